@@ -1,0 +1,37 @@
+// The emulated device: where its root lives on the host. This is the layer's
+// own interface, not the platform's; the system above never calls it, the
+// layer's own parts, the device tool and the tests do.
+//
+// <root>/fs/         "\" of the device file system
+// <root>/registry.db the registry
+// <root>/run/        sockets and state of running device processes
+#pragma once
+
+#include <string>
+
+namespace device {
+
+// The root in force: set by SetRoot, else the environment variable
+// VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device (~/.local/share/...).
+std::string Root();
+
+// Moves this process to another device root (tests give each test its own).
+// Parts of the layer that hold state of the old root (the open registry
+// database, the run folder's sockets) drop it through their reset hooks.
+void SetRoot(const std::string& hostPath);
+
+// Host folders of the root's parts, without a trailing slash.
+std::string FileSystemRoot();  // <root>/fs
+std::string RegistryPath();    // <root>/registry.db
+std::string RunFolder();       // <root>/run
+
+// Creates the root's folders (fs/ with "My Documents", "Windows\StartUp",
+// "Program Files" and "Storage Card"; run/). Returns false on a host error.
+bool EnsureLayout();
+
+// A part of the layer that keeps per-root state registers a hook that drops
+// it; SetRoot calls every hook before the new root takes effect.
+typedef void (*RootChangeHook)();
+void AddRootChangeHook(RootChangeHook hook);
+
+}  // namespace device

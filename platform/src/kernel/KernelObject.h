@@ -1,0 +1,103 @@
+// Kernel objects behind HANDLE values, and the one wait core every waitable
+// object and every message queue of the process signals through.
+//
+// All wait state (event flags, thread ends, queue contents that a waiter
+// checks) changes under WaitCore::Mutex(), and every change ends with
+// WaitCore::NotifyAll(). One process-wide lock and condition is plenty for a
+// program with a dozen threads and keeps WaitForMultipleObjects and
+// MsgWaitForMultipleObjects free of lost wake-ups.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform {
+
+enum class ObjectKind {
+  Event,
+  Mutex,
+  Semaphore,
+  Thread,
+  Process,
+  File,
+  Find,
+  Other,
+};
+
+class KernelObject {
+ public:
+  explicit KernelObject(ObjectKind kind) : m_kind(kind) {}
+  virtual ~KernelObject() = default;
+  KernelObject(const KernelObject&) = delete;
+  KernelObject& operator=(const KernelObject&) = delete;
+
+  ObjectKind Kind() const { return m_kind; }
+
+  void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete this;
+  }
+
+  // Wait protocol; both are called with WaitCore::Mutex() held.
+  virtual bool IsWaitable() const { return false; }
+  virtual bool IsSignalledLocked() const { return false; }
+  // A satisfied wait consumes the signal of an auto-reset event, a mutex or
+  // a semaphore; manual-reset objects leave it.
+  virtual void OnWaitSatisfiedLocked() {}
+
+  // The last handle to the object was closed.
+  virtual void OnLastHandleClosed() {}
+
+ private:
+  const ObjectKind m_kind;
+  std::atomic<int> m_references{1};
+};
+
+// The process's handle table. Insert takes over the caller's reference;
+// Reference returns a new reference (Release it) or null when the handle is
+// not open or not of the asked kind (ObjectKind::Other asks for any kind).
+HANDLE InsertHandle(KernelObject* object);
+KernelObject* ReferenceHandle(HANDLE handle, ObjectKind kind);
+KernelObject* ReferenceAnyHandle(HANDLE handle);
+BOOL CloseHandleEntry(HANDLE handle);
+
+// Holds a reference for a scope.
+template <typename T>
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  explicit ObjectRef(T* object) : m_object(object) {}
+  ~ObjectRef() {
+    if (m_object)
+      m_object->Release();
+  }
+  ObjectRef(const ObjectRef&) = delete;
+  ObjectRef& operator=(const ObjectRef&) = delete;
+  T* get() const { return m_object; }
+  T* operator->() const { return m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
+
+ private:
+  T* m_object = nullptr;
+};
+
+class WaitCore {
+ public:
+  static std::mutex& Mutex();
+  // Wakes every waiter so it re-checks its condition. Call after a change of
+  // wait state, with or without the mutex held.
+  static void NotifyAll();
+  // Waits once on the core's condition with the caller's lock of Mutex().
+  // Returns false without waiting when startTick + timeoutMs has passed, so
+  // callers loop: while (!ready) if (!WaitUntil(...)) return timed out.
+  static bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD timeoutMs, unsigned long long startTick);
+};
+
+// Milliseconds of a monotonic clock, 64 bits (GetTickCount is its low 32).
+unsigned long long MonotonicMs();
+
+}  // namespace platform

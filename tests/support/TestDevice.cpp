@@ -1,0 +1,52 @@
+#include "support/TestDevice.h"
+
+#include <vocel/device.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+std::string DeviceRoot() {
+  return device::Root();
+}
+
+std::string HostPath(const std::string& devicePath) {
+  std::string path = device::FileSystemRoot();
+  if (devicePath.empty() || devicePath[0] != '\\')
+    path += '/';
+  for (char c : devicePath)
+    path += c == '\\' ? '/' : c;
+  return path;
+}
+
+std::string BuildBinFolder() {
+#ifdef VOCEL_BUILD_DIR
+  return std::string(VOCEL_BUILD_DIR) + "/bin";
+#else
+  return "bin";
+#endif
+}
+
+std::string BuildToolFolder() {
+#ifdef VOCEL_BUILD_DIR
+  return std::string(VOCEL_BUILD_DIR) + "/tools";
+#else
+  return "tools";
+#endif
+}
+
+std::string ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool WriteHostFile(const std::string& hostPath, const std::string& bytes) {
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+}  // namespace testing_support

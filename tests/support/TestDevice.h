@@ -1,0 +1,24 @@
+// Each test runs in a device root of its own, made fresh before the test and
+// removed after it (kept when the test failed, for a look).
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// The host folder of the current test's device root.
+std::string DeviceRoot();
+
+// Host path of a device path ("\My Documents\a.ogg" -> <root>/fs/My Documents/a.ogg).
+// Only for tests: it maps literally, without the platform's case folding.
+std::string HostPath(const std::string& devicePath);
+
+// Where the build put its binaries (the deliverables and the platform library).
+std::string BuildBinFolder();
+std::string BuildToolFolder();
+
+// Reads or writes a whole host file.
+std::string ReadHostFile(const std::string& hostPath);
+bool WriteHostFile(const std::string& hostPath, const std::string& bytes);
+
+}  // namespace testing_support

@@ -1,0 +1,52 @@
+// Test entry: gives every test a fresh device root of its own.
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <ftw.h>
+#include <unistd.h>
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return ::remove(path);
+}
+
+class DeviceRootPerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vocel-test-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    ASSERT_NE(made, nullptr) << "cannot create a temporary device root";
+    m_root = made;
+    device::SetRoot(m_root);
+    setenv("VOCEL_DEVICE_ROOT", m_root.c_str(), 1);  // inherited by programs the test starts
+    ASSERT_TRUE(device::EnsureLayout());
+  }
+
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (m_root.empty())
+      return;
+    device::SetRoot(m_root + "-closed");  // drops the registry and other per-root state
+    if (info.result()->Passed())
+      nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    else
+      std::fprintf(stderr, "device root kept for a look: %s\n", m_root.c_str());
+    m_root.clear();
+  }
+
+ private:
+  std::string m_root;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
+  return RUN_ALL_TESTS();
+}
