@@ -13,3 +13,5 @@
 #define MAXIMUM_WAIT_OBJECTS 64
 
 BOOL CloseHandle(HANDLE handle);
+
+DWORD GetCurrentThreadId();
