@@ -122,23 +122,6 @@ void ClassifyLink(MappedPath* mapped) {
   }
 }
 
-void ClassifyEntry(MappedPath* mapped) {
-  struct stat info;
-  if (lstat(mapped->hostPath.c_str(), &info) != 0) {
-    mapped->kind = EntryKind::Missing;
-    return;
-  }
-  mapped->info = info;
-  if (S_ISLNK(info.st_mode))
-    ClassifyLink(mapped);
-  else if (S_ISREG(info.st_mode))
-    mapped->kind = EntryKind::File;
-  else if (S_ISDIR(info.st_mode))
-    mapped->kind = EntryKind::Folder;
-  else
-    mapped->kind = EntryKind::Other;
-}
-
 bool Fail(DWORD code, DWORD* error) {
   if (error)
     *error = code;
@@ -155,15 +138,14 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     ++length;
   if (length > kMaxDevicePath)
     return Fail(ERROR_FILENAME_EXCED_RANGE, error);
-  if (length == 0 || !IsSeparator(devicePath[0]))
-    return Fail(ERROR_PATH_NOT_FOUND, error);  // no current folder on the device
-
   std::vector<std::u16string> components = SplitComponents(devicePath, length);
   for (size_t i = 0; i < components.size(); ++i) {
     bool isLast = i + 1 == components.size();
     if (DWORD code = CheckComponent(components[i], isLast && last == LastComponent::Pattern))
       return Fail(code, error);
   }
+  if (length == 0 || !IsSeparator(devicePath[0]))
+    return Fail(ERROR_PATH_NOT_FOUND, error);  // no current folder on the device
 
   *mapped = MappedPath();
   std::string folder = device::FileSystemRoot();
@@ -201,6 +183,23 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
       ClassifyEntry(mapped);
   }
   return true;
+}
+
+void ClassifyEntry(MappedPath* mapped) {
+  struct stat info;
+  if (lstat(mapped->hostPath.c_str(), &info) != 0) {
+    mapped->kind = EntryKind::Missing;
+    return;
+  }
+  mapped->info = info;
+  if (S_ISLNK(info.st_mode))
+    ClassifyLink(mapped);
+  else if (S_ISREG(info.st_mode))
+    mapped->kind = EntryKind::File;
+  else if (S_ISDIR(info.st_mode))
+    mapped->kind = EntryKind::Folder;
+  else
+    mapped->kind = EntryKind::Other;
 }
 
 bool MapDevicePath(LPCWSTR devicePath, std::string* hostPath, DWORD* error) {

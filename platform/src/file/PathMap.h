@@ -55,4 +55,8 @@ enum class LastComponent {
 // not the last component does; *error gets the platform's code otherwise.
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
 
+// Fills kind, isLink and info of a MappedPath whose hostPath is set (for
+// listings, which know their entries' host names already).
+void ClassifyEntry(MappedPath* mapped);
+
 }  // namespace platform
