@@ -209,10 +209,10 @@ int ResourceBlob::CompareKey(uint32_t stored, const ResourceKey& key) const {
   }
 }
 
-bool ResourceBlob::Find(const ResourceKey& type, const ResourceKey& name,
-                        const unsigned char** data, DWORD* size) const {
+const unsigned char* ResourceBlob::FindEntry(const ResourceKey& type,
+                                             const ResourceKey& name) const {
   if (!m_data || !type.IsValid() || !name.IsValid())
-    return false;
+    return nullptr;
   const unsigned char* entries = m_data + ReadU32(m_data + kEntriesOffsetAt);
   uint32_t low = 0;
   uint32_t high = ReadU32(m_data + kEntryCountAt);
@@ -222,17 +222,35 @@ bool ResourceBlob::Find(const ResourceKey& type, const ResourceKey& name,
     int order = CompareKey(ReadU32(entry + kEntryTypeAt), type);
     if (order == 0)
       order = CompareKey(ReadU32(entry + kEntryNameAt), name);
-    if (order == 0) {
-      *data = m_data + ReadU32(entry + kEntryDataAt);
-      *size = ReadU32(entry + kEntrySizeAt);
-      return true;
-    }
+    if (order == 0)
+      return entry;
     if (order < 0)
       low = middle + 1;
     else
       high = middle;
   }
-  return false;
+  return nullptr;
+}
+
+bool ResourceBlob::EntryData(const void* entry, const unsigned char** data, DWORD* size) const {
+  if (!m_data || !entry)
+    return false;
+  // Compared as addresses: the handle may come from any other module.
+  uintptr_t entries = reinterpret_cast<uintptr_t>(m_data) + ReadU32(m_data + kEntriesOffsetAt);
+  uintptr_t address = reinterpret_cast<uintptr_t>(entry);
+  uintptr_t count = ReadU32(m_data + kEntryCountAt);
+  if (address < entries || address >= entries + count * kEntrySize ||
+      (address - entries) % kEntrySize != 0)
+    return false;
+  const unsigned char* at = m_data + (address - reinterpret_cast<uintptr_t>(m_data));
+  *data = m_data + ReadU32(at + kEntryDataAt);
+  *size = ReadU32(at + kEntrySizeAt);
+  return true;
+}
+
+bool ResourceBlob::Find(const ResourceKey& type, const ResourceKey& name,
+                        const unsigned char** data, DWORD* size) const {
+  return EntryData(FindEntry(type, name), data, size);
 }
 
 }  // namespace platform

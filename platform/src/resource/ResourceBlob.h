@@ -51,6 +51,12 @@ class ResourceBlob {
   bool Find(const ResourceKey& type, const ResourceKey& name, const unsigned char** data,
             DWORD* size) const;
 
+  // The directory entry of a resource, as an opaque handle (HRSRC), and the
+  // data of such a handle; EntryData refuses a pointer that is not an entry
+  // of this blob.
+  const unsigned char* FindEntry(const ResourceKey& type, const ResourceKey& name) const;
+  bool EntryData(const void* entry, const unsigned char** data, DWORD* size) const;
+
  private:
   static bool Check(const unsigned char* data, size_t size);
   int CompareKey(uint32_t stored, const ResourceKey& key) const;
