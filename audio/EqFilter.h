@@ -42,8 +42,6 @@ class EqFilter final : public FilterBase {
   // Per channel and band: the resonator's two state words (and a spare).
   int32_t m_state[kMaxChannels][kEqBandCount][3] = {};
   uint16_t m_gains[kEqBandCount] = {};  // Q11
-  int16_t m_input[kBlockFrames] = {};
-  int16_t m_bandOutput[kEqBandCount][kBlockFrames] = {};
 };
 
 BOOL CreateEqFilter(void** out, const CodecEntry* entry, const CodecEntry* table);

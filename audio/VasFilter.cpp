@@ -11,6 +11,22 @@ namespace {
 // about 37 MB); a format that asks for more is refused rather than allocated.
 constexpr uint64_t kMaxPauseBytes = 64u << 20;
 
+// Frames are two or four bytes almost always; a call to memcpy per frame
+// would cost more than the envelope.
+inline void CopyFrame(BYTE* to, const BYTE* from, DWORD frameBytes) {
+  if (frameBytes == 2) {
+    to[0] = from[0];
+    to[1] = from[1];
+  } else if (frameBytes == 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = from[3];
+  } else {
+    std::memmove(to, from, frameBytes);
+  }
+}
+
 }  // namespace
 
 VasFilter::~VasFilter() { delete[] m_pause; }
@@ -73,7 +89,7 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
     BYTE* frame = data + DWORD_PTR{readFrame} * frameBytes;
     if (IsQuiet(frame)) {
       if (m_held < m_capacity) {
-        std::memcpy(m_pause + DWORD_PTR{m_held} * frameBytes, frame, frameBytes);
+        CopyFrame(m_pause + DWORD_PTR{m_held} * frameBytes, frame, frameBytes);
         ++m_held;
       }
       continue;
@@ -84,8 +100,8 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
       return FALSE;
     m_held = 0;
     if (readFrame != writeFrame)
-      std::memmove(data + DWORD_PTR{writeFrame} * frameBytes,
-                   data + DWORD_PTR{readFrame} * frameBytes, frameBytes);
+      CopyFrame(data + DWORD_PTR{writeFrame} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
+                frameBytes);
     ++writeFrame;
   }
   buffer->length = writeFrame * frameBytes;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FilterTestSupport.h"
+#include "audio/DspKernels.h"
 #include "audio/EqFilter.h"
 
 namespace {
@@ -154,6 +155,90 @@ TEST(EqFilter, GainChangeTakesEffectAtNextBuffer) {
   PcmBuffer second(std::vector<int16_t>{0});
   ASSERT_TRUE(eq->Process(&second.buffer));
   EXPECT_EQ(second.Samples(), std::vector<int16_t>{12107});
+}
+
+// The equalizer as its design spells it out: per block of at most 256
+// frames and per channel, the kernels one after another over whole arrays.
+class KernelEqualizer {
+ public:
+  KernelEqualizer(int channels, int preampUnits, const int* bandUnits) : m_channels(channels) {
+    m_preamp = EqPreampFromUnits(preampUnits);
+    for (int k = 0; k < 10; ++k) {
+      EqDesignBand(kEqBandCentresHz[k], &m_bands[k]);
+      m_gains[k] = EqBandGainFromUnits(bandUnits[k]);
+    }
+  }
+
+  void Process(std::vector<int16_t>* samples) {
+    static const int32_t offsets[6] = {8335, 8138, 1320, 400, 120, 38};
+    const int frames = static_cast<int>(samples->size()) / m_channels;
+    for (int start = 0; start < frames; start += 256) {
+      const int n = std::min(256, frames - start);
+      for (int c = 0; c < m_channels; ++c) {
+        int16_t input[256], out[10][256];
+        for (int i = 0; i < n; ++i) input[i] = (*samples)[(start + i) * m_channels + c];
+        DspGainShift(m_preamp, input, n, 11);
+        for (int k = 0; k < 10; ++k) {
+          DspIirFilter(input, out[k], n, m_bands[k].Coefs(), 2, m_state[c][k]);
+          if (k < 6) DspAddConstantSat(offsets[k], out[k], n);
+          DspGainShift(m_gains[k], out[k], n, 11);
+        }
+        for (int pair = 0; pair < 10; pair += 2) DspAddVectorsSat(out[pair], out[pair + 1], n);
+        DspAddVectorsSat(out[1], out[3], n);
+        DspAddVectorsSat(out[5], out[7], n);
+        DspAddVectorsSat(out[3], out[7], n);
+        DspAddVectorsSat(out[7], out[9], n);
+        for (int i = 0; i < n; ++i) (*samples)[(start + i) * m_channels + c] = out[9][i];
+      }
+    }
+  }
+
+ private:
+  int m_channels;
+  uint16_t m_preamp;
+  EqBandRecord m_bands[10];
+  uint16_t m_gains[10];
+  int32_t m_state[2][10][3] = {};
+};
+
+struct KernelRun {
+  int channels;
+  int preamp;
+  int bands[10];
+};
+
+TEST(EqFilter, EqualsTheKernelSequenceOnLongSignals) {
+  // Mixed settings, and everything at full boost so that the pairwise sums
+  // saturate at every stage.
+  const KernelRun runs[] = {{1, 90, {127, -127, 64, -64, 0, 35, -35, 100, -100, 127}},
+                            {2, 90, {127, -127, 64, -64, 0, 35, -35, 100, -100, 127}},
+                            {2, 127, {127, 127, 127, 127, 127, 127, 127, 127, 127, 127}}};
+  for (const KernelRun& run : runs) {
+    const int channels = run.channels;
+    const int* bandUnits = run.bands;
+    FilterRef eq(ActiveEq(Pcm(32000, static_cast<WORD>(channels))));
+    eq->Control(kEqSetPreamp, 0, static_cast<UINT_PTR>(run.preamp));
+    for (UINT_PTR band = 0; band < 10; ++band)
+      eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(static_cast<INT_PTR>(bandUnits[band])));
+    KernelEqualizer reference(channels, run.preamp, bandUnits);
+
+    uint32_t seed = 3;
+    for (int buffer = 0; buffer < 12; ++buffer) {
+      // Loud noise, tones and silence in buffers of uneven frame counts.
+      const int frames = 97 + buffer * 131;
+      std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+      for (size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = static_cast<int>(seed >> 16) - 32768;
+        samples[i] = buffer % 4 == 3 ? 0 : static_cast<int16_t>(buffer % 2 ? noise : noise / 8);
+      }
+      std::vector<int16_t> expected = samples;
+      reference.Process(&expected);
+      PcmBuffer pcm(samples);
+      ASSERT_TRUE(eq->Process(&pcm.buffer));
+      ASSERT_EQ(pcm.Samples(), expected) << channels << " channels, buffer " << buffer;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include "FilterTestSupport.h"
 #include "audio/BuiltinFilters.h"
+#include "audio/EqFilter.h"
+#include "audio/GainFilter.h"
+#include "audio/NoiseFilter.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ struct FilterCase {
   std::u16string tableName;  // as the registry finds it
   WAVEFORMATEX format;       // a format the filter accepts
   bool changesLength;        // Control 2 differs from the upstream's answer
+  DWORD growth;              // how many times its length a buffer may become
+  DWORD strengthId;          // the control that sets its level or strength, or 0
   friend std::ostream& operator<<(std::ostream& os, const FilterCase& c) { return os << c.name; }
 };
 
@@ -101,6 +106,22 @@ TEST_P(FilterContract, LengthBeyondCapacityFailsUntouched) {
   pcm.buffer.capacity = pcm.buffer.length - 2;
   EXPECT_FALSE(filter->Process(&pcm.buffer));
   EXPECT_EQ(pcm.storage, before);
+}
+
+TEST_P(FilterContract, UnevenLengthsStayInsideTheBuffer) {
+  for (DWORD length : {1u, 3u, 5u, 7u, 4097u}) {
+    FilterRef filter(Active());
+    ASSERT_TRUE(filter);
+    if (GetParam().strengthId) filter->Control(GetParam().strengthId, 200, 0);
+    std::vector<BYTE> bytes(length);
+    for (DWORD i = 0; i < length; ++i) bytes[i] = static_cast<BYTE>(i * 97 + 31);
+    const DWORD spare = 64;
+    PcmBuffer pcm(bytes, length * (GetParam().growth - 1) + spare);
+    ASSERT_TRUE(filter->Process(&pcm.buffer)) << length;
+    EXPECT_LE(pcm.buffer.length, length * GetParam().growth) << length;
+    const size_t end = pcm.storage.size();
+    for (size_t i = end - spare; i < end; ++i) ASSERT_EQ(pcm.storage[i], 0xA5) << length << " at " << i;
+  }
 }
 
 TEST_P(FilterContract, PassesUpstreamFailureOn) {
@@ -202,13 +223,13 @@ const WAVEFORMATEX kStereo = Pcm(11025, 2);
 
 INSTANTIATE_TEST_SUITE_P(
     Builtin, FilterContract,
-    testing::Values(FilterCase{"Pcm16To8", u"168 Audio Filter", kMono, true},
-                    FilterCase{"Pcm8To16", u"816 Audio Filter", Pcm(8000, 1, 8), true},
-                    FilterCase{"Equalizer", u"Eq Audio Filter", kStereo, false},
-                    FilterCase{"Gain", u"Gain Audio Filter", kStereo, false},
-                    FilterCase{"Noise", u"Noise Audio Filter", kMono, false},
-                    FilterCase{"VoiceActivation", u"VAS Audio Filter", kMono, true},
-                    FilterCase{"LevelMeter", u"Volume Audio Filter", kStereo, false}),
+    testing::Values(FilterCase{"Pcm16To8", u"168 Audio Filter", kMono, true, 1, 0},
+                    FilterCase{"Pcm8To16", u"816 Audio Filter", Pcm(8000, 1, 8), true, 2, 0},
+                    FilterCase{"Equalizer", u"Eq Audio Filter", kStereo, false, 1, kEqSetPreamp},
+                    FilterCase{"Gain", u"Gain Audio Filter", kStereo, false, 1, kGainSetStrength},
+                    FilterCase{"Noise", u"Noise Audio Filter", kMono, false, 1, kNoiseSetLevel},
+                    FilterCase{"VoiceActivation", u"VAS Audio Filter", kMono, true, 1, 0},
+                    FilterCase{"LevelMeter", u"Volume Audio Filter", kStereo, false, 1, 0}),
     [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
 TEST(BuiltinFilters, TableEndsWithZeroRowAndRefusesNullOutputs) {
