@@ -28,21 +28,17 @@ BOOL EqFilter::OpenLocked(const WAVEFORMATEX& format) {
   return TRUE;
 }
 
-void EqFilter::ProcessChannelBlock(BYTE* first, DWORD frames, int channel) {
-  EqBandBank bank;
-  bank.Load(m_bands, m_gains, m_state[channel]);
-  bank.Run(first, FrameBytes(), frames, m_preamp);
-  bank.Store(m_state[channel]);
-}
-
 BOOL EqFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD frameBytes = FrameBytes();
   const DWORD frames = buffer->length / frameBytes;
-  for (DWORD start = 0; start < frames; start += kBlockFrames) {
-    const DWORD n = frames - start < kBlockFrames ? frames - start : kBlockFrames;
-    BYTE* block = buffer->data + start * frameBytes;
-    for (int channel = 0; channel < m_format.nChannels; ++channel)
-      ProcessChannelBlock(block + 2 * channel, n, channel);
+  // The bank carries each resonator's state from sample to sample, so a
+  // whole buffer per channel gives the same samples as any split into blocks,
+  // and no work buffers are needed.
+  for (int channel = 0; channel < m_format.nChannels; ++channel) {
+    EqBandBank bank;
+    bank.Load(m_bands, m_gains, m_state[channel]);
+    bank.Run(buffer->data + 2 * channel, frameBytes, frames, m_preamp);
+    bank.Store(m_state[channel]);
   }
   return TRUE;
 }

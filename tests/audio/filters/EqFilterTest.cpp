@@ -88,7 +88,7 @@ TEST(EqFilter, FullBoostSaturatesInsteadOfWrapping) {
   EXPECT_EQ(pcm.Samples(), std::vector<int16_t>{32767});
 }
 
-TEST(EqFilter, BlocksOf256FramesContinueTheState) {
+TEST(EqFilter, StateContinuesAcrossBuffers) {
   std::vector<int16_t> signal;
   for (int i = 0; i < 600; ++i) signal.push_back(static_cast<int16_t>(((i * 37) % 200 - 100) * 150));
   FilterRef whole(ActiveEq(Pcm(22050, 2)));
