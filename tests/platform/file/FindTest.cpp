@@ -66,8 +66,9 @@ class FindPattern : public FindInFolder, public testing::WithParamInterface<Patt
 TEST_P(FindPattern, ListsTheMatchingNames) {
   DWORD error = 0;
   EXPECT_EQ(FindAll((u"\\My Documents\\Rec\\" + GetParam().pattern).c_str(), &error), GetParam().expected);
-  if (GetParam().expected.empty())
+  if (GetParam().expected.empty()) {
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
