@@ -67,6 +67,8 @@ struct BlockCase {
   std::vector<DWORD> writes;
   size_t onDiskBeforeRelease;  // whole blocks handed to the file
 };
+// ctest lists each row by its name.
+void PrintTo(const BlockCase& row, std::ostream* os) { *os << row.name; }
 
 class BufferedFileWriterBlocks : public testing::TestWithParam<BlockCase> {};
 
