@@ -1,12 +1,6 @@
 #include "image/ImageDecoder.h"
 
-#include "text/Utf.h"
-
-#include <vocel/device.h>
-
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
+#include "file/PathMap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,56 +37,12 @@ void TargetSize(int width, int height, const DecodeOptions& options, int* outWid
   *outHeight = static_cast<int>(h < 1 ? 1 : (h > kMaxSide ? kMaxSide : h));
 }
 
-// Finds the entry of a folder whose name equals name without regard to case.
-bool FindEntry(const std::string& folder, const std::string& name, std::string* found) {
-  struct stat info;
-  if (stat((folder + "/" + name).c_str(), &info) == 0) {
-    *found = name;
-    return true;
-  }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir)
-    return false;
-  bool ok = false;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      *found = entry->d_name;
-      ok = true;
-      break;
-    }
-  }
-  closedir(dir);
-  return ok;
-}
-
-bool HostPathOf(const WCHAR* devicePath, std::string* hostPath) {
-  const std::string utf8 = platform::ToUtf8(devicePath);
-  std::string path = device::FileSystemRoot();
-  size_t start = 0;
-  while (start <= utf8.size()) {
-    size_t end = utf8.find_first_of("\\/", start);
-    if (end == std::string::npos)
-      end = utf8.size();
-    const std::string component = utf8.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".")
-      continue;
-    if (component == "..")
-      return false;  // never leave the device root
-    std::string actual;
-    if (!FindEntry(path, component, &actual))
-      return false;
-    path += "/" + actual;
-  }
-  *hostPath = path;
-  return true;
-}
-
 }  // namespace
 
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   std::string hostPath;
-  if (!devicePath || !HostPathOf(devicePath, &hostPath))
+  DWORD error = 0;
+  if (!devicePath || !platform::MapDevicePath(devicePath, &hostPath, &error))
     return false;
   FILE* file = fopen(hostPath.c_str(), "rb");
   if (!file)

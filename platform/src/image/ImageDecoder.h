@@ -19,8 +19,8 @@ struct DecodeOptions {
 // A new, unregistered DIB, or null for unknown, corrupt or oversized data.
 gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options);
 
-// Reads a whole file named by a device path ("\Skins\a.bmp"): components
-// match case-insensitively, ".." is refused. False when missing or unreadable.
+// Reads a whole file named by a device path ("\Skins\a.bmp"), found as the
+// file calls find it. False when missing, unreadable or over 64 MB.
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes);
 
 }  // namespace image

@@ -95,3 +95,43 @@ TEST(DibSection, StockObjectsSurviveDelete) {
 }
 
 }  // namespace
+
+#include "gdi/PackedDib.h"
+
+namespace {
+
+// A packed 4-bit DIB, 3 x 2, bottom-up, two palette entries used.
+std::string Packed4Bit() {
+  std::string out(sizeof(BITMAPINFOHEADER), '\0');
+  BITMAPINFOHEADER h = {sizeof(BITMAPINFOHEADER), 3, 2, 1, 4, BI_RGB, 0, 0, 0, 2, 0};
+  memcpy(&out[0], &h, sizeof h);
+  const RGBQUAD colors[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};  // red, blue
+  out.append(reinterpret_cast<const char*>(colors), sizeof colors);
+  out.append("\x01\x00\x00\x00", 4);  // bottom row: red(0) blue(1) red(0)
+  out.append("\x10\x10\x00\x00", 4);  // top row: blue(1) red(0) blue(1)
+  return out;
+}
+
+TEST(PackedDib, ExpandsFourBitRowsThroughPalette) {
+  const std::string data = Packed4Bit();
+  HBITMAP bitmap = gdi::CreateBitmapFromPackedDib(data.data(), data.size());
+  ASSERT_NE(nullptr, bitmap);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, 0, 0));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 1, 0));
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, 2, 0));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 0, 1));
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, 1, 1));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+}
+
+TEST(PackedDib, RefusesEveryTruncation) {
+  const std::string data = Packed4Bit();
+  for (size_t size = 0; size < data.size(); ++size)
+    EXPECT_EQ(nullptr, gdi::CreateBitmapFromPackedDib(data.data(), size)) << size;
+}
+
+}  // namespace
