@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -37,6 +39,16 @@ class KernelObject {
   ObjectKind Kind() const { return m_kind; }
 
   void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+  // Adds a reference unless the object is already on its way out (for
+  // look-ups in tables that do not own a reference, such as object names).
+  bool TryAddRef() {
+    int count = m_references.load(std::memory_order_relaxed);
+    while (count > 0) {
+      if (m_references.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+        return true;
+    }
+    return false;
+  }
   void Release() {
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
       delete this;
@@ -48,6 +60,19 @@ class KernelObject {
   // A satisfied wait consumes the signal of an auto-reset event, a mutex or
   // a semaphore; manual-reset objects leave it.
   virtual void OnWaitSatisfiedLocked() {}
+  // A pulse (PulseEvent) releases the threads that wait at that moment
+  // without leaving the object signalled. A waiter keeps the pulse count it
+  // has seen; the object answers whether a newer pulse is for this waiter
+  // and updates seenPulses.
+  virtual bool TakePulseLocked(uint64_t& seenPulses) {
+    (void)seenPulses;
+    return false;
+  }
+  virtual uint64_t PulsesLocked() const { return 0; }
+  // Number of threads blocked on the object right now (kept by the waits).
+  int WaitersLocked() const { return m_waiters; }
+  void AddWaiterLocked() { ++m_waiters; }
+  void RemoveWaiterLocked() { --m_waiters; }
 
   // The last handle to the object was closed.
   virtual void OnLastHandleClosed() {}
@@ -55,6 +80,7 @@ class KernelObject {
  private:
   const ObjectKind m_kind;
   std::atomic<int> m_references{1};
+  int m_waiters = 0;  // under WaitCore::Mutex()
 };
 
 // The process's handle table. Insert takes over the caller's reference;
@@ -96,6 +122,17 @@ class WaitCore {
   // callers loop: while (!ready) if (!WaitUntil(...)) return timed out.
   static bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD timeoutMs, unsigned long long startTick);
 };
+
+// The one wait of the process, for WaitForSingleObject,
+// WaitForMultipleObjects and the message queue's MsgWaitForMultipleObjects.
+// Called with the caller's lock of WaitCore::Mutex(); returns with it held.
+// Returns WAIT_OBJECT_0 + i for the object that satisfied the wait (the first
+// signalled one for wait-any; for wait-all, WAIT_OBJECT_0 once all are
+// signalled together), WAIT_OBJECT_0 + count when alsoReady() (may be empty;
+// called under the lock, checked after the objects) answered true, or
+// WAIT_TIMEOUT; WAIT_FAILED with the last error set for a bad handle or count.
+DWORD WaitForObjectsLocked(std::unique_lock<std::mutex>& lock, DWORD count, const HANDLE* handles, BOOL waitAll,
+                           DWORD timeoutMs, const std::function<bool()>& alsoReady);
 
 // Milliseconds of a monotonic clock, 64 bits (GetTickCount is its low 32).
 unsigned long long MonotonicMs();

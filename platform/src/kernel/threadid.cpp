@@ -1,12 +1,30 @@
-// Thread ids: small numbers handed out on a thread's first ask, never reused
-// within the process, so a stale id cannot reach a new thread's queue.
+// Thread ids: small numbers, never reused within the process, so a stale id
+// cannot reach a new thread's queue. Threads the layer starts get theirs from
+// CreateThread; any other thread gets one on its first ask.
 
-#include <windows.h>
+#include "kernel/ThreadObject.h"
 
-#include <atomic>
+namespace platform {
+
+namespace {
+
+thread_local DWORD t_id = 0;
+
+}  // namespace
+
+DWORD NewThreadId() {
+  static std::atomic<DWORD> s_nextId{0x100};
+  return s_nextId.fetch_add(4);
+}
+
+void AdoptThreadId(DWORD id) {
+  t_id = id;
+}
+
+}  // namespace platform
 
 DWORD GetCurrentThreadId() {
-  static std::atomic<DWORD> s_nextId{0x100};
-  thread_local DWORD t_id = s_nextId.fetch_add(4);
-  return t_id;
+  if (platform::t_id == 0)
+    platform::t_id = platform::NewThreadId();
+  return platform::t_id;
 }

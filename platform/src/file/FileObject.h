@@ -1,0 +1,32 @@
+// An open file: the kernel object behind a CreateFileW handle.
+#pragma once
+
+#include "kernel/KernelObject.h"
+
+#include <mutex>
+
+namespace platform {
+
+class FileObject final : public KernelObject {
+ public:
+  // Takes over fd; access holds the kAccess* bits the handle was opened with.
+  FileObject(int fd, DWORD access);
+  ~FileObject() override;
+
+  int Fd() const { return m_fd; }
+  bool CanRead() const { return (m_access & FILE_SHARE_READ) != 0; }
+  bool CanWrite() const { return (m_access & FILE_SHARE_WRITE) != 0; }
+
+  // The file pointer belongs to the handle; calls that move it hold Lock().
+  std::mutex& Lock() { return m_mutex; }
+  unsigned long long Position() const { return m_position; }
+  void SetPosition(unsigned long long position) { m_position = position; }
+
+ private:
+  const int m_fd;
+  const DWORD m_access;
+  std::mutex m_mutex;
+  unsigned long long m_position = 0;
+};
+
+}  // namespace platform

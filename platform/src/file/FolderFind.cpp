@@ -1,0 +1,55 @@
+#include "file/FolderFind.h"
+
+#include "file/file_private.h"
+#include "text/Utf.h"
+
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+FolderFind::FolderFind(std::string folder, bool folderIsRoot, std::vector<std::string> names)
+    : m_folder(std::move(folder)), m_folderIsRoot(folderIsRoot), m_names(std::move(names)) {}
+
+bool FolderFind::Next(WIN32_FIND_DATAW* data) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  // Entries removed since the listing was taken are skipped.
+  while (m_next < m_names.size()) {
+    if (Describe(m_folder, m_folderIsRoot, m_names[m_next++], data))
+      return true;
+  }
+  SetLastError(ERROR_NO_MORE_FILES);
+  return false;
+}
+
+bool FolderFind::Describe(const std::string& folder, bool folderIsRoot, const std::string& name,
+                          WIN32_FIND_DATAW* data) {
+  std::u16string deviceName = FromUtf8(name);
+  if (deviceName.empty() || deviceName.size() >= MAX_PATH || deviceName.find(u'\\') != std::u16string::npos)
+    return false;
+  MappedPath mapped;
+  mapped.hostPath = folder + "/" + name;
+  mapped.parentPath = folder;
+  mapped.name = deviceName;
+  mapped.isTopLevel = folderIsRoot;
+  ClassifyEntry(&mapped);
+  if (mapped.kind == EntryKind::Missing || mapped.kind == EntryKind::Other)
+    return false;
+
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = ReportedAttributes(mapped);
+  EntryTimes times = TimesOf(mapped.hostPath, mapped.info);
+  data->ftCreationTime = times.created;
+  data->ftLastAccessTime = times.accessed;
+  data->ftLastWriteTime = times.written;
+  if (mapped.kind == EntryKind::File) {
+    unsigned long long size = static_cast<unsigned long long>(mapped.info.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+  }
+  data->dwOID = static_cast<DWORD>(mapped.info.st_ino);
+  std::memcpy(data->cFileName, deviceName.data(), deviceName.size() * sizeof(WCHAR));
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The entries of one folder that match a pattern, as FindFirstFileW lists
+// them.
+#pragma once
+
+#include "file/FindObject.h"
+#include "file/PathMap.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FolderFind final : public FindObject {
+ public:
+  // names: the host names that matched, in the order to report them.
+  FolderFind(std::string folder, bool folderIsRoot, std::vector<std::string> names);
+
+  bool Next(WIN32_FIND_DATAW* data) override;
+
+  // Fills data for one host entry; false when it vanished or cannot be
+  // named on the device.
+  static bool Describe(const std::string& folder, bool folderIsRoot, const std::string& name,
+                       WIN32_FIND_DATAW* data);
+
+ private:
+  const std::string m_folder;
+  const bool m_folderIsRoot;
+  const std::vector<std::string> m_names;
+  std::mutex m_mutex;
+  size_t m_next = 0;
+};
+
+}  // namespace platform

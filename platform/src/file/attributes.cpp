@@ -1,0 +1,152 @@
+// File attributes: the device's words kept in an extended attribute of the
+// host entry, and the calls that read and set them.
+
+#include "file/file_private.h"
+
+#include "file/NameCompare.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/xattr.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAttributesName = "user.vocel.attributes";
+// Kept as a little-endian DWORD; TEMPORARY is kept too, so that the host
+// side (the device tool) can mark further top-level folders as cards.
+constexpr DWORD kStoredMask = kSettableAttributes | FILE_ATTRIBUTE_TEMPORARY;
+
+DWORD DecodeAttributes(const unsigned char (&bytes)[4], ssize_t length) {
+  if (length != 4)
+    return 0;
+  DWORD value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+  return value & kStoredMask;
+}
+
+void EncodeAttributes(DWORD attributes, unsigned char (&bytes)[4]) {
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = static_cast<unsigned char>(attributes >> (8 * i));
+}
+
+bool FinishWrite(int result, DWORD attributes, DWORD* error) {
+  if (result == 0)
+    return true;
+  // No user attributes on this host file system: nothing to keep is fine,
+  // a word that would be lost is a failure.
+  if ((errno == ENOTSUP || errno == EOPNOTSUPP) && attributes == 0)
+    return true;
+  if (error)
+    *error = errno == ENOTSUP || errno == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : ErrorFromErrno(errno);
+  return false;
+}
+
+bool FillAttributeData(const MappedPath& mapped, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = ReportedAttributes(mapped);
+  EntryTimes times = TimesOf(mapped.hostPath, mapped.info);
+  data->ftCreationTime = times.created;
+  data->ftLastAccessTime = times.accessed;
+  data->ftLastWriteTime = times.written;
+  if (mapped.kind == EntryKind::File) {
+    unsigned long long size = static_cast<unsigned long long>(mapped.info.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+  }
+  return true;
+}
+
+// Maps fileName to an existing entry, or sets the last error.
+bool MapExisting(LPCWSTR fileName, MappedPath* mapped) {
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolveDevicePath(fileName, LastComponent::Name, mapped, &error))
+    return FailWith(error);
+  if (mapped->kind == EntryKind::Missing || mapped->kind == EntryKind::Other)
+    return FailWith(ERROR_FILE_NOT_FOUND);
+  return true;
+}
+
+}  // namespace
+
+DWORD ReadStoredAttributes(const std::string& hostPath) {
+  unsigned char bytes[4];
+  return DecodeAttributes(bytes, getxattr(hostPath.c_str(), kAttributesName, bytes, sizeof bytes));
+}
+
+DWORD ReadStoredAttributes(int fd) {
+  unsigned char bytes[4];
+  return DecodeAttributes(bytes, fgetxattr(fd, kAttributesName, bytes, sizeof bytes));
+}
+
+bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error) {
+  unsigned char bytes[4];
+  EncodeAttributes(attributes & kStoredMask, bytes);
+  return FinishWrite(setxattr(hostPath.c_str(), kAttributesName, bytes, sizeof bytes, 0), attributes & kStoredMask,
+                     error);
+}
+
+bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error) {
+  unsigned char bytes[4];
+  EncodeAttributes(attributes & kStoredMask, bytes);
+  return FinishWrite(fsetxattr(fd, kAttributesName, bytes, sizeof bytes, 0), attributes & kStoredMask, error);
+}
+
+bool IsStorageCard(const MappedPath& mapped) {
+  if (!mapped.isTopLevel || mapped.kind != EntryKind::Folder)
+    return false;
+  return NamesEqual(mapped.name, u"Storage Card") ||
+         (ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+}
+
+DWORD ReportedAttributes(const MappedPath& mapped) {
+  switch (mapped.kind) {
+    case EntryKind::Folder: {
+      DWORD stored = ReadStoredAttributes(mapped.hostPath) & kSettableAttributes;
+      return FILE_ATTRIBUTE_DIRECTORY | stored | (IsStorageCard(mapped) ? FILE_ATTRIBUTE_TEMPORARY : 0);
+    }
+    case EntryKind::File: {
+      DWORD stored = ReadStoredAttributes(mapped.hostPath) & kSettableAttributes;
+      return stored ? stored : FILE_ATTRIBUTE_NORMAL;
+    }
+    default:
+      return FILE_ATTRIBUTE_NORMAL;
+  }
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- GetFileAttributesW -------------------------------------------------------
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+  MappedPath mapped;
+  if (!MapExisting(fileName, &mapped))
+    return INVALID_FILE_ATTRIBUTES;
+  return ReportedAttributes(mapped);
+}
+
+// --- GetFileAttributesExW -----------------------------------------------------
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLevel, LPVOID fileInformation) {
+  if (infoLevel != GetFileExInfoStandard || !fileInformation)
+    return FailWith(ERROR_INVALID_PARAMETER);
+  MappedPath mapped;
+  if (!MapExisting(fileName, &mapped))
+    return FALSE;
+  return FillAttributeData(mapped, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation));
+}
+
+// --- SetFileAttributesW -------------------------------------------------------
+BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
+  MappedPath mapped;
+  if (!MapExisting(fileName, &mapped))
+    return FALSE;
+  if (mapped.isRoot || mapped.kind == EntryKind::OpaqueLink)
+    return FailWith(ERROR_ACCESS_DENIED);
+  // The caller's word replaces the settable bits; a card mark stays.
+  DWORD kept = ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_TEMPORARY;
+  DWORD error = ERROR_SUCCESS;
+  if (!WriteStoredAttributes(mapped.hostPath, (fileAttributes & kSettableAttributes) | kept, &error))
+    return FailWith(error);
+  return TRUE;
+}

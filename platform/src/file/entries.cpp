@@ -1,0 +1,268 @@
+// Whole entries: create and remove folders, delete, move, copy and replace
+// files.
+
+#include "file/file_private.h"
+#include "text/Utf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Holds a delete claim on a file for the length of one operation.
+class DeleteClaim {
+ public:
+  DeleteClaim() = default;
+  ~DeleteClaim() {
+    if (m_fd >= 0)
+      close(m_fd);
+  }
+  DeleteClaim(const DeleteClaim&) = delete;
+  DeleteClaim& operator=(const DeleteClaim&) = delete;
+
+  // Files only: folders have no handles here.
+  bool Claim(const MappedPath& mapped, DWORD* error) {
+    if (mapped.kind != EntryKind::File || mapped.isLink)
+      return true;
+    m_fd = ClaimDeleteAccess(mapped.hostPath, error);
+    return m_fd != -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+bool MapPath(LPCWSTR path, MappedPath* mapped) {
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolveDevicePath(path, LastComponent::Name, mapped, &error))
+    return FailWith(error);
+  return true;
+}
+
+bool IsReadOnly(const MappedPath& mapped) {
+  return mapped.kind != EntryKind::OpaqueLink &&
+         (ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The root and the mounted volumes stay where they are.
+bool IsFixedEntry(const MappedPath& mapped) {
+  return mapped.isRoot || IsStorageCard(mapped);
+}
+
+bool IsSameEntry(const MappedPath& a, const MappedPath& b) {
+  return a.kind != EntryKind::Missing && b.kind != EntryKind::Missing && a.info.st_dev == b.info.st_dev &&
+         a.info.st_ino == b.info.st_ino && a.parentPath == b.parentPath;
+}
+
+// rename() without replacing an existing target; a host file system that
+// cannot say so atomically gets the check just before the rename.
+bool RenameNoReplace(const std::string& from, const std::string& to, bool sameEntry) {
+  if (sameEntry)
+    return rename(from.c_str(), to.c_str()) == 0;  // a change of case only
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyContents(int from, int to, DWORD* error) {
+  for (;;) {
+    ssize_t copied = copy_file_range(from, nullptr, to, nullptr, 1 << 20, 0);
+    if (copied == 0)
+      return true;
+    if (copied > 0)
+      continue;
+    if (errno == EINTR)
+      continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      *error = ErrorFromErrno(errno);
+      return false;
+    }
+    break;  // fall back to plain reads and writes
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = read(from, buffer, sizeof buffer);
+    if (got == 0)
+      return true;
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      *error = ERROR_READ_FAULT;
+      return false;
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
+      if (wrote < 0 && errno == EINTR)
+        continue;
+      if (wrote < 0) {
+        *error = ErrorFromErrno(errno);
+        return false;
+      }
+      put += wrote;
+    }
+  }
+}
+
+// The copy takes the source's attributes and times, as on the device.
+bool CopyMetadata(int from, int to, DWORD* error) {
+  struct stat info;
+  if (fstat(from, &info) != 0) {
+    *error = ErrorFromErrno(errno);
+    return false;
+  }
+  EntryTimes times = TimesOfOpenFile(from, info);
+  struct timespec hostTimes[2] = {info.st_atim, info.st_mtim};
+  futimens(to, hostTimes);
+  StoreCreationTime(to, times.created);
+  return WriteStoredAttributes(to, ReadStoredAttributes(from) & kSettableAttributes, error);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- CreateDirectoryW ---------------------------------------------------------
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
+  MappedPath mapped;
+  if (!MapPath(pathName, &mapped))
+    return FALSE;
+  if (mapped.kind != EntryKind::Missing)
+    return FailWith(ERROR_ALREADY_EXISTS);
+  if (mkdir(mapped.hostPath.c_str(), 0755) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- RemoveDirectoryW ---------------------------------------------------------
+BOOL RemoveDirectoryW(LPCWSTR pathName) {
+  MappedPath mapped;
+  if (!MapPath(pathName, &mapped))
+    return FALSE;
+  if (mapped.kind == EntryKind::Missing)
+    return FailWith(ERROR_FILE_NOT_FOUND);
+  if (mapped.kind != EntryKind::Folder)
+    return FailWith(ERROR_DIRECTORY);
+  if (IsFixedEntry(mapped) || IsReadOnly(mapped))
+    return FailWith(ERROR_ACCESS_DENIED);
+  if (rmdir(mapped.hostPath.c_str()) != 0)
+    return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- DeleteFileW --------------------------------------------------------------
+BOOL DeleteFileW(LPCWSTR fileName) {
+  MappedPath mapped;
+  if (!MapPath(fileName, &mapped))
+    return FALSE;
+  switch (mapped.kind) {
+    case EntryKind::Missing:
+    case EntryKind::Other:
+      return FailWith(ERROR_FILE_NOT_FOUND);
+    case EntryKind::Folder:
+      return FailWith(ERROR_ACCESS_DENIED);
+    default:
+      break;
+  }
+  if (IsReadOnly(mapped))
+    return FailWith(ERROR_ACCESS_DENIED);
+  DeleteClaim claim;
+  DWORD error = ERROR_SUCCESS;
+  if (!claim.Claim(mapped, &error))
+    return FailWith(error);
+  if (unlink(mapped.hostPath.c_str()) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- MoveFileW ----------------------------------------------------------------
+BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
+  MappedPath from;
+  MappedPath to;
+  if (!MapPath(existingFileName, &from) || !MapPath(newFileName, &to))
+    return FALSE;
+  if (from.kind == EntryKind::Missing || from.kind == EntryKind::Other)
+    return FailWith(ERROR_FILE_NOT_FOUND);
+  if (IsFixedEntry(from) || to.isRoot)
+    return FailWith(ERROR_ACCESS_DENIED);
+  bool sameEntry = IsSameEntry(from, to);
+  if (to.kind != EntryKind::Missing && !sameEntry)
+    return FailWith(ERROR_ALREADY_EXISTS);
+  if (from.kind == EntryKind::Folder && to.hostPath.compare(0, from.hostPath.size() + 1, from.hostPath + "/") == 0)
+    return FailWith(ERROR_ACCESS_DENIED);  // a folder into itself
+  DeleteClaim claim;
+  DWORD error = ERROR_SUCCESS;
+  if (!claim.Claim(from, &error))
+    return FailWith(error);
+  // A change of case only: the target is the entry itself, spelled anew.
+  std::string target = sameEntry ? to.parentPath + "/" + ToUtf8(to.givenName) : to.hostPath;
+  if (!RenameNoReplace(from.hostPath, target, sameEntry))
+    return FailWith(errno == EEXIST || errno == ENOTEMPTY ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- CopyFileW ----------------------------------------------------------------
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
+  OpenRequest source;
+  source.access = kAccessRead;
+  source.share = FILE_SHARE_READ;
+  OpenResult from;
+  DWORD error = ERROR_SUCCESS;
+  if (!OpenDeviceFile(existingFileName, source, &from, &error))
+    return FailWith(error);
+
+  OpenRequest target;
+  target.access = kAccessWrite;
+  target.disposition = failIfExists ? CREATE_NEW : CREATE_ALWAYS;
+  OpenResult to;
+  if (!OpenDeviceFile(newFileName, target, &to, &error)) {
+    close(from.fd);
+    return FailWith(error);
+  }
+  bool copied = CopyContents(from.fd, to.fd, &error) && CopyMetadata(from.fd, to.fd, &error);
+  if (!copied && !to.existed) {
+    // A partial new file is worth nothing; an overwritten one is already lost.
+    std::string hostPath;
+    DWORD ignored;
+    if (MapDevicePath(newFileName, &hostPath, &ignored))
+      unlink(hostPath.c_str());
+  }
+  close(from.fd);
+  close(to.fd);
+  return copied ? TRUE : FailWith(error);
+}
+
+// --- DeleteAndRenameFile ------------------------------------------------------
+BOOL DeleteAndRenameFile(LPCWSTR oldFile, LPCWSTR newFile) {
+  MappedPath target;
+  MappedPath source;
+  if (!MapPath(oldFile, &target) || !MapPath(newFile, &source))
+    return FALSE;
+  if (target.kind != EntryKind::File || source.kind != EntryKind::File)
+    return FailWith(target.kind == EntryKind::Missing || source.kind == EntryKind::Missing ? ERROR_FILE_NOT_FOUND
+                                                                                          : ERROR_ACCESS_DENIED);
+  if (IsSameEntry(target, source) || IsReadOnly(target))
+    return FailWith(ERROR_ACCESS_DENIED);
+  DeleteClaim targetClaim;
+  DeleteClaim sourceClaim;
+  DWORD error = ERROR_SUCCESS;
+  if (!targetClaim.Claim(target, &error) || !sourceClaim.Claim(source, &error))
+    return FailWith(error);
+  if (rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  return TRUE;
+}

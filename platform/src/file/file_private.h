@@ -1,0 +1,101 @@
+// What the file calls of the layer share among themselves. Nothing above
+// the platform includes this.
+#pragma once
+
+#include "file/PathMap.h"
+
+#include <windows.h>
+
+#include <string>
+#include <sys/stat.h>
+
+namespace platform {
+
+// --- errors ----------------------------------------------------------------
+
+// The platform's code for a host errno.
+DWORD ErrorFromErrno(int hostError);
+
+// Sets the last error and returns FALSE, for one-line failure returns.
+BOOL FailWith(DWORD code);
+
+// --- times -----------------------------------------------------------------
+
+FILETIME FileTimeFromTimespec(const struct timespec& time);
+struct timespec TimespecFromFileTime(const FILETIME& time);
+
+struct EntryTimes {
+  FILETIME created;
+  FILETIME accessed;
+  FILETIME written;
+};
+
+// The three times of an entry. Linux cannot set a birth time, so a creation
+// time set through SetFileTime is kept beside the file (like its attributes)
+// and wins over the host's birth time.
+EntryTimes TimesOf(const std::string& hostPath, const struct stat& info);
+EntryTimes TimesOfOpenFile(int fd, const struct stat& info);
+bool StoreCreationTime(int fd, const FILETIME& created);
+
+// --- attributes ------------------------------------------------------------
+
+// The attributes a caller can set; the rest are the entry's nature.
+constexpr DWORD kSettableAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// The device's attributes that Linux lacks live in an extended attribute of
+// the host entry, so they follow it through rename and move. A host file
+// system without user extended attributes reads as "none stored".
+DWORD ReadStoredAttributes(const std::string& hostPath);
+DWORD ReadStoredAttributes(int fd);
+bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error);
+bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error);
+
+// The attribute word the device reports for a mapped, existing entry: never
+// 0 for a file (NORMAL alone), DIRECTORY for folders, TEMPORARY for storage
+// cards, and a link that is not a file link reads as a plain file.
+DWORD ReportedAttributes(const MappedPath& mapped);
+
+// Top-level folders that stand for mounted volumes.
+bool IsStorageCard(const MappedPath& mapped);
+
+// --- sharing ---------------------------------------------------------------
+
+// Access bits of an open, in the same positions as the share bits.
+constexpr DWORD kAccessRead = FILE_SHARE_READ;
+constexpr DWORD kAccessWrite = FILE_SHARE_WRITE;
+constexpr DWORD kAccessDelete = FILE_SHARE_DELETE;
+
+// Claims access (kAccess* bits) and denies what share leaves out, for the
+// open file description fd (which must be open for reading). Fails with
+// ERROR_SHARING_VIOLATION when another open of the same file, in this or
+// another process of the device, conflicts; closing fd drops the claims.
+bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error);
+
+// Opens hostPath only to claim delete access (for delete, rename and
+// replace). Returns the descriptor to close when the operation is done, or
+// -1 with *error set (ERROR_SHARING_VIOLATION when an open handle does not
+// share delete). A file the host will not let us open has no handles here:
+// returns -2 and leaves the decision to the operation itself.
+int ClaimDeleteAccess(const std::string& hostPath, DWORD* error);
+
+// --- opening -----------------------------------------------------------------
+
+struct OpenRequest {
+  DWORD access = 0;  // kAccess* bits
+  DWORD share = 0;   // FILE_SHARE_* bits
+  DWORD disposition = OPEN_EXISTING;
+  DWORD flagsAndAttributes = 0;
+};
+
+struct OpenResult {
+  int fd = -1;
+  bool existed = false;  // the file was there before the call
+};
+
+// Opens or creates the file named by fileName as CreateFileW does (checks,
+// share modes, truncation, attributes of a new file). Returns false with
+// *error set; the caller owns result->fd otherwise.
+bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* result, DWORD* error);
+
+}  // namespace platform

@@ -1,0 +1,377 @@
+// Opening files and the calls on an open file's handle.
+
+#include "file/FileObject.h"
+#include "file/file_private.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+constexpr long long kMaxPosition = 0x7FFFFFFFFFFFFFFFLL;
+
+bool Fail(DWORD code, DWORD* error) {
+  *error = code;
+  return false;
+}
+
+bool IsKnownDisposition(DWORD disposition) {
+  return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING;
+}
+
+bool Creates(DWORD disposition) {
+  return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+}
+
+bool Truncates(DWORD disposition) {
+  return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+}
+
+// Share-mode claims need a readable descriptor, so every open can read.
+int HostOpenFlags(const OpenRequest& request) {
+  int flags = O_CLOEXEC | ((request.access & kAccessWrite) ? O_RDWR : O_RDONLY);
+  if (request.flagsAndAttributes & FILE_FLAG_WRITE_THROUGH)
+    flags |= O_DSYNC;
+  return flags;
+}
+
+// Checks what the mapped entry allows before anything is opened.
+bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* error) {
+  switch (mapped.kind) {
+    case EntryKind::Missing:
+      if (!Creates(request.disposition))
+        return Fail(ERROR_FILE_NOT_FOUND, error);
+      return true;
+    case EntryKind::File:
+      if (request.disposition == CREATE_NEW)
+        return Fail(ERROR_FILE_EXISTS, error);
+      if ((ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_READONLY) &&
+          ((request.access & kAccessWrite) || Truncates(request.disposition)))
+        return Fail(ERROR_ACCESS_DENIED, error);
+      return true;
+    default:  // folders, links that are not file links, host specials
+      return Fail(ERROR_ACCESS_DENIED, error);
+  }
+}
+
+// Opens the host file, creating it when the disposition says so; reports
+// whether it was there already. A file appearing between look-up and
+// creation is opened as existing (or refused for CREATE_NEW).
+int OpenHost(const MappedPath& mapped, const OpenRequest& request, bool* existed, DWORD* error) {
+  int flags = HostOpenFlags(request);
+  *existed = mapped.kind != EntryKind::Missing;
+  if (!*existed) {
+    int fd = open(mapped.hostPath.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0)
+        *error = ErrorFromErrno(errno);
+      return fd;
+    }
+    if (request.disposition == CREATE_NEW) {
+      *error = ERROR_FILE_EXISTS;
+      return -1;
+    }
+    *existed = true;
+  }
+  int fd = open(mapped.hostPath.c_str(), flags);
+  if (fd < 0)
+    *error = ErrorFromErrno(errno);
+  return fd;
+}
+
+bool IsPlainFile(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// After the share check, so that a file another handle protects is never
+// cut short.
+bool PrepareContents(int fd, const OpenRequest& request, bool existed, DWORD* error) {
+  if (existed && Truncates(request.disposition) && ftruncate(fd, 0) != 0)
+    return Fail(ErrorFromErrno(errno), error);
+  DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
+  bool replacesAttributes = existed ? request.disposition == CREATE_ALWAYS : attributes != 0;
+  if (replacesAttributes) {
+    if (!WriteStoredAttributes(fd, attributes, error))
+      return false;
+  }
+  return true;
+}
+
+FileObject* ReferenceFile(HANDLE handle) {
+  KernelObject* object = ReferenceHandle(handle, ObjectKind::File);
+  if (!object)
+    SetLastError(ERROR_INVALID_HANDLE);
+  return static_cast<FileObject*>(object);
+}
+
+// Reads or writes until count bytes moved, the end of the file, or an error.
+template <typename Transfer>
+ssize_t TransferAll(Transfer transfer, DWORD count, unsigned long long position, int* hostError) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t moved = transfer(done, static_cast<off_t>(position + done));
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved < 0) {
+      *hostError = errno;
+      break;
+    }
+    if (moved == 0)
+      break;
+    done += static_cast<size_t>(moved);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+void StoreCount(LPDWORD count, DWORD value) {
+  if (count)
+    *count = value;
+}
+
+}  // namespace
+
+bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* result, DWORD* error) {
+  if (!IsKnownDisposition(request.disposition))
+    return Fail(ERROR_INVALID_PARAMETER, error);
+  if (request.disposition == TRUNCATE_EXISTING && !(request.access & kAccessWrite))
+    return Fail(ERROR_ACCESS_DENIED, error);
+  MappedPath mapped;
+  if (!ResolveDevicePath(fileName, LastComponent::Name, &mapped, error))
+    return false;
+  if (mapped.isRoot || !CheckEntry(mapped, request, error))
+    return mapped.isRoot ? Fail(ERROR_ACCESS_DENIED, error) : false;
+
+  int fd = OpenHost(mapped, request, &result->existed, error);
+  if (fd < 0)
+    return false;
+  bool ready = (IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) &&
+               ClaimShareMode(fd, request.access, request.share, error) &&
+               PrepareContents(fd, request, result->existed, error);
+  if (!ready) {
+    close(fd);
+    return false;
+  }
+  result->fd = fd;
+  return true;
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- CreateFileW --------------------------------------------------------------
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+  OpenRequest request;
+  request.access = ((desiredAccess & GENERIC_READ) ? kAccessRead : 0) | ((desiredAccess & GENERIC_WRITE) ? kAccessWrite : 0);
+  request.share = shareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  request.disposition = creationDisposition;
+  request.flagsAndAttributes = flagsAndAttributes;
+
+  OpenResult opened;
+  DWORD error = ERROR_SUCCESS;
+  if (!OpenDeviceFile(fileName, request, &opened, &error)) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  FileObject* file = new (std::nothrow) FileObject(opened.fd, request.access);
+  if (!file) {
+    close(opened.fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = InsertHandle(file);
+  if (!handle) {
+    file->Release();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool reportsExisting = opened.existed && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);
+  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+// --- ReadFile -----------------------------------------------------------------
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+  StoreCount(bytesRead, 0);
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (overlapped || (!buffer && bytesToRead))
+    return FailWith(ERROR_INVALID_PARAMETER);
+  if (!file->CanRead())
+    return FailWith(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> guard(file->Lock());
+  int hostError = 0;
+  char* bytes = static_cast<char*>(buffer);
+  int fd = file->Fd();
+  ssize_t done = TransferAll(
+      [&](size_t offset, off_t at) { return pread(fd, bytes + offset, bytesToRead - offset, at); }, bytesToRead,
+      file->Position(), &hostError);
+  file->SetPosition(file->Position() + done);
+  StoreCount(bytesRead, static_cast<DWORD>(done));
+  if (hostError)
+    return FailWith(hostError == EIO ? ERROR_READ_FAULT : ErrorFromErrno(hostError));
+  return TRUE;
+}
+
+// --- WriteFile ----------------------------------------------------------------
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
+  StoreCount(bytesWritten, 0);
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (overlapped || (!buffer && bytesToWrite))
+    return FailWith(ERROR_INVALID_PARAMETER);
+  if (!file->CanWrite())
+    return FailWith(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> guard(file->Lock());
+  int hostError = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  int fd = file->Fd();
+  ssize_t done = TransferAll(
+      [&](size_t offset, off_t at) { return pwrite(fd, bytes + offset, bytesToWrite - offset, at); }, bytesToWrite,
+      file->Position(), &hostError);
+  file->SetPosition(file->Position() + done);
+  StoreCount(bytesWritten, static_cast<DWORD>(done));
+  if (hostError)
+    return FailWith(ErrorFromErrno(hostError));
+  return TRUE;
+}
+
+// --- SetFilePointer -----------------------------------------------------------
+DWORD SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return INVALID_SET_FILE_POINTER;
+  // Without the high part the distance is a signed 32-bit number.
+  long long distance = distanceToMoveHigh
+                           ? static_cast<long long>((static_cast<unsigned long long>(static_cast<DWORD>(*distanceToMoveHigh)) << 32) |
+                                                    static_cast<DWORD>(distanceToMove))
+                           : static_cast<long long>(distanceToMove);
+  std::lock_guard<std::mutex> guard(file->Lock());
+  long long base;
+  switch (moveMethod) {
+    case FILE_BEGIN:
+      base = 0;
+      break;
+    case FILE_CURRENT:
+      base = static_cast<long long>(file->Position());
+      break;
+    case FILE_END: {
+      struct stat info;
+      if (fstat(file->Fd(), &info) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+      }
+      base = info.st_size;
+      break;
+    }
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+  }
+  if ((distance > 0 && base > kMaxPosition - distance) || base + distance < 0) {
+    SetLastError(distance > 0 ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  unsigned long long position = static_cast<unsigned long long>(base + distance);
+  if (!distanceToMoveHigh && position > 0xFFFFFFFFull) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // the answer could not say where the pointer is
+    return INVALID_SET_FILE_POINTER;
+  }
+  file->SetPosition(position);
+  if (distanceToMoveHigh)
+    *distanceToMoveHigh = static_cast<LONG>(position >> 32);
+  SetLastError(ERROR_SUCCESS);  // tells a real 0xFFFFFFFF position from a failure
+  return static_cast<DWORD>(position);
+}
+
+// --- SetEndOfFile -------------------------------------------------------------
+BOOL SetEndOfFile(HANDLE handle) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (!file->CanWrite())
+    return FailWith(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> guard(file->Lock());
+  if (ftruncate(file->Fd(), static_cast<off_t>(file->Position())) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- GetFileSize --------------------------------------------------------------
+DWORD GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return INVALID_FILE_SIZE;
+  struct stat info;
+  if (fstat(file->Fd(), &info) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return INVALID_FILE_SIZE;
+  }
+  unsigned long long size = static_cast<unsigned long long>(info.st_size);
+  if (fileSizeHigh)
+    *fileSizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+// --- FlushFileBuffers ---------------------------------------------------------
+BOOL FlushFileBuffers(HANDLE handle) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (!file->CanWrite())
+    return FailWith(ERROR_ACCESS_DENIED);
+  if (fdatasync(file->Fd()) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// --- GetFileTime --------------------------------------------------------------
+BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  struct stat info;
+  if (fstat(file->Fd(), &info) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  EntryTimes times = TimesOfOpenFile(file->Fd(), info);
+  if (creationTime)
+    *creationTime = times.created;
+  if (lastAccessTime)
+    *lastAccessTime = times.accessed;
+  if (lastWriteTime)
+    *lastWriteTime = times.written;
+  return TRUE;
+}
+
+// --- SetFileTime --------------------------------------------------------------
+BOOL SetFileTime(HANDLE handle, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime) {
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (!file->CanWrite())
+    return FailWith(ERROR_ACCESS_DENIED);
+  struct timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  if (lastAccessTime)
+    times[0] = TimespecFromFileTime(*lastAccessTime);
+  if (lastWriteTime)
+    times[1] = TimespecFromFileTime(*lastWriteTime);
+  if ((lastAccessTime || lastWriteTime) && futimens(file->Fd(), times) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  if (creationTime && !StoreCreationTime(file->Fd(), *creationTime))
+    return FailWith(errno == ENOTSUP ? ERROR_NOT_SUPPORTED : ErrorFromErrno(errno));
+  return TRUE;
+}

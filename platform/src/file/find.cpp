@@ -1,0 +1,106 @@
+// Listing folders: FindFirstFileW, FindNextFileW, FindClose.
+
+#include "file/FolderFind.h"
+#include "file/NameCompare.h"
+#include "file/file_private.h"
+#include "text/Utf.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+// The host names in folder that match pattern, in byte order so that a
+// listing does not depend on the host file system's order.
+bool ListMatches(const std::string& folder, const std::u16string& pattern, std::vector<std::string>* names) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return false;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    if (NameMatchesPattern(FromUtf8(name), pattern))
+      names->push_back(name);
+  }
+  closedir(dir);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+HANDLE FailFind(DWORD code) {
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+std::string HostNameOf(const std::string& hostPath) {
+  return hostPath.substr(hostPath.rfind('/') + 1);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- FindFirstFileW -----------------------------------------------------------
+HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
+  if (!findData)
+    return FailFind(ERROR_INVALID_PARAMETER);
+  MappedPath mapped;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolveDevicePath(fileName, LastComponent::Pattern, &mapped, &error))
+    return FailFind(error);
+  if (mapped.isRoot)
+    return FailFind(ERROR_FILE_NOT_FOUND);
+
+  std::vector<std::string> names;
+  if (HasWildcards(mapped.name)) {
+    if (!ListMatches(mapped.parentPath, mapped.name, &names))
+      return FailFind(ERROR_PATH_NOT_FOUND);
+  } else {
+    MappedPath entry;
+    if (!ResolveDevicePath(fileName, LastComponent::Name, &entry, &error))
+      return FailFind(error);
+    if (entry.kind != EntryKind::Missing)
+      names.push_back(HostNameOf(entry.hostPath));
+  }
+  if (names.empty())
+    return FailFind(ERROR_FILE_NOT_FOUND);
+
+  FolderFind* find = new (std::nothrow) FolderFind(mapped.parentPath, mapped.isTopLevel, std::move(names));
+  if (!find)
+    return FailFind(ERROR_NOT_ENOUGH_MEMORY);
+  if (!find->Next(findData)) {
+    find->Release();
+    return FailFind(ERROR_FILE_NOT_FOUND);
+  }
+  HANDLE handle = InsertHandle(find);
+  if (!handle) {
+    find->Release();
+    return FailFind(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+// --- FindNextFileW ------------------------------------------------------------
+BOOL FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findData) {
+  ObjectRef<FindObject> find(static_cast<FindObject*>(ReferenceHandle(findFile, ObjectKind::Find)));
+  if (!find)
+    return FailWith(ERROR_INVALID_HANDLE);
+  if (!findData)
+    return FailWith(ERROR_INVALID_PARAMETER);
+  return find->Next(findData) ? TRUE : FALSE;
+}
+
+// --- FindClose ----------------------------------------------------------------
+BOOL FindClose(HANDLE findFile) {
+  ObjectRef<KernelObject> find(ReferenceHandle(findFile, ObjectKind::Find));
+  if (!find || !CloseHandleEntry(findFile))
+    return FailWith(ERROR_INVALID_HANDLE);
+  return TRUE;
+}

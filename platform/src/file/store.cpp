@@ -1,0 +1,80 @@
+// Free space: the host file system under the device root answers for every
+// store of the device, storage cards included (they are folders of it).
+
+#include "file/file_private.h"
+
+#include <vocel/device.h>
+
+#include <cerrno>
+#include <sys/statvfs.h>
+
+namespace platform {
+
+namespace {
+
+struct SpaceInfo {
+  unsigned long long total;
+  unsigned long long free;            // all free bytes
+  unsigned long long freeToCaller;    // what an unprivileged writer may use
+};
+
+bool QuerySpace(const std::string& hostPath, SpaceInfo* space) {
+  struct statvfs info;
+  if (statvfs(hostPath.c_str(), &info) != 0)
+    return FailWith(ErrorFromErrno(errno));
+  unsigned long long unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+  space->total = static_cast<unsigned long long>(info.f_blocks) * unit;
+  space->free = static_cast<unsigned long long>(info.f_bfree) * unit;
+  space->freeToCaller = static_cast<unsigned long long>(info.f_bavail) * unit;
+  return true;
+}
+
+void Store(PULARGE_INTEGER target, unsigned long long value) {
+  if (target)
+    target->QuadPart = value;
+}
+
+DWORD ClampToDword(unsigned long long value) {
+  return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- GetDiskFreeSpaceExW ------------------------------------------------------
+BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+  std::string hostPath = device::FileSystemRoot();
+  if (directoryName) {
+    MappedPath mapped;
+    DWORD error = ERROR_SUCCESS;
+    if (!ResolveDevicePath(directoryName, LastComponent::Name, &mapped, &error))
+      return FailWith(error);
+    if (mapped.kind != EntryKind::Folder)
+      return FailWith(mapped.kind == EntryKind::Missing ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY);
+    hostPath = mapped.hostPath;
+  }
+  SpaceInfo space;
+  if (!QuerySpace(hostPath, &space))
+    return FALSE;
+  Store(freeBytesAvailableToCaller, space.freeToCaller);
+  Store(totalNumberOfBytes, space.total);
+  Store(totalNumberOfFreeBytes, space.free);
+  return TRUE;
+}
+
+// --- GetStoreInformation ------------------------------------------------------
+// The device's store is at most 4 GB; a larger host answers 0xFFFFFFFF.
+BOOL GetStoreInformation(LPSTORE_INFORMATION storeInformation) {
+  if (!storeInformation)
+    return FailWith(ERROR_INVALID_PARAMETER);
+  SpaceInfo space;
+  if (!QuerySpace(device::FileSystemRoot(), &space))
+    return FALSE;
+  storeInformation->dwStoreSize = ClampToDword(space.total);
+  storeInformation->dwFreeSize = ClampToDword(space.freeToCaller);
+  return TRUE;
+}

@@ -1,0 +1,94 @@
+// The registry's store: one SQLite database in the device root, opened by
+// every process of the device. Keys are rows with a parent; values are rows
+// of their key. Every write is one transaction; WAL journaling and a busy
+// time-out let several processes write at once.
+//
+// Every operation answers a registry error code. A database that cannot be
+// read (damaged, not a database, of a newer version) answers ERROR_BADDB and
+// is left as it is; a lock held longer than the busy time-out answers
+// ERROR_CANTREAD or ERROR_CANTWRITE.
+#pragma once
+
+#include "registry/KeyName.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+typedef int64_t KeyId;
+
+struct KeyInfo {
+  DWORD subKeys = 0;
+  DWORD maxSubKeyNameLength = 0;  // characters
+  DWORD values = 0;
+  DWORD maxValueNameLength = 0;  // characters
+  DWORD maxValueSize = 0;        // bytes
+};
+
+class RegistryDatabase {
+ public:
+  // The roots are rows with these fixed ids.
+  static constexpr KeyId kClassesRoot = 1;
+  static constexpr KeyId kCurrentUser = 2;
+  static constexpr KeyId kLocalMachine = 3;
+
+  static RegistryDatabase& Instance();
+
+  LONG OpenKey(KeyId start, const KeyPath& path, KeyId* key);
+  LONG CreateKey(KeyId start, const KeyPath& path, KeyId* key, bool* created);
+  // Deletes the key at path below start (an empty path: start itself) with
+  // everything below it.
+  LONG DeleteKey(KeyId start, const KeyPath& path);
+
+  LONG QueryValue(KeyId key, const std::u16string& name, DWORD* type, std::string* data);
+  LONG SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
+  LONG DeleteValue(KeyId key, const std::u16string& name);
+
+  LONG EnumKey(KeyId key, DWORD index, std::u16string* name);
+  LONG EnumValue(KeyId key, DWORD index, std::u16string* name, DWORD* type, std::string* data);
+  LONG QueryInfo(KeyId key, KeyInfo* info);
+
+  // Copies the journal into the database file and syncs it.
+  LONG Flush();
+
+  // Closes the connection (the device root changes); the next call opens the
+  // database of the root then in force.
+  void Close();
+
+  // How long a call waits for another process's transaction.
+  void SetBusyTimeout(int milliseconds);
+
+ private:
+  enum Statement : int;
+  static constexpr int kMaxStatements = 16;
+  enum class Access { Read, Write };
+  class Transaction;
+
+  RegistryDatabase() = default;
+
+  LONG EnsureOpenLocked();
+  LONG OpenConnectionLocked();
+  LONG PrepareSchemaLocked();
+  LONG PrepareStatementsLocked(int first, int last);
+  void CloseLocked();
+  LONG ErrorFrom(int sqliteResult, Access access) const;
+
+  sqlite3_stmt* StatementLocked(Statement statement);
+  LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
+  LONG KeyExistsLocked(KeyId key, Access access);
+  LONG DeleteTreeLocked(KeyId key);
+
+  std::mutex m_mutex;
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_statements[kMaxStatements] = {};
+  int m_busyTimeoutMs = 10000;
+};
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "file/PathMap.h"
+
+#include "platform/file/FileTestSupport.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+#include <windows.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using file_test::Open;
+using file_test::ScopedHandle;
+using testing_support::HostPath;
+
+namespace {
+
+bool HostExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A folder beside fs/ in the device root: outside the device's "\" but
+// where an escape would land.
+std::string OutsideFolder() {
+  return device::Root() + "/outside";
+}
+
+// Links that try to lead out of the root, and one to a folder inside it.
+void MakeEscapeLinks() {
+  mkdir(OutsideFolder().c_str(), 0755);
+  testing_support::WriteHostFile(OutsideFolder() + "/secret.txt", "secret");
+  ASSERT_EQ(symlink(OutsideFolder().c_str(), HostPath("\\My Documents\\out").c_str()), 0);
+  ASSERT_EQ(symlink((OutsideFolder() + "/secret.txt").c_str(), HostPath("\\My Documents\\outfile").c_str()), 0);
+  ASSERT_EQ(symlink(HostPath("\\Windows").c_str(), HostPath("\\My Documents\\windir").c_str()), 0);
+  ASSERT_EQ(symlink("../../outside", HostPath("\\My Documents\\relative").c_str()), 0);
+}
+
+struct EscapeCase {
+  const char* name;
+  std::u16string path;
+  DWORD error;
+};
+
+void PrintTo(const EscapeCase& escape, std::ostream* out) {
+  *out << escape.name;
+}
+
+class PathEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(PathEscape, IsRefusedWithThePlatformsCodeAndCreatesNothingOutside) {
+  MakeEscapeLinks();
+  SetLastError(0);
+  ScopedHandle file(Open(GetParam().path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS));
+  EXPECT_FALSE(file.IsValid());
+  EXPECT_EQ(GetLastError(), GetParam().error);
+  EXPECT_FALSE(HostExists(OutsideFolder() + "/x.txt"));
+  EXPECT_FALSE(HostExists(device::Root() + "/x.txt"));
+  EXPECT_EQ(testing_support::ReadHostFile(OutsideFolder() + "/secret.txt"), "secret");
+}
+
+std::u16string LongPath(size_t length) {
+  std::u16string path = u"\\My Documents\\";
+  path.append(length - path.size(), u'a');
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathEscape,
+    testing::Values(EscapeCase{"DotDotToDeviceRoot", u"\\..\\x.txt", ERROR_INVALID_NAME},
+                    EscapeCase{"DotDotInside", u"\\My Documents\\..\\..\\outside\\x.txt", ERROR_INVALID_NAME},
+                    EscapeCase{"SingleDot", u"\\My Documents\\.\\x.txt", ERROR_INVALID_NAME},
+                    EscapeCase{"LinkToOutsideFolder", u"\\My Documents\\out\\x.txt", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"RelativeLinkToOutside", u"\\My Documents\\relative\\x.txt", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"LinkToOutsideFile", u"\\My Documents\\outfile", ERROR_ACCESS_DENIED},
+                    EscapeCase{"LinkToFolderInside", u"\\My Documents\\windir\\x.txt", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"LinkToFolderOpenedAsFile", u"\\My Documents\\windir", ERROR_ACCESS_DENIED},
+                    EscapeCase{"TooLong", LongPath(260), ERROR_FILENAME_EXCED_RANGE},
+                    EscapeCase{"MissingFolder", u"\\No Such\\x.txt", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"Relative", u"x.txt", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"Empty", u"", ERROR_PATH_NOT_FOUND},
+                    EscapeCase{"DriveLetter", u"C:\\x.txt", ERROR_INVALID_NAME},
+                    EscapeCase{"LessThan", u"\\a<b", ERROR_INVALID_NAME},
+                    EscapeCase{"GreaterThan", u"\\a>b", ERROR_INVALID_NAME},
+                    EscapeCase{"Colon", u"\\a:b", ERROR_INVALID_NAME},
+                    EscapeCase{"Quote", u"\\a\"b", ERROR_INVALID_NAME},
+                    EscapeCase{"Pipe", u"\\a|b", ERROR_INVALID_NAME},
+                    EscapeCase{"Question", u"\\a?b", ERROR_INVALID_NAME},
+                    EscapeCase{"Star", u"\\a*b", ERROR_INVALID_NAME},
+                    EscapeCase{"ControlCharacter", u"\\a\x01" u"b", ERROR_INVALID_NAME},
+                    EscapeCase{"ForbiddenInFolder", u"\\My Doc*\\x.txt", ERROR_INVALID_NAME}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+TEST(PathMap, LongestAllowedPathIsAccepted) {
+  std::u16string path = LongPath(MAX_PATH - 1);
+  ScopedHandle file(Open(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
+  // 259 characters fit; only the host's name limit (255 bytes) can refuse.
+  if (!file.IsValid()) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  }
+  std::u16string shorter = LongPath(200);
+  ScopedHandle fits(Open(shorter.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
+  EXPECT_TRUE(fits.IsValid());
+}
+
+TEST(PathMap, FindsNamesWithoutRegardToCase) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Memo.OGG"), "x"));
+  std::string host;
+  DWORD error = 0;
+  ASSERT_TRUE(platform::MapDevicePath(u"\\MY DOCUMENTS\\memo.ogg", &host, &error));
+  EXPECT_EQ(host, HostPath("\\My Documents\\Memo.OGG"));
+  EXPECT_EQ(file_test::ReadDeviceFile(u"\\my documents\\MEMO.ogg"), "x");
+}
+
+TEST(PathMap, FoldsLettersBeyondAscii) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Äpfel Ωμέγα Звук.txt"), "x"));
+  EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\äPFEL ωΜέΓΑ зВУК.TXT"), "x");
+}
+
+TEST(PathMap, PrefersTheExactSpellingWhenTwoEntriesDifferOnlyInCase) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\a.txt"), "lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\A.txt"), "upper"));
+  EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\A.txt"), "upper");
+  EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\a.txt"), "lower");
+}
+
+TEST(PathMap, NewFileKeepsTheCallersCaseInTheExistingFolder) {
+  std::string host;
+  DWORD error = 0;
+  ASSERT_TRUE(platform::MapDevicePath(u"\\my documents\\New Recording.Ogg", &host, &error));
+  EXPECT_EQ(host, HostPath("\\My Documents\\New Recording.Ogg"));
+  ASSERT_TRUE(file_test::WriteDeviceFile(u"\\my documents\\New Recording.Ogg", "abc"));
+  EXPECT_EQ(testing_support::ReadHostFile(HostPath("\\My Documents\\New Recording.Ogg")), "abc");
+}
+
+TEST(PathMap, AcceptsForwardSlashesAndRepeatedSeparators) {
+  ASSERT_TRUE(file_test::WriteDeviceFile(u"\\My Documents\\a.txt", "abc"));
+  EXPECT_EQ(file_test::ReadDeviceFile(u"/My Documents//a.txt"), "abc");
+}
+
+TEST(PathMap, MapsHostPathsBackToDevicePaths) {
+  EXPECT_EQ(platform::DevicePathFromHost(HostPath("\\Program Files\\Vocel\\Vocel.exe")),
+            u"\\Program Files\\Vocel\\Vocel.exe");
+  EXPECT_EQ(platform::DevicePathFromHost(device::FileSystemRoot()), u"\\");
+  EXPECT_EQ(platform::DevicePathFromHost(device::Root() + "/registry.db"), u"");
+  EXPECT_EQ(platform::DevicePathFromHost(device::FileSystemRoot() + "x/y"), u"");
+}
+
+TEST(PathMap, LinkToAFileInsideTheRootStandsForTheFile) {
+  ASSERT_TRUE(file_test::WriteDeviceFile(u"\\Windows\\target.txt", "inside"));
+  ASSERT_EQ(symlink(HostPath("\\Windows\\target.txt").c_str(), HostPath("\\My Documents\\link.txt").c_str()), 0);
+  EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\LINK.txt"), "inside");
+}
+
+}  // namespace

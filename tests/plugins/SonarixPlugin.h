@@ -1,0 +1,40 @@
+// Reaches Sonarix.dll as the host does: by its one export, GetFormats, and the
+// factory of the descriptor it lists.
+#pragma once
+
+#include <string>
+
+#include "audio/CodecDescriptor.h"
+#include "audio/Encoder.h"
+#include "audio/FormatBlock.h"
+#include "audio/Stream.h"
+
+namespace sonarix {
+
+// The export, from the library loaded once per test process; null when the
+// library or the export is missing.
+GetFormatsFn LoadGetFormats();
+
+// A new encoder made by the library's "OGG encoder" factory (one reference).
+Encoder* CreateEncoder();
+
+FormatBlock MakeFormat(DWORD rate, WORD channels, BYTE quality, WORD bitsPerSample = 16);
+
+// Results of running one encoder over some PCM.
+struct EncodeResult {
+  BOOL opened = FALSE;
+  BOOL encoded = FALSE;  // every Encode call succeeded
+  int encodeCalls = 0;   // calls made before the first failure, that one included
+  BOOL finished = FALSE;
+};
+
+// Open, Encode in pieces of chunkBytes, Finish, Release: the host's road.
+// Stops at the first failure and releases the encoder in every case.
+EncodeResult EncodeAll(Stream* output, const FormatBlock& format, const std::string& pcm, size_t chunkBytes);
+
+// Encodes into memory and writes the bytes to a host file of the test's
+// device root, for the outside tools to read. Returns its path.
+std::string EncodeToFile(const std::string& name, const FormatBlock& format, const std::string& pcm,
+                         size_t chunkBytes, EncodeResult* result = nullptr);
+
+}  // namespace sonarix
