@@ -38,6 +38,27 @@ BOOL HasSubfolder(const WCHAR* pattern);
 // created at to (its contents are the caller's to move).
 BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
 
+// Converts a file time to a SYSTEMTIME, first to local time when toLocal is
+// set (a failed local conversion takes the time as it is).
+BOOL FileTimeToLocalSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime, BOOL toLocal);
+// "date time" of a file time into out (at least 30 characters); empty for a
+// zero time or a failed conversion. The date is "%02d/%02d/%02d" (day,
+// month, year mod 100), the time "%02d:%02d".
+WCHAR* FormatFileTime(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
+// The date part alone.
+WCHAR* FormatFileDate(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
+
+// Facts about the platform, computed once.
+struct SystemInfo {
+  DWORD osVersion;  // major x 100 + minor; 0 when it cannot be read
+  DWORD isVga;      // the longer screen side is 640 pixels
+};
+SystemInfo GetSystemInfoCached();
+// The major version is 5 or more (FALSE when it cannot be read).
+BOOL IsOsVersion5();
+// The major version is 4 or more, or it cannot be read.
+BOOL IsOsVersion4();
+
 // The standard CRC-32 (reflected polynomial 0xEDB88320, initial and final
 // inversion), continued from crc: pass 0 first, then the previous result.
 // Null data gives 0; length 0 gives crc.

@@ -135,3 +135,37 @@ TEST_F(FileHelpers, SizesAndSubfolders) {
 }
 
 }  // namespace
+
+namespace {
+
+FILETIME FileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+  SYSTEMTIME time{};
+  time.wYear = year;
+  time.wMonth = month;
+  time.wDay = day;
+  time.wHour = hour;
+  time.wMinute = minute;
+  FILETIME fileTime{};
+  EXPECT_TRUE(SystemTimeToFileTime(&time, &fileTime));
+  return fileTime;
+}
+
+TEST(FileTimeText, DateAndTimeOfAFileTime) {
+  FILETIME time = FileTimeOf(2007, 5, 3, 14, 7);
+  WCHAR out[30];
+  EXPECT_EQ(std::u16string(FormatFileTime(&time, out, FALSE)), u"03/05/07 14:07");
+  EXPECT_EQ(std::u16string(FormatFileDate(&time, out, FALSE)), u"03/05/07");
+  SYSTEMTIME back;
+  ASSERT_TRUE(FileTimeToLocalSystemTime(&time, &back, FALSE));
+  EXPECT_EQ(back.wMinute, 7);
+}
+
+TEST(FileTimeText, ZeroTimeGivesAnEmptyText) {
+  FILETIME zero{};
+  WCHAR out[30] = u"stale";
+  EXPECT_EQ(std::u16string(FormatFileTime(&zero, out, TRUE)), u"");
+  out[0] = u'x';
+  EXPECT_EQ(std::u16string(FormatFileDate(&zero, out, FALSE)), u"");
+}
+
+}  // namespace
