@@ -169,3 +169,20 @@ TEST(FileTimeText, ZeroTimeGivesAnEmptyText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeneralHelpers, ModulePathNamesAFileBesideTheProgram) {
+  WCHAR program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  std::u16string expected(program);
+  expected = expected.substr(0, expected.rfind(u'\\') + 1) + u"bookmarks.bin";
+  WCHAR out[MAX_PATH];
+  ASSERT_TRUE(GetModulePath(out, u"bookmarks.bin"));
+  EXPECT_EQ(std::u16string(out), expected);
+  std::u16string tooLong(MAX_PATH, u'n');
+  EXPECT_FALSE(GetModulePath(out, tooLong.c_str()));
+  EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace
