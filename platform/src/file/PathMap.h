@@ -38,7 +38,8 @@ enum class EntryKind {
 struct MappedPath {
   std::string hostPath;    // the entry, or where a new entry would go
   std::string parentPath;  // its folder on the host
-  std::u16string name;     // the last component as stored (or as given when missing)
+  std::u16string name;       // the last component as stored (or as given when missing)
+  std::u16string givenName;  // the last component as the caller spelled it
   EntryKind kind = EntryKind::Missing;
   bool isRoot = false;      // "\" itself
   bool isTopLevel = false;  // directly in "\"

@@ -2,6 +2,7 @@
 // files.
 
 #include "file/file_private.h"
+#include "text/Utf.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -207,7 +208,9 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
   DWORD error = ERROR_SUCCESS;
   if (!claim.Claim(from, &error))
     return FailWith(error);
-  if (!RenameNoReplace(from.hostPath, to.hostPath, sameEntry))
+  // A change of case only: the target is the entry itself, spelled anew.
+  std::string target = sameEntry ? to.parentPath + "/" + ToUtf8(to.givenName) : to.hostPath;
+  if (!RenameNoReplace(from.hostPath, target, sameEntry))
     return FailWith(errno == EEXIST || errno == ENOTEMPTY ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
   return TRUE;
 }

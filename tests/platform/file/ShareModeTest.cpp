@@ -44,8 +44,9 @@ TEST_P(ShareConflict, SecondOpenHonoursBothHandlesModes) {
   SetLastError(0);
   ScopedHandle second(Open(kFile, row.secondAccess, row.secondShare, OPEN_EXISTING));
   EXPECT_EQ(second.IsValid(), row.secondOpens);
-  if (!row.secondOpens)
+  if (!row.secondOpens) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
