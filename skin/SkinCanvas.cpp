@@ -1,5 +1,7 @@
 #include "skin/SkinCanvas.h"
 
+#include "skin/SkinElement.h"
+
 #include <cstring>
 
 namespace {
@@ -313,4 +315,42 @@ void SkinCanvas::DrawText(SkinElement* owner, const WCHAR* text, int length, con
   RECT moved = {rect->left + layer->desc.left, rect->top + layer->desc.top, rect->right + layer->desc.left,
                 rect->bottom + layer->desc.top};
   DrawTextW(m_dc, text, length, &moved, format);
+}
+
+void SkinCanvas::Paint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC hdc = BeginPaint(window, &paint);
+  if (!hdc)
+    return;
+  const RECT& update = paint.rcPaint;  // right and bottom exclusive
+  for (int i = 0; i < m_layers.count; ++i) {
+    const CanvasLayer& layer = m_layers.items[i];
+    SkinElement* owner = layer.desc.owner;
+    if (!layer.visible || !owner || !owner->MessageHandler())
+      continue;
+    // The part of the layer to repaint, as inclusive pixel bounds.
+    const RECT part = {Max(layer.desc.left, update.left), Max(layer.desc.top, update.top),
+                       Min(layer.desc.right, update.right - 1), Min(layer.desc.bottom, update.bottom - 1)};
+    if (part.right < part.left || part.bottom < part.top)
+      continue;
+    HRGN clip = CreateRectRgn(part.left, part.top, part.right + 1, part.bottom + 1);
+    SelectClipRgn(m_dc, clip);
+    RECT local = {part.left - layer.desc.left, part.top - layer.desc.top, part.right - layer.desc.left,
+                  part.bottom - layer.desc.top};
+    LRESULT result = 0;
+    owner->MessageHandler()(owner, kSkinDrawMessage, reinterpret_cast<WPARAM>(&local), 0, &result);
+    DeleteObject(clip);
+  }
+  SelectClipRgn(m_dc, nullptr);
+  BitBlt(hdc, update.left, update.top, update.right - update.left, update.bottom - update.top, m_dc, update.left,
+         update.top, SRCCOPY);
+  // What lies beyond the canvas shows black.
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const RECT right = {Max(update.left, m_width), update.top, update.right, update.bottom};
+  const RECT below = {update.left, Max(update.top, m_height), update.right, update.bottom};
+  if (right.left < right.right)
+    FillRect(hdc, &right, black);
+  if (below.top < below.bottom)
+    FillRect(hdc, &below, black);
+  EndPaint(window, &paint);
 }
