@@ -246,20 +246,25 @@ void SkinCanvas::DrawImage(SkinElement* owner, int id, const RECT* dst, const PO
     return;
   // Destination in the canvas, cut to the canvas. A request wholly outside
   // the canvas draws nothing.
-  const int x0 = Max(0, layer->desc.left + dst->left), y0 = Max(0, layer->desc.top + dst->top);
-  const int x1 = Min(m_width - 1, layer->desc.left + dst->right);
-  const int y1 = Min(m_height - 1, layer->desc.top + dst->bottom);
-  if (x1 < x0 || y1 < y0)
+  const long long left = static_cast<long long>(layer->desc.left) + dst->left;
+  const long long top = static_cast<long long>(layer->desc.top) + dst->top;
+  const long long right = static_cast<long long>(layer->desc.left) + dst->right;
+  const long long bottom = static_cast<long long>(layer->desc.top) + dst->bottom;
+  if (right < 0 || bottom < 0 || left >= m_width || top >= m_height || right < left || bottom < top)
     return;
+  const int x0 = static_cast<int>(left < 0 ? 0 : left), y0 = static_cast<int>(top < 0 ? 0 : top);
+  const int x1 = static_cast<int>(right < m_width ? right : m_width - 1);
+  const int y1 = static_cast<int>(bottom < m_height ? bottom : m_height - 1);
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   // Source in the prepared image; a source point beyond the image draws nothing.
   const int sx0 = Max(0, src->x), sy0 = Max(0, src->y);
   if (sx0 >= image->color.width || sy0 >= image->color.height)
     return;
-  const long long sx1 = Max(static_cast<int>(Min(static_cast<long long>(src->x) + w - 1, image->color.width - 1)), sx0);
-  const long long sy1 = Max(static_cast<int>(Min(static_cast<long long>(src->y) + h - 1, image->color.height - 1)), sy0);
-  int width = Min(w, static_cast<int>(sx1 - sx0 + 1));
-  int height = Min(h, static_cast<int>(sy1 - sy0 + 1));
+  // src + size - 1 cannot overflow: src is below the image size here.
+  const int sx1 = Max(Min(src->x + w - 1, image->color.width - 1), sx0);
+  const int sy1 = Max(Min(src->y + h - 1, image->color.height - 1), sy0);
+  int width = Min(w, sx1 - sx0 + 1);
+  int height = Min(h, sy1 - sy0 + 1);
   const bool hasAlpha = image->alphaBits.bits != nullptr;
   if (hasAlpha) {
     width = Min(width, image->alphaBits.width - sx0);
