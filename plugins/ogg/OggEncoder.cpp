@@ -35,7 +35,7 @@ BOOL OggEncoder::Create(void** out) {
   return TRUE;
 }
 
-float OggEncoder::MapQualityLevel(BYTE quality) {
+float OggEncoder::MapQualityLevel(UINT_PTR quality) {
   switch (quality) {
     case 1: return 0.2f;
     case 2: return 0.5f;
@@ -45,18 +45,16 @@ float OggEncoder::MapQualityLevel(BYTE quality) {
   }
 }
 
-int OggEncoder::EstimateBitrateKbps(const WAVEFORMATEX* format, BYTE quality) {
+int OggEncoder::EstimateBitrateKbps(const WAVEFORMATEX* format, UINT_PTR quality) {
   if (format == nullptr) return 0;
-  vorbis_info* info = new (std::nothrow) vorbis_info;
-  if (info == nullptr) return 0;
-  vorbis_info_init(info);
+  vorbis_info info;
+  vorbis_info_init(&info);
   int kbps = 0;
-  if (vorbis_encode_init_vbr(info, format->nChannels, static_cast<long>(format->nSamplesPerSec),
+  if (vorbis_encode_init_vbr(&info, format->nChannels, static_cast<long>(format->nSamplesPerSec),
                              MapQualityLevel(quality)) == 0) {
-    kbps = static_cast<int>(info->bitrate_nominal / 1000);
+    kbps = static_cast<int>(info.bitrate_nominal / 1000);
   }
-  vorbis_info_clear(info);
-  delete info;
+  vorbis_info_clear(&info);
   return kbps;
 }
 
@@ -216,7 +214,7 @@ int OggEncoder::Control(DWORD id, UINT_PTR a, UINT_PTR b) {
 // a = format and b = quality level, or a = 0 and b = a FormatBlock with its
 // own quality byte.
 int OggEncoder::BitrateFromControl(UINT_PTR a, UINT_PTR b) const {
-  if (a != 0) return EstimateBitrateKbps(reinterpret_cast<const WAVEFORMATEX*>(a), static_cast<BYTE>(b));
+  if (a != 0) return EstimateBitrateKbps(reinterpret_cast<const WAVEFORMATEX*>(a), b);
   const FormatBlock* block = reinterpret_cast<const FormatBlock*>(b);
   if (block == nullptr) return 0;
   return EstimateBitrateKbps(&block->format, block->quality);

@@ -23,11 +23,12 @@ class OggEncoder final : public Encoder {
   // *out); FALSE only for a null out.
   static BOOL Create(void** out);
 
-  // VBR quality (-0.1 .. 1.0 in libvorbis' scale) of a FormatBlock quality byte.
-  static float MapQualityLevel(BYTE quality);
+  // VBR quality (0.0 .. 1.0 in libvorbis' scale) of a quality level; levels
+  // beyond the five count as the lowest.
+  static float MapQualityLevel(UINT_PTR quality);
   // Nominal bit rate in kbit/s libvorbis announces for that PCM format at that
   // quality level; 0 for a null format or one it has no set-up for.
-  static int EstimateBitrateKbps(const WAVEFORMATEX* format, BYTE quality);
+  static int EstimateBitrateKbps(const WAVEFORMATEX* format, UINT_PTR quality);
 
   BOOL Open(Stream* output, const FormatBlock* format) override;
   BOOL Encode(AudioBuffer* buffer) override;

@@ -70,6 +70,8 @@ struct ControlCase {
   DWORD rate;
   int expected;
 };
+// ctest lists each row by its name.
+void PrintTo(const ControlCase& row, std::ostream* os) { *os << row.name; }
 
 class SonarixControl : public testing::TestWithParam<ControlCase> {};
 
@@ -103,6 +105,8 @@ struct RateCase {
   DWORD rate;
   WORD channels;
 };
+// ctest lists each row by its name.
+void PrintTo(const RateCase& row, std::ostream* os) { *os << row.name; }
 
 class SonarixBitrate : public testing::TestWithParam<RateCase> {};
 
@@ -141,6 +145,8 @@ TEST_P(SonarixBitrate, TakesUnknownLevelsAsTheLowest) {
   const UINT_PTR format = reinterpret_cast<UINT_PTR>(&block.format);
   EXPECT_EQ(encoder->Control(kEncoderBitrateKbps, format, 0), encoder->Control(kEncoderBitrateKbps, format, 7));
   EXPECT_EQ(encoder->Control(kEncoderBitrateKbps, format, 0), encoder->Control(kEncoderBitrateKbps, format, 255));
+  EXPECT_EQ(encoder->Control(kEncoderBitrateKbps, format, 0), encoder->Control(kEncoderBitrateKbps, format, 257))
+      << "the whole level counts, not its low byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SonarixBitrate,

@@ -42,6 +42,8 @@ struct ShortWriteCase {
   long offset;  // bytes from the anchor where storage runs out
   bool opens;
 };
+// ctest lists each row by its name.
+void PrintTo(const ShortWriteCase& row, std::ostream* os) { *os << row.name; }
 
 class OggEncoderShortWrite : public testing::TestWithParam<ShortWriteCase> {};
 

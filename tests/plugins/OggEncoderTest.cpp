@@ -55,6 +55,8 @@ struct FormatCase {
   DWORD rate;
   WORD channels;
 };
+// ctest lists each row by its name.
+void PrintTo(const FormatCase& row, std::ostream* os) { *os << row.name; }
 
 class OggEncoderFormats : public testing::TestWithParam<FormatCase> {};
 
@@ -157,6 +159,8 @@ struct PartialFrameCase {
   size_t frames;    // whole frames per buffer
   size_t trailing;  // extra bytes after them
 };
+// ctest lists each row by its name.
+void PrintTo(const PartialFrameCase& row, std::ostream* os) { *os << row.name; }
 
 class OggEncoderPartialFrames : public testing::TestWithParam<PartialFrameCase> {};
 
@@ -261,6 +265,8 @@ struct BadFormatCase {
   WORD channels;
   WORD bitsPerSample;
 };
+// ctest lists each row by its name.
+void PrintTo(const BadFormatCase& row, std::ostream* os) { *os << row.name; }
 
 class OggEncoderBadFormats : public testing::TestWithParam<BadFormatCase> {};
 

@@ -49,7 +49,7 @@ bool ParseWave(const std::string& bytes, Decoded* out) {
       haveFormat = Le16(bytes, body + 14) == 16;
     } else if (id == "data" && haveFormat) {
       out->samples.resize(available / 2);
-      std::memcpy(out->samples.data(), bytes.data() + body, out->samples.size() * 2);
+      if (!out->samples.empty()) std::memcpy(out->samples.data(), bytes.data() + body, out->samples.size() * 2);
       return true;
     }
     at = body + size + (size & 1);

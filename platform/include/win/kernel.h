@@ -149,3 +149,66 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exc
 // Writes the text to the host's standard error as UTF-8.
 void OutputDebugStringW(LPCWSTR text);
 #define OutputDebugString OutputDebugStringW
+
+// ---- Time ---------------------------------------------------------------------------
+
+// FILETIME counts 100-nanosecond intervals since 1601-01-01; system times
+// are UTC, local times follow the host's time zone (TZ).
+void GetSystemTime(LPSYSTEMTIME systemTime);
+void GetLocalTime(LPSYSTEMTIME localTime);
+void GetSystemTimeAsFileTime(LPFILETIME fileTime);
+// Fails with ERROR_INVALID_PARAMETER for a field out of range (wDayOfWeek is
+// not read).
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
+// Fills wDayOfWeek (0 = Sunday); fails for times from 0x8000000000000000 on.
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
+// Shift by the zone's offset in effect at that instant (daylight saving
+// included), so a file time shows as the clock on the wall showed it.
+BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
+LONG CompareFileTime(const FILETIME* first, const FILETIME* second);  // -1, 0 or 1
+
+// ---- Memory --------------------------------------------------------------------------
+
+#define HEAP_NO_SERIALIZE 0x00000001u
+#define HEAP_GENERATE_EXCEPTIONS 0x00000004u
+#define HEAP_ZERO_MEMORY 0x00000008u
+#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010u
+
+// One process heap; blocks remember their size (HeapSize).
+HANDLE GetProcessHeap();
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
+// Null (the block unchanged) when it cannot grow; HEAP_ZERO_MEMORY clears
+// the grown part.
+LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, size_t bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+size_t HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
+
+#define LMEM_FIXED 0x0000u
+#define LMEM_MOVEABLE 0x0002u
+#define LMEM_ZEROINIT 0x0040u
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
+
+// Local memory is fixed here: the handle is the block's address.
+HLOCAL LocalAlloc(UINT flags, size_t bytes);
+// Moves the block only with LMEM_MOVEABLE; otherwise it fails when the block
+// cannot change its size in place.
+HLOCAL LocalReAlloc(HLOCAL block, size_t bytes, UINT flags);
+HLOCAL LocalFree(HLOCAL block);  // null on success
+size_t LocalSize(HLOCAL block);
+
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_DECOMMIT 0x00004000u
+#define MEM_RELEASE 0x00008000u
+#define MEM_TOP_DOWN 0x00100000u
+#define PAGE_NOACCESS 0x01u
+#define PAGE_READONLY 0x02u
+#define PAGE_READWRITE 0x04u
+
+// Reservations start on 64 KB boundaries and cover whole pages. Committed
+// pages read as zero the first time; decommitted ones lose their contents.
+LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD protect);
+// MEM_RELEASE takes the reservation's base and size 0.
+BOOL VirtualFree(LPVOID address, size_t size, DWORD freeType);

@@ -8,10 +8,8 @@
 #pragma once
 
 #include "win/error.h"
+#include "win/kernel.h"
 #include "win/types.h"
-
-struct _SECURITY_ATTRIBUTES;
-typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 typedef INT_PTR (*FARPROC)();
 
@@ -45,10 +43,6 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 #define GetModuleFileName GetModuleFileNameW
 
 // Processes.
-
-#ifndef STILL_ACTIVE
-#define STILL_ACTIVE 259
-#endif
 
 typedef struct _STARTUPINFOW {
   DWORD cb;
@@ -90,9 +84,10 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
                     LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                     LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                     LPPROCESS_INFORMATION lpProcessInformation);
-// STILL_ACTIVE while the process runs, then its exit code.
+// STILL_ACTIVE while the process runs, then its exit code: the low 8 bits
+// of what it returned (the host keeps no more), or 128 + the signal that
+// ended it.
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
-DWORD GetCurrentProcessId();
 
 #define CreateProcess CreateProcessW
 

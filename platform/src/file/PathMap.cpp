@@ -178,6 +178,7 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     mapped->parentPath = folder;
     mapped->isTopLevel = components.size() == 1;
     mapped->name = exists ? FromUtf8(found) : component;
+    mapped->givenName = component;
     mapped->hostPath = folder + "/" + (exists ? found : utf8);
     if (exists)
       ClassifyEntry(mapped);

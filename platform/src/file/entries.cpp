@@ -2,6 +2,7 @@
 // files.
 
 #include "file/file_private.h"
+#include "text/Utf.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -124,8 +125,9 @@ bool CopyMetadata(int from, int to, DWORD* error) {
   }
   EntryTimes times = TimesOfOpenFile(from, info);
   struct timespec hostTimes[2] = {info.st_atim, info.st_mtim};
-  futimens(to, hostTimes);
-  StoreCreationTime(to, times.created);
+  // Times are worth keeping but not worth failing a finished copy for.
+  (void)futimens(to, hostTimes);
+  (void)StoreCreationTime(to, times.created);
   return WriteStoredAttributes(to, ReadStoredAttributes(from) & kSettableAttributes, error);
 }
 
@@ -207,7 +209,9 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
   DWORD error = ERROR_SUCCESS;
   if (!claim.Claim(from, &error))
     return FailWith(error);
-  if (!RenameNoReplace(from.hostPath, to.hostPath, sameEntry))
+  // A change of case only: the target is the entry itself, spelled anew.
+  std::string target = sameEntry ? to.parentPath + "/" + ToUtf8(to.givenName) : to.hostPath;
+  if (!RenameNoReplace(from.hostPath, target, sameEntry))
     return FailWith(errno == EEXIST || errno == ENOTEMPTY ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
   return TRUE;
 }

@@ -32,8 +32,9 @@ class CreateDisposition : public testing::TestWithParam<DispositionCase> {};
 
 TEST_P(CreateDisposition, OpensCreatesOrRefusesAsTheDispositionSays) {
   const DispositionCase& row = GetParam();
-  if (row.exists)
+  if (row.exists) {
     ASSERT_TRUE(WriteDeviceFile(kFile, "old"));
+  }
   SetLastError(12345);
   ScopedHandle file(Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, row.disposition));
   EXPECT_EQ(file.IsValid(), row.opens);
@@ -161,10 +162,12 @@ TEST_P(SeekTable, MovesThePointerOrRefuses) {
   DWORD low = SetFilePointer(file.get(), row.distance, row.withHigh ? &high : nullptr, row.method);
   EXPECT_EQ(low, row.expectedLow);
   EXPECT_EQ(GetLastError(), row.lastError);
-  if (row.withHigh && row.lastError == ERROR_SUCCESS)
+  if (row.withHigh && row.lastError == ERROR_SUCCESS) {
     EXPECT_EQ(high, row.expectedHigh);
-  if (row.lastError != ERROR_SUCCESS)
+  }
+  if (row.lastError != ERROR_SUCCESS) {
     EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), 10u) << "a failed move leaves the pointer";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

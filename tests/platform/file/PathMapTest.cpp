@@ -97,8 +97,9 @@ TEST(PathMap, LongestAllowedPathIsAccepted) {
   std::u16string path = LongPath(MAX_PATH - 1);
   ScopedHandle file(Open(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
   // 259 characters fit; only the host's name limit (255 bytes) can refuse.
-  if (!file.IsValid())
+  if (!file.IsValid()) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  }
   std::u16string shorter = LongPath(200);
   ScopedHandle fits(Open(shorter.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
   EXPECT_TRUE(fits.IsValid());

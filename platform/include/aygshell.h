@@ -1,0 +1,5 @@
+// The shell library's functions.
+#pragma once
+
+#include "windows.h"
+#include "win/shellimage.h"

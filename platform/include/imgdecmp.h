@@ -1,0 +1,5 @@
+// The image decompressor library.
+#pragma once
+
+#include "windows.h"
+#include "win/shellimage.h"

@@ -1,0 +1,75 @@
+// A device context: the bitmap it draws into, where its origin lies in that
+// bitmap, the area it may touch, its clip rectangle and the selected brush,
+// font and text colours.
+//
+// A memory DC (CreateCompatibleDC) draws into the bitmap selected into it,
+// origin (0, 0). A surface DC (CreateSurfaceDC, for windows) draws into a
+// shared surface bitmap with its origin at the window's place and its area
+// limited to the window.
+#pragma once
+
+#include "gdi/Dib.h"
+
+namespace gdi {
+
+class Region : public GdiObject {
+ public:
+  static const GdiKind kKind = GdiKind::Region;
+  Region() : GdiObject(kKind) {}
+  RECT rect = {};  // right and bottom exclusive; empty when right <= left or bottom <= top
+};
+
+class Brush : public GdiObject {
+ public:
+  static const GdiKind kKind = GdiKind::Brush;
+  Brush() : GdiObject(kKind) {}
+  COLORREF color = 0;
+  bool hollow = false;
+};
+
+class Pen : public GdiObject {
+ public:
+  static const GdiKind kKind = GdiKind::Pen;
+  Pen() : GdiObject(kKind) {}
+  COLORREF color = 0;
+  bool hollow = false;
+};
+
+class Font;
+
+class DeviceContext : public GdiObject {
+ public:
+  static const GdiKind kKind = GdiKind::DeviceContext;
+  DeviceContext();
+
+  // The bitmap drawn into (the stock 1 x 1 bitmap while none is selected).
+  Dib* target = nullptr;
+  bool memory = true;
+  // Where DC coordinate (0, 0) lies in the target.
+  int originX = 0;
+  int originY = 0;
+  // Area a surface DC may touch, in DC coordinates (exclusive right/bottom).
+  RECT area = {};
+  bool hasClip = false;
+  RECT clip = {};  // DC coordinates, exclusive right/bottom
+
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ font = nullptr;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+
+  // The rectangle drawing may touch, in DC coordinates; empty when nothing.
+  RECT DrawableRect() const;
+  // The selected font (the stock system font when the selected one is gone).
+  Font* SelectedFont() const;
+};
+
+// Intersection of two rectangles with exclusive right/bottom; false when empty.
+bool IntersectRects(const RECT& a, const RECT& b, RECT* out);
+
+// The stock 1 x 1 bitmap of fresh memory DCs.
+Dib* StockBitmap();
+
+}  // namespace gdi

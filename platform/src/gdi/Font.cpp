@@ -1,0 +1,169 @@
+#include "gdi/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace gdi {
+
+namespace {
+
+// The faces come from the host's DejaVu fonts; VOCEL_FONT_DIR points elsewhere.
+const char kDefaultFontDir[] = "/usr/share/fonts/truetype/dejavu";
+const int kDefaultPixelHeight = 12;
+
+std::mutex& LibraryMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+FT_Library Library() {
+  static FT_Library library = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (FT_Init_FreeType(&library) != 0)
+      library = nullptr;
+  }
+  return library;
+}
+
+bool FaceNameContains(const LOGFONTW& font, const char* word) {
+  std::string name;
+  for (int i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i)
+    name += static_cast<char>(font.lfFaceName[i] < 128 ? tolower(font.lfFaceName[i]) : '?');
+  return name.find(word) != std::string::npos;
+}
+
+// Sans unless the font asks for a fixed pitch or a serif family.
+std::string FaceFile(const LOGFONTW& font) {
+  const char* env = getenv("VOCEL_FONT_DIR");
+  std::string path = env && *env ? env : kDefaultFontDir;
+  const int family = font.lfPitchAndFamily & 0xF0;
+  std::string base = "DejaVuSans";
+  if ((font.lfPitchAndFamily & 3) == FIXED_PITCH || family == FF_MODERN || FaceNameContains(font, "mono") ||
+      FaceNameContains(font, "courier"))
+    base = "DejaVuSansMono";
+  else if (family == FF_ROMAN || FaceNameContains(font, "serif") || FaceNameContains(font, "times"))
+    base = "DejaVuSerif";
+  const bool bold = font.lfWeight >= FW_SEMIBOLD;
+  const bool italic = font.lfItalic != 0;
+  std::string style;
+  if (bold)
+    style += "Bold";
+  if (italic)
+    style += base == "DejaVuSerif" ? "Italic" : "Oblique";
+  return path + "/" + base + (style.empty() ? "" : "-" + style) + ".ttf";
+}
+
+int CeilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
+
+}  // namespace
+
+Font* Font::Create(const LOGFONTW& logFont) {
+  Font* font = new (std::nothrow) Font();
+  if (!font)
+    return nullptr;
+  font->m_logFont = logFont;
+  font->m_monochrome = logFont.lfQuality == NONANTIALIASED_QUALITY;
+  font->Realise();  // without a face the font draws nothing but stays valid
+  return font;
+}
+
+Font* Font::CreateSystemFont() {
+  LOGFONTW logFont = {};
+  logFont.lfHeight = -kDefaultPixelHeight;
+  logFont.lfWeight = FW_NORMAL;
+  logFont.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  const char16_t name[] = u"System";
+  memcpy(logFont.lfFaceName, name, sizeof name);
+  return Create(logFont);
+}
+
+Font::~Font() {
+  if (m_face) {
+    std::lock_guard<std::mutex> lock(LibraryMutex());
+    FT_Done_Face(static_cast<FT_Face>(m_face));
+  }
+}
+
+bool Font::Realise() {
+  std::lock_guard<std::mutex> lock(LibraryMutex());
+  FT_Library library = Library();
+  if (!library)
+    return false;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, FaceFile(m_logFont).c_str(), 0, &face) != 0)
+    return false;
+  // A negative height is the character (em) height; a positive one the cell
+  // height, ascent plus descent.
+  long height = m_logFont.lfHeight;
+  FT_UInt pixels = kDefaultPixelHeight;
+  if (height < 0) {
+    pixels = static_cast<FT_UInt>(height < -1000 ? 1000 : -height);
+  } else if (height > 0) {
+    const long cell = face->ascender - face->descender;
+    const long em = cell > 0 ? (height > 1000 ? 1000 : height) * face->units_per_EM / cell : height;
+    pixels = static_cast<FT_UInt>(em > 0 ? em : 1);
+  }
+  if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+    FT_Done_Face(face);
+    return false;
+  }
+  m_face = face;
+  m_ascent = CeilPixels(face->size->metrics.ascender);
+  m_descent = CeilPixels(-face->size->metrics.descender);
+  if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
+    m_averageWidth = CeilPixels(face->glyph->advance.x);
+  return true;
+}
+
+const Glyph& Font::GlyphOf(uint32_t codePoint) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_glyphs.find(codePoint);
+  if (found != m_glyphs.end())
+    return found->second;
+  if (!m_face)
+    return m_empty;
+  Glyph glyph;
+  {
+    std::lock_guard<std::mutex> libraryLock(LibraryMutex());
+    FT_Face face = static_cast<FT_Face>(m_face);
+    const FT_Int32 flags = FT_LOAD_RENDER | (m_monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Char(face, codePoint, flags) == 0) {
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bitmap = slot->bitmap;
+      glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+      glyph.left = slot->bitmap_left;
+      glyph.top = slot->bitmap_top;
+      glyph.width = static_cast<int>(bitmap.width);
+      glyph.rows = static_cast<int>(bitmap.rows);
+      glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+      for (int y = 0; y < glyph.rows; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        for (int x = 0; x < glyph.width; ++x) {
+          uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255
+                                                                  : row[x];
+          glyph.coverage[static_cast<size_t>(y) * glyph.width + x] = value;
+        }
+      }
+    }
+  }
+  return m_glyphs.emplace(codePoint, std::move(glyph)).first->second;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* logFont) {
+  if (!logFont) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Font* font = Font::Create(*logFont);
+  return font ? static_cast<HFONT>(RegisterObject(font)) : nullptr;
+}

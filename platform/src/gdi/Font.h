@@ -1,0 +1,56 @@
+// A font: a LOGFONTW realised with FreeType from the DejaVu faces, with a
+// cache of rendered glyphs (8-bit coverage, grey anti-aliasing).
+#pragma once
+
+#include "gdi/GdiObject.h"
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace gdi {
+
+struct Glyph {
+  int advance = 0;  // pixels to the next glyph's origin
+  int left = 0;     // bitmap offset from the origin
+  int top = 0;      // bitmap top above the baseline
+  int width = 0;
+  int rows = 0;
+  std::vector<uint8_t> coverage;  // width x rows, 0 = none, 255 = full
+};
+
+class Font : public GdiObject {
+ public:
+  static const GdiKind kKind = GdiKind::Font;
+
+  static Font* Create(const LOGFONTW& logFont);
+  static Font* CreateSystemFont();
+  ~Font() override;
+
+  const LOGFONTW& LogFont() const { return m_logFont; }
+  int Ascent() const { return m_ascent; }
+  int Descent() const { return m_descent; }
+  int Height() const { return m_ascent + m_descent; }
+  int AverageWidth() const { return m_averageWidth; }
+
+  // The glyph of a code point (an empty one when the face lacks it or no
+  // face could be loaded). Valid while the font lives.
+  const Glyph& GlyphOf(uint32_t codePoint);
+
+ private:
+  Font() : GdiObject(kKind) {}
+  bool Realise();
+
+  LOGFONTW m_logFont = {};
+  void* m_face = nullptr;  // FT_Face
+  int m_ascent = 0;
+  int m_descent = 0;
+  int m_averageWidth = 0;
+  bool m_monochrome = false;
+  std::mutex m_mutex;
+  std::unordered_map<uint32_t, Glyph> m_glyphs;
+  Glyph m_empty;
+};
+
+}  // namespace gdi

@@ -1,0 +1,293 @@
+// The asking end of the device's window channel: windows of other processes
+// of the same device root.
+
+#include "ipc/RemoteWindows.h"
+
+#include "ipc/SocketIo.h"
+#include "ipc/WindowWire.h"
+#include "user/MessageQueue.h"
+#include "user/user_private.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::ipc {
+
+namespace {
+
+// Look-ups and posts are answered at once by a live peer; this only bounds
+// the wait for one that is stuck.
+constexpr DWORD kQuickTimeoutMs = 3000;
+constexpr UINT kCompareItem = 0x0039;  // owner-drawn list sorting: pointers to two item records
+
+WireRequest MakeRequest(WireKind kind, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WireRequest request = {};
+  request.magic = kWireMagic;
+  request.kind = static_cast<uint32_t>(kind);
+  request.window = reinterpret_cast<uintptr_t>(window);
+  request.message = message;
+  request.wParam = wParam;
+  request.lParam = lParam;
+  request.classLength = kAnyText;
+  request.titleLength = kAnyText;
+  return request;
+}
+
+// Connects to a peer's socket; a socket nobody listens on is a dead
+// process's leftover and is removed.
+int Connect(const std::string& path, DWORD timeoutMs) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path))
+    return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection < 0)
+    return -1;
+  SetTimeouts(connection, timeoutMs);
+  if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (errno == ECONNREFUSED)
+      unlink(path.c_str());
+    close(connection);
+    return -1;
+  }
+  if (!PeerIsSameUser(connection)) {
+    close(connection);
+    return -1;
+  }
+  return connection;
+}
+
+bool Exchange(const std::string& path, const WireRequest& request, const std::vector<char>& payload, WireReply* reply,
+              DWORD timeoutMs) {
+  int connection = Connect(path, timeoutMs);
+  if (connection < 0)
+    return false;
+  bool ok = WriteAll(connection, &request, sizeof(request)) &&
+            (payload.empty() || WriteAll(connection, payload.data(), payload.size())) &&
+            ReadAll(connection, reply, sizeof(*reply)) && reply->magic == kWireMagic;
+  close(connection);
+  return ok;
+}
+
+bool PathOfWindow(HWND window, std::string* path) {
+  std::string folder;
+  if (!user::IsRemoteHandle(window) || !EnsurePrivateFolder(&folder))
+    return false;
+  *path = SocketPathOf(folder, user::ProcessOfHandle(window));
+  return true;
+}
+
+// Sends a request about one window and sets the caller's last error from
+// the answer.
+bool AskAboutWindow(HWND window, const WireRequest& request, DWORD timeoutMs, WireReply* reply) {
+  std::string path;
+  if (!PathOfWindow(window, &path) || !Exchange(path, request, {}, reply, timeoutMs)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (reply->error) {
+    SetLastError(reply->error);
+    return false;
+  }
+  return true;
+}
+
+// The other processes' sockets in the device's run folder.
+std::vector<std::pair<DWORD, std::string>> Peers() {
+  std::vector<std::pair<DWORD, std::string>> peers;
+  std::string folder;
+  if (!EnsurePrivateFolder(&folder))
+    return peers;
+  DIR* listing = opendir(folder.c_str());
+  if (!listing)
+    return peers;
+  while (dirent* entry = readdir(listing)) {
+    char* end = nullptr;
+    unsigned long process = std::strtoul(entry->d_name, &end, 10);
+    if (end == entry->d_name || std::strcmp(end, ".sock") != 0 || process == static_cast<unsigned long>(getpid()))
+      continue;
+    peers.push_back({static_cast<DWORD>(process), folder + "/" + entry->d_name});
+  }
+  closedir(listing);
+  return peers;
+}
+
+void AppendText(std::vector<char>* payload, const std::u16string* text, uint32_t* length) {
+  if (!text)
+    return;
+  *length = static_cast<uint32_t>(text->size());
+  const char* bytes = reinterpret_cast<const char*>(text->data());
+  payload->insert(payload->end(), bytes, bytes + text->size() * sizeof(char16_t));
+}
+
+// One send in flight: a helper thread talks to the peer while the sender's
+// thread waits on the wait core and keeps serving what is sent to it.
+struct RemoteCall {
+  std::string path;
+  WireRequest request;
+  std::vector<char> payload;
+  DWORD timeoutMs = 0;
+  WireReply reply = {};
+  bool ok = false;
+  bool done = false;
+};
+
+void* RemoteCallThread(void* argument) {
+  auto* holder = static_cast<std::shared_ptr<RemoteCall>*>(argument);
+  std::shared_ptr<RemoteCall> call = *holder;
+  delete holder;
+  WireReply reply = {};
+  bool ok = Exchange(call->path, call->request, call->payload, &reply, call->timeoutMs);
+  std::lock_guard<std::mutex> guard(WaitCore::Mutex());
+  call->reply = reply;
+  call->ok = ok;
+  call->done = true;
+  WaitCore::NotifyAll();
+  return nullptr;
+}
+
+bool StartCall(const std::shared_ptr<RemoteCall>& call) {
+  auto* holder = new (std::nothrow) std::shared_ptr<RemoteCall>(call);
+  if (!holder)
+    return false;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  bool started = pthread_create(&thread, &attributes, RemoteCallThread, holder) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started)
+    delete holder;
+  return started;
+}
+
+}  // namespace
+
+bool CarriesPointers(UINT message, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_COPYDATA:
+    case WM_NOTIFY:
+    case WM_HELP:
+    case WM_STYLECHANGED:
+    case WM_GETDLGCODE:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case kCompareItem:
+      return true;
+    case WM_SETTINGCHANGE:
+      return lParam != 0;  // a section name in the sender's memory
+    default:
+      return false;
+  }
+}
+
+HWND FindRemoteWindow(const std::u16string* className, const std::u16string* title) {
+  WireRequest request = MakeRequest(WireKind::Find, nullptr, 0, 0, 0);
+  std::vector<char> payload;
+  AppendText(&payload, className, &request.classLength);
+  AppendText(&payload, title, &request.titleLength);
+  request.payloadBytes = static_cast<uint32_t>(payload.size());
+  for (const auto& [process, path] : Peers()) {
+    WireReply reply;
+    if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs) || reply.error || !reply.result)
+      continue;
+    HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result));
+    if (user::IsRemoteHandle(found) && user::ProcessOfHandle(found) == process)
+      return found;
+  }
+  return nullptr;
+}
+
+bool SendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  *result = 0;
+  if (message != WM_COPYDATA && CarriesPointers(message, lParam)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return false;
+  }
+  auto call = std::make_shared<RemoteCall>();
+  if (!PathOfWindow(window, &call->path)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  call->request = MakeRequest(WireKind::Send, window, message, wParam, lParam);
+  call->timeoutMs = timeoutMs;
+  call->request.timeoutMs = timeoutMs;
+  if (message == WM_COPYDATA) {
+    const COPYDATASTRUCT* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!record || (record->cbData && !record->lpData) || record->cbData > kMaxPayloadBytes) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    const char* bytes = static_cast<const char*>(record->lpData);
+    call->payload.assign(bytes, bytes + record->cbData);  // the helper may outlive the caller's buffer
+    call->request.lParam = static_cast<int64_t>(record->dwData);
+    call->request.payloadBytes = record->cbData;
+  }
+  user::MessageQueue* self = user::MessageQueue::Current();
+  if (!self || !StartCall(call)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(WaitCore::Mutex());
+  if (!self->WaitServing(lock, [&] { return call->done; }, timeoutMs) || !call->ok) {
+    SetLastError(call->done ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT);
+    return false;
+  }
+  if (call->reply.error) {
+    SetLastError(call->reply.error);
+    return false;
+  }
+  *result = static_cast<LRESULT>(call->reply.result);
+  return true;
+}
+
+bool PostRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointers(message, lParam)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return false;
+  }
+  WireReply reply;
+  return AskAboutWindow(window, MakeRequest(WireKind::Post, window, message, wParam, lParam), kQuickTimeoutMs, &reply);
+}
+
+void BroadcastRemote(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CarriesPointers(message, lParam))
+    return;
+  WireRequest request = MakeRequest(WireKind::Broadcast, nullptr, message, wParam, lParam);
+  for (const auto& [process, path] : Peers()) {
+    WireReply reply;
+    Exchange(path, request, {}, &reply, kQuickTimeoutMs);
+  }
+}
+
+bool ForegroundRemote(HWND window) {
+  HWND target = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) & ~static_cast<uintptr_t>(1));
+  WireRequest request = MakeRequest(WireKind::Foreground, window, 0, 0, 0);
+  WireReply reply;
+  return AskAboutWindow(target, request, kQuickTimeoutMs, &reply);
+}
+
+bool IsRemoteWindowAlive(HWND window) {
+  WireReply reply;
+  return AskAboutWindow(window, MakeRequest(WireKind::IsWindow, window, 0, 0, 0), kQuickTimeoutMs, &reply) &&
+         reply.result != 0;
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,82 @@
+// Socket helpers of the device's window channel.
+
+#include "ipc/SocketIo.h"
+
+#include <vocel/device.h>
+
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace platform::ipc {
+
+bool EnsurePrivateFolder(std::string* folder) {
+  std::string run = device::RunFolder();
+  mkdir(run.c_str(), 0755);
+  *folder = run + "/windows";
+  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
+  struct stat status;
+  if (lstat(folder->c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid())
+    return false;
+  if ((status.st_mode & 077) != 0 && chmod(folder->c_str(), 0700) != 0)
+    return false;
+  return true;
+}
+
+std::string SocketPathOf(const std::string& folder, DWORD processId) {
+  return folder + "/" + std::to_string(processId) + ".sock";
+}
+
+bool PeerIsSameUser(int socket) {
+  struct ucred credentials;
+  socklen_t length = sizeof(credentials);
+  if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    return false;
+  return credentials.uid == getuid();
+}
+
+void SetTimeouts(int socket, DWORD timeoutMs) {
+  struct timeval limit;
+  limit.tv_sec = timeoutMs / 1000;
+  limit.tv_usec = (timeoutMs % 1000) * 1000;
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
+
+bool WriteAll(int socket, const void* data, size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    ssize_t written = send(socket, bytes, count, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+size_t ReadUpTo(int socket, void* data, size_t count) {
+  char* bytes = static_cast<char*>(data);
+  size_t total = 0;
+  while (total < count) {
+    ssize_t got = recv(socket, bytes + total, count - total, 0);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+bool ReadAll(int socket, void* data, size_t count) {
+  return ReadUpTo(socket, data, count) == count;
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,25 @@
+// Small helpers over Unix stream sockets for the device's window channel.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform::ipc {
+
+// <run folder>/windows: created with mode 0700 and refused when it is not a
+// real folder of this user (a link or a folder others can enter).
+bool EnsurePrivateFolder(std::string* folder);
+std::string SocketPathOf(const std::string& folder, DWORD processId);
+
+// Is the peer of a connected socket a process of this user?
+bool PeerIsSameUser(int socket);
+void SetTimeouts(int socket, DWORD timeoutMs);
+
+// Whole-buffer I/O; false on an error, a time-out or the end of the stream.
+// ReadUpTo reads until count bytes or the end and tells how many arrived.
+bool WriteAll(int socket, const void* data, size_t count);
+bool ReadAll(int socket, void* data, size_t count);
+size_t ReadUpTo(int socket, void* data, size_t count);
+
+}  // namespace platform::ipc

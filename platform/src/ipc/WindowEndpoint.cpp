@@ -1,0 +1,313 @@
+// This process's end of the device's window channel: a listener on
+// <run>/windows/<pid>.sock that answers other processes of the same device
+// root and user (look-ups, sends, posts, foreground requests).
+
+#include "ipc/RemoteWindows.h"
+#include "ipc/SocketIo.h"
+#include "ipc/WindowWire.h"
+#include "user/user_private.h"
+
+#include <vocel/device.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::ipc {
+
+namespace {
+
+// How long a peer may take to deliver its request once connected.
+constexpr DWORD kRequestReadTimeoutMs = 5000;
+constexpr int kBacklog = 16;
+
+struct Endpoint {
+  std::mutex mutex;
+  std::string root;  // the device root served; empty when stopped
+  std::string socketPath;
+  int listenSocket = -1;
+  int wakePipe[2] = {-1, -1};
+  pthread_t thread = {};
+  bool hooked = false;
+};
+
+Endpoint& TheEndpoint() {
+  static Endpoint* endpoint = new Endpoint;  // never destroyed: its thread may outlive static destructors
+  return *endpoint;
+}
+
+bool MessageAllowed(UINT message, LPARAM lParam) {
+  return message != WM_COPYDATA && !CarriesPointers(message, lParam);
+}
+
+WireReply Answer(DWORD error, int64_t result) {
+  return WireReply{kWireMagic, error, result};
+}
+
+HWND LocalWindowOf(const WireRequest& request) {
+  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+  return user::IsLocalHandle(window) && user::Find(window) ? window : nullptr;
+}
+
+WireReply ServeFind(const WireRequest& request, const std::vector<char>& payload) {
+  size_t classChars = request.classLength == kAnyText ? 0 : request.classLength;
+  size_t titleChars = request.titleLength == kAnyText ? 0 : request.titleLength;
+  if ((classChars + titleChars) * sizeof(char16_t) != payload.size())
+    return Answer(ERROR_INVALID_DATA, 0);
+  const char16_t* text = reinterpret_cast<const char16_t*>(payload.data());
+  std::u16string className(text, classChars);
+  std::u16string title(text + classChars, titleChars);
+  HWND found = user::FindLocalWindow(request.classLength == kAnyText ? nullptr : &className,
+                                     request.titleLength == kAnyText ? nullptr : &title);
+  return Answer(0, static_cast<int64_t>(reinterpret_cast<uintptr_t>(found)));
+}
+
+// The receiver sees a WM_COPYDATA in its own memory: a record over a copy of
+// exactly the bytes that arrived. The wait has no time-out here: the data
+// must stay valid until the window procedure is done with it; the sender's
+// end has the time-out.
+WireReply ServeSend(const WireRequest& request, std::vector<char>& payload) {
+  HWND window = LocalWindowOf(request);
+  if (!window)
+    return Answer(ERROR_INVALID_WINDOW_HANDLE, 0);
+  LPARAM lParam = static_cast<LPARAM>(request.lParam);
+  COPYDATASTRUCT record{static_cast<ULONG_PTR>(request.lParam), static_cast<DWORD>(payload.size()),
+                        payload.empty() ? nullptr : payload.data()};
+  if (request.message == WM_COPYDATA)
+    lParam = reinterpret_cast<LPARAM>(&record);
+  else if (!MessageAllowed(request.message, lParam))
+    return Answer(ERROR_MESSAGE_SYNC_ONLY, 0);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, request.message, static_cast<WPARAM>(request.wParam), lParam, SMTO_NORMAL,
+                           INFINITE, &result))
+    return Answer(GetLastError(), 0);
+  return Answer(0, static_cast<int64_t>(result));
+}
+
+WireReply ServePost(const WireRequest& request) {
+  HWND window = LocalWindowOf(request);
+  if (!window)
+    return Answer(ERROR_INVALID_WINDOW_HANDLE, 0);
+  if (!MessageAllowed(request.message, static_cast<LPARAM>(request.lParam)))
+    return Answer(ERROR_MESSAGE_SYNC_ONLY, 0);
+  if (!PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam), static_cast<LPARAM>(request.lParam)))
+    return Answer(GetLastError(), 0);
+  return Answer(0, 1);
+}
+
+void ServeBroadcast(const WireRequest& request) {
+  if (!MessageAllowed(request.message, static_cast<LPARAM>(request.lParam)))
+    return;
+  std::vector<HWND> windows;
+  {
+    std::lock_guard<std::mutex> guard(user::State().lock);
+    windows = user::State().topLevel;
+  }
+  for (HWND window : windows)
+    PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam), static_cast<LPARAM>(request.lParam));
+}
+
+void Reply(int socket, const WireReply& reply) {
+  WriteAll(socket, &reply, sizeof(reply));
+}
+
+void ServeConnection(int socket) {
+  SetTimeouts(socket, kRequestReadTimeoutMs);
+  WireRequest request;
+  if (!ReadAll(socket, &request, sizeof(request)) || request.magic != kWireMagic ||
+      request.payloadBytes > kMaxPayloadBytes) {
+    close(socket);
+    return;
+  }
+  std::vector<char> payload(request.payloadBytes);
+  // A sender that announced more than it sent gets what it sent.
+  payload.resize(ReadUpTo(socket, payload.data(), payload.size()));
+  switch (static_cast<WireKind>(request.kind)) {
+    case WireKind::Find:
+      Reply(socket, ServeFind(request, payload));
+      break;
+    case WireKind::Send:
+      Reply(socket, ServeSend(request, payload));
+      break;
+    case WireKind::Post:
+      Reply(socket, ServePost(request));
+      break;
+    case WireKind::Broadcast:
+      Reply(socket, Answer(0, 1));
+      ServeBroadcast(request);
+      break;
+    case WireKind::Foreground: {
+      // Answered at once, then done: the window's thread may be busy.
+      HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window & ~uint64_t{1}));
+      bool known = user::IsLocalHandle(window) && user::Find(window);
+      Reply(socket, known ? Answer(0, 1) : Answer(ERROR_INVALID_WINDOW_HANDLE, 0));
+      if (known)
+        SetForegroundWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window)));
+      break;
+    }
+    case WireKind::IsWindow:
+      Reply(socket, Answer(0, LocalWindowOf(request) ? 1 : 0));
+      break;
+    default:
+      Reply(socket, Answer(ERROR_INVALID_FUNCTION, 0));
+      break;
+  }
+  close(socket);
+}
+
+void* ConnectionThread(void* argument) {
+  int socket = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+  ServeConnection(socket);
+  return nullptr;
+}
+
+// Each connection gets a thread of its own: a send waits for a window
+// procedure, and must not hold up look-ups meanwhile.
+void StartConnection(int socket) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, ConnectionThread, reinterpret_cast<void*>(static_cast<intptr_t>(socket))) != 0)
+    close(socket);
+  pthread_attr_destroy(&attributes);
+}
+
+struct AcceptArguments {
+  int listenSocket;
+  int wakeSocket;
+};
+
+void* AcceptThread(void* argument) {
+  AcceptArguments arguments = *static_cast<AcceptArguments*>(argument);
+  delete static_cast<AcceptArguments*>(argument);
+  for (;;) {
+    pollfd watched[2] = {{arguments.listenSocket, POLLIN, 0}, {arguments.wakeSocket, POLLIN, 0}};
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      return nullptr;
+    }
+    if (watched[1].revents)
+      return nullptr;
+    int connection = accept4(arguments.listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0)
+      continue;
+    if (!PeerIsSameUser(connection)) {
+      close(connection);
+      continue;
+    }
+    StartConnection(connection);
+  }
+}
+
+void CloseIfOpen(int* descriptor) {
+  if (*descriptor >= 0)
+    close(*descriptor);
+  *descriptor = -1;
+}
+
+void StopLocked(Endpoint& endpoint) {
+  if (endpoint.root.empty())
+    return;
+  char wake = 1;
+  if (write(endpoint.wakePipe[1], &wake, 1) == 1)
+    pthread_join(endpoint.thread, nullptr);
+  CloseIfOpen(&endpoint.listenSocket);
+  CloseIfOpen(&endpoint.wakePipe[0]);
+  CloseIfOpen(&endpoint.wakePipe[1]);
+  unlink(endpoint.socketPath.c_str());
+  endpoint.root.clear();
+  endpoint.socketPath.clear();
+}
+
+void StopOnRootChange() {
+  Endpoint& endpoint = TheEndpoint();
+  std::lock_guard<std::mutex> guard(endpoint.mutex);
+  StopLocked(endpoint);
+}
+
+void UnlinkAtExit() {
+  Endpoint& endpoint = TheEndpoint();
+  if (!endpoint.socketPath.empty())
+    unlink(endpoint.socketPath.c_str());
+}
+
+// Binds under a temporary name and renames once listening, so a peer never
+// sees the final name refuse a connection (it would clean it as stale).
+int BindListening(const std::string& folder, const std::string& finalPath) {
+  std::string temporary = folder + "/" + std::to_string(getpid()) + ".new";
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (finalPath.size() >= sizeof(address.sun_path) || temporary.size() >= sizeof(address.sun_path))
+    return -1;
+  std::copy(temporary.begin(), temporary.end(), address.sun_path);
+  int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listening < 0)
+    return -1;
+  unlink(temporary.c_str());
+  if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listening, kBacklog) != 0 ||
+      rename(temporary.c_str(), finalPath.c_str()) != 0) {
+    close(listening);
+    unlink(temporary.c_str());
+    return -1;
+  }
+  return listening;
+}
+
+bool StartLocked(Endpoint& endpoint, const std::string& root) {
+  std::string folder;
+  if (!EnsurePrivateFolder(&folder))
+    return false;
+  std::string path = SocketPathOf(folder, static_cast<DWORD>(getpid()));
+  int listening = BindListening(folder, path);
+  if (listening < 0)
+    return false;
+  if (pipe2(endpoint.wakePipe, O_CLOEXEC) != 0) {
+    close(listening);
+    unlink(path.c_str());
+    return false;
+  }
+  auto* arguments = new (std::nothrow) AcceptArguments{listening, endpoint.wakePipe[0]};
+  if (!arguments || pthread_create(&endpoint.thread, nullptr, AcceptThread, arguments) != 0) {
+    delete arguments;
+    close(listening);
+    unlink(path.c_str());
+    CloseIfOpen(&endpoint.wakePipe[0]);
+    CloseIfOpen(&endpoint.wakePipe[1]);
+    return false;
+  }
+  endpoint.listenSocket = listening;
+  endpoint.socketPath = path;
+  endpoint.root = root;
+  return true;
+}
+
+}  // namespace
+
+bool EnsureEndpoint() {
+  Endpoint& endpoint = TheEndpoint();
+  std::string root = device::Root();
+  std::lock_guard<std::mutex> guard(endpoint.mutex);
+  if (!endpoint.hooked) {
+    endpoint.hooked = true;
+    device::AddRootChangeHook(StopOnRootChange);
+    std::atexit(UnlinkAtExit);
+  }
+  if (endpoint.root == root)
+    return true;
+  StopLocked(endpoint);
+  return StartLocked(endpoint, root);
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,48 @@
+// The byte layout of requests between processes of one device about their
+// windows. One request per connection: a header, then payloadBytes bytes
+// (UTF-16 names for a look-up, the data of a WM_COPYDATA); the answer is a
+// WireReply. Both ends run the same build, so the layout is the host's, with
+// fixed-size fields and no pointers.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::ipc {
+
+constexpr uint32_t kWireMagic = 0x31574356;  // "VCW1"
+// The largest WM_COPYDATA that crosses: a command line is a few hundred bytes.
+constexpr uint32_t kMaxPayloadBytes = 16u << 20;
+constexpr uint32_t kAnyText = 0xFFFFFFFFu;
+
+enum class WireKind : uint32_t {
+  Find = 1,
+  Send = 2,
+  Post = 3,
+  Broadcast = 4,
+  Foreground = 5,
+  IsWindow = 6,
+};
+
+struct WireRequest {
+  uint32_t magic;
+  uint32_t kind;
+  uint64_t window;
+  uint64_t wParam;
+  int64_t lParam;  // WM_COPYDATA: the dwData of the record
+  uint32_t message;
+  uint32_t payloadBytes;
+  uint32_t classLength;  // Find: characters of the class name, or kAnyText
+  uint32_t titleLength;  // Find: characters of the title, or kAnyText
+  uint32_t timeoutMs;
+  uint32_t reserved;
+};
+static_assert(sizeof(WireRequest) == 56, "request header layout");
+
+struct WireReply {
+  uint32_t magic;
+  uint32_t error;  // 0, or the platform error code for the caller's GetLastError
+  int64_t result;
+};
+static_assert(sizeof(WireReply) == 16, "reply layout");
+
+}  // namespace platform::ipc

@@ -1,0 +1,29 @@
+// One module of the process.
+
+#include "module/LoadedModule.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace platform {
+
+LoadedModule::LoadedModule(ModuleKind kind, const std::u16string& devicePath, const std::string& hostPath,
+                           void* library, std::vector<unsigned char>&& bytes)
+    : m_kind(kind), m_devicePath(devicePath), m_hostPath(hostPath), m_library(library), m_bytes(std::move(bytes)) {}
+
+void* LoadedModule::FindOwnSymbol(const char* name) const {
+  if (!m_library || !name)
+    return nullptr;
+  void* address = dlsym(m_library, name);
+  if (!address)
+    return nullptr;
+  link_map* own = nullptr;
+  link_map* defining = nullptr;
+  Dl_info info;
+  if (dlinfo(m_library, RTLD_DI_LINKMAP, &own) != 0 ||
+      !dladdr1(address, &info, reinterpret_cast<void**>(&defining), RTLD_DL_LINKMAP))
+    return nullptr;
+  return defining == own ? address : nullptr;
+}
+
+}  // namespace platform

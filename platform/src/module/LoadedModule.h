@@ -1,0 +1,46 @@
+// One module of the process: the program, the platform's own library, a
+// loaded code library or a language module read as a data file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class ModuleKind {
+  Program,      // the running executable
+  CoreLibrary,  // "coredll.dll": the platform itself
+  Code,         // a library mapped with dlopen
+  DataFile,     // a file read into memory, a source of resources only
+};
+
+class LoadedModule {
+ public:
+  // library: the dlopen handle (Program and Code); bytes: the file (DataFile).
+  LoadedModule(ModuleKind kind, const std::u16string& devicePath, const std::string& hostPath, void* library,
+               std::vector<unsigned char>&& bytes);
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  ModuleKind Kind() const { return m_kind; }
+  const std::u16string& DevicePath() const { return m_devicePath; }
+  const std::string& HostPath() const { return m_hostPath; }
+  void* Library() const { return m_library; }
+  const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+
+  // The address of a symbol that this module itself defines. A library's
+  // dependencies (the platform, the C library) are not searched, as the
+  // platform's own loader would not search them.
+  void* FindOwnSymbol(const char* name) const;
+
+  int m_references = 1;  // under the module list's lock
+
+ private:
+  const ModuleKind m_kind;
+  const std::u16string m_devicePath;
+  const std::string m_hostPath;
+  void* const m_library;
+  const std::vector<unsigned char> m_bytes;
+};
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+// The modules of the process.
+
+#include "module/ModuleList.h"
+
+#include "file/NameCompare.h"
+#include "file/PathMap.h"
+#include "module/CoreDllExports.h"
+#include "module/ProgramLocation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kCoreName[] = u"coredll.dll";
+constexpr char16_t kCoreStem[] = u"coredll";
+constexpr char16_t kCoreDevicePath[] = u"\\Windows\\coredll.dll";
+constexpr char16_t kSystemFolder[] = u"\\Windows";
+constexpr char16_t kLibraryExtension[] = u".dll";
+
+std::u16string FileNameOf(const std::u16string& path) {
+  size_t separator = path.rfind(u'\\');
+  return separator == std::u16string::npos ? path : path.substr(separator + 1);
+}
+
+bool HasExtension(const std::u16string& path) {
+  return FileNameOf(path).find(u'.') != std::u16string::npos;
+}
+
+bool IsCoreName(const std::u16string& name) {
+  if (name.find(u'\\') != std::u16string::npos)
+    return NamesEqual(name, kCoreDevicePath);
+  return NamesEqual(name, kCoreName) || NamesEqual(name, kCoreStem);
+}
+
+// The whole file, for a data-file module.
+bool ReadWholeFile(const std::string& hostPath, std::vector<unsigned char>* bytes, DWORD* error) {
+  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    *error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
+    if (fd >= 0)
+      close(fd);
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes->size()) {
+    ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (done != bytes->size()) {
+    *error = ERROR_READ_FAULT;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ModuleList& ModuleList::Instance() {
+  static ModuleList* list = new ModuleList;  // lives until exit: handles outlive static destructors
+  return *list;
+}
+
+ModuleList::ModuleList()
+    : m_program(new LoadedModule(ModuleKind::Program, std::u16string(), std::string(), dlopen(nullptr, RTLD_NOW),
+                                 std::vector<unsigned char>())),
+      m_core(new LoadedModule(ModuleKind::CoreLibrary, kCoreDevicePath, std::string(), nullptr,
+                              std::vector<unsigned char>())) {
+  m_modules.push_back(m_program);
+  m_modules.push_back(m_core);
+}
+
+LoadedModule* ModuleList::FindLocked(HMODULE module) const {
+  auto found = std::find(m_modules.begin(), m_modules.end(), reinterpret_cast<LoadedModule*>(module));
+  return found == m_modules.end() ? nullptr : *found;
+}
+
+LoadedModule* ModuleList::FindLoadedLocked(ModuleKind kind, const std::string& hostPath) const {
+  for (LoadedModule* module : m_modules) {
+    if (module->Kind() == kind && module->HostPath() == hostPath)
+      return module;
+  }
+  return nullptr;
+}
+
+bool ModuleList::Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const {
+  std::u16string fileName = name;
+  if (as == LoadAs::Code && !HasExtension(fileName))
+    fileName += kLibraryExtension;
+  std::vector<std::u16string> candidates;
+  if (!fileName.empty() && fileName[0] == u'\\') {
+    candidates.push_back(fileName);
+  } else {
+    candidates.push_back(DeviceFolderOf(ProgramDevicePath()) + u"\\" + fileName);
+    candidates.push_back(std::u16string(kSystemFolder) + u"\\" + fileName);
+  }
+  for (const std::u16string& candidate : candidates) {
+    MappedPath mapped;
+    DWORD ignored;
+    if (ResolveDevicePath(candidate.c_str(), LastComponent::Name, &mapped, &ignored) &&
+        mapped.kind == EntryKind::File) {
+      *hostPath = mapped.hostPath;
+      return true;
+    }
+  }
+  *error = ERROR_MOD_NOT_FOUND;
+  return false;
+}
+
+// Maps or reads the module outside the list's lock: a library's
+// initialisers may load further modules.
+LoadedModule* ModuleList::Open(const std::string& hostPath, LoadAs as, DWORD* error) const {
+  void* library = nullptr;
+  std::vector<unsigned char> bytes;
+  if (as == LoadAs::Code) {
+    library = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      *error = ERROR_BAD_EXE_FORMAT;  // the file exists: it is not a library this host can load
+      return nullptr;
+    }
+  } else if (!ReadWholeFile(hostPath, &bytes, error)) {
+    return nullptr;
+  }
+  LoadedModule* module = new (std::nothrow)
+      LoadedModule(as == LoadAs::Code ? ModuleKind::Code : ModuleKind::DataFile, DevicePathFromHost(hostPath),
+                   hostPath, library, std::move(bytes));
+  if (!module) {
+    if (library)
+      dlclose(library);
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return module;
+}
+
+void ModuleList::Unload(LoadedModule* module) {
+  if (module->Library())
+    dlclose(module->Library());
+  delete module;
+}
+
+HMODULE ModuleList::Load(const std::u16string& name, LoadAs as, DWORD* error) {
+  if (as == LoadAs::Code && IsCoreName(name))
+    return CoreModule();
+  std::string hostPath;
+  if (!Locate(name, as, &hostPath, error))
+    return nullptr;
+  const ModuleKind kind = as == LoadAs::Code ? ModuleKind::Code : ModuleKind::DataFile;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (LoadedModule* loaded = FindLoadedLocked(kind, hostPath)) {
+      ++loaded->m_references;
+      return Handle(loaded);
+    }
+  }
+  LoadedModule* opened = Open(hostPath, as, error);
+  if (!opened)
+    return nullptr;
+  std::unique_lock<std::mutex> guard(m_mutex);
+  if (LoadedModule* loaded = FindLoadedLocked(kind, hostPath)) {  // another thread was quicker
+    ++loaded->m_references;
+    guard.unlock();
+    Unload(opened);
+    return Handle(loaded);
+  }
+  m_modules.push_back(opened);
+  return Handle(opened);
+}
+
+bool ModuleList::Free(HMODULE handle) {
+  LoadedModule* module;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    module = FindLocked(handle);
+    if (!module)
+      return false;
+    if (module == m_program || module == m_core || --module->m_references > 0)
+      return true;
+    m_modules.erase(std::find(m_modules.begin(), m_modules.end(), module));
+  }
+  Unload(module);  // a library's finalisers may free further modules
+  return true;
+}
+
+HMODULE ModuleList::Find(const WCHAR* name) {
+  if (!name)
+    return ProgramModule();
+  const std::u16string wanted(name);
+  if (IsCoreName(wanted))
+    return CoreModule();
+  const bool byPath = wanted.find(u'\\') != std::u16string::npos;
+  const std::u16string withExtension = HasExtension(wanted) ? wanted : wanted + kLibraryExtension;
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (LoadedModule* module : m_modules) {
+    if (module->Kind() != ModuleKind::Code)
+      continue;
+    const std::u16string candidate = byPath ? module->DevicePath() : FileNameOf(module->DevicePath());
+    if (NamesEqual(candidate, withExtension))
+      return Handle(module);
+  }
+  return nullptr;
+}
+
+bool ModuleList::DevicePath(HMODULE handle, std::u16string* path) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  LoadedModule* module = FindLocked(handle);
+  if (!module)
+    return false;
+  *path = module == m_program ? ProgramDevicePath() : module->DevicePath();
+  return true;
+}
+
+bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DWORD* error) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  LoadedModule* module = FindLocked(handle);
+  if (!module) {
+    *error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  *address = module == m_core ? reinterpret_cast<void*>(CoreDllExports::Instance().Find(name)) : module->FindOwnSymbol(name);
+  if (!*address)
+    *error = ERROR_PROC_NOT_FOUND;
+  return *address != nullptr;
+}
+
+bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  LoadedModule* module = FindLocked(handle ? handle : ProgramModule());
+  if (!module)
+    return false;
+  if (module->Kind() == ModuleKind::DataFile) {
+    *data = module->Bytes().data();
+    *size = module->Bytes().size();
+    return true;
+  }
+  const void* blob = module->FindOwnSymbol("VocelResources");
+  const void* blobSize = module->FindOwnSymbol("VocelResourcesSize");
+  if (!blob || !blobSize)
+    return false;
+  *data = static_cast<const unsigned char*>(blob);
+  *size = *static_cast<const size_t*>(blobSize);
+  return true;
+}
+
+}  // namespace platform

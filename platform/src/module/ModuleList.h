@@ -1,0 +1,55 @@
+// The modules of the process, by handle. An HMODULE is the address of its
+// LoadedModule; the program's and the platform's own modules are always
+// there and are never unloaded.
+#pragma once
+
+#include "module/LoadedModule.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+enum class LoadAs { Code, DataFile };
+
+class ModuleList {
+ public:
+  static ModuleList& Instance();
+
+  // Loads name (a device path, or a name looked up in the program's folder,
+  // then "\Windows") or adds a reference to it when it is loaded already.
+  // Null with *error set on failure.
+  HMODULE Load(const std::u16string& name, LoadAs as, DWORD* error);
+  // Drops a reference; the last one unloads the module. False for a handle
+  // that is not loaded.
+  bool Free(HMODULE module);
+  // A loaded code module by file name or device path (null: the program).
+  HMODULE Find(const WCHAR* name);
+
+  HMODULE ProgramModule() { return Handle(m_program); }
+  HMODULE CoreModule() { return Handle(m_core); }
+
+  // Copies what the caller needs of a module while it cannot be unloaded.
+  bool DevicePath(HMODULE module, std::u16string* path);
+  bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
+  bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+
+ private:
+  ModuleList();
+
+  static HMODULE Handle(LoadedModule* module) { return reinterpret_cast<HMODULE>(module); }
+  LoadedModule* FindLocked(HMODULE module) const;
+  LoadedModule* FindLoadedLocked(ModuleKind kind, const std::string& hostPath) const;
+  bool Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const;
+  LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
+  static void Unload(LoadedModule* module);
+
+  std::mutex m_mutex;
+  std::vector<LoadedModule*> m_modules;  // the program and the core library first
+  LoadedModule* m_program;
+  LoadedModule* m_core;
+};
+
+}  // namespace platform

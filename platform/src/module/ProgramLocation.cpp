@@ -1,0 +1,63 @@
+// Where the running program lives on the device.
+
+#include "module/ProgramLocation.h"
+
+#include "file/NameCompare.h"
+#include "file/PathMap.h"
+#include "text/Utf.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kDefaultProgramFolder[] = u"\\Program Files\\Vocel";
+
+std::string HostExecutablePath() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, length) : std::string();
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  size_t separator = path.find_last_of(u"\\/");
+  return separator == std::u16string::npos ? path : path.substr(separator + 1);
+}
+
+// The path CreateProcessW handed over, when it names this executable (a
+// program started some other way may have inherited its parent's).
+std::u16string HandedOverPath(const std::string& executable) {
+  const char* handed = std::getenv(kProgramPathVariable);
+  if (!handed || handed[0] != '\\')
+    return std::u16string();
+  std::u16string path = FromUtf8(handed);
+  return NamesEqual(FileNameOf(path), FileNameOf(FromUtf8(executable))) ? path : std::u16string();
+}
+
+}  // namespace
+
+std::u16string ProgramDevicePath() {
+  const std::string executable = HostExecutablePath();
+  std::u16string path = HandedOverPath(executable);
+  if (!path.empty())
+    return path;
+  path = DevicePathFromHost(executable);
+  if (!path.empty())
+    return path;
+  const char* folder = std::getenv(kProgramFolderVariable);
+  std::u16string programFolder = folder && folder[0] == '\\' ? FromUtf8(folder) : kDefaultProgramFolder;
+  while (!programFolder.empty() && programFolder.back() == u'\\')
+    programFolder.pop_back();
+  return programFolder + u"\\" + FileNameOf(FromUtf8(executable));
+}
+
+std::u16string DeviceFolderOf(const std::u16string& devicePath) {
+  size_t separator = devicePath.rfind(u'\\');
+  return separator == std::u16string::npos ? std::u16string() : devicePath.substr(0, separator);
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// A program started by CreateProcessW. Its handles are signalled when the
+// host process ends; a watcher thread reaps it. State under
+// WaitCore::Mutex().
+#pragma once
+
+#include "kernel/KernelObject.h"
+
+#include <sys/types.h>
+
+namespace platform {
+
+class ProcessObject final : public KernelObject {
+ public:
+  explicit ProcessObject(pid_t pid) : KernelObject(ObjectKind::Process), m_pid(pid) {}
+
+  bool IsWaitable() const override { return true; }
+  bool IsSignalledLocked() const override { return m_finished; }
+  DWORD ExitCodeLocked() const { return m_finished ? m_exitCode : STILL_ACTIVE; }
+  pid_t Pid() const { return m_pid; }
+
+  // Starts the thread that waits for the host process and then signals this
+  // object. The thread holds a reference of its own. False when no thread
+  // can be made.
+  [[nodiscard]] bool StartWatcher();
+
+ private:
+  static void* Watch(void* self);
+  void FinishLocked(DWORD exitCode);
+
+  const pid_t m_pid;
+  bool m_finished = false;
+  DWORD m_exitCode = STILL_ACTIVE;
+};
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+// Starting programs: CreateProcessW and GetExitCodeProcess.
+
+#include "file/NameCompare.h"
+#include "file/PathMap.h"
+#include "module/ProgramLocation.h"
+#include "process/CommandLine.h"
+#include "process/ProcessObject.h"
+#include "text/Utf.h"
+
+#include <vocel/device.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr char16_t kSystemFolder[] = u"\\Windows";
+constexpr char16_t kProgramExtension[] = u".exe";
+constexpr char kDeviceRootVariable[] = "VOCEL_DEVICE_ROOT";
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+bool HasExtension(const std::u16string& path) {
+  size_t separator = path.rfind(u'\\');
+  return path.find(u'.', separator == std::u16string::npos ? 0 : separator) != std::u16string::npos;
+}
+
+// The host file of a program name: a device path, or a name looked up in the
+// starting program's folder, then in "\Windows".
+bool LocateProgram(std::u16string name, std::string* hostPath, std::u16string* devicePath) {
+  if (!HasExtension(name))
+    name += kProgramExtension;
+  std::vector<std::u16string> candidates;
+  if (name[0] == u'\\') {
+    candidates.push_back(name);
+  } else {
+    candidates.push_back(platform::DeviceFolderOf(platform::ProgramDevicePath()) + u"\\" + name);
+    candidates.push_back(std::u16string(kSystemFolder) + u"\\" + name);
+  }
+  for (const std::u16string& candidate : candidates) {
+    platform::MappedPath mapped;
+    DWORD ignored;
+    if (platform::ResolveDevicePath(candidate.c_str(), platform::LastComponent::Name, &mapped, &ignored) &&
+        mapped.kind == platform::EntryKind::File) {
+      *hostPath = mapped.hostPath;
+      *devicePath = platform::DevicePathFromHost(mapped.hostPath);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StartsWithVariable(const char* entry, const char* name) {
+  size_t length = std::strlen(name);
+  return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+}
+
+// This process's environment, with what the new program must know of its
+// start in place of what this process was told of its own.
+std::vector<std::string> ChildEnvironment(const std::u16string& devicePath, const std::u16string& commandLine) {
+  const char* const handedOver[] = {platform::kCommandLineVariable, platform::kProgramPathVariable,
+                                    kDeviceRootVariable};
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    bool replaced = false;
+    for (const char* name : handedOver)
+      replaced = replaced || StartsWithVariable(*entry, name);
+    if (!replaced)
+      entries.push_back(*entry);
+  }
+  entries.push_back(std::string(kDeviceRootVariable) + "=" + device::Root());
+  entries.push_back(std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath));
+  entries.push_back(std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine));
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts)
+    pointers.push_back(&text[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+DWORD ErrorFromSpawn(int result) {
+  switch (result) {
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENOEXEC:
+      return ERROR_BAD_EXE_FORMAT;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    default:
+      return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+// Stops a child that this process cannot watch.
+void AbandonChild(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+// --- CreateProcessW ------------------------------------------------------------
+BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION lpProcessInformation) {
+  std::u16string program;
+  std::u16string commandLine;
+  if (lpApplicationName && *lpApplicationName) {
+    program = lpApplicationName;
+    commandLine = lpCommandLine ? lpCommandLine : u"";
+  } else if (lpCommandLine) {
+    platform::SplitProgramFromCommandLine(lpCommandLine, &program, &commandLine);
+  }
+  if (program.empty())
+    return Fail(ERROR_INVALID_PARAMETER);
+
+  std::string hostPath;
+  std::u16string devicePath;
+  if (!LocateProgram(program, &hostPath, &devicePath))
+    return Fail(ERROR_FILE_NOT_FOUND);
+
+  std::vector<std::string> environment = ChildEnvironment(devicePath, commandLine);
+  std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
+  arguments.insert(arguments.begin(), hostPath);
+  std::vector<char*> environmentPointers = Pointers(environment);
+  std::vector<char*> argumentPointers = Pointers(arguments);
+  pid_t pid;
+  int result = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argumentPointers.data(),
+                           environmentPointers.data());
+  if (result != 0)
+    return Fail(ErrorFromSpawn(result));
+
+  platform::ProcessObject* process = new (std::nothrow) platform::ProcessObject(pid);
+  if (!process || !process->StartWatcher()) {
+    if (process)
+      process->Release();
+    AbandonChild(pid);
+    return Fail(ERROR_NO_SYSTEM_RESOURCES);
+  }
+  HANDLE processHandle = platform::InsertHandle(process);  // takes over our reference
+  if (!lpProcessInformation) {
+    CloseHandle(processHandle);
+    return TRUE;
+  }
+  process->AddRef();
+  lpProcessInformation->hProcess = processHandle;
+  lpProcessInformation->hThread = platform::InsertHandle(process);  // the program's first thread: the same object
+  lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);
+  lpProcessInformation->dwThreadId = static_cast<DWORD>(pid);
+  return TRUE;
+}
+
+// --- GetExitCodeProcess --------------------------------------------------------
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+  if (!lpExitCode)
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (hProcess == GetCurrentProcess()) {
+    *lpExitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  platform::ObjectRef<platform::KernelObject> object(
+      platform::ReferenceHandle(hProcess, platform::ObjectKind::Process));
+  if (!object)
+    return Fail(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> guard(platform::WaitCore::Mutex());
+  *lpExitCode = static_cast<platform::ProcessObject*>(object.get())->ExitCodeLocked();
+  return TRUE;
+}

@@ -1,0 +1,184 @@
+// Staging the deliverables into "\Program Files\Vocel".
+
+#include "Stage.h"
+
+#include <vocel/device.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kProgramFolder[] = "Program Files/Vocel";
+const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
+
+// Files copied when the build made them; the platform library goes beside
+// the programs so that the staged folder runs on its own.
+const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
+                                     "libvocelplatform.so"};
+const char* const kDataFolders[] = {"Skins", "Lang"};
+
+// The encoder plug-in's registration under the codec registry's key, in
+// the form the codec registry reads: library path, component name,
+// extensions, icon id and component type (4 = encoder).
+const char16_t kFormatsKey[] = u"\\Software\\Tarvo\\Formats\\OGG encoder";
+const char16_t kEncoderName[] = u"OGG encoder";
+const char16_t kEncoderExtensions[] = u"ogg";
+constexpr DWORD kEncoderIcon = 0;
+constexpr DWORD kEncoderType = 4;
+
+bool Exists(const std::string& path, bool* isFolder = nullptr) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0)
+    return false;
+  if (isFolder)
+    *isFolder = S_ISDIR(info.st_mode);
+  return true;
+}
+
+bool Report(const std::string& what, const std::string& path) {
+  std::fprintf(stderr, "vdevice stage: %s %s: %s\n", what.c_str(), path.c_str(), std::strerror(errno));
+  return false;
+}
+
+bool WriteAll(int fd, const char* data, ssize_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Copies into a temporary file beside the target, then renames it over the
+// target: a program that runs from the old file keeps running, and an
+// interrupted copy never leaves a half-written deliverable.
+bool CopyFile(const std::string& from, const std::string& to) {
+  struct stat info;
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0 || fstat(in, &info) != 0)
+    return Report("cannot read", from);
+  const std::string temporary = to + ".staging";
+  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
+  if (out < 0) {
+    close(in);
+    return Report("cannot write", temporary);
+  }
+  char buffer[1 << 16];
+  bool copied = true;
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    if (!WriteAll(out, buffer, got)) {
+      copied = false;
+      break;
+    }
+  }
+  close(in);
+  copied = close(out) == 0 && copied;
+  if (!copied || rename(temporary.c_str(), to.c_str()) != 0) {
+    Report("cannot copy to", to);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CopyFolder(const std::string& from, const std::string& to) {
+  if (mkdir(to.c_str(), 0755) != 0 && errno != EEXIST)
+    return Report("cannot create", to);
+  DIR* folder = opendir(from.c_str());
+  if (!folder)
+    return Report("cannot list", from);
+  bool copied = true;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    bool isFolder = false;
+    if (!Exists(from + "/" + name, &isFolder))
+      continue;
+    copied = (isFolder ? CopyFolder(from + "/" + name, to + "/" + name)
+                       : CopyFile(from + "/" + name, to + "/" + name)) &&
+             copied;
+  }
+  closedir(folder);
+  return copied;
+}
+
+LONG SetString(HKEY key, const char16_t* name, const std::u16string& text) {
+  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+}
+
+LONG SetDword(HKEY key, const char16_t* name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+bool RegisterEncoderPlugin() {
+  HKEY key;
+  LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kFormatsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (error == ERROR_SUCCESS) {
+    const std::u16string library = std::u16string(kProgramFolderDevicePath) + u"\\Sonarix.dll";
+    for (LONG result : {SetString(key, u"Dll", library), SetString(key, u"Name", kEncoderName),
+                        SetString(key, u"Ext", kEncoderExtensions), SetDword(key, u"Icon", kEncoderIcon),
+                        SetDword(key, u"Codec", kEncoderType), RegFlushKey(key)}) {
+      if (error == ERROR_SUCCESS)
+        error = result;
+    }
+    RegCloseKey(key);
+  }
+  if (error != ERROR_SUCCESS)
+    std::fprintf(stderr, "vdevice stage: cannot register the encoder plug-in: error %ld\n", static_cast<long>(error));
+  return error == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int StageDeliverables(const std::string& binFolder) {
+  if (!device::EnsureLayout()) {
+    std::fprintf(stderr, "vdevice stage: cannot create the device root %s\n", device::Root().c_str());
+    return 1;
+  }
+  const std::string programFolder = device::FileSystemRoot() + "/" + kProgramFolder;
+  if (mkdir(programFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+    Report("cannot create", programFolder);
+    return 1;
+  }
+  bool staged = true;
+  bool encoderStaged = false;
+  for (const char* name : kDeliverables) {
+    const std::string from = binFolder + "/" + name;
+    if (!Exists(from))
+      continue;
+    bool copied = CopyFile(from, programFolder + "/" + name);
+    staged = copied && staged;
+    encoderStaged = encoderStaged || (copied && std::strcmp(name, "Sonarix.dll") == 0);
+  }
+  for (const char* name : kDataFolders) {
+    bool isFolder = false;
+    const std::string from = binFolder + "/" + name;
+    if (Exists(from, &isFolder) && isFolder)
+      staged = CopyFolder(from, programFolder + "/" + name) && staged;
+  }
+  if (encoderStaged)
+    staged = RegisterEncoderPlugin() && staged;
+  return staged ? 0 : 1;
+}

@@ -1,0 +1,59 @@
+// vdevice: the emulated device's control tool, for tests, scripts and people.
+//
+//   vdevice root                      prints the device root
+//   vdevice init                      creates the root's folders
+//   vdevice stage <bin-folder>        installs the built deliverables
+//   vdevice reg get <KEY> <name>
+//   vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>
+//   vdevice reg delete <KEY> [name]   without a name: the key and its subtree
+//   vdevice reg list <KEY>
+//
+// KEY is HKLM, HKCU or HKCR followed by "\" and the key's path. The device
+// root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device.
+
+#include "RegCommand.h"
+#include "Stage.h"
+
+#include <vocel/device.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vdevice root | init | stage <bin-folder>\n"
+               "       vdevice reg get <KEY> <name>\n"
+               "       vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>\n"
+               "       vdevice reg delete <KEY> [name]\n"
+               "       vdevice reg list <KEY>\n"
+               "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2)
+    return Usage();
+  const std::string command = argv[1];
+  if (command == "root" && argc == 2) {
+    std::printf("%s\n", device::Root().c_str());
+    return 0;
+  }
+  if (command == "init" && argc == 2) {
+    if (device::EnsureLayout())
+      return 0;
+    std::fprintf(stderr, "vdevice init: cannot create the device root %s\n", device::Root().c_str());
+    return 1;
+  }
+  if (command == "stage" && argc == 3)
+    return StageDeliverables(argv[2]);
+  if (command == "reg" && argc >= 3) {
+    int result = RunRegCommand(argc - 2, argv + 2);
+    return result == 2 ? Usage() : result;
+  }
+  return Usage();
+}

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+extern "C" int ProbeRand() {
+  return std::rand();
+}

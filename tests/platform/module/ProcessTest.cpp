@@ -1,0 +1,196 @@
+// Processes: CreateProcessW hands the exact command line, the program's
+// device path and the device root to the new program, whose handle is
+// signalled at its end; and the command line of a program started from a
+// shell.
+
+#include "platform/module/StagedHelper.h"
+#include "process/CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using module_tests::StageHelper;
+
+const char16_t kEchoPath[] = u"\\Program Files\\Vocel\\cmdecho.exe";
+
+// Long enough for any machine; the test fails, not hangs, when the child
+// never ends.
+constexpr DWORD kChildEndsWithin = 60000;
+
+std::u16string ChildText(const char16_t* name) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Child", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return u"<no key>";
+  WCHAR text[1024] = {};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  LONG error = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return error == ERROR_SUCCESS ? std::u16string(text) : u"<no value>";
+}
+
+// Starts the echo program, waits for its end and answers its exit code.
+DWORD RunToEnd(LPCWSTR application, const std::u16string& commandLine) {
+  std::vector<WCHAR> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(0);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(application, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
+    ADD_FAILURE() << "CreateProcessW failed with " << GetLastError();
+    return 0xFFFFFFFF;
+  }
+  EXPECT_NE(info.dwProcessId, 0u);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, kChildEndsWithin), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+  DWORD exitCode = 0;
+  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));
+  EXPECT_TRUE(CloseHandle(info.hThread));
+  EXPECT_TRUE(CloseHandle(info.hProcess));
+  return exitCode;
+}
+
+class Process : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StageHelper("cmdecho", "\\Program Files\\Vocel", "cmdecho.exe")); }
+};
+
+struct LineCase {
+  const char* name;
+  std::u16string commandLine;
+};
+
+void PrintTo(const LineCase& line, std::ostream* out) {
+  *out << line.name;
+}
+
+class ProcessCommandLine : public Process, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(ProcessCommandLine, ReachesWinMainExactly) {
+  EXPECT_EQ(RunToEnd(kEchoPath, GetParam().commandLine), 7u);
+  EXPECT_EQ(ChildText(u"CommandLine"), GetParam().commandLine);
+  EXPECT_EQ(ChildText(u"Module"), kEchoPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProcessCommandLine,
+    testing::Values(LineCase{"Empty", u""},
+                    LineCase{"QuotedPathWithBlanks", u"-play -f \"\\My Documents\\a  b.ogg\" -next 1"},
+                    LineCase{"CallerInQuotes", u"-callprepare \"Anne;;Smith\""},
+                    LineCase{"NonAscii", u"-rec -f \"\\My Documents\\Gr\u00fc\u00dfe \u65e5\u672c \U0001F600.wav\""},
+                    LineCase{"BlanksAround", u"   -b   "},
+                    LineCase{"QuotesAndBackslashes", u"\\\\\" \"\\\" a\"b\"\"\" \\"},
+                    LineCase{"TabsAndNewline", u"a\tb\nc"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Process, WithoutApplicationNameTheFirstTokenIsTheProgram) {
+  EXPECT_EQ(RunToEnd(nullptr, u"\"\\Program Files\\Vocel\\cmdecho.exe\"  -callstart \"x y\""), 7u);
+  EXPECT_EQ(ChildText(u"CommandLine"), u"-callstart \"x y\"");
+  EXPECT_EQ(RunToEnd(nullptr, u"cmdecho -stop"), 7u) << "a bare name in the program's folder, .exe implied";
+  EXPECT_EQ(ChildText(u"CommandLine"), u"-stop");
+  EXPECT_EQ(ChildText(u"Module"), kEchoPath);
+}
+
+TEST_F(Process, ChildUsesTheDeviceRootOfItsStarter) {
+  const char* inherited = std::getenv("VOCEL_DEVICE_ROOT");
+  const std::string saved = inherited ? inherited : "";
+  setenv("VOCEL_DEVICE_ROOT", "/nonexistent/device", 1);
+  DWORD exitCode = RunToEnd(kEchoPath, u"-exit");
+  setenv("VOCEL_DEVICE_ROOT", saved.c_str(), 1);
+  EXPECT_EQ(exitCode, 7u);
+  EXPECT_EQ(ChildText(u"CommandLine"), u"-exit") << "the child wrote into this device's registry";
+}
+
+TEST_F(Process, MissingProgramOrNoNameFails) {
+  PROCESS_INFORMATION info = {};
+  WCHAR line[] = u"-rec";
+  EXPECT_FALSE(CreateProcessW(u"\\Program Files\\Vocel\\nothere.exe", line, nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, nullptr, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(CreateProcessW(nullptr, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DWORD exitCode;
+  EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7FF0)), &exitCode));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(GetExitCodeProcess(GetCurrentProcess(), &exitCode));
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STILL_ACTIVE));
+}
+
+// --- A command line typed in a shell ------------------------------------------
+
+struct JoinCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::u16string commandLine;
+};
+
+void PrintTo(const JoinCase& join, std::ostream* out) {
+  *out << join.name;
+}
+
+class ShellArguments : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(ShellArguments, JoinIntoThePlatformsCommandLine) {
+  std::vector<char*> pointers;
+  for (const std::string& argument : GetParam().arguments)
+    pointers.push_back(const_cast<char*>(argument.c_str()));
+  EXPECT_EQ(platform::JoinArguments(static_cast<int>(pointers.size()), pointers.data()), GetParam().commandLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellArguments,
+    testing::Values(JoinCase{"None", {}, u""},
+                    JoinCase{"OneWithBlanksStandsAsItIs", {"\\My Documents\\a b.wav"}, u"\\My Documents\\a b.wav"},
+                    JoinCase{"SeveralQuoteThoseWithBlanks",
+                             {"-play", "-f", "\\My Documents\\a b.ogg", "-next", "1"},
+                             u"-play -f \"\\My Documents\\a b.ogg\" -next 1"},
+                    JoinCase{"EmptyArgumentIsKept", {"-f", ""}, u"-f \"\""},
+                    JoinCase{"TabIsQuoted", {"a\tb", "c"}, u"\"a\tb\" c"},
+                    JoinCase{"Utf8BecomesUtf16", {"Gr\xc3\xbc\xc3\x9f" "e", "\xf0\x9f\x98\x80"}, u"Gr\u00fc\u00dfe \U0001F600"}),
+    [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+TEST(ShellArgumentsTaken, HandedOverLineWinsAndGoesNoFurther) {
+  char program[] = "Vocel.exe";
+  char argument[] = "-rec";
+  char* argv[] = {program, argument, nullptr};
+  setenv(platform::kCommandLineVariable, "-play -f \"x  y\"", 1);
+  EXPECT_EQ(platform::TakeProcessCommandLine(2, argv), u"-play -f \"x  y\"");
+  EXPECT_EQ(std::getenv(platform::kCommandLineVariable), nullptr);
+  EXPECT_EQ(platform::TakeProcessCommandLine(2, argv), u"-rec");
+}
+
+struct ProgramSplitCase {
+  const char* name;
+  std::u16string text;
+  std::u16string program;
+  std::u16string rest;
+};
+
+void PrintTo(const ProgramSplitCase& split, std::ostream* out) {
+  *out << split.name;
+}
+
+class ProgramSplit : public testing::TestWithParam<ProgramSplitCase> {};
+
+TEST_P(ProgramSplit, SeparatesTheProgramFromItsCommandLine) {
+  std::u16string program, rest;
+  platform::SplitProgramFromCommandLine(GetParam().text, &program, &rest);
+  EXPECT_EQ(program, GetParam().program);
+  EXPECT_EQ(rest, GetParam().rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramSplit,
+    testing::Values(ProgramSplitCase{"Quoted", u"\"\\a b\\c.exe\"  -x \"y\" ", u"\\a b\\c.exe", u"-x \"y\" "},
+                    ProgramSplitCase{"Bare", u"  c.exe\t-x -y", u"c.exe", u"-x -y"},
+                    ProgramSplitCase{"OnlyTheProgram", u"c.exe", u"c.exe", u""},
+                    ProgramSplitCase{"UnclosedQuote", u"\"c d", u"c d", u""},
+                    ProgramSplitCase{"Empty", u"", u"", u""}),
+    [](const testing::TestParamInfo<ProgramSplitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The device tool: staging the deliverables with the encoder's
+// registration, and its registry commands.
+
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs build/tools/vdevice with arguments in this test's device root (the
+// environment names it) and collects its standard output.
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  ToolRun run;
+  std::string tool = std::string(VOCEL_BUILD_DIR) + "/tools/vdevice";
+  std::vector<char*> argv{tool.data()};
+  std::vector<std::string> copies(arguments);
+  for (std::string& argument : copies)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int output[2];
+  if (pipe(output) != 0)
+    return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  pid_t pid;
+  int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  char buffer[4096];
+  for (ssize_t got; spawned == 0 && (got = read(output[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, got);
+  close(output[0]);
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+std::u16string ReadText(HKEY key, const char16_t* name) {
+  WCHAR text[MAX_PATH] = {};
+  DWORD size = sizeof text - sizeof(WCHAR), type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return u"<missing>";
+  return text;
+}
+
+DWORD ReadDword(HKEY key, const char16_t* name) {
+  DWORD value = 0xFFFFFFFF, size = sizeof value, type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return 0xFFFFFFFF;
+  return value;
+}
+
+class Vdevice : public testing::Test {
+ protected:
+  // A build folder with a plug-in, a skin and a language module.
+  void SetUp() override {
+    m_bin = testing_support::DeviceRoot() + "/bin";
+    for (const char* folder : {"", "/Skins", "/Skins/Default", "/Lang"})
+      ASSERT_EQ(mkdir((m_bin + folder).c_str(), 0755), 0);
+    ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Sonarix.dll", "plug-in"));
+    ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Skins/Default/skin.ts", "%skin"));
+    ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Lang/Vocel.0407.mui", "mui"));
+  }
+
+  std::string m_bin;
+};
+
+TEST_F(Vdevice, StageCopiesTheDeliverablesAndRegistersTheEncoderOnce) {
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0) << "run " << run;
+    ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Sonarix.dll", "plug-in, rebuilt"));
+  }
+  const std::string folder = testing_support::HostPath("\\Program Files\\Vocel");
+  EXPECT_EQ(testing_support::ReadHostFile(folder + "/Sonarix.dll"), "plug-in, rebuilt");
+  EXPECT_EQ(testing_support::ReadHostFile(folder + "/Skins/Default/skin.ts"), "%skin");
+  EXPECT_EQ(testing_support::ReadHostFile(folder + "/Lang/Vocel.0407.mui"), "mui");
+
+  HKEY formats;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Tarvo\\Formats", 0, KEY_READ, &formats), ERROR_SUCCESS);
+  DWORD subKeys = 0;
+  RegQueryInfoKeyW(formats, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr);
+  EXPECT_EQ(subKeys, 1u);
+  WCHAR name[32];
+  DWORD length = 32;
+  ASSERT_EQ(RegEnumKeyExW(formats, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+      << "the registration's name fits the codec registry's 32-character buffer";
+  HKEY encoder;
+  ASSERT_EQ(RegOpenKeyExW(formats, name, 0, KEY_READ, &encoder), ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(encoder, u"Dll"), u"\\Program Files\\Vocel\\Sonarix.dll");
+  EXPECT_EQ(ReadText(encoder, u"Name"), u"OGG encoder");
+  EXPECT_EQ(ReadText(encoder, u"Ext"), u"ogg");
+  EXPECT_EQ(ReadDword(encoder, u"Icon"), 0u);
+  EXPECT_EQ(ReadDword(encoder, u"Codec"), 4u);
+  RegCloseKey(encoder);
+  RegCloseKey(formats);
+}
+
+TEST_F(Vdevice, StageWithoutThePlugInRegistersNothing) {
+  ASSERT_EQ(unlink((m_bin + "/Sonarix.dll").c_str()), 0);
+  ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);
+  HKEY formats;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Formats", 0, KEY_READ, &formats),
+            ERROR_FILE_NOT_FOUND);
+}
+
+TEST(VdeviceTool, RootAnswersTheDeviceRootOfTheEnvironment) {
+  ToolRun run = RunTool({"root"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, device::Root() + "\n");
+}
+
+struct RegValueCase {
+  const char* name;
+  const char* type;
+  const char* value;
+  const char* shown;  // what get prints
+  const char* listed;  // the value field of list
+};
+
+void PrintTo(const RegValueCase& value, std::ostream* out) {
+  *out << value.name;
+}
+
+class VdeviceRegValue : public testing::TestWithParam<RegValueCase> {};
+
+TEST_P(VdeviceRegValue, SetThenGetListAndDelete) {
+  const RegValueCase& value = GetParam();
+  const std::string key = "HKCU\\ControlPanel\\Volume";
+  ASSERT_EQ(RunTool({"reg", "set", key, "Mute", value.type, value.value}).exitCode, 0);
+  ToolRun get = RunTool({"reg", "get", "hkcu\\controlpanel\\VOLUME", "mute"});
+  EXPECT_EQ(get.exitCode, 0);
+  EXPECT_EQ(get.output, std::string(value.shown) + "\n");
+  ToolRun list = RunTool({"reg", "list", "HKCU\\ControlPanel"});
+  EXPECT_EQ(list.output, "Volume\\\n");
+  list = RunTool({"reg", "list", key});
+  EXPECT_EQ(list.output, std::string("Mute\t") + value.type + "\t" + value.listed + "\n");
+
+  ASSERT_EQ(RunTool({"reg", "delete", key, "Mute"}).exitCode, 0);
+  EXPECT_EQ(RunTool({"reg", "get", key, "Mute"}).exitCode, 1);
+  ASSERT_EQ(RunTool({"reg", "delete", "HKCU\\ControlPanel"}).exitCode, 0);
+  EXPECT_EQ(RunTool({"reg", "list", key}).exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, VdeviceRegValue,
+    testing::Values(RegValueCase{"Sz", "sz", "Gr\xc3\xbc\xc3\x9f" "e Welt", "Gr\xc3\xbc\xc3\x9f" "e Welt",
+                                 "Gr\xc3\xbc\xc3\x9f" "e Welt"},
+                    RegValueCase{"DwordHex", "dword", "0x10", "16", "16"},
+                    RegValueCase{"DwordDecimal", "dword", "4294967295", "4294967295", "4294967295"},
+                    RegValueCase{"Binary", "binary", "00ff10", "00ff10", "00ff10"},
+                    RegValueCase{"EmptyBinary", "binary", "", "", ""},
+                    RegValueCase{"MultiSz", "multi_sz", "a;b c", "a\nb c", "a;b c"}),
+    [](const testing::TestParamInfo<RegValueCase>& info) { return std::string(info.param.name); });
+
+TEST(VdeviceTool, BadArgumentsAnswerUsage) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {},
+           {"nonsense"},
+           {"reg", "get", "HKXX\\Software", "x"},
+           {"reg", "set", "HKLM\\Software", "x", "dword", "12z"},
+           {"reg", "set", "HKLM\\Software", "x", "dword", "4294967296"},
+           {"reg", "set", "HKLM\\Software", "x", "binary", "0g"},
+           {"reg", "set", "HKLM\\Software", "x", "qword", "1"},
+           {"reg", "delete", "HKLM"},
+       }) {
+    EXPECT_EQ(RunTool(arguments).exitCode, 2) << (arguments.empty() ? "" : arguments.back());
+  }
+  HKEY software;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &software), ERROR_FILE_NOT_FOUND)
+      << "nothing was written";
+}
+
+}  // namespace
