@@ -17,7 +17,9 @@ build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${FILTERS_BENCH_RUNS:-3}
 seconds=600
 
-[ -f "$build/libvocel_audio.a" ] || { echo "no $build/libvocel_audio.a: run script/build first" >&2; exit 1; }
+for lib in libvocel_audio.a libvocel_foundation.a; do
+  [ -f "$build/$lib" ] || { echo "no $build/$lib: run script/build first" >&2; exit 1; }
+done
 for tool in sox c++; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
@@ -26,7 +28,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" \
-  "$root/bench/FiltersBench.cpp" "$build/libvocel_audio.a" -L"$build/bin" -lvocelplatform \
+  "$root/bench/FiltersBench.cpp" "$build/libvocel_audio.a" "$build/libvocel_foundation.a" \
+  -L"$build/bin" -lvocelplatform \
   -Wl,-rpath,"$build/bin" -o "$work/FiltersBench"
 
 "$work/FiltersBench" speech "$work/speech.raw" $seconds
