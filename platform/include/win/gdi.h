@@ -251,3 +251,26 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT extents, LPSIZE size);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);
+
+// Painting windows. InvalidateRect adds to a window's update area and queues
+// one WM_PAINT for it; BeginPaint hands out a DC for the window's client area
+// clipped to that area (in rcPaint) and empties it; EndPaint releases the DC.
+// Windows draw into the screen surface.
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
+BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+BOOL UpdateWindow(HWND window);
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A DC for a window's client area (the whole screen for null); ReleaseDC ends it.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC hdc);
