@@ -33,6 +33,7 @@ ReadAheadStream::~ReadAheadStream() {
   if (m_thread != nullptr) CloseHandle(m_thread);
   if (m_fillEvent != nullptr) CloseHandle(m_fillEvent);
   if (m_dataEvent != nullptr) CloseHandle(m_dataEvent);
+  if (m_fillIdleEvent != nullptr) CloseHandle(m_fillIdleEvent);
   DeleteCriticalSection(&m_lock);
   if (m_ring != nullptr) TheAllocator->Free(m_ring);
   if (m_ownsInner && m_inner != nullptr) m_inner->Release();
@@ -76,7 +77,8 @@ bool ReadAheadStream::StartFiller() {
   m_threaded = true;
   m_fillEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);  // reads ahead from the start
   m_dataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (m_fillEvent == nullptr || m_dataEvent == nullptr) return false;
+  m_fillIdleEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (m_fillEvent == nullptr || m_dataEvent == nullptr || m_fillIdleEvent == nullptr) return false;
   InterlockedIncrement(&m_owners);
   m_thread = CreateThread(nullptr, 0, FillerMain, this, 0, &m_threadId);
   if (m_thread == nullptr) {
@@ -119,19 +121,46 @@ DWORD ReadAheadStream::WriteOffsetLocked() const { return (m_readOffset + m_fill
 
 DWORD ReadAheadStream::FillOneBlock() {
   Lock();
-  const DWORD got = FillOneBlockLocked();
+  if (m_endOfSource || m_ringSize - m_filled < m_blockSize) {
+    Unlock();
+    return 0;
+  }
+  // The inner read runs without the lock, so that a reader is never held
+  // behind a stalled source longer than its own wait. The block it fills
+  // lies in the free part of the ring, which no reader touches; whoever
+  // would move the ring or the inner stream waits for the fill to end.
+  BYTE* target = m_ring + WriteOffsetLocked();
+  m_filling = true;
+  ResetEvent(m_fillIdleEvent);
+  Unlock();
+  DWORD got = m_inner->Read(target, m_blockSize);
+  Lock();
+  m_filling = false;
+  SetEvent(m_fillIdleEvent);
+  got = TakeBlockLocked(got);
   Unlock();
   return got;
 }
 
-DWORD ReadAheadStream::FillOneBlockLocked() {
-  if (m_endOfSource || m_ringSize - m_filled < m_blockSize) return 0;
-  DWORD got = m_inner->Read(m_ring + WriteOffsetLocked(), m_blockSize);
+void ReadAheadStream::WaitForFillIdleLocked() {
+  while (m_filling) {
+    Unlock();
+    WaitForSingleObject(m_fillIdleEvent, INFINITE);
+    Lock();
+  }
+}
+
+DWORD ReadAheadStream::TakeBlockLocked(DWORD got) {
   if (got > m_blockSize) got = m_blockSize;  // a stream that claims more than it was given room for
   // A short or failed read ends the source.
   if (got < m_blockSize) m_endOfSource = true;
   m_filled += got;
   return got;
+}
+
+DWORD ReadAheadStream::FillOneBlockLocked() {
+  if (m_endOfSource || m_ringSize - m_filled < m_blockSize) return 0;
+  return TakeBlockLocked(m_inner->Read(m_ring + WriteOffsetLocked(), m_blockSize));
 }
 
 void ReadAheadStream::ConsumeLocked() {
@@ -207,6 +236,7 @@ void ReadAheadStream::DropBufferedLocked() {
 
 void ReadAheadStream::SetBufferSize(DWORD bytes) {
   Lock();
+  WaitForFillIdleLocked();
   const DWORD size = RingSizeFor(m_blockSize, bytes);
   BYTE* ring = (m_lent != 0 || size == 0) ? nullptr : static_cast<BYTE*>(TheAllocator->Alloc(size));
   if (ring != nullptr) {
@@ -223,6 +253,7 @@ void ReadAheadStream::SetBufferSize(DWORD bytes) {
 
 DWORD ReadAheadStream::Seek(LONG offset, DWORD origin) {
   Lock();
+  WaitForFillIdleLocked();
   ConsumeLocked();
   long long target;
   switch (origin) {

@@ -73,6 +73,9 @@ class ReadAheadStream final : public Stream {
   // Reads one block into the free part of the ring; the bytes read.
   DWORD FillOneBlock();
   DWORD FillOneBlockLocked();
+  DWORD TakeBlockLocked(DWORD got);
+  // Waits (lock not held meanwhile) until no fill is reading the inner stream.
+  void WaitForFillIdleLocked();
   // Applies what the last GetBuffer lent.
   void ConsumeLocked();
   void DropBufferedLocked();
@@ -103,5 +106,7 @@ class ReadAheadStream final : public Stream {
   LONG volatile m_owners = 1;  // the owner, plus the filler while it runs
   HANDLE m_fillEvent = nullptr;
   HANDLE m_dataEvent = nullptr;
+  HANDLE m_fillIdleEvent = nullptr;  // set while no fill reads the inner stream
+  bool m_filling = false;
   CRITICAL_SECTION m_lock;
 };
