@@ -344,3 +344,20 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   CloseHandle(aboutToLook);
   CloseHandle(handedOver);
 }
+
+TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
+  const ButtonCommand* table = nullptr;
+  int count = 0;
+  Application::GetDefaultCommands(&table, &count);
+  ASSERT_EQ(count, 35);
+  EXPECT_EQ(table[1].command, 1206u);
+  EXPECT_EQ(table[1].defaultKey, 0x0Du);
+  EXPECT_EQ(table[34].command, 13027u);
+  int keyed = 0;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(table[i].reserved, 0u);
+    keyed += table[i].defaultKey != 0;
+  }
+  EXPECT_EQ(keyed, 14) << "Enter, four arrows and the digits 1-9";
+  EXPECT_EQ(table[18].defaultKey, static_cast<DWORD>('9'));
+}
