@@ -84,6 +84,21 @@ class Program {
   PROCESS_INFORMATION m_info{};
 };
 
+// The platform brings a window of this process forward on its own thread,
+// after answering the caller; wait for it while serving messages.
+bool BecomesForeground(HWND window) {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (GetForegroundWindow() != window) {
+    if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+  }
+  return true;
+}
+
 class ApplicationStart : public testing::Test {
  protected:
   void SetUp() override {
@@ -202,12 +217,21 @@ TEST_F(ApplicationStart, HandOverSendsTheCommandLineWithItsNul) {
   EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-rec -b", 8));
 }
 
-TEST_F(ApplicationStart, SecondStartWithoutCommandLineSendsNothing) {
+TEST_F(ApplicationStart, SecondStartWithoutCommandLineBringsTheFirstForward) {
   FakeInstance running;
+  WNDCLASSW otherClass = {};
+  otherClass.lpfnWndProc = DefWindowProcW;
+  otherClass.lpszClassName = u"OtherProgram";
+  ASSERT_NE(RegisterClassW(&otherClass), 0);
+  HWND other = CreateWindowExW(0, u"OtherProgram", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(other));
+  ASSERT_NE(GetForegroundWindow(), running.window);
   Program second(u"");
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.ExitCode(), 0u);
   EXPECT_EQ(FakeInstance::s_copies, 0u);
+  EXPECT_TRUE(BecomesForeground(running.window)) << "brought to the front";
+  DestroyWindow(other);
 }
 
 TEST_F(ApplicationStart, UnterminatedForwardedCommandLineIsCutToItsLength) {
