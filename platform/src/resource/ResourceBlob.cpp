@@ -32,25 +32,26 @@ using namespace resformat;
 
 namespace {
 
-// Blobs that passed the full check, by address, size and checksum: the
-// program's own blob and the language module are checked once, not at every
-// string load. A module freed and another loaded at the same address with
-// the same size and the same checksum field is the only way to fool it.
+// Blobs that passed the full check, by address, size and a checksum of
+// their header, directory and name pool (recomputed at every open, which
+// costs little): the program's blob and the language module are checked in
+// full once, not at every string load. A module freed and another loaded at
+// the same address passes only when its whole structure is the same, so
+// every offset read stays inside the blob.
 class CheckedBlobs {
  public:
-  bool Contains(const unsigned char* data, size_t size) {
+  bool Contains(const unsigned char* data, size_t size, uint32_t structure) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    uint32_t checksum = ReadU32(data + kChecksumAt);
     for (const Record& record : m_records) {
-      if (record.data == data && record.size == size && record.checksum == checksum)
+      if (record.data == data && record.size == size && record.structure == structure)
         return true;
     }
     return false;
   }
 
-  void Add(const unsigned char* data, size_t size) {
+  void Add(const unsigned char* data, size_t size, uint32_t structure) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_records[m_next] = {data, size, ReadU32(data + kChecksumAt)};
+    m_records[m_next] = {data, size, structure};
     m_next = (m_next + 1) % kSlots;
   }
 
@@ -58,7 +59,7 @@ class CheckedBlobs {
   struct Record {
     const unsigned char* data;
     size_t size;
-    uint32_t checksum;
+    uint32_t structure;
   };
   static constexpr size_t kSlots = 16;
   std::mutex m_mutex;
@@ -128,7 +129,7 @@ ResourceKey::ResourceKey(LPCWSTR key) {
   m_valid = digit != key + 1 && *digit == 0 && id <= kMaxNumericId;
 }
 
-bool ResourceBlob::Check(const unsigned char* data, size_t size) {
+bool ResourceBlob::CheckLayout(const unsigned char* data, size_t size) {
   if (!data || size < kHeaderSize || ReadU32(data + kMagicAt) != kMagic ||
       ReadU16(data + kVersionAt) != kVersion || ReadU32(data + kTotalSizeAt) != size)
     return false;
@@ -140,8 +141,24 @@ bool ResourceBlob::Check(const unsigned char* data, size_t size) {
     return false;
   if (!RangeFits(namesOffset, namesSize, size) || namesSize % 2 != 0 || namesOffset % 2 != 0)
     return false;
-  if (namesSize > 0 && ReadU16(data + namesOffset + namesSize - 2) != 0)
-    return false;
+  return namesSize == 0 || ReadU16(data + namesOffset + namesSize - 2) == 0;
+}
+
+// Called after CheckLayout: the header's ranges lie inside the blob.
+uint32_t ResourceBlob::StructureChecksum(const unsigned char* data) {
+  uint32_t entries = ReadU32(data + kEntriesOffsetAt);
+  uint32_t count = ReadU32(data + kEntryCountAt);
+  uint32_t header = Checksum(data, kHeaderSize);
+  uint32_t directory = Checksum(data + entries, size_t(count) * kEntrySize);
+  uint32_t names = Checksum(data + ReadU32(data + kNamesOffsetAt), ReadU32(data + kNamesSizeAt));
+  return header ^ (directory * 31u) ^ (names * 1009u);
+}
+
+bool ResourceBlob::Check(const unsigned char* data, size_t size) {
+  uint32_t count = ReadU32(data + kEntryCountAt);
+  uint32_t entries = ReadU32(data + kEntriesOffsetAt);
+  uint32_t namesOffset = ReadU32(data + kNamesOffsetAt);
+  uint32_t namesSize = ReadU32(data + kNamesSizeAt);
   if (Checksum(data + kHeaderSize, size - kHeaderSize) != ReadU32(data + kChecksumAt))
     return false;
   for (uint32_t i = 0; i < count; ++i) {
@@ -173,16 +190,18 @@ bool ResourceBlob::Check(const unsigned char* data, size_t size) {
 bool ResourceBlob::Open(const unsigned char* data, size_t size) {
   m_data = nullptr;
   m_size = 0;
-  if (data && size >= kHeaderSize && Checked().Contains(data, size)) {
-    m_data = data;
-    m_size = size;
-    return true;
-  }
-  if (!Check(data, size)) {
+  if (!CheckLayout(data, size)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return false;
   }
-  Checked().Add(data, size);
+  uint32_t structure = StructureChecksum(data);
+  if (!Checked().Contains(data, size, structure)) {
+    if (!Check(data, size)) {
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return false;
+    }
+    Checked().Add(data, size, structure);
+  }
   m_data = data;
   m_size = size;
   return true;

@@ -37,7 +37,7 @@ class ResourceBlob {
 
   // Checks the blob: header, directory, name pool, data ranges, order of
   // the directory and checksum. A blob checked once is remembered by its
-  // address, size and checksum, so later opens cost little. On failure
+  // address, size and structure, so later opens cost little. On failure
   // the last error is ERROR_BAD_EXE_FORMAT and the object stays empty.
   // The bytes must stay valid while this object is used.
   [[nodiscard]] bool Open(const unsigned char* data, size_t size);
@@ -58,6 +58,8 @@ class ResourceBlob {
   bool EntryData(const void* entry, const unsigned char** data, DWORD* size) const;
 
  private:
+  static bool CheckLayout(const unsigned char* data, size_t size);
+  static uint32_t StructureChecksum(const unsigned char* data);
   static bool Check(const unsigned char* data, size_t size);
   int CompareKey(uint32_t stored, const ResourceKey& key) const;
 

@@ -51,6 +51,8 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int bufferMax) {
     return 0;
   int length = static_cast<int>(size / sizeof(WCHAR));
   const WCHAR* text = reinterpret_cast<const WCHAR*>(data);
+  if (text[length] != 0)  // checked when the blob was opened; never hand out an open end
+    return 0;
   if (bufferMax == 0) {
     *reinterpret_cast<const WCHAR**>(buffer) = text;
     return length;

@@ -1,0 +1,154 @@
+#include "foundation/GeneralHelpers.h"
+
+namespace {
+
+constexpr WCHAR kBackslash = u'\\';
+constexpr WCHAR kSlash = u'/';
+constexpr WCHAR kHttpPrefix[] = u"http://";
+constexpr size_t kHttpPrefixLength = 7;
+
+WCHAR SeparatorOf(const WCHAR* path) {
+  return path && _wcsnicmp(path, kHttpPrefix, kHttpPrefixLength) == 0 ? kSlash : kBackslash;
+}
+
+// Appends text to out (holding length characters) within MAX_PATH; returns
+// false when it had to cut.
+bool Append(WCHAR* out, size_t* length, const WCHAR* text) {
+  for (; *text; ++text) {
+    if (*length >= MAX_PATH - 1) {
+      out[*length] = 0;
+      return false;
+    }
+    out[(*length)++] = *text;
+  }
+  out[*length] = 0;
+  return true;
+}
+
+}  // namespace
+
+const WCHAR* GetFileNamePart(const WCHAR* path) {
+  if (!path || !*path)
+    return nullptr;
+  const WCHAR* last = wcsrchr(path, SeparatorOf(path));
+  return last ? last + 1 : nullptr;
+}
+
+WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+  WCHAR separator = SeparatorOf(folder);
+  size_t length = 0;
+  out[0] = 0;
+  if (name[0] == separator) {
+    Append(out, &length, name);
+    return out;
+  }
+  Append(out, &length, folder);
+  if (length == 0 || out[length - 1] != separator) {
+    const WCHAR separatorText[2] = {separator, 0};
+    Append(out, &length, separatorText);
+  }
+  Append(out, &length, name);
+  return out;
+}
+
+WCHAR* ReplaceFileName(WCHAR* out, const WCHAR* path, const WCHAR* name) {
+  size_t length = 0;
+  out[0] = 0;
+  bool fits = true;
+  if (name[0] == kBackslash) {
+    fits = Append(out, &length, name);
+  } else {
+    const WCHAR* last = wcsrchr(path, kBackslash);
+    size_t keep = last ? static_cast<size_t>(last - path) + 1 : wcslen(path);
+    if (keep >= MAX_PATH) {
+      fits = false;
+    } else {
+      wcsncpy(out, path, keep);
+      out[keep] = 0;
+      length = keep;
+      fits = !last || Append(out, &length, name);
+    }
+  }
+  if (!fits) {
+    out[0] = 0;
+    return nullptr;
+  }
+  return out;
+}
+
+BOOL GetModulePath(WCHAR* out, const WCHAR* fileName, HMODULE module) {
+  WCHAR modulePath[MAX_PATH];
+  DWORD length = GetModuleFileNameW(module, modulePath, MAX_PATH);
+  out[0] = 0;
+  if (length == 0 || length >= MAX_PATH || !wcschr(modulePath, kBackslash))
+    return FALSE;
+  return ReplaceFileName(out, modulePath, fileName) ? TRUE : FALSE;
+}
+
+BOOL FindFile(const WCHAR* path, WIN32_FIND_DATAW* findData) {
+  HANDLE find = FindFirstFileW(path, findData);
+  if (find == INVALID_HANDLE_VALUE)
+    return FALSE;
+  FindClose(find);
+  return TRUE;
+}
+
+DWORD GetFileSizeByName(const WCHAR* path) {
+  WIN32_FIND_DATAW findData;
+  return FindFile(path, &findData) ? findData.nFileSizeLow : 0;
+}
+
+BOOL HasSubfolder(const WCHAR* pattern) {
+  WIN32_FIND_DATAW findData;
+  HANDLE find = FindFirstFileW(pattern, &findData);
+  if (find == INVALID_HANDLE_VALUE)
+    return FALSE;
+  BOOL found = FALSE;
+  do {
+    found = (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  } while (!found && FindNextFileW(find, &findData));
+  FindClose(find);
+  return found;
+}
+
+BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to) {
+  DWORD targetAttributes = GetFileAttributesW(to);
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
+      !(targetAttributes & FILE_ATTRIBUTE_DIRECTORY) && _wcsicmp(from, to) != 0)
+    DeleteFileW(to);
+  if (MoveFileW(from, to))
+    return TRUE;
+  DWORD sourceAttributes = GetFileAttributesW(from);
+  if (sourceAttributes != INVALID_FILE_ATTRIBUTES &&
+      (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!CreateDirectoryW(to, nullptr))
+      return FALSE;
+    RemoveDirectoryW(from);  // only when empty; the caller moves the contents
+    return TRUE;
+  }
+  if (!CopyFileW(from, to, FALSE))
+    return FALSE;
+  DeleteFileW(from);
+  return TRUE;
+}
+
+DWORD Crc32(const void* data, DWORD length, DWORD crc) {
+  static const struct Table {
+    DWORD value[256];
+    Table() {
+      for (DWORD i = 0; i < 256; ++i) {
+        DWORD entry = i;
+        for (int bit = 0; bit < 8; ++bit)
+          entry = (entry & 1) ? (entry >> 1) ^ 0xEDB88320u : entry >> 1;
+        value[i] = entry;
+      }
+    }
+  } table;
+  if (!data)
+    return 0;
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  crc = ~crc;
+  for (DWORD i = 0; i < length; ++i)
+    crc = table.value[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}

@@ -1,0 +1,65 @@
+// Free helpers used across the program: paths and URLs, small file tests, a
+// move with copy fallback and CRC-32. Paths are UTF-16 in buffers of
+// MAX_PATH (260) characters.
+#pragma once
+
+#include <windows.h>
+
+// The text after the last separator of path, or null for a null or empty
+// path or one without separator. The separator is '/' for an "http://"
+// address (any case), else '\'.
+const WCHAR* GetFileNamePart(const WCHAR* path);
+
+// out = folder joined to name with the folder's separator (see
+// GetFileNamePart): a name that begins with the separator stands alone; an
+// empty folder gives just the separator before the name. Cut to fit
+// MAX_PATH. out may not overlap the inputs.
+WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name);
+
+// out = path with the text after its last '\' replaced by name (path as it
+// stands when it has no '\'); a name beginning with '\' is taken whole.
+// Null and an empty out when the result would not fit MAX_PATH.
+WCHAR* ReplaceFileName(WCHAR* out, const WCHAR* path, const WCHAR* name);
+
+// out = the module's own path with its file name replaced by fileName.
+// FALSE and an empty out when the module path has no '\' or the result
+// does not fit. A null module is the program.
+BOOL GetModulePath(WCHAR* out, const WCHAR* fileName, HMODULE module = nullptr);
+
+// Whether the path (or pattern) finds an entry; findData gets it.
+BOOL FindFile(const WCHAR* path, WIN32_FIND_DATAW* findData);
+// The low 32 bits of the file's size; 0 when not found.
+DWORD GetFileSizeByName(const WCHAR* path);
+// Whether an entry matching the pattern is a folder.
+BOOL HasSubfolder(const WCHAR* pattern);
+
+// Moves from to to, replacing a file of another name at to; a move that
+// fails is done as copy and delete; a folder that cannot be moved is
+// created at to (its contents are the caller's to move).
+BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
+
+// Converts a file time to a SYSTEMTIME, first to local time when toLocal is
+// set (a failed local conversion takes the time as it is).
+BOOL FileTimeToLocalSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime, BOOL toLocal);
+// "date time" of a file time into out (at least 30 characters); empty for a
+// zero time or a failed conversion. The date is "%02d/%02d/%02d" (day,
+// month, year mod 100), the time "%02d:%02d".
+WCHAR* FormatFileTime(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
+// The date part alone.
+WCHAR* FormatFileDate(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
+
+// Facts about the platform, computed once.
+struct SystemInfo {
+  DWORD osVersion;  // major x 100 + minor; 0 when it cannot be read
+  DWORD isVga;      // the longer screen side is 640 pixels
+};
+SystemInfo GetSystemInfoCached();
+// The major version is 5 or more (FALSE when it cannot be read).
+BOOL IsOsVersion5();
+// The major version is 4 or more, or it cannot be read.
+BOOL IsOsVersion4();
+
+// The standard CRC-32 (reflected polynomial 0xEDB88320, initial and final
+// inversion), continued from crc: pass 0 first, then the previous result.
+// Null data gives 0; length 0 gives crc.
+DWORD Crc32(const void* data, DWORD length, DWORD crc);

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "foundation/GeneralHelpers.h"
+#include "support/TestDevice.h"
+
+#include <string>
+
+namespace {
+
+struct JoinCase {
+  const char* name;
+  const char16_t* folder;
+  const char16_t* file;
+  const char16_t* expected;
+};
+
+void PrintTo(const JoinCase& row, std::ostream* out) { *out << row.name; }
+
+class JoinPathCases : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPathCases, JoinWithTheFoldersSeparator) {
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(std::u16string(JoinPath(out, GetParam().folder, GetParam().file)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneralHelpers, JoinPathCases,
+    testing::Values(
+        JoinCase{"Plain", u"\\My Documents", u"a.wav", u"\\My Documents\\a.wav"},
+        JoinCase{"FolderEndsWithSeparator", u"\\My Documents\\", u"a.wav", u"\\My Documents\\a.wav"},
+        JoinCase{"HttpUsesSlash", u"http://host/dir", u"a.mp3", u"http://host/dir/a.mp3"},
+        JoinCase{"HttpAnyCase", u"HTTP://host/dir/", u"a.mp3", u"HTTP://host/dir/a.mp3"},
+        JoinCase{"RootedNameStandsAlone", u"\\My Documents", u"\\x.wav", u"\\x.wav"},
+        JoinCase{"SlashNameUnderHttp", u"http://host", u"/x.mp3", u"/x.mp3"},
+        JoinCase{"EmptyFolder", u"", u"a.wav", u"\\a.wav"},
+        JoinCase{"BackslashNameUnderHttpIsJoined", u"http://h", u"\\a", u"http://h/\\a"}),
+    [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+TEST(GeneralHelpers, JoinPathCutsAtTheBufferEnd) {
+  std::u16string folder(250, u'f');
+  WCHAR out[MAX_PATH + 8];
+  std::fill(std::begin(out), std::end(out), u'#');
+  JoinPath(out, folder.c_str(), u"0123456789abc");
+  EXPECT_EQ(std::u16string(out).size(), size_t(MAX_PATH - 1));
+  EXPECT_EQ(out[MAX_PATH], u'#');
+}
+
+struct NamePartCase {
+  const char* name;
+  const char16_t* path;
+  const char16_t* expected;  // null: no name part
+};
+
+void PrintTo(const NamePartCase& row, std::ostream* out) { *out << row.name; }
+
+class FileNamePartCases : public testing::TestWithParam<NamePartCase> {};
+
+TEST_P(FileNamePartCases, FindTheTextAfterTheLastSeparator) {
+  const WCHAR* part = GetFileNamePart(GetParam().path);
+  std::u16string found = part ? std::u16string(part) : u"<null>";
+  EXPECT_EQ(found, GetParam().expected ? GetParam().expected : u"<null>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneralHelpers, FileNamePartCases,
+    testing::Values(NamePartCase{"DevicePath", u"\\My Documents\\a.wav", u"a.wav"},
+                    NamePartCase{"HttpIgnoresBackslashes", u"http://h/d\\x/y.mp3", u"y.mp3"},
+                    NamePartCase{"TrailingSeparator", u"\\dir\\", u""},
+                    NamePartCase{"NoSeparator", u"a.wav", nullptr},
+                    NamePartCase{"Empty", u"", nullptr},
+                    NamePartCase{"Null", nullptr, nullptr}),
+    [](const testing::TestParamInfo<NamePartCase>& info) { return std::string(info.param.name); });
+
+TEST(GeneralHelpers, ReplaceFileNameSwapsTheLastComponent) {
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(std::u16string(ReplaceFileName(out, u"\\a\\b.wav", u"c.wav")), u"\\a\\c.wav");
+  EXPECT_EQ(std::u16string(ReplaceFileName(out, u"\\a\\b.wav", u"\\x\\y")), u"\\x\\y");
+  EXPECT_EQ(std::u16string(ReplaceFileName(out, u"b.wav", u"c.wav")), u"b.wav");
+}
+
+TEST(GeneralHelpers, ReplaceFileNameRefusesResultsOf260Characters) {
+  std::u16string folder = u"\\" + std::u16string(250, u'f') + u"\\";  // 252 characters
+  WCHAR out[MAX_PATH];
+  ASSERT_NE(ReplaceFileName(out, (folder + u"x").c_str(), u"1234567"), nullptr);  // 259
+  EXPECT_EQ(std::u16string(out).size(), 259u);
+  EXPECT_EQ(ReplaceFileName(out, (folder + u"x").c_str(), u"12345678"), nullptr);  // 260
+  EXPECT_EQ(out[0], 0);
+  std::u16string rooted = u"\\" + std::u16string(259, u'n');
+  EXPECT_EQ(ReplaceFileName(out, u"\\a\\b", rooted.c_str()), nullptr);
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST(GeneralHelpers, Crc32IsTheStandardOneAndChains) {
+  EXPECT_EQ(Crc32("123456789", 9, 0), 0xCBF43926u);
+  EXPECT_EQ(Crc32("abc", 3, 0), 0x352441C2u);
+  EXPECT_EQ(Crc32("c", 1, Crc32("ab", 2, 0)), 0x352441C2u);
+  EXPECT_EQ(Crc32(nullptr, 5, 0x1234), 0u);
+  EXPECT_EQ(Crc32("abc", 0, 0x1234), 0x1234u);
+}
+
+class FileHelpers : public testing::Test {
+ protected:
+  void Write(const char* devicePath, const std::string& bytes) {
+    ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath(devicePath), bytes));
+  }
+  std::string Read(const char* devicePath) {
+    return testing_support::ReadHostFile(testing_support::HostPath(devicePath));
+  }
+};
+
+TEST_F(FileHelpers, MoveOntoAnotherFileReplacesIt) {
+  Write("\\My Documents\\a.wav", "new");
+  Write("\\My Documents\\b.wav", "old");
+  EXPECT_TRUE(MoveFileOrCopy(u"\\My Documents\\a.wav", u"\\My Documents\\b.wav"));
+  EXPECT_EQ(Read("\\My Documents\\b.wav"), "new");
+  EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\a.wav"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileHelpers, MoveOntoItselfKeepsTheFile) {
+  Write("\\My Documents\\a.wav", "keep");
+  MoveFileOrCopy(u"\\My Documents\\a.wav", u"\\my documents\\A.WAV");
+  EXPECT_NE(GetFileAttributesW(u"\\My Documents\\a.wav"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileHelpers, SizesAndSubfolders) {
+  Write("\\My Documents\\five.bin", "12345");
+  EXPECT_EQ(GetFileSizeByName(u"\\My Documents\\five.bin"), 5u);
+  EXPECT_EQ(GetFileSizeByName(u"\\My Documents\\none.bin"), 0u);
+  EXPECT_FALSE(HasSubfolder(u"\\My Documents\\*"));
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\sub", nullptr));
+  EXPECT_TRUE(HasSubfolder(u"\\My Documents\\*"));
+  WIN32_FIND_DATAW found;
+  EXPECT_TRUE(FindFile(u"\\My Documents\\five.bin", &found));
+  EXPECT_EQ(std::u16string(found.cFileName), u"five.bin");
+}
+
+}  // namespace
+
+namespace {
+
+FILETIME FileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+  SYSTEMTIME time{};
+  time.wYear = year;
+  time.wMonth = month;
+  time.wDay = day;
+  time.wHour = hour;
+  time.wMinute = minute;
+  FILETIME fileTime{};
+  EXPECT_TRUE(SystemTimeToFileTime(&time, &fileTime));
+  return fileTime;
+}
+
+TEST(FileTimeText, DateAndTimeOfAFileTime) {
+  FILETIME time = FileTimeOf(2007, 5, 3, 14, 7);
+  WCHAR out[30];
+  EXPECT_EQ(std::u16string(FormatFileTime(&time, out, FALSE)), u"03/05/07 14:07");
+  EXPECT_EQ(std::u16string(FormatFileDate(&time, out, FALSE)), u"03/05/07");
+  SYSTEMTIME back;
+  ASSERT_TRUE(FileTimeToLocalSystemTime(&time, &back, FALSE));
+  EXPECT_EQ(back.wMinute, 7);
+}
+
+TEST(FileTimeText, ZeroTimeGivesAnEmptyText) {
+  FILETIME zero{};
+  WCHAR out[30] = u"stale";
+  EXPECT_EQ(std::u16string(FormatFileTime(&zero, out, TRUE)), u"");
+  out[0] = u'x';
+  EXPECT_EQ(std::u16string(FormatFileDate(&zero, out, FALSE)), u"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeneralHelpers, ModulePathNamesAFileBesideTheProgram) {
+  WCHAR program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  std::u16string expected(program);
+  expected = expected.substr(0, expected.rfind(u'\\') + 1) + u"bookmarks.bin";
+  WCHAR out[MAX_PATH];
+  ASSERT_TRUE(GetModulePath(out, u"bookmarks.bin"));
+  EXPECT_EQ(std::u16string(out), expected);
+  std::u16string tooLong(MAX_PATH, u'n');
+  EXPECT_FALSE(GetModulePath(out, tooLong.c_str()));
+  EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// A language module opened as a data file serves its strings, menus and
+// dialogs; a damaged one serves nothing and reads nothing out of bounds.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "support/TestDevice.h"
+
+#include <string>
+
+namespace {
+
+constexpr const WCHAR* kModulePath = u"\\My Documents\\Vocel.0407.mui";
+
+std::string BuiltGermanModule() {
+  return testing_support::ReadHostFile(std::string(VOCEL_BUILD_DIR) +
+                                       "/tests/langmodules/Vocel.0407.mui");
+}
+
+class LanguageModule : public testing::Test {
+ protected:
+  void Install(const std::string& bytes) {
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(testing_support::WriteHostFile(
+        testing_support::HostPath("\\My Documents\\Vocel.0407.mui"), bytes));
+  }
+};
+
+TEST_F(LanguageModule, ServesItsOwnResources) {
+  Install(BuiltGermanModule());
+  HMODULE module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  WCHAR text[32];
+  EXPECT_EQ(LoadStringW(module, 710, text, 32), 7);
+  EXPECT_EQ(std::u16string(text), u"Warnung");
+  EXPECT_EQ(LoadStringW(nullptr, 710, text, 32), 7);
+  EXPECT_EQ(std::u16string(text), u"Warning");
+  EXPECT_EQ(LoadStringW(module, 37005, text, 32), 0);  // not translated: missing here
+
+  HRSRC dialog = FindResourceW(module, MAKEINTRESOURCEW(501), RT_DIALOG);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_GT(SizeofResource(module, dialog), 18u);
+  EXPECT_NE(LockResource(LoadResource(module, dialog)), nullptr);
+  // A handle of one module means nothing to another.
+  EXPECT_EQ(LoadResource(nullptr, dialog), nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, dialog), 0u);
+
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(699), RT_MENU), nullptr);
+  HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(699));
+  if (!menu) {  // the menu object comes with the window framework
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CALL_NOT_IMPLEMENTED));
+  }
+  EXPECT_EQ(LoadMenuW(module, MAKEINTRESOURCEW(698)), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(LanguageModule, DamagedModuleServesNothing) {
+  std::string bytes = BuiltGermanModule();
+  ASSERT_FALSE(bytes.empty());
+  for (size_t at : {size_t(10), size_t(20), bytes.size() / 2, bytes.size() - 1}) {
+    std::string damaged = bytes;
+    damaged[at] ^= 0x41;
+    Install(damaged);
+    HMODULE module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+      continue;  // refused at load: as good
+    WCHAR text[32] = u"x";
+    EXPECT_EQ(LoadStringW(module, 710, text, 32), 0) << "byte " << at;
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(501), RT_DIALOG), nullptr);
+    FreeLibrary(module);
+  }
+}
+
+TEST_F(LanguageModule, AFileThatIsNoModuleServesNothing) {
+  Install(std::string("MZ\x90\0this is not a resource module", 34));
+  HMODULE module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module) {
+    WCHAR text[8];
+    EXPECT_EQ(LoadStringW(module, 710, text, 8), 0);
+    FreeLibrary(module);
+  }
+}
+
+}  // namespace
