@@ -21,7 +21,6 @@ constexpr DWORD kEqCreateSettings = 21;  // a: const WCHAR* registry key path; r
 
 class EqFilter final : public FilterBase {
  public:
-  static constexpr DWORD kBlockFrames = 256;
   static constexpr int kMaxChannels = 2;
 
   EqFilter() = default;
@@ -31,10 +30,6 @@ class EqFilter final : public FilterBase {
   bool ReadyBeforeUpstream() const override { return m_opened; }
   BOOL ProcessLocked(AudioBuffer* buffer) override;
   UINT_PTR ControlLocked(DWORD id, UINT_PTR a, UINT_PTR b) override;
-
-  // Runs one channel of n frames starting at the given byte through the
-  // bands and writes the sum back.
-  void ProcessChannelBlock(BYTE* first, DWORD frames, int channel);
 
   bool m_opened = false;
   uint16_t m_preamp = 0;  // Q11

@@ -32,11 +32,13 @@ int Fail(const char* what) {
 bool ReadAll(const char* path, std::vector<BYTE>* bytes) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
-  BYTE chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  bytes->resize(size > 0 ? static_cast<size_t>(size) : 0);
+  const bool read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
   std::fclose(file);
-  return true;
+  return read;
 }
 
 WAVEFORMATEX Pcm(DWORD rate, WORD channels) {

@@ -2,11 +2,13 @@
 // first samples of its fixed-point arithmetic worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include "FilterTestSupport.h"
 #include "audio/DspKernels.h"
+#include "audio/EqBandBank.h"
 #include "audio/EqFilter.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST(EqFilter, FullBoostSaturatesInsteadOfWrapping) {
   EXPECT_EQ(pcm.Samples(), std::vector<int16_t>{32767});
 }
 
-TEST(EqFilter, BlocksOf256FramesContinueTheState) {
+TEST(EqFilter, StateContinuesAcrossBuffers) {
   std::vector<int16_t> signal;
   for (int i = 0; i < 600; ++i) signal.push_back(static_cast<int16_t>(((i * 37) % 200 - 100) * 150));
   FilterRef whole(ActiveEq(Pcm(22050, 2)));
@@ -239,6 +241,43 @@ TEST(EqFilter, EqualsTheKernelSequenceOnLongSignals) {
       ASSERT_EQ(pcm.Samples(), expected) << channels << " channels, buffer " << buffer;
     }
   }
+}
+
+TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {
+  EqBandRecord bands[10];
+  uint16_t gains[10];
+  for (int k = 0; k < 10; ++k) {
+    EqDesignBand(kEqBandCentresHz[k], &bands[k]);
+    gains[k] = EqBandGainFromUnits(k % 2 ? -127 : -90 + 20 * k);  // cut bands show overshoot
+  }
+  int32_t stateA[10][3] = {}, stateB[10][3] = {};
+  uint32_t seed = 11;
+  for (int round = 0; round < 9; ++round) {
+    // Noise, silence, and full-scale square waves at band centres, whose
+    // resonance drives the band outputs past the 16-bit range.
+    std::vector<int16_t> samples(2000);
+    const int period[] = {0, 0, 0, 0, 0, 44, 22, 88, 11};
+    for (size_t i = 0; i < samples.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      if (period[round])
+        samples[i] = (i / (period[round] / 2)) % 2 ? -32768 : 32767;
+      else
+        samples[i] = round == 4 ? 0 : static_cast<int16_t>(seed >> 16);
+    }
+    std::vector<BYTE> a = Bytes(samples), b = a;
+    EqBandBank fastest, scalar;
+    fastest.Load(bands, gains, stateA);
+    scalar.Load(bands, gains, stateB);
+    // Mono in two channels' worth of stride: every other sample is left alone.
+    const uint16_t preamp = EqPreampFromUnits(round * 20 > 127 ? 127 : round * 20);
+    fastest.Run(a.data(), 4, 1000, preamp, EqBandBank::Path::Fastest);
+    scalar.Run(b.data(), 4, 1000, preamp, EqBandBank::Path::Scalar);
+    fastest.Store(stateA);
+    scalar.Store(stateB);
+    ASSERT_EQ(a, b) << round;
+    ASSERT_EQ(Samples(a.data(), 4)[1], samples[1]);
+  }
+  EXPECT_EQ(std::memcmp(stateA, stateB, sizeof stateA), 0);
 }
 
 }  // namespace
