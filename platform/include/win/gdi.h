@@ -235,9 +235,21 @@ int SelectClipRgn(HDC hdc, HRGN region);
 int GetClipBox(HDC hdc, LPRECT rect);
 int GetRgnBox(HRGN region, LPRECT rect);
 
-// Brushes and filling.
+// Brushes, pens, filling and lines.
+#define PS_SOLID 0
+#define PS_NULL 5
 HBRUSH CreateSolidBrush(COLORREF color);
+HPEN CreatePen(int style, int width, COLORREF color);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// A one-pixel outline of rect in the brush's colour.
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// Outline with the selected pen, inside filled with the selected brush.
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
+// A line from the current position up to (not including) (x, y) with the
+// selected pen; (x, y) becomes the current position.
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
 
 // Text.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
