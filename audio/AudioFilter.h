@@ -13,7 +13,7 @@ constexpr DWORD kFilterOutputBytes = 2;
 constexpr DWORD kFilterInputBytes = 3;
 // a != 0 bypasses the filter (Process still runs the upstream), a = 0 activates it.
 constexpr DWORD kFilterBypass = 4;
-// First filter-specific id.
+// The first id a filter defines for itself.
 constexpr DWORD kFilterFirstOwnControl = 17;
 
 // A chain is linked from its tail to its head: the owner holds one reference

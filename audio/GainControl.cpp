@@ -147,14 +147,6 @@ void GainControl::Track(int32_t peak) {
   }
 }
 
-int16_t GainControl::Amplify(int16_t sample, int gain, int strength) {
-  int32_t amplified = gain * int32_t{sample};
-  if (amplified >= 32000 || amplified <= -32000) amplified = int32_t{sample} * 32000 / 32767;
-  if (amplified > 32767) amplified = 32767;
-  if (amplified < -32767) amplified = -32767;
-  return static_cast<int16_t>(((255 - strength) * int32_t{sample} + strength * amplified) / 255);
-}
-
 int GainControl::StrengthFromSetting(uintptr_t setting) {
   const double exponent = static_cast<double>(static_cast<uint32_t>(setting) / 40);
   const double full = std::ldexp(1.0, exponent > 64 ? 64 : static_cast<int>(exponent)) / 64 * 255;

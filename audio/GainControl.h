@@ -43,7 +43,13 @@ class GainControl {
   // One sample amplified by gain and mixed with the untouched sample by
   // strength (0 .. 255). An amplified value from 32000 on passes the sample
   // nearly unamplified for that frame instead of clipping it.
-  static int16_t Amplify(int16_t sample, int gain, int strength);
+  static int16_t Amplify(int16_t sample, int gain, int strength) {
+    int32_t amplified = gain * int32_t{sample};
+    if (amplified >= 32000 || amplified <= -32000) amplified = int32_t{sample} * 32000 / 32767;
+    if (amplified > 32767) amplified = 32767;
+    if (amplified < -32767) amplified = -32767;
+    return static_cast<int16_t>(((255 - strength) * int32_t{sample} + strength * amplified) / 255);
+  }
 
   // The strength for the application's gain setting: 2^(setting / 40) / 64
   // of full strength, taken as a signed 16-bit value and limited to 0 .. 255.

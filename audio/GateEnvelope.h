@@ -26,13 +26,32 @@ class GateEnvelope {
   void Reset();
 
   // Takes one sample and returns the gated, smoothed signal
-  // (gate x smoothed / 16384, truncated to 16 bits).
-  int16_t Step(int32_t sample);
+  // (gate x smoothed / 16384, truncated to 16 bits). Inline: the recording
+  // chain runs it twice per sample.
+  int16_t Step(int32_t sample) {
+    if (++m_counter == kCollapsePeriod) Collapse();
+    m_stage1 += (sample - m_stage1) * kSmoothing / kQ14One;
+    m_stage2 += (m_stage1 - m_stage2) * kSmoothing / kQ14One;
+    if (m_stage2 < m_low) m_low = m_stage2;
+    if (m_stage2 > m_high) m_high = m_stage2;
+    // A swing of more than about 2048, compared at a resolution of 512.
+    if ((m_high >> 9) - (m_low >> 9) > 3) {
+      m_gate += kAttackStep;
+      if (m_gate > kGateCeiling) m_gate = kGateCeiling;
+    } else {
+      m_gate = m_gate * kReleaseFactor / kQ14One;
+    }
+    return static_cast<int16_t>(m_gate * m_stage2 / kQ14One);
+  }
 
   int32_t Gate() const { return m_gate; }
   int32_t Smoothed() const { return m_stage2; }
 
  private:
+  // Every 50 samples the tracked range shrinks by 255 from both ends, so that
+  // it follows a falling envelope.
+  void Collapse();
+
   int32_t m_stage1;
   int32_t m_stage2;
   int32_t m_high;

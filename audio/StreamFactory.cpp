@@ -2,6 +2,7 @@
 
 #include "audio/BufferedFileWriter.h"
 #include "audio/FileStream.h"
+#include "audio/ReadAheadStream.h"
 #include "windows.h"
 
 namespace {
@@ -57,4 +58,26 @@ int OpenWriter(Stream** out, const WCHAR* path, DWORD bufferSize, DWORD prealloc
     return -1;
   }
   return 0;
+}
+
+int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (path == nullptr) return -1;
+  if (blockBytes == 0) {
+    *out = FileStream::Create(path, FileStream::Access::ReadOnly);
+    return ValidateStream(out);
+  }
+  *out = ReadAheadStream::CreateForPath(path, blockBytes, ringBytes, threaded != FALSE);
+  return ValidateStream(out);
+}
+
+int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (pathOrUrl == nullptr) return -1;
+  // FIXME: addresses go to the HTTP stream (wrapped in a read-ahead stream when
+  // blocks are asked for) once it is built.
+  if (IsHttpAddress(pathOrUrl)) return -1;
+  return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
 }

@@ -10,6 +10,15 @@
 // A FileStream over path, read-only or read-write.
 [[nodiscard]] int OpenFileStream(Stream** out, const WCHAR* path, BOOL readOnly);
 
+// A source for reading: with blockBytes != 0 a ReadAheadStream (its own
+// filler thread when threaded) over the read-only stream of pathOrUrl, else
+// that stream alone.
+[[nodiscard]] int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes,
+                                 BOOL threaded);
+// The same for a local path (no address check).
+[[nodiscard]] int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD ringBytes,
+                                      BOOL threaded);
+
 // A BufferedFileWriter over a file it creates (replacing one that exists).
 [[nodiscard]] int OpenWriter(Stream** out, const WCHAR* path, DWORD bufferSize, DWORD preallocBytes,
                              BOOL* preallocOk);

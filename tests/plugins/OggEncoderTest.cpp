@@ -343,3 +343,15 @@ TEST(OggEncoder, CanBeReleasedInEveryState) {
     EXPECT_EQ(0, encoder->Release());
   }
 }
+
+// The platform's generator is never seeded: the first recording of a process
+// gets its first value, 41, as on the device.
+TEST(OggEncoder, GivesTheFirstStreamOfAProcessTheGeneratorsFirstValue) {
+  ASSERT_TRUE(sonarix::Stage());
+  int exitCode = -1;
+  const std::string output = oggtest::RunCommand(
+      std::string(VOCEL_BUILD_DIR) + "/tests/helpers/sonarix_firstserial '\\Program Files\\Vocel\\Sonarix.dll'",
+      &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
+  EXPECT_EQ("41\n", output);
+}

@@ -2,19 +2,35 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
-
 #include "MemoryStream.h"
 #include "support/TestDevice.h"
+#include "windows.h"
 
 namespace sonarix {
 
-// FIXME: load through LoadLibraryW/GetProcAddressW once the platform's module
-// loader is in place.
+const WCHAR kDevicePath[] = u"\\Program Files\\Vocel\\Sonarix.dll";
+
+namespace {
+
+const char kHostDevicePath[] = "\\Program Files\\Vocel\\Sonarix.dll";
+
+}  // namespace
+
+bool Stage() {
+  const std::string target = testing_support::HostPath(kHostDevicePath);
+  if (!testing_support::ReadHostFile(target).empty()) return true;
+  const std::string built = testing_support::ReadHostFile(std::string(VOCEL_BUILD_DIR) + "/bin/Sonarix.dll");
+  CreateDirectoryW(u"\\Program Files\\Vocel", nullptr);
+  return !built.empty() && testing_support::WriteHostFile(target, built);
+}
+
+// Every test has a device root of its own, so each stages and loads anew; the
+// loader answers the same module while the same file is loaded.
 GetFormatsFn LoadGetFormats() {
-  static void* library = dlopen((std::string(VOCEL_BUILD_DIR) + "/bin/Sonarix.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!Stage()) return nullptr;
+  HMODULE library = LoadLibraryW(kDevicePath);
   if (library == nullptr) return nullptr;
-  return reinterpret_cast<GetFormatsFn>(dlsym(library, "GetFormats"));
+  return reinterpret_cast<GetFormatsFn>(GetProcAddressW(library, u"GetFormats"));
 }
 
 Encoder* CreateEncoder() {

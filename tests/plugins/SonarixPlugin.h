@@ -11,8 +11,14 @@
 
 namespace sonarix {
 
-// The export, from the library loaded once per test process; null when the
-// library or the export is missing.
+// Where the tests put the plug-in on the device, as an installer would.
+extern const WCHAR kDevicePath[];
+
+// Copies the built Sonarix.dll into the current device root's program folder.
+bool Stage();
+
+// The export, found as the codec registry finds it: LoadLibraryW of the
+// staged library, then GetProcAddressW by name. Null when either is missing.
 GetFormatsFn LoadGetFormats();
 
 // A new encoder made by the library's "OGG encoder" factory (one reference).

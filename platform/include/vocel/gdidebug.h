@@ -14,4 +14,8 @@ bool WriteBitmapPng(HBITMAP bitmap, const std::string& hostPath);
 // Writes the bitmap selected into a DC.
 bool WriteDcPng(HDC hdc, const std::string& hostPath);
 
+// The screen surface windows draw into (a 16-bit DIB section: GetObjectW
+// gives its pixel pointer; WriteBitmapPng takes a screenshot).
+HBITMAP ScreenBitmap();
+
 }  // namespace gdidebug

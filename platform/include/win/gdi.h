@@ -235,9 +235,21 @@ int SelectClipRgn(HDC hdc, HRGN region);
 int GetClipBox(HDC hdc, LPRECT rect);
 int GetRgnBox(HRGN region, LPRECT rect);
 
-// Brushes and filling.
+// Brushes, pens, filling and lines.
+#define PS_SOLID 0
+#define PS_NULL 5
 HBRUSH CreateSolidBrush(COLORREF color);
+HPEN CreatePen(int style, int width, COLORREF color);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// A one-pixel outline of rect in the brush's colour.
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// Outline with the selected pen, inside filled with the selected brush.
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
+// A line from the current position up to (not including) (x, y) with the
+// selected pen; (x, y) becomes the current position.
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
 
 // Text.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
@@ -251,3 +263,26 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT extents, LPSIZE size);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);
+
+// Painting windows. InvalidateRect adds to a window's update area and queues
+// one WM_PAINT for it; BeginPaint hands out a DC for the window's client area
+// clipped to that area (in rcPaint) and empties it; EndPaint releases the DC.
+// Windows draw into the screen surface.
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
+BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+BOOL UpdateWindow(HWND window);
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A DC for a window's client area (the whole screen for null); ReleaseDC ends it.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC hdc);

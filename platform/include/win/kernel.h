@@ -156,6 +156,7 @@ void OutputDebugStringW(LPCWSTR text);
 // are UTC, local times follow the host's time zone (TZ).
 void GetSystemTime(LPSYSTEMTIME systemTime);
 void GetLocalTime(LPSYSTEMTIME localTime);
+void GetSystemTimeAsFileTime(LPFILETIME fileTime);
 // Fails with ERROR_INVALID_PARAMETER for a field out of range (wDayOfWeek is
 // not read).
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);

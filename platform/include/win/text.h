@@ -78,7 +78,8 @@ WCHAR towupper(WCHAR character);
 
 // ---- Numbers -------------------------------------------------------------------------
 
-// Leading blanks, an optional sign, decimal digits; 0 when there are none.
+// Leading blanks, an optional sign, decimal digits; 0 when there are none
+// (or the text is null).
 // Out-of-range values saturate to the 32-bit bounds.
 LONG _wtol(const WCHAR* text);
 int _wtoi(const WCHAR* text);

@@ -24,8 +24,11 @@ bool FolderFind::Next(WIN32_FIND_DATAW* data) {
 
 bool FolderFind::Describe(const std::string& folder, bool folderIsRoot, const std::string& name,
                           WIN32_FIND_DATAW* data) {
+  // Names the device could not hand back to us (a "\", bytes that are not
+  // UTF-8, over-long names) are left out rather than listed unusable.
   std::u16string deviceName = FromUtf8(name);
-  if (deviceName.empty() || deviceName.size() >= MAX_PATH || deviceName.find(u'\\') != std::u16string::npos)
+  if (deviceName.empty() || deviceName.size() >= MAX_PATH || deviceName.find(u'\\') != std::u16string::npos ||
+      ToUtf8(deviceName) != name)
     return false;
   MappedPath mapped;
   mapped.hostPath = folder + "/" + name;

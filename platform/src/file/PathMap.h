@@ -20,7 +20,7 @@ namespace platform {
 // existing folder (spelled as the caller gave it). On failure returns false
 // and sets *error to the platform's code (3 missing folder, 5 a link that
 // leads outside the root or to a folder, 123 bad name, 206 too long).
-bool MapDevicePath(LPCWSTR devicePath, std::string* hostPath, DWORD* error);
+[[nodiscard]] bool MapDevicePath(LPCWSTR devicePath, std::string* hostPath, DWORD* error);
 
 // The device path of a host path under the device root ("\" for the root
 // itself); empty when the host path lies outside the root.
@@ -54,7 +54,7 @@ enum class LastComponent {
 
 // Maps devicePath. Succeeds when every folder on the way exists, whether or
 // not the last component does; *error gets the platform's code otherwise.
-bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
+[[nodiscard]] bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
 
 // Fills kind, isLink and info of a MappedPath whose hostPath is set (for
 // listings, which know their entries' host names already).

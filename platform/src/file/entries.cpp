@@ -125,8 +125,9 @@ bool CopyMetadata(int from, int to, DWORD* error) {
   }
   EntryTimes times = TimesOfOpenFile(from, info);
   struct timespec hostTimes[2] = {info.st_atim, info.st_mtim};
-  futimens(to, hostTimes);
-  StoreCreationTime(to, times.created);
+  // Times are worth keeping but not worth failing a finished copy for.
+  (void)futimens(to, hostTimes);
+  (void)StoreCreationTime(to, times.created);
   return WriteStoredAttributes(to, ReadStoredAttributes(from) & kSettableAttributes, error);
 }
 

@@ -35,7 +35,7 @@ struct EntryTimes {
 // and wins over the host's birth time.
 EntryTimes TimesOf(const std::string& hostPath, const struct stat& info);
 EntryTimes TimesOfOpenFile(int fd, const struct stat& info);
-bool StoreCreationTime(int fd, const FILETIME& created);
+[[nodiscard]] bool StoreCreationTime(int fd, const FILETIME& created);
 
 // --- attributes ------------------------------------------------------------
 
@@ -48,8 +48,8 @@ constexpr DWORD kSettableAttributes =
 // system without user extended attributes reads as "none stored".
 DWORD ReadStoredAttributes(const std::string& hostPath);
 DWORD ReadStoredAttributes(int fd);
-bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error);
-bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error);
+[[nodiscard]] bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error);
+[[nodiscard]] bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error);
 
 // The attribute word the device reports for a mapped, existing entry: never
 // 0 for a file (NORMAL alone), DIRECTORY for folders, TEMPORARY for storage
@@ -70,14 +70,14 @@ constexpr DWORD kAccessDelete = FILE_SHARE_DELETE;
 // open file description fd (which must be open for reading). Fails with
 // ERROR_SHARING_VIOLATION when another open of the same file, in this or
 // another process of the device, conflicts; closing fd drops the claims.
-bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error);
+[[nodiscard]] bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error);
 
 // Opens hostPath only to claim delete access (for delete, rename and
 // replace). Returns the descriptor to close when the operation is done, or
 // -1 with *error set (ERROR_SHARING_VIOLATION when an open handle does not
 // share delete). A file the host will not let us open has no handles here:
 // returns -2 and leaves the decision to the operation itself.
-int ClaimDeleteAccess(const std::string& hostPath, DWORD* error);
+[[nodiscard]] int ClaimDeleteAccess(const std::string& hostPath, DWORD* error);
 
 // --- opening -----------------------------------------------------------------
 
@@ -96,6 +96,6 @@ struct OpenResult {
 // Opens or creates the file named by fileName as CreateFileW does (checks,
 // share modes, truncation, attributes of a new file). Returns false with
 // *error set; the caller owns result->fd otherwise.
-bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* result, DWORD* error);
+[[nodiscard]] bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* result, DWORD* error);
 
 }  // namespace platform

@@ -8,12 +8,15 @@
 // drops the claims when the descriptor closes, also when a process dies.
 //
 // An open first sets its own claims and then probes for conflicts. Two
-// conflicting opens racing each other may then both fail, never both win.
+// conflicting opens of different processes racing each other may then both
+// fail, never both win; within the process the claim steps take turns, so
+// there exactly one wins.
 
 #include "file/file_private.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -53,6 +56,11 @@ bool SetMarker(int fd, off_t offset) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+std::mutex& ClaimMutex() {
+  static std::mutex* mutex = new std::mutex;  // never destroyed: files close during exit
+  return *mutex;
+}
+
 bool SomeoneHolds(int fd, off_t offset) {
   struct flock lock = MarkerLock(F_WRLCK, offset);
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
@@ -63,6 +71,7 @@ bool SomeoneHolds(int fd, off_t offset) {
 }  // namespace
 
 bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error) {
+  std::lock_guard<std::mutex> guard(ClaimMutex());
   for (DWORD right : kRights) {
     if ((access & right) && !SetMarker(fd, AccessMarker(right)))
       return true;

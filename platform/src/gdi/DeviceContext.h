@@ -32,6 +32,7 @@ class Pen : public GdiObject {
   static const GdiKind kKind = GdiKind::Pen;
   Pen() : GdiObject(kKind) {}
   COLORREF color = 0;
+  int width = 1;
   bool hollow = false;
 };
 
@@ -56,6 +57,7 @@ class DeviceContext : public GdiObject {
   HGDIOBJ brush = nullptr;
   HGDIOBJ pen = nullptr;
   HGDIOBJ font = nullptr;
+  POINT position = {};  // the current position of MoveToEx / LineTo
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;

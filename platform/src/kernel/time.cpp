@@ -115,6 +115,10 @@ void GetLocalTime(LPSYSTEMTIME localTime) {
   *localTime = SystemTimeOf(now + LocalOffsetAt(now));
 }
 
+void GetSystemTimeAsFileTime(LPFILETIME fileTime) {
+  *fileTime = FromTicks(NowTicks());
+}
+
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime) {
   if (!systemTime || !fileTime || !IsValid(*systemTime))
     return Fail(ERROR_INVALID_PARAMETER);

@@ -8,10 +8,12 @@ namespace platform {
 
 namespace {
 
-// Handles are (serial << 4) | 2: never reused, never 0, and never a multiple
-// of 4 like the kernel's handles, so that a key passed to CloseHandle (or a
-// kernel handle passed to RegCloseKey) is refused instead of closing
-// something else.
+// Handles are kHandleBase | (serial << 4) | 2: never reused, never 0, above
+// the predefined roots' 32-bit values, and never a multiple of 4 like the
+// kernel's handles, so that a key passed to CloseHandle (or a kernel handle
+// passed to RegCloseKey) is refused instead of closing something else.
+static_assert(sizeof(uintptr_t) == 8, "key handles use the upper half of a 64-bit value");
+constexpr uintptr_t kHandleBase = uintptr_t(1) << 40;
 constexpr uintptr_t kHandleTag = 2;
 constexpr int kSerialShift = 4;
 
@@ -36,7 +38,7 @@ KeyHandleTable& KeyHandleTable::Instance() {
 
 HKEY KeyHandleTable::Open(KeyId key) {
   std::lock_guard<std::mutex> guard(m_mutex);
-  uintptr_t value = (++m_lastSerial << kSerialShift) | kHandleTag;
+  uintptr_t value = kHandleBase | (++m_lastSerial << kSerialShift) | kHandleTag;
   m_keys[value] = key;
   return reinterpret_cast<HKEY>(value);
 }

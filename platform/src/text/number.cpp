@@ -33,7 +33,7 @@ struct ParsedNumber {
 ParsedNumber ParseNumber(const WCHAR* text, int base, unsigned long long limit) {
   ParsedNumber number;
   number.end = text;
-  if (base != 0 && (base < 2 || base > 36))
+  if (!text || (base != 0 && (base < 2 || base > 36)))
     return number;
   const WCHAR* at = text;
   while (IsBlank(*at))

@@ -384,88 +384,32 @@ BOOL TranslateMessage(const MSG* msg) {
   }
 }
 
-namespace {
-
-// Takes a reference on every handle of a wait; false when one is not a
-// waitable object.
-bool ReferenceAll(DWORD count, const HANDLE* handles, std::vector<platform::KernelObject*>* objects) {
-  for (DWORD index = 0; index < count; ++index) {
-    platform::KernelObject* object = platform::ReferenceAnyHandle(handles[index]);
-    if (!object || !object->IsWaitable()) {
-      if (object)
-        object->Release();
-      return false;
-    }
-    objects->push_back(object);
-  }
-  return true;
-}
-
-// With the wait core's lock: the index of the signalled object (count when
-// only the queue woke the wait), or -1 while not ready.
-long ReadyIndexLocked(const std::vector<platform::KernelObject*>& objects, bool waitAll, bool queueReady) {
-  if (waitAll) {
-    // Every object and an input of the wake mask together.
-    if (!queueReady)
-      return -1;
-    for (platform::KernelObject* object : objects) {
-      if (!object->IsSignalledLocked())
-        return -1;
-    }
-    for (platform::KernelObject* object : objects)
-      object->OnWaitSatisfiedLocked();
-    return 0;
-  }
-  for (size_t index = 0; index < objects.size(); ++index) {
-    if (objects[index]->IsSignalledLocked()) {
-      objects[index]->OnWaitSatisfiedLocked();
-      return static_cast<long>(index);
-    }
-  }
-  return queueReady ? static_cast<long>(objects.size()) : -1;
-}
-
-}  // namespace
-
 // ---- MsgWaitForMultipleObjectsEx ----
+// The wait core does not know when a timer falls due, so a wait that also
+// watches timers goes in steps that end at the next due time.
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask, DWORD flags) {
-  if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
   MessageQueue* queue = MessageQueue::Current();
-  std::vector<platform::KernelObject*> objects;
-  if (!queue || !ReferenceAll(count, handles, &objects)) {
-    for (platform::KernelObject* object : objects)
-      object->Release();
-    SetLastError(queue ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
+  if (!queue) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return WAIT_FAILED;
   }
-  bool waitAll = (flags & MWMO_WAITALL) != 0;
+  BOOL waitAll = (flags & MWMO_WAITALL) ? TRUE : FALSE;
   unsigned long long start = platform::MonotonicMs();
-  DWORD outcome = WAIT_TIMEOUT;
-  {
-    std::unique_lock<std::mutex> lock(WaitCore::Mutex());
-    for (;;) {
-      long ready = ReadyIndexLocked(objects, waitAll, queue->HasWakeLocked(wakeMask));
-      if (ready >= 0) {
-        outcome = WAIT_OBJECT_0 + static_cast<DWORD>(ready);
-        break;
-      }
-      DWORD step = timeoutMs;
-      if (wakeMask & QS_TIMER) {
-        DWORD timerMs = queue->MsUntilNextTimerLocked();
-        unsigned long long elapsed = platform::MonotonicMs() - start;
-        if (timerMs != INFINITE && (timeoutMs == INFINITE || elapsed + timerMs < timeoutMs))
-          step = static_cast<DWORD>(elapsed + timerMs);
-      }
-      if (!WaitCore::WaitUntil(lock, step, start) && step == timeoutMs)
-        break;
-    }
+  std::unique_lock<std::mutex> lock(WaitCore::Mutex());
+  auto inputReady = [queue, wakeMask] { return queue->HasWakeLocked(wakeMask); };
+  for (;;) {
+    DWORD step = timeoutMs;
+    unsigned long long elapsed = platform::MonotonicMs() - start;
+    if (timeoutMs != INFINITE)
+      step = elapsed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - elapsed);
+    DWORD timerMs = (wakeMask & QS_TIMER) ? queue->MsUntilNextTimerLocked() : INFINITE;
+    bool stepsForTimer = timerMs != INFINITE && (step == INFINITE || timerMs < step);
+    if (stepsForTimer)
+      step = timerMs;
+    DWORD result = platform::WaitForObjectsLocked(lock, count, handles, waitAll, step, inputReady);
+    if (result != WAIT_TIMEOUT || !stepsForTimer)
+      return result;
   }
-  for (platform::KernelObject* object : objects)
-    object->Release();
-  return outcome;
 }
 
 // ---- MsgWaitForMultipleObjects ----

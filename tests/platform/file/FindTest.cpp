@@ -167,6 +167,7 @@ TEST(Find, LinkToAFolderIsListedAsAPlainEntry) {
 
 TEST(Find, HostNamesTheDeviceCannotSpellAreSkipped) {
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents") + "/back\\slash", "x"));
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents") + "/latin1-\xE9.txt", "x"));
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\fine.txt"), "x"));
   EXPECT_EQ(FindAll(u"\\My Documents\\*"), std::vector<std::u16string>{u"fine.txt"});
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 using file_test::Open;
@@ -94,6 +98,32 @@ TEST(ShareMode, IsEnforcedBetweenProcessesOfTheDevice) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), ERROR_SHARING_VIOLATION);
+}
+
+TEST(ShareMode, ExactlyOneOfRacingExclusiveOpensWins) {
+  ASSERT_TRUE(WriteDeviceFile(kFile, "data"));
+  constexpr int kThreads = 8;
+  std::mutex mutex;
+  std::condition_variable allTried;
+  int tried = 0;
+  int winners = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      HANDLE handle = Open(kFile, kRead | kWrite, 0, OPEN_EXISTING);
+      std::unique_lock<std::mutex> lock(mutex);
+      winners += handle != INVALID_HANDLE_VALUE;
+      ++tried;
+      allTried.notify_all();
+      allTried.wait(lock, [&] { return tried == kThreads; });  // the winner holds on until all tried
+      lock.unlock();
+      if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(winners, 1);
 }
 
 // --- delete and rename while open ------------------------------------------------

@@ -61,12 +61,14 @@ TEST(Thread, ExitThreadEndsWithItsCode) {
 }
 
 struct Stuck {
+  HANDLE entered;
   HANDLE release;
   std::atomic<bool> ended{false};
 };
 
 DWORD WINAPI WaitForRelease(void* parameter) {
   auto* stuck = static_cast<Stuck*>(parameter);
+  SetEvent(stuck->entered);
   WaitForSingleObject(stuck->release, INFINITE);
   stuck->ended = true;
   return 1;
@@ -74,9 +76,11 @@ DWORD WINAPI WaitForRelease(void* parameter) {
 
 TEST(Thread, TerminatedThreadIsSignalledAtOnceAndKeepsTheGivenCode) {
   Stuck stuck;
+  stuck.entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   stuck.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, &stuck, 0, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 10), WAIT_TIMEOUT);
+  ASSERT_EQ(WaitForSingleObject(stuck.entered, 10000), WAIT_OBJECT_0);  // the routine runs
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
   EXPECT_TRUE(TerminateThread(thread, 77));
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
   CloseHandle(thread);  // the host thread still runs and holds its own reference
@@ -84,6 +88,7 @@ TEST(Thread, TerminatedThreadIsSignalledAtOnceAndKeepsTheGivenCode) {
   while (!stuck.ended)
     Sleep(1);
   CloseHandle(stuck.release);
+  CloseHandle(stuck.entered);
 }
 
 TEST(Thread, TerminatedSuspendedThreadNeverRunsItsRoutine) {

@@ -144,6 +144,9 @@ TEST_F(LocalZone, LocalClockIsSystemClockPlusTheZoneOffset) {
   long long difference = static_cast<long long>(Ticks(localFile) - Ticks(expectedLocal));
   EXPECT_LT(difference < 0 ? -difference : difference, 60LL * 10000000);
   EXPECT_GE(system.wYear, 2024);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  EXPECT_GE(CompareFileTime(&now, &systemFile), 0);
 }
 
 }  // namespace

@@ -127,6 +127,32 @@ TEST_F(Vdevice, StageWithoutThePlugInRegistersNothing) {
             ERROR_FILE_NOT_FOUND);
 }
 
+// The real plug-in, staged as script/run stages it, loads from the path its
+// registration names and offers its export.
+TEST(VdeviceTool, StagedEncoderLoadsFromItsRegistration) {
+  const std::string bin = std::string(VOCEL_BUILD_DIR) + "/bin";
+  if (access((bin + "/Sonarix.dll").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "the encoder plug-in is not built";
+  ASSERT_EQ(RunTool({"stage", bin}).exitCode, 0);
+  HKEY encoder;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Tarvo\\Formats\\OGG encoder", 0, KEY_READ, &encoder),
+            ERROR_SUCCESS);
+  std::u16string library = ReadText(encoder, u"Dll");
+  RegCloseKey(encoder);
+
+  HMODULE module = LoadLibraryW(library.c_str());
+  ASSERT_NE(module, nullptr) << GetLastError();
+  typedef BOOL (*GetFormatsFn)(const void** descriptors, int* count, DWORD libraryIndex);
+  GetFormatsFn getFormats = reinterpret_cast<GetFormatsFn>(GetProcAddressW(module, u"GetFormats"));
+  ASSERT_NE(getFormats, nullptr);
+  const void* descriptors = nullptr;
+  int count = 0;
+  EXPECT_TRUE(getFormats(&descriptors, &count, 0));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(GetProcAddressW(module, u"CreateOggEncoder"), nullptr) << "its other symbols stay hidden";
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST(VdeviceTool, RootAnswersTheDeviceRootOfTheEnvironment) {
   ToolRun run = RunTool({"root"});
   EXPECT_EQ(run.exitCode, 0);

@@ -101,6 +101,7 @@ TEST(Number, BasesAndUnsignedForms) {
   EXPECT_EQ(wcstoul(u"-1", nullptr, 10), 0xFFFFFFFFu);
   EXPECT_EQ(wcstoul(u"ffff", nullptr, 16), 0xFFFFu);
   EXPECT_EQ(_wtoi64(u"-1099511627776"), -1099511627776LL);
+  EXPECT_EQ(_wtol(nullptr), 0);
 }
 
 TEST(Number, PrintsInAnyRadix) {

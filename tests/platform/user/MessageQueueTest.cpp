@@ -185,3 +185,31 @@ TEST(MessageQueue, TranslateMessagePutsTheCharacterNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageQueue, MsgWaitTellsAnObjectFromInput) {
+  MakeQueue();
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  SetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  CloseHandle(event);
+  SetLastError(0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  MakeQueue();
+}
+
+TEST(MessageQueue, MsgWaitWakesWhenATimerFallsDue) {
+  MakeQueue();
+  UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  KillTimer(nullptr, timer);
+}
+
+}  // namespace

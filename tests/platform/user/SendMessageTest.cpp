@@ -35,6 +35,10 @@ LRESULT CALLBACK ServingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 class SendMessageTest : public testing::Test {
  protected:
   void SetUp() override {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // the tests of one process share the main thread's queue
+    }
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = ServingProc;
     windowClass.lpszClassName = u"Serving";

@@ -1,0 +1,229 @@
+#include "app/Application.h"
+
+#include <cstring>
+
+#include "app/SettingsStore.h"
+#include "app/StartupWindow.h"
+#include "foundation/ErrorStack.h"
+#include "foundation/RegKey.h"
+#include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+
+Application TheApplication;
+
+namespace {
+
+const WCHAR kKeyRoot[] = u"\\Software\\Tarvo";
+const WCHAR kBookmarksFile[] = u"bookmarks.bin";
+const WCHAR kLanguageModule[] = u"Lang\\Vocel";
+const WCHAR kVersionValue[] = u"Version";
+const WCHAR kLanguageValue[] = u"Language";
+const WCHAR kExitOption[] = u"-exit";
+
+constexpr int kIdentityChars = 64;
+
+void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
+  wcsncpy(out, text, outChars - 1);
+  out[outChars - 1] = 0;
+}
+
+// Whether the blank-separated text holds the option as a token of its own.
+bool HasOption(const WCHAR* text, const WCHAR* option) {
+  const size_t length = wcslen(option);
+  for (const WCHAR* at = text; *at;) {
+    while (*at == u' ' || *at == u'\t')
+      ++at;
+    const WCHAR* end = at;
+    while (*end && *end != u' ' && *end != u'\t')
+      ++end;
+    if (static_cast<size_t>(end - at) == length && wcsncmp(at, option, length) == 0)
+      return true;
+    at = end;
+  }
+  return false;
+}
+
+// The steps below belong to parts of the program that plug in here as they
+// come: each does nothing until its part exists.
+
+// The device may sleep when a notification or the call service starts the
+// program: system integration switches it on.
+void SetPowerOn() {}
+// The file manager library and the hyperlink and progress control classes.
+BOOL InitShellLibrary() { return TRUE; }
+void ExitShellLibrary() {}
+void RegisterControlClasses() {}
+void UnregisterControlClasses() {}
+
+const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
+    {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
+    {1209, 13054, 0x27, 0},  {1210, 13055, 0x26, 0},  {1211, 13056, 0x28, 0},  {13121, 30205, 0, 0},
+    {13016, 30170, 0, 0},    {1224, 30201, 0, 0},     {13080, 30171, 0x31, 0}, {13081, 30172, 0x32, 0},
+    {13082, 30173, 0x33, 0}, {13083, 30174, 0x34, 0}, {13084, 30175, 0x35, 0}, {13085, 30176, 0x36, 0},
+    {13086, 30177, 0x37, 0}, {13087, 30178, 0x38, 0}, {13088, 30179, 0x39, 0}, {13018, 30194, 0, 0},
+    {13117, 13117, 0, 0},    {13118, 13118, 0, 0},    {30025, 30025, 0, 0},    {30026, 30026, 0, 0},
+    {30017, 30017, 0, 0},    {13120, 13120, 0, 0},    {30006, 30006, 0, 0},    {13074, 30167, 0, 0},
+    {13167, 30156, 0, 0},    {13168, 30155, 0, 0},    {13169, 30154, 0, 0},    {13170, 30157, 0, 0},
+    {13026, 30196, 0, 0},    {1226, 30202, 0, 0},     {13027, 30137, 0, 0},
+};
+
+}  // namespace
+
+void Application::GetDefaultCommands(const ButtonCommand** table, int* count) {
+  if (table)
+    *table = kDefaultCommands;
+  if (count)
+    *count = kButtonCommandCount;
+}
+
+Application::Application()
+    : m_instance(nullptr),
+      m_appId(),
+      m_appTitle(),
+      m_keyPath(),
+      m_keyName(),
+      m_bookmarksPath(),
+      m_commandLine(),
+      m_mainWindow(nullptr),
+      m_powerOffAfterExit(0) {}
+
+Application::~Application() = default;
+
+void Application::BuildPaths() {
+  m_keyPath[0] = m_keyName[0] = m_bookmarksPath[0] = 0;
+  WCHAR folder[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return;
+  WCHAR* fileName = wcsrchr(folder, u'\\');
+  if (!fileName)
+    return;  // no folder: the settings come from their defaults
+  *fileName = 0;
+  const WCHAR* folderName = wcsrchr(folder, u'\\');
+  folderName = folderName ? folderName + 1 : folder;
+  if (wcslen(kKeyRoot) + 1 + wcslen(folderName) >= MAX_PATH ||
+      wcslen(folder) + 1 + wcslen(kBookmarksFile) >= MAX_PATH)
+    return;
+  wcscpy(m_keyName, folderName);
+  swprintf(m_keyPath, MAX_PATH, u"%s\\%s", kKeyRoot, m_keyName);
+  swprintf(m_bookmarksPath, MAX_PATH, u"%s\\%s", folder, kBookmarksFile);
+}
+
+void Application::LoadSettings() {
+  TheSettings.Load(m_keyPath);
+  DWORD firstTime = 0;
+  TheSettings.GetDword(kSettingFirstTime, &firstTime);
+  if (firstTime)
+    WriteFirstStartValues();
+}
+
+// What an installer or an update tool reads to learn the installed version
+// and language.
+void Application::WriteFirstStartValues() {
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, TRUE))
+    return;
+  WCHAR language[kSharedTextBufferChars];
+  LoadResString(IDS_LANGUAGE_NAME, language, kSharedTextBufferChars, m_instance);
+  key.SetDword(kVersionValue, kProgramVersion);
+  key.SetString(kLanguageValue, language);
+  key.Flush();
+}
+
+void Application::CopyIdentity() {
+  WCHAR text[kSettingTextChars];
+  TheSettings.GetString(kSettingAppID, text);
+  CopyCut(m_appId, text, kIdentityChars);
+  TheSettings.GetString(kSettingAppTitle, text);
+  CopyCut(m_appTitle, text, kIdentityChars);
+}
+
+BOOL Application::InitLibraries() {
+  TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
+  if (!InitShellLibrary())
+    return FALSE;
+  RegisterControlClasses();
+  return TRUE;
+}
+
+// The hardware-buttons manager loads its assignments (the defaults on a
+// first start), takes the main window as its target and grabs its keys here
+// once it exists.
+BOOL Application::InitButtons() {
+  return TRUE;
+}
+
+// The skinned main window takes over from the start-up window here; either
+// way the window of class AppID exists when this returns TRUE.
+BOOL Application::StartMainWindow(const WCHAR* commandLine) {
+  m_mainWindow = StartupWindow::Create(m_instance, m_appId, m_appTitle);
+  if (!m_mainWindow) {
+    TheErrorStack->Push(__FILE__, __LINE__);
+    return FALSE;
+  }
+  if (commandLine && commandLine[0])
+    ExecuteCommandLine(commandLine);
+  return TRUE;
+}
+
+void Application::ExecuteCommandLine(const WCHAR* text) {
+  if (!text)
+    return;
+  CopyCut(m_commandLine, text, kMaxCommandLineChars);
+  if (HasOption(m_commandLine, kExitOption) && m_mainWindow)
+    PostMessageW(m_mainWindow, WM_CLOSE, 0, 0);
+}
+
+void Application::MessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // The hardware-buttons manager sees every message first once it exists.
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void Application::Shutdown(BOOL failed) {
+  // The bookmark store and the scheduler, created on first use, are saved
+  // and released here once they exist.
+  TheSettings.SetDword(kSettingFirstTime, 0);
+  UnregisterControlClasses();
+  TheSettings.Save(m_keyPath);
+  ExitShellLibrary();
+  if (m_mainWindow) {
+    DestroyWindow(m_mainWindow);
+    m_mainWindow = nullptr;
+  }
+  StartupWindow::Unregister(m_instance, m_appId);
+  if (failed)
+    TheErrorStack->Show(nullptr);
+}
+
+// Switching the device off belongs to system integration; it plugs in here.
+void Application::PowerOff() {}
+
+int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
+  m_instance = instance;
+  const bool hasCommandLine = commandLine && commandLine[0];
+  if (hasCommandLine)
+    SetPowerOn();
+  BuildPaths();
+  LoadSettings();
+  CopyIdentity();
+  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine))
+    return 0;
+
+  LoadLanguage(instance, m_keyName, kLanguageModule);
+  BOOL started = InitLibraries() && StartMainWindow(commandLine);
+  // Later starts may look for the window from here on.
+  m_singleInstance.Release();
+  started = started && InitButtons();
+  const int result = started ? 0 : -1;
+  if (started)
+    MessageLoop();
+  Shutdown(!started);
+  FreeLanguage();
+  if (m_powerOffAfterExit)
+    PowerOff();
+  return result;
+}

@@ -1,0 +1,81 @@
+// The one application object of the program: builds its paths and registry
+// key, loads the settings, makes sure only one instance runs, sets up the
+// libraries, lets the main window start, runs the message loop and shuts
+// everything down in a fixed order.
+#pragma once
+
+#include <windows.h>
+
+#include "app/SingleInstance.h"
+
+// The program's version as written to "Version" and shown in captions.
+constexpr DWORD kProgramVersion = 401;
+
+// One command that a hardware key can be assigned to.
+struct ButtonCommand {
+  DWORD command;     // WM_COMMAND id (1205-1211: transport keys, pressed and released)
+  DWORD nameId;      // string resource of its name in the buttons dialog
+  DWORD defaultKey;  // virtual-key code, 0 = none
+  DWORD reserved;    // 0
+};
+
+constexpr int kButtonCommandCount = 35;
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // commandLine: the arguments only. 0 on success or when the command line
+  // went to the running instance; -1 when start-up failed.
+  int Run(HINSTANCE instance, const WCHAR* commandLine);
+
+  // keyPath, keyName and bookmarksPath from the program's module path.
+  void BuildPaths();
+  // The settings from keyPath; on a first start "Version" and "Language".
+  void LoadSettings();
+  void CopyIdentity();
+  BOOL InitLibraries();
+  BOOL InitButtons();
+  void MessageLoop();
+  void Shutdown(BOOL failed);
+  void PowerOff();
+  void RequestPowerOffAfterExit() { m_powerOffAfterExit = 1; }
+
+  // The table of assignable commands with their default keys.
+  static void GetDefaultCommands(const ButtonCommand** table, int* count);
+
+  const WCHAR* GetRegistryKeyPath() const { return m_keyPath; }
+  const WCHAR* GetAppKeyName() const { return m_keyName; }
+  const WCHAR* GetBookmarksPath() const { return m_bookmarksPath; }
+  const WCHAR* GetTitle() const { return m_appTitle; }
+  const WCHAR* GetWindowClassName() const { return m_appId; }
+  HWND GetMainWindow() const { return m_mainWindow; }
+
+  // Acts on a command line: the one the program was started with, or one a
+  // later start handed over. The text is kept (GetCommandLineText) for the
+  // command-line interpreter; "-exit" closes the main window.
+  void ExecuteCommandLine(const WCHAR* text);
+  const WCHAR* GetCommandLineText() const { return m_commandLine; }
+  // The main window tells that it is gone.
+  void MainWindowClosed() { m_mainWindow = nullptr; }
+
+ private:
+  BOOL StartMainWindow(const WCHAR* commandLine);
+  void WriteFirstStartValues();
+
+  HINSTANCE m_instance;
+  WCHAR m_appId[64];
+  WCHAR m_appTitle[64];
+  WCHAR m_keyPath[MAX_PATH];
+  WCHAR m_keyName[MAX_PATH];
+  WCHAR m_bookmarksPath[MAX_PATH];
+  WCHAR m_commandLine[kMaxCommandLineChars];
+  HWND m_mainWindow;
+  BYTE m_powerOffAfterExit;
+  SingleInstance m_singleInstance;
+};
+
+extern Application TheApplication;

@@ -1,0 +1,37 @@
+// The wave devices' back ends: which one a newly opened device uses, how fast
+// its clock runs, and what the devices moved. The layer's own interface, not
+// the platform's: the system never calls it; tests and the device tool do.
+//
+// Back ends are named by a short text, the same as in the environment:
+//   VOCEL_AUDIO_IN   sdl | silence (or null) | sine:<hz> | noise | speech |
+//                    wav:<host path> | wavloop:<host path> | none | busy
+//   VOCEL_AUDIO_OUT  sdl | null | wav:<host path> | none | busy
+//   VOCEL_AUDIO_CLOCK  <factor> (1 real time, 50 fifty times faster,
+//                      0 as fast as possible) | manual
+// A setting made here wins over the environment; an empty text returns to it.
+// Settings take effect at the next waveInOpen / waveOutOpen.
+#pragma once
+
+#include <string>
+
+namespace device {
+
+void SetAudioInput(const std::string& spec);
+void SetAudioOutput(const std::string& spec);
+void SetAudioClock(const std::string& spec);
+
+// The settings in force (override, else environment, else the default).
+std::string AudioInput();
+std::string AudioOutput();
+
+// With the manual clock, devices move only when the test advances the clock:
+// each call lets every open device play or capture that many milliseconds.
+void AdvanceAudioClock(unsigned milliseconds);
+
+// Bytes that every output device of the process has played and every input
+// device has captured since the last ResetAudioCounters.
+unsigned long long AudioBytesPlayed();
+unsigned long long AudioBytesCaptured();
+void ResetAudioCounters();
+
+}  // namespace device

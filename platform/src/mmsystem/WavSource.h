@@ -1,0 +1,37 @@
+// A WAV file as the input signal, converted to the device's rate (linear
+// interpolation) and channels (mono mixed or copied). It plays once and
+// then gives silence, or loops.
+#pragma once
+
+#include "mmsystem/SignalSource.h"
+#include "mmsystem/WavFile.h"
+
+#include <vector>
+
+namespace platform {
+namespace audio {
+
+enum class WavEnd { Silence, Loop };
+
+class WavSource final : public SignalSource {
+ public:
+  WavSource(WavEnd end, DWORD rate, WORD channels) : m_end(end), m_rate(rate), m_channels(channels) {}
+  [[nodiscard]] bool Open(const std::string& hostPath, std::string* error);
+  void Render(float* out, size_t frames) override;
+
+ private:
+  float FileSample(size_t frame, WORD channel) const;
+  float Frame(double position, WORD channel) const;
+
+  WavEnd m_end;
+  DWORD m_rate;
+  WORD m_channels;
+  WORD m_fileChannels = 1;
+  size_t m_fileFrames = 0;
+  double m_step = 1.0;      // file frames per device frame
+  double m_position = 0.0;  // in file frames
+  std::vector<float> m_samples;
+};
+
+}  // namespace audio
+}  // namespace platform

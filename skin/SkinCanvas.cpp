@@ -1,0 +1,361 @@
+#include "skin/SkinCanvas.h"
+
+#include "skin/SkinElement.h"
+
+#include <cstring>
+
+namespace {
+
+const RECT kUnsetRect = {-1, -1, -1, -1};
+
+int RowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+
+// Row y (from the top) of a bottom-up prepared bitmap.
+BYTE* RowOf(const CanvasBitmap& bitmap, int bitsPerPixel, int y) {
+  return bitmap.bits + static_cast<size_t>(bitmap.height - 1 - y) * RowBytes(bitmap.width, bitsPerPixel);
+}
+
+uint16_t* Row16(const CanvasBitmap& bitmap, int y) { return reinterpret_cast<uint16_t*>(RowOf(bitmap, 16, y)); }
+const BYTE* Row8(const CanvasBitmap& bitmap, int y) { return RowOf(bitmap, 8, y); }
+
+int Min(int a, int b) { return a < b ? a : b; }
+int Max(int a, int b) { return a > b ? a : b; }
+
+// blend(s, d, k) = (s * (255 - k) + d * k + 255) >> 8, channel by channel.
+inline int BlendChannel(int s, int d, int k) { return (s * (255 - k) + d * k + 255) >> 8; }
+
+inline uint16_t Blend565(uint16_t s, uint16_t d, int k) {
+  const int r = BlendChannel((s >> 11) & 31, (d >> 11) & 31, k);
+  const int g = BlendChannel((s >> 5) & 63, (d >> 5) & 63, k);
+  const int b = BlendChannel(s & 31, d & 31, k);
+  return static_cast<uint16_t>((r << 11) | (g << 5) | b);
+}
+
+void DestroyLayer(void* element) { FreeCanvasBitmap(&static_cast<CanvasLayer*>(element)->maskBits); }
+
+void DestroyImage(void* element) {
+  CanvasImage* image = static_cast<CanvasImage*>(element);
+  FreeCanvasBitmap(&image->color);
+  FreeCanvasBitmap(&image->alphaBits);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+bool PrepareCanvasBitmap(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBitmap* out) {
+  if (out->prepared)
+    return out->bits != nullptr;
+  out->prepared = TRUE;
+  if (picture && rect->left < 1 && rect->top < 1 && rect->right < 1 && rect->bottom < 1) {
+    BITMAP info = {};
+    if (!GetObjectW(picture, sizeof info, &info))
+      return false;
+    *rect = RECT{0, 0, info.bmWidth - 1, info.bmHeight - 1};
+  }
+  const long long width = static_cast<long long>(rect->right) - rect->left + 1;
+  const long long height = static_cast<long long>(rect->bottom) - rect->top + 1;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return false;
+  struct {
+    BITMAPINFOHEADER header;
+    union {
+      DWORD masks[3];
+      RGBQUAD colors[256];
+    };
+  } info = {};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = static_cast<LONG>(width);
+  info.header.biHeight = static_cast<LONG>(height);
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(bitsPerPixel);
+  info.header.biSizeImage = RowBytes(static_cast<int>(width), bitsPerPixel) * static_cast<DWORD>(height);
+  if (bitsPerPixel == 16) {
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+  } else {
+    info.header.biCompression = BI_RGB;
+    for (int i = 0; i < 256; ++i)
+      info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  }
+  void* bits = nullptr;
+  out->bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out->bitmap)
+    return false;
+  out->bits = static_cast<BYTE*>(bits);
+  out->width = static_cast<int>(width);
+  out->height = static_cast<int>(height);
+  if (picture) {
+    // The copy converts to the new bitmap's format (nearest grey for 8 bits).
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, out->bitmap);
+    TransparentImage(dc, 0, 0, out->width, out->height, picture, rect->left, rect->top, out->width, out->height,
+                     CLR_INVALID);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+  }
+  return true;
+}
+
+void FreeCanvasBitmap(CanvasBitmap* bitmap) {
+  if (bitmap->bitmap)
+    DeleteObject(bitmap->bitmap);
+  memset(bitmap, 0, sizeof *bitmap);
+}
+
+SkinCanvas::SkinCanvas(SkinContext* context)
+    : SkinComponent(context),
+      m_dc(nullptr),
+      m_previousBitmap(nullptr),
+      m_canvas(),
+      m_width(0),
+      m_height(0),
+      m_layers(&DestroyLayer),
+      m_images(&DestroyImage),
+      m_lastImageId(0) {}
+
+SkinCanvas::~SkinCanvas() {
+  if (m_dc) {
+    SelectObject(m_dc, m_previousBitmap);
+    DeleteDC(m_dc);
+  }
+  FreeCanvasBitmap(&m_canvas);
+  m_images.Clear();
+  m_layers.Clear();
+}
+
+bool SkinCanvas::Create(int width, int height) {
+  if (m_dc)
+    return false;  // sized once
+  m_dc = CreateCompatibleDC(nullptr);
+  if (!m_dc)
+    return false;
+  RECT whole = {0, 0, width - 1, height - 1};
+  if (!PrepareCanvasBitmap(nullptr, &whole, 16, &m_canvas))
+    return false;
+  m_width = m_canvas.width;
+  m_height = m_canvas.height;
+  m_previousBitmap = SelectObject(m_dc, m_canvas.bitmap);
+  return true;
+}
+
+void SkinCanvas::AddLayer(const CanvasLayerDesc* desc) {
+  if (!desc || desc->left < 0 || desc->top < 0)
+    return;
+  CanvasLayer* layer = m_layers.Add(1);
+  if (!layer)
+    return;
+  layer->desc = *desc;
+  layer->maskSource = kUnsetRect;
+  layer->visible = TRUE;
+  if (desc->mask && !PrepareCanvasBitmap(desc->mask, &layer->maskSource, 8, &layer->maskBits))
+    FreeCanvasBitmap(&layer->maskBits);  // an unusable mask shapes nothing
+}
+
+CanvasLayer* SkinCanvas::LayerOf(SkinElement* owner) {
+  if (!owner)
+    return nullptr;
+  for (int i = 0; i < m_layers.count; ++i) {
+    if (m_layers.items[i].desc.owner == owner)
+      return &m_layers.items[i];
+  }
+  return nullptr;
+}
+
+void SkinCanvas::SetLayerVisible(SkinElement* owner, bool visible) {
+  if (CanvasLayer* layer = LayerOf(owner))
+    layer->visible = visible ? TRUE : FALSE;
+}
+
+bool SkinCanvas::IsLayerVisible(SkinElement* owner) {
+  CanvasLayer* layer = LayerOf(owner);
+  return layer && layer->visible;
+}
+
+void SkinCanvas::FindLayer(SkinElement* owner, CanvasLayer** out) {
+  if (out)
+    *out = LayerOf(owner);
+}
+
+void SkinCanvas::HitTest(int x, int y, CanvasLayer** out) {
+  if (!out)
+    return;
+  *out = nullptr;
+  for (int i = m_layers.count - 1; i >= 0; --i) {
+    CanvasLayer& layer = m_layers.items[i];
+    const CanvasLayerDesc& d = layer.desc;
+    if (!layer.visible || x < d.left || x > d.right || y < d.top || y > d.bottom)
+      continue;
+    if (layer.maskBits.bits) {
+      const int mx = x - d.left, my = y - d.top;
+      if (mx >= layer.maskBits.width || my >= layer.maskBits.height || Row8(layer.maskBits, my)[mx] == 255)
+        continue;  // outside the mask, or transparent there
+    }
+    *out = &layer;
+    return;
+  }
+}
+
+CanvasImage* SkinCanvas::ImageOf(int id) {
+  for (int i = 0; i < m_images.count; ++i) {
+    if (m_images.items[i].desc.id == id)
+      return &m_images.items[i];
+  }
+  return nullptr;
+}
+
+void SkinCanvas::AddImage(CanvasImageDesc* desc) {
+  if (!desc)
+    return;
+  for (int i = 0; i < m_images.count; ++i) {
+    const CanvasImageDesc& known = m_images.items[i].desc;
+    if (known.image == desc->image && known.alpha == desc->alpha && SameRect(known.source, desc->source)) {
+      desc->id = known.id;
+      return;
+    }
+  }
+  desc->id = ++m_lastImageId;
+  CanvasImage* image = m_images.Add(1);
+  if (!image)
+    return;
+  image->desc = *desc;
+  image->alphaSource = kUnsetRect;
+  RECT source = desc->source;
+  PrepareCanvasBitmap(desc->image, &source, 16, &image->color);
+  if (desc->alpha)
+    PrepareCanvasBitmap(desc->alpha, &image->alphaSource, 8, &image->alphaBits);
+}
+
+void SkinCanvas::GetImageSize(int id, SIZE* size) {
+  if (!size)
+    return;
+  CanvasImage* image = ImageOf(id);
+  *size = image ? SIZE{image->color.width, image->color.height} : SIZE{0, 0};
+}
+
+HDC SkinCanvas::GetDC() { return m_dc; }
+
+void SkinCanvas::DrawImage(SkinElement* owner, int id, const RECT* dst, const POINT* src, int fade) {
+  if (!owner || !dst || !src || !m_canvas.bits)
+    return;
+  CanvasLayer* layer = LayerOf(owner);
+  CanvasImage* image = ImageOf(id);
+  if (!layer || !image || !image->color.bits)
+    return;
+  // Destination in the canvas, cut to the canvas. A request wholly outside
+  // the canvas draws nothing.
+  const long long left = static_cast<long long>(layer->desc.left) + dst->left;
+  const long long top = static_cast<long long>(layer->desc.top) + dst->top;
+  const long long right = static_cast<long long>(layer->desc.left) + dst->right;
+  const long long bottom = static_cast<long long>(layer->desc.top) + dst->bottom;
+  if (right < 0 || bottom < 0 || left >= m_width || top >= m_height || right < left || bottom < top)
+    return;
+  const int x0 = static_cast<int>(left < 0 ? 0 : left), y0 = static_cast<int>(top < 0 ? 0 : top);
+  const int x1 = static_cast<int>(right < m_width ? right : m_width - 1);
+  const int y1 = static_cast<int>(bottom < m_height ? bottom : m_height - 1);
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  // Source in the prepared image; a source point beyond the image draws nothing.
+  const int sx0 = Max(0, src->x), sy0 = Max(0, src->y);
+  if (sx0 >= image->color.width || sy0 >= image->color.height)
+    return;
+  // src + size - 1 cannot overflow: src is below the image size here.
+  const int sx1 = Max(Min(src->x + w - 1, image->color.width - 1), sx0);
+  const int sy1 = Max(Min(src->y + h - 1, image->color.height - 1), sy0);
+  int width = Min(w, sx1 - sx0 + 1);
+  int height = Min(h, sy1 - sy0 + 1);
+  const bool hasAlpha = image->alphaBits.bits != nullptr;
+  if (hasAlpha) {
+    width = Min(width, image->alphaBits.width - sx0);
+    height = Min(height, image->alphaBits.height - sy0);
+  }
+  const bool hasMask = layer->maskBits.bits != nullptr;
+  const int mx0 = Max(0, dst->left), my0 = Max(0, dst->top);
+  if (hasMask) {
+    width = Min(width, layer->maskBits.width - mx0);
+    height = Min(height, layer->maskBits.height - my0);
+  }
+  if (width <= 0 || height <= 0)
+    return;
+  if (!hasAlpha && !hasMask) {
+    // A plain copy goes through the DC, so the clip region of Paint applies.
+    TransparentImage(m_dc, x0, y0, width, height, image->color.bitmap, src->x, src->y, width, height, CLR_INVALID);
+    return;
+  }
+  BlendRect(*image, *layer, x0, y0, width, height, sx0, sy0, mx0, my0, Max(0, Min(255, fade)));
+}
+
+// Blends straight into the canvas pixels; callers pass rectangles already cut
+// to the area being repainted.
+void SkinCanvas::BlendRect(const CanvasImage& image, const CanvasLayer& layer, int x0, int y0, int width, int height,
+                           int sx0, int sy0, int mx0, int my0, int fade) {
+  const bool hasAlpha = image.alphaBits.bits != nullptr;
+  const bool hasMask = layer.maskBits.bits != nullptr;
+  for (int j = 0; j < height; ++j) {
+    uint16_t* canvas = Row16(m_canvas, y0 + j) + x0;
+    const uint16_t* source = Row16(image.color, sy0 + j) + sx0;
+    const BYTE* alpha = hasAlpha ? Row8(image.alphaBits, sy0 + j) + sx0 : nullptr;
+    const BYTE* mask = hasMask ? Row8(layer.maskBits, my0 + j) + mx0 : nullptr;
+    for (int i = 0; i < width; ++i) {
+      const uint16_t d = canvas[i];
+      if (hasMask && hasAlpha) {
+        canvas[i] = Blend565(Blend565(source[i], d, alpha[i]), d, mask[i]);
+      } else if (hasMask) {
+        canvas[i] = Blend565(source[i], d, mask[i]);
+      } else {
+        const int k = fade + (255 - fade) * alpha[i] / 255;
+        canvas[i] = Blend565(source[i], d, k);
+      }
+    }
+  }
+}
+
+void SkinCanvas::DrawText(SkinElement* owner, const WCHAR* text, int length, const RECT* rect, UINT format) {
+  if (!owner || !text || !rect)
+    return;
+  CanvasLayer* layer = LayerOf(owner);
+  if (!layer)
+    return;
+  RECT moved = {rect->left + layer->desc.left, rect->top + layer->desc.top, rect->right + layer->desc.left,
+                rect->bottom + layer->desc.top};
+  DrawTextW(m_dc, text, length, &moved, format);
+}
+
+void SkinCanvas::Paint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC hdc = BeginPaint(window, &paint);
+  if (!hdc)
+    return;
+  const RECT& update = paint.rcPaint;  // right and bottom exclusive
+  for (int i = 0; i < m_layers.count; ++i) {
+    const CanvasLayer& layer = m_layers.items[i];
+    SkinElement* owner = layer.desc.owner;
+    if (!layer.visible || !owner || !owner->MessageHandler())
+      continue;
+    // The part of the layer to repaint, as inclusive pixel bounds.
+    const RECT part = {Max(layer.desc.left, update.left), Max(layer.desc.top, update.top),
+                       Min(layer.desc.right, update.right - 1), Min(layer.desc.bottom, update.bottom - 1)};
+    if (part.right < part.left || part.bottom < part.top)
+      continue;
+    HRGN clip = CreateRectRgn(part.left, part.top, part.right + 1, part.bottom + 1);
+    SelectClipRgn(m_dc, clip);
+    RECT local = {part.left - layer.desc.left, part.top - layer.desc.top, part.right - layer.desc.left,
+                  part.bottom - layer.desc.top};
+    LRESULT result = 0;
+    owner->MessageHandler()(owner, kSkinDrawMessage, reinterpret_cast<WPARAM>(&local), 0, &result);
+    DeleteObject(clip);
+  }
+  SelectClipRgn(m_dc, nullptr);
+  BitBlt(hdc, update.left, update.top, update.right - update.left, update.bottom - update.top, m_dc, update.left,
+         update.top, SRCCOPY);
+  // What lies beyond the canvas shows black.
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const RECT right = {Max(update.left, m_width), update.top, update.right, update.bottom};
+  const RECT below = {update.left, Max(update.top, m_height), update.right, update.bottom};
+  if (right.left < right.right)
+    FillRect(hdc, &right, black);
+  if (below.top < below.bottom)
+    FillRect(hdc, &below, black);
+  EndPaint(window, &paint);
+}

@@ -1,0 +1,60 @@
+// Base of every skin element: its name, place in the element tree, listener,
+// enabled state, kind and message handler, and the frame that owns it.
+#pragma once
+
+#include "skin/SkinElementType.h"
+#include "skin/SkinListener.h"
+
+class SkinElement : public SkinListener {
+ public:
+  SkinElement(SkinContext* context, SkinContainer* container);
+  // Frees the name.
+  ~SkinElement() override;
+
+  // Stores kind (and its handler), parent and a copy of name and enables the
+  // element; false (nothing changed) for a null kind or name.
+  virtual bool Init(SkinElementKind* kind, SkinElement* parent, const char* name);
+  virtual void SetListener(SkinListener* listener);
+  virtual void OnChildrenCreated();
+  // Shows (cmd != 0) or hides the element's canvas layer and redraws it.
+  virtual void Show(int cmd);
+  virtual void Enable(bool enable);
+  // Redraws rect (element coordinates, inclusive) or, for null, the layer.
+  virtual void Invalidate(const RECT* rect);
+  virtual const char* GetName();
+  virtual void ElementToFrame(POINT* point);
+  virtual void FrameToElement(POINT* point);
+  virtual SkinElement* GetParent();
+  // Only GWL_WNDPROC (-4) is known: the message handler, replaceable to
+  // subclass a child. Other indexes change nothing and give 0.
+  virtual LONG_PTR SetLong(int index, LONG_PTR value);
+  virtual LONG_PTR GetLong(int index);
+  virtual void Destroy();
+
+  // Delivers an event to the first listener on the way from sender up
+  // through the parents; dropped when there is none.
+  void FireEvent(SkinElement* sender, int code, int value, int extra);
+
+  SkinContext* Context() const { return m_context; }
+  SkinContainer* Container() const { return m_container; }
+  SkinListener* Listener() const { return m_listener; }
+  SkinElementKind* Kind() const { return m_kind; }
+  SkinMessageHandler MessageHandler() const { return m_messageHandler; }
+  bool IsEnabled() const { return m_enabled != 0; }
+
+  SkinElement(const SkinElement&) = delete;
+  SkinElement& operator=(const SkinElement&) = delete;
+
+ protected:
+  char* m_name;
+  SkinContext* m_context;
+  SkinElement* m_parent;
+  SkinListener* m_listener;
+  unsigned char m_enabled;
+  SkinElementKind* m_kind;
+  SkinMessageHandler m_messageHandler;
+  SkinContainer* m_container;
+};
+
+// The only index SkinElement::SetLong and GetLong know.
+const int kSkinLongMessageHandler = -4;

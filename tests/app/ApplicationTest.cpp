@@ -1,0 +1,387 @@
+// Vocel.exe started as a program in the test's device root.
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/SingleInstance.h"
+#include "foundation/RegKey.h"
+#include "support/TestDevice.h"
+#include "support/TestPlugins.h"
+
+namespace {
+
+const WCHAR kProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
+const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
+const WCHAR kAppId[] = u"TarvoVocel";
+constexpr DWORD kPatienceMs = 20000;
+
+class Program {
+ public:
+  explicit Program(const std::u16string& commandLine) {
+    std::vector<WCHAR> line(commandLine.begin(), commandLine.end());
+    line.push_back(0);
+    m_started = CreateProcessW(kProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &m_info);
+  }
+  ~Program() {
+    if (!m_started)
+      return;
+    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+      if (HWND window = FindWindowW(kAppId, nullptr))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+      WaitForSingleObject(m_info.hProcess, kPatienceMs);
+    }
+    CloseHandle(m_info.hThread);
+    CloseHandle(m_info.hProcess);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return m_started; }
+  HANDLE Handle() const { return m_info.hProcess; }
+  bool Running() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // The exit code once the program has ended, serving this thread's
+  // messages meanwhile (a hand-over sends to windows of this thread).
+  DWORD ExitCode() const {
+    const DWORD deadline = GetTickCount() + kPatienceMs;
+    for (;;) {
+      const DWORD now = GetTickCount();
+      if (static_cast<LONG>(deadline - now) <= 0)
+        return STILL_ACTIVE;
+      const DWORD woken = MsgWaitForMultipleObjects(1, &m_info.hProcess, FALSE, deadline - now, QS_ALLINPUT);
+      if (woken == WAIT_OBJECT_0)
+        break;
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    }
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_info.hProcess, &code);
+    return code;
+  }
+
+  // The instance's window, once the program has made it; null when the
+  // program ended first.
+  HWND WaitForWindow() const {
+    const DWORD deadline = GetTickCount() + kPatienceMs;
+    while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+      if (HWND window = FindWindowW(kAppId, nullptr))
+        return window;
+      if (WaitForSingleObject(m_info.hProcess, 10) == WAIT_OBJECT_0)
+        return nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  BOOL m_started = FALSE;
+  PROCESS_INFORMATION m_info{};
+};
+
+// The platform brings a window of this process forward on its own thread,
+// after answering the caller; wait for it while serving messages.
+bool BecomesForeground(HWND window) {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (GetForegroundWindow() != window) {
+    if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+  }
+  return true;
+}
+
+class ApplicationStart : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testing_support::CopyLibraryToDevice(testing_support::BuildBinFolder() + "/Vocel.exe",
+                                                      u"\\Program Files\\Vocel", u"Vocel.exe")
+                     .empty());
+  }
+};
+
+DWORD ReadDword(const WCHAR* name) {
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  DWORD value = 0xDEADBEEF;
+  if (key.Open(nullptr, FALSE))
+    key.QueryDword(name, &value);
+  return value;
+}
+
+std::u16string ReadString(const WCHAR* name) {
+  WCHAR text[MAX_PATH] = {};
+  ReadRegString(HKEY_LOCAL_MACHINE, kAppKey, name, text, MAX_PATH);
+  return text;
+}
+
+// A stand-in for a running instance: a window of class AppID in the test
+// process that records what it receives.
+struct FakeInstance {
+  static std::u16string s_received;
+  static DWORD s_copies;
+  static ULONG_PTR s_dwData;
+  static DWORD s_cbData;
+  HWND window = nullptr;
+
+  FakeInstance() {
+    s_received.clear();
+    s_copies = 0;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.lpszClassName = kAppId;
+    RegisterClassW(&windowClass);
+    window = CreateWindowExW(0, kAppId, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~FakeInstance() {
+    DestroyWindow(window);
+    UnregisterClassW(kAppId, nullptr);
+  }
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+      const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      ++s_copies;
+      s_dwData = data->dwData;
+      s_cbData = data->cbData;
+      s_received.assign(static_cast<const WCHAR*>(data->lpData), data->cbData / 2);
+      return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+};
+std::u16string FakeInstance::s_received;
+DWORD FakeInstance::s_copies;
+ULONG_PTR FakeInstance::s_dwData;
+DWORD FakeInstance::s_cbData;
+
+}  // namespace
+
+TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirstTime) {
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetDword(u"FirstTime", 1));
+  ASSERT_TRUE(key.SetDword(u"RecID", 3));
+  key.Close();
+
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window)) << "the stand-in window stays hidden";
+  EXPECT_EQ(ReadDword(u"Version"), 401u) << "written at start, before the window";
+  EXPECT_EQ(ReadString(u"Language"), u"English");
+  ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(program.ExitCode(), 0u);
+
+  EXPECT_EQ(ReadDword(u"FirstTime"), 0u);
+  EXPECT_EQ(ReadDword(u"RecID"), 3u) << "loaded and written back";
+  EXPECT_EQ(ReadDword(u"Volume"), 0xFFFFu);
+  EXPECT_EQ(ReadString(u"AppID"), u"TarvoVocel");
+}
+
+TEST_F(ApplicationStart, LaterStartWithoutFirstTimeWritesNoVersion) {
+  Program program(u"-exit");
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.ExitCode(), 0u);
+  EXPECT_EQ(ReadDword(u"Version"), 0xDEADBEEFu);
+  EXPECT_EQ(ReadDword(u"GotoLast"), 1u) << "the settings were saved at exit";
+}
+
+TEST_F(ApplicationStart, SecondStartHandsItsCommandLineToTheFirst) {
+  Program first(u"");
+  ASSERT_TRUE(first.Started());
+  ASSERT_NE(first.WaitForWindow(), nullptr);
+  Program second(u"-exit");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_EQ(first.ExitCode(), 0u) << "the first instance acted on the second's -exit";
+}
+
+TEST_F(ApplicationStart, HandOverSendsTheCommandLineWithItsNul) {
+  FakeInstance running;
+  ASSERT_NE(running.window, nullptr);
+  Program second(u"-rec -b");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_EQ(FakeInstance::s_copies, 1u);
+  EXPECT_EQ(FakeInstance::s_dwData, 0u);
+  EXPECT_EQ(FakeInstance::s_cbData, 16u);
+  EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-rec -b", 8));
+}
+
+TEST_F(ApplicationStart, SecondStartWithoutCommandLineBringsTheFirstForward) {
+  FakeInstance running;
+  WNDCLASSW otherClass = {};
+  otherClass.lpfnWndProc = DefWindowProcW;
+  otherClass.lpszClassName = u"OtherProgram";
+  ASSERT_NE(RegisterClassW(&otherClass), 0);
+  HWND other = CreateWindowExW(0, u"OtherProgram", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(other));
+  ASSERT_NE(GetForegroundWindow(), running.window);
+  Program second(u"");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_EQ(FakeInstance::s_copies, 0u);
+  EXPECT_TRUE(BecomesForeground(running.window)) << "brought to the front";
+  DestroyWindow(other);
+}
+
+TEST_F(ApplicationStart, UnterminatedForwardedCommandLineIsCutToItsLength) {
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  // "-exit" followed by no NUL: only the 5 characters may count.
+  const WCHAR text[] = {u'-', u'e', u'x', u'i', u't'};
+  COPYDATASTRUCT data{0, sizeof text, const_cast<WCHAR*>(text)};
+  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+TEST_F(ApplicationStart, StartsAtTheSameMomentMakeOneInstance) {
+  constexpr int kStarts = 4;
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::unique_ptr<Program>> programs;
+    HANDLE handles[kStarts];
+    for (int i = 0; i < kStarts; ++i) {
+      programs.push_back(std::make_unique<Program>(u""));
+      ASSERT_TRUE(programs.back()->Started());
+      handles[i] = programs.back()->Handle();
+    }
+    // All but one hand over and end; the one left is the instance.
+    int running = -1;
+    for (int ended = 0; ended < kStarts - 1; ++ended) {
+      const DWORD woken = WaitForMultipleObjects(kStarts, handles, FALSE, kPatienceMs);
+      ASSERT_LT(woken, WAIT_OBJECT_0 + kStarts) << "round " << round << ": a start did not hand over";
+      const int index = static_cast<int>(woken - WAIT_OBJECT_0);
+      EXPECT_EQ(programs[index]->ExitCode(), 0u);
+      handles[index] = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // never signalled
+      programs.push_back(nullptr);
+      std::swap(programs[index], programs.back());
+    }
+    for (int i = 0; i < kStarts; ++i) {
+      if (programs[i])
+        running = i;
+    }
+    ASSERT_GE(running, 0);
+    HWND window = programs[running]->WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(programs[running]->ExitCode(), 0u) << round;
+    for (int i = 0; i < kStarts; ++i) {
+      if (!programs[i])
+        CloseHandle(handles[i]);
+    }
+  }
+}
+
+// The text a WM_COPYDATA carries, read safely whatever its size says.
+struct ForwardedText {
+  const char* name;
+  std::u16string bytes;  // what lpData points to
+  DWORD cbData;
+  int outChars;
+  std::u16string expected;
+  BOOL result;
+};
+
+void PrintTo(const ForwardedText& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ForwardedCommandLine : public testing::TestWithParam<ForwardedText> {};
+
+TEST_P(ForwardedCommandLine, IsCutSafely) {
+  const ForwardedText& row = GetParam();
+  COPYDATASTRUCT data{0, row.cbData, const_cast<char16_t*>(row.bytes.data())};
+  std::vector<WCHAR> out(row.outChars + 1, u'#');
+  EXPECT_EQ(ReadForwardedCommandLine(&data, out.data(), row.outChars), row.result);
+  EXPECT_EQ(std::u16string(out.data()), row.expected);
+  EXPECT_EQ(out[row.outChars], u'#') << "nothing written beyond the buffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForwardedCommandLine,
+    testing::Values(ForwardedText{"Terminated", std::u16string(u"-rec\0xx", 7), 10, 64, u"-rec", TRUE},
+                    ForwardedText{"Unterminated", u"-recXYZ", 8, 64, u"-rec", TRUE},
+                    ForwardedText{"OddByteCount", u"-recXYZ", 9, 64, u"-rec", TRUE},
+                    ForwardedText{"LongerThanBuffer", u"abcdefghij", 22, 5, u"abcd", TRUE},
+                    ForwardedText{"Empty", u"", 0, 8, u"", FALSE},
+                    ForwardedText{"OneByte", u"a", 1, 8, u"", FALSE}),
+    [](const testing::TestParamInfo<ForwardedText>& info) { return std::string(info.param.name); });
+
+TEST(ForwardedCommandLine, NullRecordGivesEmptyText) {
+  WCHAR out[4] = {u'#', u'#', u'#', u'#'};
+  EXPECT_FALSE(ReadForwardedCommandLine(nullptr, out, 4));
+  EXPECT_EQ(out[0], 0);
+  COPYDATASTRUCT noData{0, 8, nullptr};
+  EXPECT_FALSE(ReadForwardedCommandLine(&noData, out, 4));
+}
+
+// The device-wide lock holds a later start's look-up back until the
+// instance's window exists, so it finds the window and hands over.
+TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
+  const WCHAR kClass[] = u"SingleInstanceTestClass";
+  SingleInstance first;
+  ASSERT_FALSE(first.HandOverToRunningInstance(kClass, u"")) << "no instance runs yet";
+
+  HANDLE aboutToLook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE handedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BOOL secondResult = FALSE;
+  std::thread second([&] {
+    SingleInstance later;
+    SetEvent(aboutToLook);
+    secondResult = later.HandOverToRunningInstance(kClass, u"-play");
+    SetEvent(handedOver);
+  });
+  ASSERT_EQ(WaitForSingleObject(aboutToLook, kPatienceMs), WAIT_OBJECT_0);
+
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = FakeInstance::Procedure;
+  windowClass.lpszClassName = kClass;
+  ASSERT_NE(RegisterClassW(&windowClass), 0);
+  FakeInstance::s_copies = 0;
+  HWND window = CreateWindowExW(0, kClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  first.Release();
+
+  // Serve the hand-over's WM_COPYDATA, sent to this thread's window.
+  while (MsgWaitForMultipleObjects(1, &handedOver, FALSE, kPatienceMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+  }
+  second.join();
+  EXPECT_TRUE(secondResult);
+  EXPECT_EQ(FakeInstance::s_copies, 1u);
+  EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-play", 6));
+  DestroyWindow(window);
+  UnregisterClassW(kClass, nullptr);
+  CloseHandle(aboutToLook);
+  CloseHandle(handedOver);
+}
+
+TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
+  const ButtonCommand* table = nullptr;
+  int count = 0;
+  Application::GetDefaultCommands(&table, &count);
+  ASSERT_EQ(count, 35);
+  EXPECT_EQ(table[1].command, 1206u);
+  EXPECT_EQ(table[1].defaultKey, 0x0Du);
+  EXPECT_EQ(table[34].command, 13027u);
+  int keyed = 0;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(table[i].reserved, 0u);
+    keyed += table[i].defaultKey != 0;
+  }
+  EXPECT_EQ(keyed, 14) << "Enter, four arrows and the digits 1-9";
+  EXPECT_EQ(table[18].defaultKey, static_cast<DWORD>('9'));
+}

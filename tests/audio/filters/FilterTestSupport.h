@@ -1,0 +1,108 @@
+// Helpers of the filter tests: formats, PCM byte buffers, a scripted upstream
+// filter and reference-holding wrappers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/AudioFilter.h"
+#include "audio/CodecDescriptor.h"
+
+namespace filter_test {
+
+inline WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits = 16) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = 1;
+  format.nChannels = channels;
+  format.nSamplesPerSec = rate;
+  format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  format.wBitsPerSample = bits;
+  format.cbSize = 18;
+  return format;
+}
+
+// 16-bit samples as little-endian bytes and back.
+std::vector<BYTE> Bytes(const std::vector<int16_t>& samples);
+std::vector<int16_t> Samples(const BYTE* data, DWORD length);
+
+// A byte buffer with room to spare and an AudioBuffer over it.
+struct PcmBuffer {
+  explicit PcmBuffer(const std::vector<int16_t>& samples, DWORD extraBytes = 0);
+  explicit PcmBuffer(const std::vector<BYTE>& bytes, DWORD extraBytes = 0);
+  PcmBuffer(const PcmBuffer&) = delete;
+  PcmBuffer& operator=(const PcmBuffer&) = delete;
+  std::vector<int16_t> Samples() const { return filter_test::Samples(storage.data(), buffer.length); }
+  std::vector<BYTE> Bytes() const {
+    return std::vector<BYTE>(storage.begin(), storage.begin() + buffer.length);
+  }
+  std::vector<BYTE> storage;
+  AudioBuffer buffer;
+};
+
+// Owns one reference and releases it at the end of the scope.
+class FilterRef {
+ public:
+  FilterRef() = default;
+  explicit FilterRef(AudioFilter* filter) : m_filter(filter) {}
+  ~FilterRef() {
+    if (m_filter) m_filter->Release();
+  }
+  FilterRef(const FilterRef&) = delete;
+  FilterRef& operator=(const FilterRef&) = delete;
+  AudioFilter* operator->() const { return m_filter; }
+  AudioFilter* get() const { return m_filter; }
+  explicit operator bool() const { return m_filter != nullptr; }
+
+ private:
+  AudioFilter* m_filter = nullptr;
+};
+
+// Creates a filter through a factory of the built-in table.
+AudioFilter* Create(CodecFactoryFn factory);
+// Creates and opens; null when either fails.
+AudioFilter* CreateOpened(CodecFactoryFn factory, const WAVEFORMATEX& format);
+
+// Hands filter a reference to upstream (the chain link a chain builder makes).
+inline void Link(AudioFilter* filter, AudioFilter* upstream) {
+  upstream->AddRef();
+  filter->SetUpstream(upstream);
+}
+
+// An upstream filter that records what reaches it and answers as scripted.
+class FakeFilter final : public AudioFilter {
+ public:
+  FakeFilter() = default;
+
+  BOOL Open(const WAVEFORMATEX* format) override { return format != nullptr; }
+  BOOL Process(AudioBuffer* buffer) override {
+    ++processCalls;
+    return processResult;
+  }
+  void GetUpstream(AudioFilter** out) override {
+    if (out) *out = nullptr;
+  }
+  void SetUpstream(AudioFilter* upstream) override {
+    if (upstream) upstream->Release();
+  }
+  void GetInFormat(WAVEFORMATEX* out) override {}
+  void GetOutFormat(WAVEFORMATEX* out) override {}
+  UINT_PTR Control(DWORD id, UINT_PTR a, UINT_PTR b) override {
+    lastControlId = id;
+    lastControlA = a;
+    return controlAnswer;
+  }
+  LONG AddRef() override { return ++refCount; }
+  LONG Release() override { return --refCount; }  // lives on the test's stack
+
+  int processCalls = 0;
+  BOOL processResult = TRUE;
+  DWORD lastControlId = 0;
+  UINT_PTR lastControlA = 0;
+  UINT_PTR controlAnswer = 0;
+  LONG refCount = 1;
+};
+
+}  // namespace filter_test

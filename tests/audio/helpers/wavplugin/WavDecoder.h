@@ -1,0 +1,29 @@
+// Decodes PCM WAV files (8/16-bit, mono/stereo) for tests.
+#pragma once
+
+#include "audio/Decoder.h"
+
+namespace wavplugin {
+
+class WavDecoder final : public Decoder {
+ public:
+  BOOL Open(Stream* input, MediaInfo* out) override;
+  BOOL Read(AudioBuffer* buffer) override;
+  int Control(DWORD id, UINT_PTR a, UINT_PTR b) override;
+  void GetInfo(MediaInfo** out) override;
+  DWORD GetPosition(DWORD unit) override;
+  int Seek(DWORD position, DWORD unit) override;
+  void Release() override;
+
+ private:
+  bool ReadHeader();
+  bool ReadExactly(void* data, DWORD count);
+
+  Stream* m_input = nullptr;
+  MediaInfo m_info{};
+  DWORD m_dataStart = 0;
+  DWORD m_dataBytes = 0;
+  DWORD m_readBytes = 0;  // of the data chunk
+};
+
+}  // namespace wavplugin

@@ -1,0 +1,283 @@
+// Windows of another process of the same device: FindWindowW, WM_COPYDATA,
+// posts and foreground requests, and the walls between devices.
+
+#include "ipc/SocketIo.h"
+#include "ipc/WindowWire.h"
+
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Only a guard against a hung helper: every read waits for a line the helper
+// prints once it has done its part.
+constexpr int kLineGuardMs = 20000;
+
+// The helper program with its standard input and output as pipes.
+class Peer {
+ public:
+  Peer(const std::vector<std::string>& arguments, const std::string& deviceRoot, const char* screen = nullptr) {
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0)
+      return;
+    m_process = fork();
+    if (m_process == 0) {
+      dup2(input[0], 0);
+      dup2(output[1], 1);
+      close(input[1]);
+      close(output[0]);
+      setenv("VOCEL_DEVICE_ROOT", deviceRoot.c_str(), 1);
+      if (screen)
+        setenv("VOCEL_SCREEN", screen, 1);
+      std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/userpeer";
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    m_input = input[1];
+    m_output = output[0];
+  }
+
+  ~Peer() {
+    CloseInput();
+    if (m_process > 0) {
+      kill(m_process, SIGKILL);
+      waitpid(m_process, nullptr, 0);
+    }
+    if (m_output >= 0)
+      close(m_output);
+  }
+
+  pid_t Process() const { return m_process; }
+
+  std::string ReadLine() {
+    std::string line;
+    char byte;
+    for (;;) {
+      pollfd watched{m_output, POLLIN, 0};
+      if (poll(&watched, 1, kLineGuardMs) <= 0 || read(m_output, &byte, 1) != 1)
+        return line.empty() ? "<no answer>" : line;
+      if (byte == '\n')
+        return line;
+      line.push_back(byte);
+    }
+  }
+
+  void CloseInput() {
+    if (m_input >= 0)
+      close(m_input);
+    m_input = -1;
+  }
+
+  void Kill() {
+    kill(m_process, SIGKILL);
+    waitpid(m_process, nullptr, 0);
+    m_process = -1;
+  }
+
+ private:
+  pid_t m_process = -1;
+  int m_input = -1;
+  int m_output = -1;
+};
+
+std::string Hex(const void* data, size_t count) {
+  std::string text;
+  char pair[3];
+  for (size_t index = 0; index < count; ++index) {
+    std::snprintf(pair, sizeof(pair), "%02x", static_cast<const unsigned char*>(data)[index]);
+    text += pair;
+  }
+  return text;
+}
+
+class CrossProcess : public testing::Test {
+ protected:
+  void StartPeer() {
+    m_peer = std::make_unique<Peer>(std::vector<std::string>{"serve", "PeerClass", "Peer Title"},
+                                    testing_support::DeviceRoot());
+    ASSERT_EQ(m_peer->ReadLine(), "ready");
+    m_window = FindWindowW(u"PeerClass", nullptr);
+    ASSERT_NE(m_window, nullptr);
+  }
+
+  std::unique_ptr<Peer> m_peer;
+  HWND m_window = nullptr;
+};
+
+TEST_F(CrossProcess, FindWindowReachesAWindowOfAnotherProcess) {
+  StartPeer();
+  EXPECT_TRUE(IsWindow(m_window));
+  DWORD process = 0;
+  GetWindowThreadProcessId(m_window, &process);
+  EXPECT_EQ(process, static_cast<DWORD>(m_peer->Process()));
+  EXPECT_EQ(FindWindowW(nullptr, u"peer title"), m_window);
+  EXPECT_EQ(FindWindowW(u"PeerClass", u"Other Title"), nullptr);
+  EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), nullptr);
+}
+
+TEST_F(CrossProcess, CopyDataArrivesAsACopyInTheReceiver) {
+  StartPeer();
+  const std::u16string commandLine = u"-record \"\\My Documents\\a.ogg\"";
+  COPYDATASTRUCT record{5, static_cast<DWORD>((commandLine.size() + 1) * sizeof(char16_t)),
+                        const_cast<char16_t*>(commandLine.c_str())};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1000 + record.cbData);
+  EXPECT_EQ(m_peer->ReadLine(),
+            "copydata 5 " + std::to_string(record.cbData) + " " + Hex(commandLine.c_str(), record.cbData));
+
+  COPYDATASTRUCT empty{0, 0, nullptr};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 1000);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 0 0 ");
+}
+
+TEST_F(CrossProcess, SenderServesASendBackFromTheReceiverWhileItWaits) {
+  struct Host {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return message == WM_USER + 5 ? 321 : DefWindowProcW(window, message, wParam, lParam);
+    }
+  };
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = Host::Proc;
+  windowClass.lpszClassName = u"HostClass";
+  ASSERT_NE(RegisterClassW(&windowClass), 0);
+  HWND host = CreateWindowExW(0, u"HostClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  StartPeer();
+  COPYDATASTRUCT record{99, 0, nullptr};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, reinterpret_cast<WPARAM>(host), reinterpret_cast<LPARAM>(&record)),
+            1000);
+  EXPECT_EQ(m_peer->ReadLine(), "host answered 321");
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 99 0 ");
+  DestroyWindow(host);
+  UnregisterClassW(u"HostClass", nullptr);
+}
+
+TEST_F(CrossProcess, PlainMessagesCrossButPointerMessagesDoNot) {
+  StartPeer();
+  EXPECT_TRUE(PostMessageW(m_window, WM_USER + 1, 7, -9));
+  EXPECT_EQ(m_peer->ReadLine(), "user 7 -9");
+  SendMessageW(m_window, WM_USER + 1, 3, 4);
+  EXPECT_EQ(m_peer->ReadLine(), "user 3 4");
+
+  COPYDATASTRUCT record{0, 2, const_cast<char16_t*>(u"x")};
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(m_window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"title")), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+}
+
+TEST_F(CrossProcess, ForegroundRequestActivatesTheWindowThere) {
+  StartPeer();
+  EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(m_window) | 1)));
+  EXPECT_EQ(m_peer->ReadLine(), "activate 1");
+}
+
+TEST_F(CrossProcess, BroadcastReachesOtherProcesses) {
+  StartPeer();
+  EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_USER + 1, 0xE4, 0));
+  EXPECT_EQ(m_peer->ReadLine(), "user 228 0");
+}
+
+TEST_F(CrossProcess, WindowsOfAnotherDeviceRootAreOutOfReach) {
+  char pattern[] = "/tmp/vocel-other-root-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string otherRoot = pattern;
+  {
+    Peer stranger({"serve", "PeerClass", "Peer Title"}, otherRoot);
+    ASSERT_EQ(stranger.ReadLine(), "ready");
+    EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, u"Peer Title"), nullptr);
+  }
+  std::system(("rm -rf '" + otherRoot + "'").c_str());
+}
+
+TEST_F(CrossProcess, DeadPeerIsForgottenAndDoesNotHangTheSender) {
+  StartPeer();
+  DWORD process = static_cast<DWORD>(m_peer->Process());
+  m_peer->Kill();
+  COPYDATASTRUCT record{0, 2, const_cast<char16_t*>(u"x")};
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 0);
+  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_FALSE(IsWindow(m_window));
+  EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), nullptr);
+  std::string folder;
+  ASSERT_TRUE(platform::ipc::EnsurePrivateFolder(&folder));
+  EXPECT_NE(access(platform::ipc::SocketPathOf(folder, process).c_str(), F_OK), 0) << "the stale socket stays";
+}
+
+TEST_F(CrossProcess, SendToAHungPeerTimesOutAndTheChannelStillWorksAfterwards) {
+  StartPeer();
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  EXPECT_FALSE(SendMessageTimeoutW(m_window, WM_USER + 2, 0, 0, SMTO_NORMAL, 200, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  m_peer->CloseInput();
+  EXPECT_EQ(m_peer->ReadLine(), "released");
+  COPYDATASTRUCT record{1, 4, const_cast<char16_t*>(u"ab")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1004);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 1 4 " + Hex(u"ab", 4));
+}
+
+// A sender that announces more bytes than it sends: the receiver gets exactly
+// what arrived.
+TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
+  StartPeer();
+  std::string folder;
+  ASSERT_TRUE(platform::ipc::EnsurePrivateFolder(&folder));
+  std::string path = platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process()));
+  int connection = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  platform::ipc::WireRequest request = {};
+  request.magic = platform::ipc::kWireMagic;
+  request.kind = static_cast<uint32_t>(platform::ipc::WireKind::Send);
+  request.window = reinterpret_cast<uintptr_t>(m_window);
+  request.message = WM_COPYDATA;
+  request.payloadBytes = 100;
+  const char sent[] = "0123456789";
+  ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+  ASSERT_TRUE(platform::ipc::WriteAll(connection, sent, 10));
+  shutdown(connection, SHUT_WR);
+  platform::ipc::WireReply reply = {};
+  ASSERT_TRUE(platform::ipc::ReadAll(connection, &reply, sizeof(reply)));
+  close(connection);
+  EXPECT_EQ(reply.error, 0u);
+  EXPECT_EQ(reply.result, 1010);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 0 10 " + Hex(sent, 10));
+}
+
+TEST(ScreenMetrics, FollowTheConfiguredScreen) {
+  Peer vga({"metrics"}, testing_support::DeviceRoot(), "480x640");
+  EXPECT_EQ(vga.ReadLine(), "480 640 2 32");
+  Peer broken({"metrics"}, testing_support::DeviceRoot(), "wide");
+  EXPECT_EQ(broken.ReadLine(), "240 320 1 16");
+}
+
+}  // namespace

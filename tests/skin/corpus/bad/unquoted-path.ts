@@ -1,0 +1,1 @@
+<panel file=img.bmp/>

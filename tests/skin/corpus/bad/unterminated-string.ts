@@ -1,0 +1,1 @@
+<panel name="unterminated/>
