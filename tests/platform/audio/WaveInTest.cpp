@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 
+#include <ostream>
+
 #include <deque>
 
 #include "WaveTestSupport.h"
@@ -114,6 +116,12 @@ struct FormatCase {
   WORD bits;
   double frequency;
 };
+
+// Names the case in test listings.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 
 class WaveInFormat : public WaveIn, public testing::WithParamInterface<FormatCase> {};
 

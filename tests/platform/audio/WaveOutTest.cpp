@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <deque>
 
@@ -101,6 +103,12 @@ struct VolumeCase {
   double left;
   double right;
 };
+
+// Names the case in test listings.
+void PrintTo(const VolumeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 
 class WaveOutVolume : public WaveOut, public testing::WithParamInterface<VolumeCase> {};
 
