@@ -256,3 +256,26 @@ TEST_F(WaveIn, ClockFactorCapturesTenSecondsQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveIn, SoundCardCaptureDeliversWhatTheCardRecorded) {
+  // SDL's disk driver stands for a card: it "records" a raw file.
+  std::vector<BYTE> raw = wavetest::Pcm16(8000, [](size_t i) { return static_cast<int>(i % 1000) * 20 - 10000; });
+  std::string path = testing_support::DeviceRoot() + "/card.raw";
+  ASSERT_TRUE(testing_support::WriteHostFile(path, std::string(raw.begin(), raw.end())));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  device::SetAudioInput("sdl");
+  WAVEFORMATEX format = Pcm(8000, 1, 16);
+  if (waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)
+    GTEST_SKIP() << "no SDL capture in this build";
+  ASSERT_EQ(NextNotice(MM_WIM_OPEN), nullptr);
+  std::vector<BYTE> stream = Capture(4000, 3, 3);
+  CloseAfterReset();
+  ASSERT_EQ(stream.size(), 12000u);
+  EXPECT_TRUE(std::equal(stream.begin(), stream.end(), raw.begin()));
+}
+
+}  // namespace
