@@ -170,12 +170,15 @@ MMRESULT WaveDriver::Close() {
   else if (m_thread.joinable())
     m_thread.join();
   RemoveClockWaiter(this);
-  bool finished = FinishBackend();
+  // The device is closed either way; a file that could not be completed is
+  // told on standard error, since a retried close could not mend it.
+  if (!FinishBackend())
+    Report("the output file could not be completed");
   {
     std::lock_guard<std::recursive_mutex> deliver(m_deliverMutex);
     m_notifier.Notify(m_direction == WaveDirection::Output ? MM_WOM_CLOSE : MM_WIM_CLOSE, 0);
   }
-  return finished ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  return MMSYSERR_NOERROR;
 }
 
 void WaveDriver::ReturnAll(std::unique_lock<std::mutex>& lock) {
