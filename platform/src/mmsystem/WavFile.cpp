@@ -2,11 +2,11 @@
 
 #include "mmsystem/WavFile.h"
 
-#include "mmsystem/PcmFormat.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "mmsystem/PcmFormat.h"
 
 namespace platform {
 namespace audio {
@@ -22,13 +22,10 @@ DWORD ReadLe32(const BYTE* at) {
          (static_cast<DWORD>(at[3]) << 24);
 }
 
-WORD ReadLe16(const BYTE* at) {
-  return static_cast<WORD>(at[0] | (at[1] << 8));
-}
+WORD ReadLe16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
 
 void WriteLe32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i)
-    at[i] = static_cast<BYTE>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
 void WriteLe16(BYTE* at, WORD value) {
@@ -38,11 +35,11 @@ void WriteLe16(BYTE* at, WORD value) {
 
 bool ReadWhole(const std::string& path, std::vector<BYTE>* bytes) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
+  if (!file) return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= kMaxDataBytes + 4096 && std::fseek(file, 0, SEEK_SET) == 0;
+  ok =
+      ok && size >= 0 && static_cast<unsigned long>(size) <= kMaxDataBytes + 4096 && std::fseek(file, 0, SEEK_SET) == 0;
   if (ok) {
     bytes->resize(static_cast<size_t>(size));
     ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();

@@ -8,16 +8,16 @@
 // order and none after the reset or stop that returned it has come back.
 #pragma once
 
-#include "kernel/KernelObject.h"
-#include "mmsystem/AudioSettings.h"
-#include "mmsystem/WaveNotifier.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kernel/KernelObject.h"
+#include "mmsystem/AudioSettings.h"
+#include "mmsystem/WaveNotifier.h"
 
 namespace platform {
 namespace audio {

@@ -1,12 +1,11 @@
 // PlaySoundW: WAVE resources, WAV files of the device and WAV images in
 // memory, through the wave output.
 
-#include "mmsystem/mmsystem_private.h"
-
 #include "mmsystem/AudioSettings.h"
 #include "mmsystem/PcmFormat.h"
 #include "mmsystem/SoundPlayer.h"
 #include "mmsystem/WavFile.h"
+#include "mmsystem/mmsystem_private.h"
 
 namespace {
 
@@ -15,8 +14,7 @@ const DWORD kMaxSoundBytes = 64u * 1024 * 1024;
 
 bool ReadDeviceFile(LPCWSTR path, std::vector<BYTE>* bytes) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
+  if (file == INVALID_HANDLE_VALUE) return false;
   DWORD size = GetFileSize(file, nullptr);
   bool ok = size != INVALID_FILE_SIZE && size <= kMaxSoundBytes;
   if (ok) {
@@ -32,8 +30,7 @@ bool ReadResource(LPCWSTR name, HMODULE module, std::vector<BYTE>* bytes) {
   HRSRC found = FindResourceW(module, name, u"WAVE");
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-  if (!data)
-    return false;
+  if (!data) return false;
   bytes->assign(data, data + SizeofResource(module, found));
   return true;
 }
@@ -41,11 +38,9 @@ bool ReadResource(LPCWSTR name, HMODULE module, std::vector<BYTE>* bytes) {
 // A WAV image in memory states its own length in the RIFF header.
 bool ReadMemory(LPCWSTR image, std::vector<BYTE>* bytes) {
   const BYTE* data = reinterpret_cast<const BYTE*>(image);
-  if (!data)
-    return false;
+  if (!data) return false;
   DWORD riffBytes = data[4] | (data[5] << 8) | (data[6] << 16) | (static_cast<DWORD>(data[7]) << 24);
-  if (riffBytes > kMaxSoundBytes)
-    return false;
+  if (riffBytes > kMaxSoundBytes) return false;
   bytes->assign(data, data + 8 + riffBytes);
   return true;
 }

@@ -1,8 +1,7 @@
 // Wave input: the waveIn* calls.
 
-#include "mmsystem/mmsystem_private.h"
-
 #include "mmsystem/WaveInDriver.h"
+#include "mmsystem/mmsystem_private.h"
 
 using platform::ObjectRef;
 using platform::audio::WaveDirection;
@@ -15,10 +14,10 @@ WaveInDriver* ReferenceInput(HWAVEIN hwi) {
   return static_cast<WaveInDriver*>(WaveDriver::Reference(reinterpret_cast<HANDLE>(hwi), WaveDirection::Input));
 }
 
-MMRESULT OpenInput(const std::string& spec, LPHWAVEIN phwi, LPCWAVEFORMATEX format, DWORD_PTR callback,
+MMRESULT OpenInput(const std::string& setting, LPHWAVEIN phwi, LPCWAVEFORMATEX format, DWORD_PTR callback,
                    DWORD_PTR instance, DWORD flags) {
   std::string error;
-  platform::audio::InputBackend* backend = platform::audio::CreateInputBackend(spec, *format, &error);
+  platform::audio::InputBackend* backend = platform::audio::CreateInputBackend(setting, *format, &error);
   if (!backend) {
     platform::audio::Report("no wave input: " + error);
     return MMSYSERR_NODRIVER;
@@ -43,20 +42,16 @@ MMRESULT OpenInput(const std::string& spec, LPHWAVEIN phwi, LPCWAVEFORMATEX form
 }  // namespace
 
 // ---- waveInGetNumDevs ----
-UINT waveInGetNumDevs() {
-  return platform::audio::DeviceCount(platform::audio::InputSpec());
-}
+UINT waveInGetNumDevs() { return platform::audio::DeviceCount(platform::audio::InputSetting()); }
 
 // ---- waveInGetDevCapsW ----
 MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, LPWAVEINCAPSW caps, UINT cbCaps) {
   if (!waveInGetNumDevs() || (uDeviceID != 0 && uDeviceID != WAVE_MAPPER && uDeviceID != static_cast<UINT_PTR>(-1)))
     return MMSYSERR_BADDEVICEID;
-  if (!caps || cbCaps < sizeof(WAVEINCAPSW))
-    return MMSYSERR_INVALPARAM;
+  if (!caps || cbCaps < sizeof(WAVEINCAPSW)) return MMSYSERR_INVALPARAM;
   WAVEINCAPSW filled = {};
   const char16_t name[] = u"Audio Input";
-  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i)
-    filled.szPname[i] = name[i];
+  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i) filled.szPname[i] = name[i];
   filled.dwFormats = 0xFFF;
   filled.wChannels = 2;
   *caps = filled;
@@ -64,15 +59,14 @@ MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, LPWAVEINCAPSW caps, UINT cbCaps) 
 }
 
 // ---- waveInOpen ----
-MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback,
-                    DWORD_PTR dwInstance, DWORD fdwOpen) {
-  std::string spec = platform::audio::InputSpec();
+MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                    DWORD fdwOpen) {
+  std::string setting = platform::audio::InputSetting();
   bool queryOnly = false;
-  MMRESULT result = platform::audio::CheckOpen(spec, uDeviceID, format, phwi, fdwOpen, &queryOnly);
-  if (result != MMSYSERR_NOERROR || queryOnly)
-    return result;
+  MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwi, fdwOpen, &queryOnly);
+  if (result != MMSYSERR_NOERROR || queryOnly) return result;
   *phwi = nullptr;
-  return OpenInput(spec, phwi, format, dwCallback, dwInstance, fdwOpen);
+  return OpenInput(setting, phwi, format, dwCallback, dwInstance, fdwOpen);
 }
 
 // ---- waveInClose ----

@@ -1,10 +1,9 @@
 // Wave output: the waveOut* calls.
 
-#include "mmsystem/mmsystem_private.h"
+#include <atomic>
 
 #include "mmsystem/WaveOutDriver.h"
-
-#include <atomic>
+#include "mmsystem/mmsystem_private.h"
 
 using platform::ObjectRef;
 using platform::audio::WaveDirection;
@@ -20,10 +19,10 @@ WaveOutDriver* ReferenceOutput(HWAVEOUT hwo) {
   return static_cast<WaveOutDriver*>(WaveDriver::Reference(reinterpret_cast<HANDLE>(hwo), WaveDirection::Output));
 }
 
-MMRESULT OpenOutput(const std::string& spec, LPHWAVEOUT phwo, LPCWAVEFORMATEX format, DWORD_PTR callback,
+MMRESULT OpenOutput(const std::string& setting, LPHWAVEOUT phwo, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
   std::string error;
-  platform::audio::OutputBackend* backend = platform::audio::CreateOutputBackend(spec, *format, &error);
+  platform::audio::OutputBackend* backend = platform::audio::CreateOutputBackend(setting, *format, &error);
   if (!backend) {
     platform::audio::Report("no wave output: " + error);
     return MMSYSERR_NODRIVER;
@@ -48,20 +47,16 @@ MMRESULT OpenOutput(const std::string& spec, LPHWAVEOUT phwo, LPCWAVEFORMATEX fo
 }  // namespace
 
 // ---- waveOutGetNumDevs ----
-UINT waveOutGetNumDevs() {
-  return platform::audio::DeviceCount(platform::audio::OutputSpec());
-}
+UINT waveOutGetNumDevs() { return platform::audio::DeviceCount(platform::audio::OutputSetting()); }
 
 // ---- waveOutGetDevCapsW ----
 MMRESULT waveOutGetDevCapsW(UINT_PTR uDeviceID, LPWAVEOUTCAPSW caps, UINT cbCaps) {
   if (!waveOutGetNumDevs() || (uDeviceID != 0 && uDeviceID != WAVE_MAPPER && uDeviceID != static_cast<UINT_PTR>(-1)))
     return MMSYSERR_BADDEVICEID;
-  if (!caps || cbCaps < sizeof(WAVEOUTCAPSW))
-    return MMSYSERR_INVALPARAM;
+  if (!caps || cbCaps < sizeof(WAVEOUTCAPSW)) return MMSYSERR_INVALPARAM;
   WAVEOUTCAPSW filled = {};
   const char16_t name[] = u"Audio Output";
-  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i)
-    filled.szPname[i] = name[i];
+  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i) filled.szPname[i] = name[i];
   filled.dwFormats = 0xFFF;
   filled.wChannels = 2;
   filled.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
@@ -72,13 +67,12 @@ MMRESULT waveOutGetDevCapsW(UINT_PTR uDeviceID, LPWAVEOUTCAPSW caps, UINT cbCaps
 // ---- waveOutOpen ----
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
-  std::string spec = platform::audio::OutputSpec();
+  std::string setting = platform::audio::OutputSetting();
   bool queryOnly = false;
-  MMRESULT result = platform::audio::CheckOpen(spec, uDeviceID, format, phwo, fdwOpen, &queryOnly);
-  if (result != MMSYSERR_NOERROR || queryOnly)
-    return result;
+  MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwo, fdwOpen, &queryOnly);
+  if (result != MMSYSERR_NOERROR || queryOnly) return result;
   *phwo = nullptr;
-  return OpenOutput(spec, phwo, format, dwCallback, dwInstance, fdwOpen);
+  return OpenOutput(setting, phwo, format, dwCallback, dwInstance, fdwOpen);
 }
 
 // ---- waveOutClose ----
@@ -131,15 +125,13 @@ MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME time, UINT cbTime) {
 
 // ---- waveOutGetVolume ----
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, LPDWORD volume) {
-  if (!volume)
-    return MMSYSERR_INVALPARAM;
+  if (!volume) return MMSYSERR_INVALPARAM;
   if (!hwo) {
     *volume = s_defaultVolume.load();
     return MMSYSERR_NOERROR;
   }
   ObjectRef<WaveOutDriver> driver(ReferenceOutput(hwo));
-  if (!driver)
-    return MMSYSERR_INVALHANDLE;
+  if (!driver) return MMSYSERR_INVALHANDLE;
   *volume = driver->Volume();
   return MMSYSERR_NOERROR;
 }
@@ -151,8 +143,7 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD volume) {
     return MMSYSERR_NOERROR;
   }
   ObjectRef<WaveOutDriver> driver(ReferenceOutput(hwo));
-  if (!driver)
-    return MMSYSERR_INVALHANDLE;
+  if (!driver) return MMSYSERR_INVALHANDLE;
   driver->SetVolume(volume);
   return MMSYSERR_NOERROR;
 }

@@ -11,8 +11,7 @@ const WORD kSoundId = 1216;
 
 std::string ResourceBytes() {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kSoundId), u"WAVE");
-  if (!found)
-    return "";
+  if (!found) return "";
   const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
   return std::string(data, SizeofResource(nullptr, found));
 }
@@ -63,7 +62,8 @@ TEST_F(PlaySound, AsyncSoundStopsOnRequestAndNoStopRefusesToInterrupt) {
 TEST_F(PlaySound, MissingOrDamagedSoundsFail) {
   EXPECT_FALSE(PlaySoundW(MAKEINTRESOURCEW(4321), nullptr, SND_RESOURCE));
   EXPECT_FALSE(PlaySoundW(u"\\My Documents\\none.wav", nullptr, SND_FILENAME));
-  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\bad.wav"), "RIFF\x04\0\0\0WAVX"));
+  ASSERT_TRUE(
+      testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\bad.wav"), "RIFF\x04\0\0\0WAVX"));
   EXPECT_FALSE(PlaySoundW(u"\\My Documents\\bad.wav", nullptr, SND_FILENAME));
   device::SetAudioOutput("none");
   EXPECT_FALSE(PlaySoundW(MAKEINTRESOURCEW(kSoundId), nullptr, SND_RESOURCE)) << "no output device";

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 
-#include <ostream>
-
 #include <deque>
+#include <ostream>
 
 #include "WaveTestSupport.h"
 #include "support/TestDevice.h"
@@ -24,8 +23,7 @@ class WaveIn : public testing::Test {
   void Open(const std::string& input, const WAVEFORMATEX& format) {
     device::SetAudioInput(input);
     m_format = format;
-    ASSERT_EQ(waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
     ASSERT_EQ(NextNotice(MM_WIM_OPEN), nullptr);  // the open notice carries no header
   }
 
@@ -41,8 +39,7 @@ class WaveIn : public testing::Test {
   // (as the recorder does), and returns the captured stream.
   std::vector<BYTE> Capture(DWORD bytes, int count, int queued) {
     std::vector<WAVEHDR*> order;
-    for (int i = 0; i < queued; ++i)
-      order.push_back(AddBuffer(bytes));
+    for (int i = 0; i < queued; ++i) order.push_back(AddBuffer(bytes));
     EXPECT_EQ(waveInStart(m_device), MMSYSERR_NOERROR);
     std::vector<BYTE> stream;
     for (int i = 0; i < count; ++i) {
@@ -64,14 +61,12 @@ class WaveIn : public testing::Test {
 
   void CloseAfterReset() {
     EXPECT_EQ(waveInReset(m_device), MMSYSERR_NOERROR);
-    while (WAVEHDR* header = NextNoticeOrClose())
-      EXPECT_TRUE(header->dwFlags & WHDR_DONE);
+    while (WAVEHDR* header = NextNoticeOrClose()) EXPECT_TRUE(header->dwFlags & WHDR_DONE);
   }
 
   // After a reset: takes returned buffers until the close notice.
   WAVEHDR* NextNoticeOrClose() {
-    if (m_closing)
-      return nullptr;
+    if (m_closing) return nullptr;
     if (!m_closeRequested) {
       m_closeRequested = true;
       EXPECT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
@@ -118,10 +113,7 @@ struct FormatCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const FormatCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class WaveInFormat : public WaveIn, public testing::WithParamInterface<FormatCase> {};
 
@@ -166,7 +158,7 @@ TEST_F(WaveIn, ResetReturnsEveryQueuedBufferMarkedDoneAndNothingAfter) {
 TEST_F(WaveIn, StopReturnsThePartlyFilledHeadAndKeepsEmptyBuffers) {
   device::SetAudioClock("manual");
   Open("sine:500", Pcm(8000, 1, 16));
-  WAVEHDR* first = AddBuffer(1600);   // 100 ms
+  WAVEHDR* first = AddBuffer(1600);  // 100 ms
   WAVEHDR* second = AddBuffer(1600);
   ASSERT_EQ(waveInStart(m_device), MMSYSERR_NOERROR);
   device::AdvanceAudioClock(150);
@@ -225,8 +217,7 @@ TEST_F(WaveIn, LoopedWavFileRepeats) {
   Open("wavloop:" + path, format);
   std::vector<BYTE> stream = Capture(1000, 2, 2);
   CloseAfterReset();
-  for (size_t i = 0; i < stream.size(); ++i)
-    ASSERT_EQ(stream[i], pcm[i % pcm.size()]) << "byte " << i;
+  for (size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], pcm[i % pcm.size()]) << "byte " << i;
 }
 
 TEST_F(WaveIn, WavFileOfAnotherFormatIsConverted) {

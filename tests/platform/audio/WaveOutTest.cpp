@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 
-#include <ostream>
-
 #include <cstdlib>
 #include <deque>
+#include <ostream>
 
 #include "WaveTestSupport.h"
 #include "support/TestDevice.h"
@@ -79,18 +78,15 @@ TEST_F(WaveOut, FileHoldsExactlyWhatWasWrittenAndBuffersReturnInOrder) {
   std::vector<BYTE> parts[] = {RandomPcm(4000, 1), RandomPcm(1236, 2), RandomPcm(8820, 3)};
   Open(format);
   std::vector<WAVEHDR*> written;
-  for (const auto& part : parts)
-    written.push_back(Write(part));
-  for (WAVEHDR* header : written)
-    ExpectDone(header);
+  for (const auto& part : parts) written.push_back(Write(part));
+  for (WAVEHDR* header : written) ExpectDone(header);
   MMTIME position = {};
   position.wType = TIME_BYTES;
   ASSERT_EQ(waveOutGetPosition(m_device, &position, sizeof position), MMSYSERR_NOERROR);
   EXPECT_EQ(position.u.cb, 4000u + 1236 + 8820);
   Close();
   std::vector<BYTE> expected;
-  for (const auto& part : parts)
-    expected.insert(expected.end(), part.begin(), part.end());
+  for (const auto& part : parts) expected.insert(expected.end(), part.begin(), part.end());
   EXPECT_EQ(Played(), expected);
   EXPECT_EQ(device::AudioBytesPlayed(), expected.size());
 }
@@ -105,10 +101,7 @@ struct VolumeCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const VolumeCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
 
 class WaveOutVolume : public WaveOut, public testing::WithParamInterface<VolumeCase> {};
 
@@ -135,15 +128,14 @@ TEST_P(WaveOutVolume, ScalesEachChannelByItsHalf) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, WaveOutVolume,
-    testing::Values(VolumeCase{"FullStereoIsUntouched", 2, 16, 0xFFFFFFFFu, 1.0, 1.0},
-                    VolumeCase{"HalfStereo", 2, 16, 0x80008000u, 0.5, 0.5},
-                    VolumeCase{"LeftOnly", 2, 16, 0x0000FFFFu, 1.0, 0.0},
-                    VolumeCase{"QuarterRight", 2, 16, 0x4000FFFFu, 1.0, 0.25},
-                    VolumeCase{"HalfMono8Bit", 1, 8, 0x80008000u, 0.5, 0.5},
-                    VolumeCase{"MonoTakesTheLowWord", 1, 16, 0xFFFF8000u, 0.5, 0.5}),
-    [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Volumes, WaveOutVolume,
+                         testing::Values(VolumeCase{"FullStereoIsUntouched", 2, 16, 0xFFFFFFFFu, 1.0, 1.0},
+                                         VolumeCase{"HalfStereo", 2, 16, 0x80008000u, 0.5, 0.5},
+                                         VolumeCase{"LeftOnly", 2, 16, 0x0000FFFFu, 1.0, 0.0},
+                                         VolumeCase{"QuarterRight", 2, 16, 0x4000FFFFu, 1.0, 0.25},
+                                         VolumeCase{"HalfMono8Bit", 1, 8, 0x80008000u, 0.5, 0.5},
+                                         VolumeCase{"MonoTakesTheLowWord", 1, 16, 0xFFFF8000u, 0.5, 0.5}),
+                         [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
 
 TEST_F(WaveOut, FullVolumeIsBitExact) {
   WAVEFORMATEX format = Pcm(8000, 1, 16);
@@ -182,11 +174,9 @@ TEST_F(WaveOut, ResetWhilePausedReturnsEveryBufferInOrder) {
   std::vector<WAVEHDR*> written = {Write(RandomPcm(800, 1)), Write(RandomPcm(800, 2)), Write(RandomPcm(800, 3))};
   device::AdvanceAudioClock(1000);
   EXPECT_EQ(waveOutClose(m_device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
-  EXPECT_EQ(waveOutUnprepareHeader(m_device, written[1], sizeof(WAVEHDR)),
-            static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+  EXPECT_EQ(waveOutUnprepareHeader(m_device, written[1], sizeof(WAVEHDR)), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   ASSERT_EQ(waveOutReset(m_device), MMSYSERR_NOERROR);
-  for (WAVEHDR* header : written)
-    ExpectDone(header);
+  for (WAVEHDR* header : written) ExpectDone(header);
   EXPECT_EQ(device::AudioBytesPlayed(), 0u);
   for (WAVEHDR* header : written)
     EXPECT_EQ(waveOutUnprepareHeader(m_device, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
@@ -217,10 +207,8 @@ TEST_F(WaveOut, ClockFactorPlaysTenSecondsQuickly) {
   Open(format, "null");
   std::vector<BYTE> second(format.nAvgBytesPerSec);
   std::vector<WAVEHDR*> written;
-  for (int i = 0; i < 10; ++i)
-    written.push_back(Write(second));
-  for (WAVEHDR* header : written)
-    ExpectDone(header);
+  for (int i = 0; i < 10; ++i) written.push_back(Write(second));
+  for (WAVEHDR* header : written) ExpectDone(header);
   EXPECT_EQ(device::AudioBytesPlayed(), 10ull * format.nAvgBytesPerSec);
   Close();
 }
