@@ -33,7 +33,8 @@ std::atomic<uint64_t> s_played{0};
 std::atomic<uint64_t> s_captured{0};
 
 std::string Chosen(const std::string& override, const char* variable, const char* fallback) {
-  if (!override.empty()) return override;
+  if (!override.empty())
+    return override;
   const char* value = std::getenv(variable);
   return value && *value ? value : fallback;
 }
@@ -45,13 +46,18 @@ std::string Override(std::string Settings::*field) {
 
 }  // namespace
 
-std::string InputSetting() { return Chosen(Override(&Settings::input), "VOCEL_AUDIO_IN", "sdl"); }
+std::string InputSetting() {
+  return Chosen(Override(&Settings::input), "VOCEL_AUDIO_IN", "sdl");
+}
 
-std::string OutputSetting() { return Chosen(Override(&Settings::output), "VOCEL_AUDIO_OUT", "sdl"); }
+std::string OutputSetting() {
+  return Chosen(Override(&Settings::output), "VOCEL_AUDIO_OUT", "sdl");
+}
 
 ClockSetting Clock() {
   std::string text = Chosen(Override(&Settings::clock), "VOCEL_AUDIO_CLOCK", "1");
-  if (text == "manual") return {true, 1.0};
+  if (text == "manual")
+    return {true, 1.0};
   char* end = nullptr;
   double factor = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != '\0' || !(factor >= 0.0) || factor > 1e6) {
@@ -61,7 +67,9 @@ ClockSetting Clock() {
   return {false, factor};
 }
 
-uint64_t ManualClockMs() { return s_manualMs.load(); }
+uint64_t ManualClockMs() {
+  return s_manualMs.load();
+}
 
 void AddClockWaiter(ClockWaiter* waiter) {
   std::lock_guard<std::mutex> lock(State().mutex);
@@ -74,11 +82,17 @@ void RemoveClockWaiter(ClockWaiter* waiter) {
   waiters.erase(std::remove(waiters.begin(), waiters.end(), waiter), waiters.end());
 }
 
-void CountPlayed(uint64_t bytes) { s_played += bytes; }
+void CountPlayed(uint64_t bytes) {
+  s_played += bytes;
+}
 
-void CountCaptured(uint64_t bytes) { s_captured += bytes; }
+void CountCaptured(uint64_t bytes) {
+  s_captured += bytes;
+}
 
-void Report(const std::string& text) { std::fprintf(stderr, "vocel audio: %s\n", text.c_str()); }
+void Report(const std::string& text) {
+  std::fprintf(stderr, "vocel audio: %s\n", text.c_str());
+}
 
 }  // namespace audio
 }  // namespace platform
@@ -100,21 +114,30 @@ void SetAudioClock(const std::string& setting) {
   platform::audio::State().clock = setting;
 }
 
-std::string AudioInput() { return platform::audio::InputSetting(); }
+std::string AudioInput() {
+  return platform::audio::InputSetting();
+}
 
-std::string AudioOutput() { return platform::audio::OutputSetting(); }
+std::string AudioOutput() {
+  return platform::audio::OutputSetting();
+}
 
 void AdvanceAudioClock(unsigned milliseconds) {
   // Waiters are told under the settings lock so that none is removed (and
   // destroyed) while it is being woken.
   std::lock_guard<std::mutex> lock(platform::audio::State().mutex);
   platform::audio::s_manualMs += milliseconds;
-  for (platform::audio::ClockWaiter* waiter : platform::audio::State().waiters) waiter->OnClockAdvanced();
+  for (platform::audio::ClockWaiter* waiter : platform::audio::State().waiters)
+    waiter->OnClockAdvanced();
 }
 
-unsigned long long AudioBytesPlayed() { return platform::audio::s_played.load(); }
+unsigned long long AudioBytesPlayed() {
+  return platform::audio::s_played.load();
+}
 
-unsigned long long AudioBytesCaptured() { return platform::audio::s_captured.load(); }
+unsigned long long AudioBytesCaptured() {
+  return platform::audio::s_captured.load();
+}
 
 void ResetAudioCounters() {
   platform::audio::s_played = 0;

@@ -43,9 +43,11 @@ InputBackend* CreateInputBackend(const std::string& setting, const WAVEFORMATEX&
     return input ? Opened(input, input->Open(format, error)) : nullptr;
   }
   SignalSource* source = CreateSignalSource(setting, format, error);
-  if (!source) return nullptr;
+  if (!source)
+    return nullptr;
   SignalInput* input = new (std::nothrow) SignalInput(source, format);
-  if (!input) delete source;
+  if (!input)
+    delete source;
   return input;
 }
 

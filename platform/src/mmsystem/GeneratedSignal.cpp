@@ -24,7 +24,8 @@ GeneratedSignal::GeneratedSignal(SignalKind kind, double frequency, DWORD rate, 
 void GeneratedSignal::Render(float* out, size_t frames) {
   for (size_t i = 0; i < frames; ++i) {
     float sample = NextSample();
-    for (WORD c = 0; c < m_channels; ++c) *out++ = sample;
+    for (WORD c = 0; c < m_channels; ++c)
+      *out++ = sample;
     ++m_frame;
   }
 }
@@ -53,7 +54,8 @@ float GeneratedSignal::SpeechSample() {
   double seconds = static_cast<double>(m_frame) / m_rate;
   double syllable = std::floor(seconds / kSyllableSeconds);
   double within = seconds - syllable * kSyllableSeconds;
-  if (within >= kVoicedSeconds) return 0.0f;
+  if (within >= kVoicedSeconds)
+    return 0.0f;
   double pitch = kPitches[static_cast<size_t>(syllable) % (sizeof(kPitches) / sizeof(kPitches[0]))];
   // Raised-cosine envelope so that bursts start and end without clicks.
   double envelope = 0.5 - 0.5 * std::cos(kTwoPi * within / kVoicedSeconds);

@@ -16,8 +16,10 @@ SignalSource* CreateSignalSource(const std::string& setting, const WAVEFORMATEX&
   WORD channels = format.nChannels;
   if (setting == "silence" || setting == "null")
     return new (std::nothrow) GeneratedSignal(SignalKind::Silence, 0.0, rate, channels);
-  if (setting == "noise") return new (std::nothrow) GeneratedSignal(SignalKind::Noise, 0.0, rate, channels);
-  if (setting == "speech") return new (std::nothrow) GeneratedSignal(SignalKind::Speech, 0.0, rate, channels);
+  if (setting == "noise")
+    return new (std::nothrow) GeneratedSignal(SignalKind::Noise, 0.0, rate, channels);
+  if (setting == "speech")
+    return new (std::nothrow) GeneratedSignal(SignalKind::Speech, 0.0, rate, channels);
   if (setting.compare(0, 5, "sine:") == 0) {
     char* end = nullptr;
     double frequency = std::strtod(setting.c_str() + 5, &end);

@@ -10,7 +10,8 @@ namespace {
 
 // Tells the playing thread that its buffer came back, played or reset.
 void CALLBACK OnOutputNotice(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
-  if (message == MM_WOM_DONE) SetEvent(reinterpret_cast<HANDLE>(instance));
+  if (message == MM_WOM_DONE)
+    SetEvent(reinterpret_cast<HANDLE>(instance));
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ void SoundPlayer::Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_serial;
     m_playing = false;
-    if (m_output) waveOutReset(m_output);  // wakes the playing thread: its buffer comes back
+    if (m_output)
+      waveOutReset(m_output);  // wakes the playing thread: its buffer comes back
     ending.swap(m_thread);
   }
   if (ending.joinable()) {
@@ -45,7 +47,8 @@ void SoundPlayer::Stop() {
 bool SoundPlayer::Play(const WAVEFORMATEX& format, std::vector<BYTE> pcm, bool async, bool loop, bool noStop) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (noStop && m_playing) return false;
+    if (noStop && m_playing)
+      return false;
   }
   Stop();
   unsigned serial;
@@ -80,19 +83,23 @@ bool SoundPlayer::PlayOnce(const WAVEFORMATEX& format, std::vector<BYTE>& pcm, b
   ok = ok && waveOutPrepareHeader(output, &header, sizeof header) == MMSYSERR_NOERROR;
   do {
     ok = ok && waveOutWrite(output, &header, sizeof header) == MMSYSERR_NOERROR;
-    if (ok) WaitForSingleObject(done, INFINITE);
+    if (ok)
+      WaitForSingleObject(done, INFINITE);
   } while (ok && loop && IsCurrent(serial));
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_output == output) m_output = nullptr;
-    if (serial == m_serial) m_playing = false;
+    if (m_output == output)
+      m_output = nullptr;
+    if (serial == m_serial)
+      m_playing = false;
   }
   if (output) {
     waveOutReset(output);
     waveOutUnprepareHeader(output, &header, sizeof header);
     waveOutClose(output);
   }
-  if (done) CloseHandle(done);
+  if (done)
+    CloseHandle(done);
   return ok;
 }
 

@@ -22,10 +22,13 @@ DWORD ReadLe32(const BYTE* at) {
          (static_cast<DWORD>(at[3]) << 24);
 }
 
-WORD ReadLe16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+WORD ReadLe16(const BYTE* at) {
+  return static_cast<WORD>(at[0] | (at[1] << 8));
+}
 
 void WriteLe32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
 void WriteLe16(BYTE* at, WORD value) {
@@ -35,7 +38,8 @@ void WriteLe16(BYTE* at, WORD value) {
 
 bool ReadWhole(const std::string& path, std::vector<BYTE>* bytes) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file)
+    return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
   ok =

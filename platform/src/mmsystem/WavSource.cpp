@@ -11,7 +11,8 @@ namespace audio {
 
 bool WavSource::Open(const std::string& hostPath, std::string* error) {
   WavFile file;
-  if (!file.Load(hostPath, error)) return false;
+  if (!file.Load(hostPath, error))
+    return false;
   const WAVEFORMATEX& format = file.Format();
   m_fileChannels = format.nChannels;
   m_fileFrames = file.Data().size() / format.nBlockAlign;
@@ -27,11 +28,14 @@ bool WavSource::Open(const std::string& hostPath, std::string* error) {
 
 float WavSource::FileSample(size_t frame, WORD channel) const {
   if (frame >= m_fileFrames) {
-    if (m_end == WavEnd::Silence) return 0.0f;
+    if (m_end == WavEnd::Silence)
+      return 0.0f;
     frame %= m_fileFrames;
   }
-  if (m_fileChannels == 1) return m_samples[frame];
-  if (m_channels == 1) return 0.5f * (m_samples[2 * frame] + m_samples[2 * frame + 1]);
+  if (m_fileChannels == 1)
+    return m_samples[frame];
+  if (m_channels == 1)
+    return 0.5f * (m_samples[2 * frame] + m_samples[2 * frame + 1]);
   return m_samples[2 * frame + channel];
 }
 
@@ -39,13 +43,15 @@ float WavSource::Frame(double position, WORD channel) const {
   size_t index = static_cast<size_t>(position);
   float fraction = static_cast<float>(position - static_cast<double>(index));
   float first = FileSample(index, channel);
-  if (fraction == 0.0f) return first;
+  if (fraction == 0.0f)
+    return first;
   return first + fraction * (FileSample(index + 1, channel) - first);
 }
 
 void WavSource::Render(float* out, size_t frames) {
   for (size_t i = 0; i < frames; ++i) {
-    for (WORD c = 0; c < m_channels; ++c) *out++ = Frame(m_position, c);
+    for (WORD c = 0; c < m_channels; ++c)
+      *out++ = Frame(m_position, c);
     m_position += m_step;
     if (m_end == WavEnd::Loop && m_position >= static_cast<double>(m_fileFrames))
       m_position -= static_cast<double>(m_fileFrames);

@@ -31,13 +31,15 @@ HANDLE WaveDriver::Register(WaveDriver* driver) {
   driver->AddRef();
   Table().drivers[value] = driver;
   driver->m_handle = reinterpret_cast<HANDLE>(value);
+  driver->m_notifier.SetDevice(driver->m_handle);
   return driver->m_handle;
 }
 
 WaveDriver* WaveDriver::Reference(HANDLE handle, WaveDirection direction) {
   std::lock_guard<std::mutex> lock(Table().mutex);
   auto found = Table().drivers.find(reinterpret_cast<uintptr_t>(handle));
-  if (found == Table().drivers.end() || found->second->m_direction != direction) return nullptr;
+  if (found == Table().drivers.end() || found->second->m_direction != direction)
+    return nullptr;
   found->second->AddRef();
   return found->second;
 }
@@ -47,7 +49,8 @@ void WaveDriver::Unregister(HANDLE handle) {
   {
     std::lock_guard<std::mutex> lock(Table().mutex);
     auto found = Table().drivers.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == Table().drivers.end()) return;
+    if (found == Table().drivers.end())
+      return;
     driver = found->second;
     Table().drivers.erase(found);
   }
@@ -62,7 +65,8 @@ WaveDriver::WaveDriver(WaveDirection direction, const WAVEFORMATEX& format, cons
       m_clock(Clock()) {}
 
 WaveDriver::~WaveDriver() {
-  if (m_thread.joinable()) m_thread.detach();
+  if (m_thread.joinable())
+    m_thread.detach();
 }
 
 bool WaveDriver::Start() {
@@ -99,30 +103,39 @@ MMRESULT WaveDriver::Prepare(WAVEHDR* header, UINT headerBytes) {
 }
 
 MMRESULT WaveDriver::Unprepare(WAVEHDR* header, UINT headerBytes) {
-  if (!header || headerBytes < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if (!header || headerBytes < sizeof(WAVEHDR))
+    return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (header->dwFlags & WHDR_INQUEUE)
+    return WAVERR_STILLPLAYING;
   header->dwFlags &= ~WHDR_PREPARED;  // unpreparing twice is harmless
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDriver::Queue(WAVEHDR* header, UINT headerBytes) {
-  if (!header || headerBytes < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if (!header || headerBytes < sizeof(WAVEHDR))
+    return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_quit) return MMSYSERR_INVALHANDLE;
-  if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (m_quit)
+    return MMSYSERR_INVALHANDLE;
+  if (!(header->dwFlags & WHDR_PREPARED))
+    return WAVERR_UNPREPARED;
+  if (header->dwFlags & WHDR_INQUEUE)
+    return WAVERR_STILLPLAYING;
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-  if (m_direction == WaveDirection::Input) header->dwBytesRecorded = 0;
+  if (m_direction == WaveDirection::Input)
+    header->dwBytesRecorded = 0;
   bool wasIdle = m_queue.empty();
   m_queue.push_back(header);
-  if (wasIdle && CanMoveLocked()) RestartScheduleLocked();
+  if (wasIdle && CanMoveLocked())
+    RestartScheduleLocked();
   m_wake.notify_all();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveDriver::GetPosition(MMTIME* time, UINT timeBytes) {
-  if (!time || timeBytes < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  if (!time || timeBytes < sizeof(MMTIME))
+    return MMSYSERR_INVALPARAM;
   uint64_t bytes;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,8 +160,10 @@ MMRESULT WaveDriver::GetPosition(MMTIME* time, UINT timeBytes) {
 MMRESULT WaveDriver::Close() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_queue.empty()) return WAVERR_STILLPLAYING;
-    if (m_quit) return MMSYSERR_INVALHANDLE;
+    if (!m_queue.empty())
+      return WAVERR_STILLPLAYING;
+    if (m_quit)
+      return MMSYSERR_INVALHANDLE;
     m_quit = true;
     m_wake.notify_all();
   }
@@ -161,7 +176,8 @@ MMRESULT WaveDriver::Close() {
   RemoveClockWaiter(this);
   // The device is closed either way; a file that could not be completed is
   // told on standard error, since a retried close could not mend it.
-  if (!FinishBackend()) Report("the output file could not be completed");
+  if (!FinishBackend())
+    Report("the output file could not be completed");
   {
     std::lock_guard<std::recursive_mutex> deliver(m_deliverMutex);
     m_notifier.Notify(m_direction == WaveDirection::Output ? MM_WOM_CLOSE : MM_WIM_CLOSE, 0);
@@ -174,10 +190,12 @@ void WaveDriver::ReturnAll(std::unique_lock<std::mutex>& lock) {
   m_queue.clear();
   ++m_generation;
   m_headOffset = 0;
-  for (WAVEHDR* header : returned) header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+  for (WAVEHDR* header : returned)
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   lock.unlock();
   UINT message = m_direction == WaveDirection::Output ? MM_WOM_DONE : MM_WIM_DATA;
-  for (WAVEHDR* header : returned) m_notifier.Notify(message, reinterpret_cast<DWORD_PTR>(header));
+  for (WAVEHDR* header : returned)
+    m_notifier.Notify(message, reinterpret_cast<DWORD_PTR>(header));
   lock.lock();
 }
 
@@ -212,23 +230,28 @@ bool WaveDriver::WaitUntilDue(std::unique_lock<std::mutex>& lock, DWORD bytes) {
   uint64_t target = m_scheduled + bytes;
   if (m_clock.manual) {
     uint64_t allowed = (ManualClockMs() - m_manualStart) * m_format.nAvgBytesPerSec / 1000;
-    if (target <= allowed) return true;
+    if (target <= allowed)
+      return true;
     m_wake.wait(lock);
     return false;
   }
-  if (m_clock.factor <= 0.0) return true;
+  if (m_clock.factor <= 0.0)
+    return true;
   double seconds = static_cast<double>(target) / m_format.nAvgBytesPerSec / m_clock.factor;
   auto due = m_scheduleStart +
              std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  if (std::chrono::steady_clock::now() >= due) return true;
+  if (std::chrono::steady_clock::now() >= due)
+    return true;
   m_wake.wait_until(lock, due);
   return false;
 }
 
 DWORD WaveDriver::StepBytes(DWORD remaining) const {
-  if (!m_clock.manual && m_clock.factor <= 0.0) return remaining;
+  if (!m_clock.manual && m_clock.factor <= 0.0)
+    return remaining;
   DWORD step = m_format.nSamplesPerSec / kStepsPerSecond * m_format.nBlockAlign;
-  if (step == 0) step = m_format.nBlockAlign;
+  if (step == 0)
+    step = m_format.nBlockAlign;
   return remaining < step ? remaining : step;
 }
 

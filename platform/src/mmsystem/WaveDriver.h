@@ -82,7 +82,7 @@ class WaveDriver : public KernelObject, private ClockWaiter {
 
   const WaveDirection m_direction;
   const WAVEFORMATEX m_format;
-  const WaveNotifier m_notifier;
+  WaveNotifier m_notifier;  // learns the handle at Register, before any notice
   HANDLE m_handle = nullptr;
 
   std::recursive_mutex m_deliverMutex;

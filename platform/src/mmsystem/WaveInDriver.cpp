@@ -28,7 +28,8 @@ MMRESULT WaveInDriver::StopCapture() {
     m_started = false;
     m_backend->Stop();
   }
-  if (!m_queue.empty() && m_queue.front()->dwBytesRecorded > 0) FinishHead(lock);
+  if (!m_queue.empty() && m_queue.front()->dwBytesRecorded > 0)
+    FinishHead(lock);
   return MMSYSERR_NOERROR;
 }
 
@@ -51,11 +52,13 @@ bool WaveInDriver::CaptureStepLocked(std::unique_lock<std::mutex>& lock, WAVEHDR
     header->dwBytesRecorded += got;
     MovedLocked(got);
     CountCaptured(got);
-    if (got > 0) return true;
+    if (got > 0)
+      return true;
     m_wake.wait_for(lock, kCardPoll);
     return false;
   }
-  if (!WaitUntilDue(lock, bytes)) return false;
+  if (!WaitUntilDue(lock, bytes))
+    return false;
   DWORD got = m_backend->Read(at, bytes);
   header->dwBytesRecorded += got;
   MovedLocked(got);
@@ -73,8 +76,10 @@ void WaveInDriver::RunLocked(std::unique_lock<std::mutex>& lock) {
     DWORD room = header->dwBufferLength - header->dwBytesRecorded;
     room -= room % m_format.nBlockAlign;  // whole frames only
     DWORD step = StepBytes(room);
-    if (step > 0 && !CaptureStepLocked(lock, header, step)) continue;
-    if (step == 0 || header->dwBytesRecorded + m_format.nBlockAlign > header->dwBufferLength) FinishHead(lock);
+    if (step > 0 && !CaptureStepLocked(lock, header, step))
+      continue;
+    if (step == 0 || header->dwBytesRecorded + m_format.nBlockAlign > header->dwBufferLength)
+      FinishHead(lock);
   }
 }
 

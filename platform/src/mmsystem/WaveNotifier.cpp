@@ -25,7 +25,8 @@ void WaveNotifier::Notify(UINT message, DWORD_PTR param) const {
       SetEvent(reinterpret_cast<HANDLE>(m_callback));
       break;
     case CALLBACK_FUNCTION:
-      if (m_callback) reinterpret_cast<LPWAVECALLBACK>(m_callback)(m_device, message, m_instance, param, 0);
+      if (m_callback)
+        reinterpret_cast<LPWAVECALLBACK>(m_callback)(m_device, message, m_instance, param, 0);
       break;
     default:
       break;

@@ -55,14 +55,17 @@ void WaveOutDriver::SetVolume(DWORD volume) {
 }
 
 bool WaveOutDriver::WaitForRoomLocked(std::unique_lock<std::mutex>& lock, DWORD bytes) {
-  if (!m_backend->HasOwnClock()) return WaitUntilDue(lock, bytes);
-  if (m_backend->Backlog() <= m_format.nAvgBytesPerSec / 1000 * kCardLeadMs) return true;
+  if (!m_backend->HasOwnClock())
+    return WaitUntilDue(lock, bytes);
+  if (m_backend->Backlog() <= m_format.nAvgBytesPerSec / 1000 * kCardLeadMs)
+    return true;
   m_wake.wait_for(lock, kCardPoll);
   return false;
 }
 
 void WaveOutDriver::PlayStepLocked(WAVEHDR* header, DWORD bytes) {
-  if (m_scratch.size() < bytes) m_scratch.resize(bytes);
+  if (m_scratch.size() < bytes)
+    m_scratch.resize(bytes);
   std::memcpy(m_scratch.data(), header->lpData + m_headOffset, bytes);
   ApplyVolume(m_scratch.data(), bytes, m_format, m_volume);
   // A failing file keeps the device running: what plays is lost, as when a
@@ -83,10 +86,12 @@ void WaveOutDriver::RunLocked(std::unique_lock<std::mutex>& lock) {
     DWORD remaining = header->dwBufferLength - m_headOffset;
     DWORD step = StepBytes(remaining);
     if (step > 0) {
-      if (!WaitForRoomLocked(lock, step)) continue;
+      if (!WaitForRoomLocked(lock, step))
+        continue;
       PlayStepLocked(header, step);
     }
-    if (m_headOffset >= header->dwBufferLength) FinishHead(lock);
+    if (m_headOffset >= header->dwBufferLength)
+      FinishHead(lock);
   }
 }
 

@@ -14,7 +14,8 @@ const DWORD kMaxSoundBytes = 64u * 1024 * 1024;
 
 bool ReadDeviceFile(LPCWSTR path, std::vector<BYTE>* bytes) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
   DWORD size = GetFileSize(file, nullptr);
   bool ok = size != INVALID_FILE_SIZE && size <= kMaxSoundBytes;
   if (ok) {
@@ -30,7 +31,8 @@ bool ReadResource(LPCWSTR name, HMODULE module, std::vector<BYTE>* bytes) {
   HRSRC found = FindResourceW(module, name, u"WAVE");
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-  if (!data) return false;
+  if (!data)
+    return false;
   bytes->assign(data, data + SizeofResource(module, found));
   return true;
 }
@@ -38,9 +40,11 @@ bool ReadResource(LPCWSTR name, HMODULE module, std::vector<BYTE>* bytes) {
 // A WAV image in memory states its own length in the RIFF header.
 bool ReadMemory(LPCWSTR image, std::vector<BYTE>* bytes) {
   const BYTE* data = reinterpret_cast<const BYTE*>(image);
-  if (!data) return false;
+  if (!data)
+    return false;
   DWORD riffBytes = data[4] | (data[5] << 8) | (data[6] << 16) | (static_cast<DWORD>(data[7]) << 24);
-  if (riffBytes > kMaxSoundBytes) return false;
+  if (riffBytes > kMaxSoundBytes)
+    return false;
   bytes->assign(data, data + 8 + riffBytes);
   return true;
 }

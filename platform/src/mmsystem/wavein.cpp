@@ -42,16 +42,20 @@ MMRESULT OpenInput(const std::string& setting, LPHWAVEIN phwi, LPCWAVEFORMATEX f
 }  // namespace
 
 // ---- waveInGetNumDevs ----
-UINT waveInGetNumDevs() { return platform::audio::DeviceCount(platform::audio::InputSetting()); }
+UINT waveInGetNumDevs() {
+  return platform::audio::DeviceCount(platform::audio::InputSetting());
+}
 
 // ---- waveInGetDevCapsW ----
 MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, LPWAVEINCAPSW caps, UINT cbCaps) {
   if (!waveInGetNumDevs() || (uDeviceID != 0 && uDeviceID != WAVE_MAPPER && uDeviceID != static_cast<UINT_PTR>(-1)))
     return MMSYSERR_BADDEVICEID;
-  if (!caps || cbCaps < sizeof(WAVEINCAPSW)) return MMSYSERR_INVALPARAM;
+  if (!caps || cbCaps < sizeof(WAVEINCAPSW))
+    return MMSYSERR_INVALPARAM;
   WAVEINCAPSW filled = {};
   const char16_t name[] = u"Audio Input";
-  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i) filled.szPname[i] = name[i];
+  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i)
+    filled.szPname[i] = name[i];
   filled.dwFormats = 0xFFF;
   filled.wChannels = 2;
   *caps = filled;
@@ -64,7 +68,8 @@ MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWOR
   std::string setting = platform::audio::InputSetting();
   bool queryOnly = false;
   MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwi, fdwOpen, &queryOnly);
-  if (result != MMSYSERR_NOERROR || queryOnly) return result;
+  if (result != MMSYSERR_NOERROR || queryOnly)
+    return result;
   *phwi = nullptr;
   return OpenInput(setting, phwi, format, dwCallback, dwInstance, fdwOpen);
 }

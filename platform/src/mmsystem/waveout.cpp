@@ -47,16 +47,20 @@ MMRESULT OpenOutput(const std::string& setting, LPHWAVEOUT phwo, LPCWAVEFORMATEX
 }  // namespace
 
 // ---- waveOutGetNumDevs ----
-UINT waveOutGetNumDevs() { return platform::audio::DeviceCount(platform::audio::OutputSetting()); }
+UINT waveOutGetNumDevs() {
+  return platform::audio::DeviceCount(platform::audio::OutputSetting());
+}
 
 // ---- waveOutGetDevCapsW ----
 MMRESULT waveOutGetDevCapsW(UINT_PTR uDeviceID, LPWAVEOUTCAPSW caps, UINT cbCaps) {
   if (!waveOutGetNumDevs() || (uDeviceID != 0 && uDeviceID != WAVE_MAPPER && uDeviceID != static_cast<UINT_PTR>(-1)))
     return MMSYSERR_BADDEVICEID;
-  if (!caps || cbCaps < sizeof(WAVEOUTCAPSW)) return MMSYSERR_INVALPARAM;
+  if (!caps || cbCaps < sizeof(WAVEOUTCAPSW))
+    return MMSYSERR_INVALPARAM;
   WAVEOUTCAPSW filled = {};
   const char16_t name[] = u"Audio Output";
-  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i) filled.szPname[i] = name[i];
+  for (size_t i = 0; i < sizeof(name) / sizeof(name[0]); ++i)
+    filled.szPname[i] = name[i];
   filled.dwFormats = 0xFFF;
   filled.wChannels = 2;
   filled.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
@@ -70,7 +74,8 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX format, DW
   std::string setting = platform::audio::OutputSetting();
   bool queryOnly = false;
   MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwo, fdwOpen, &queryOnly);
-  if (result != MMSYSERR_NOERROR || queryOnly) return result;
+  if (result != MMSYSERR_NOERROR || queryOnly)
+    return result;
   *phwo = nullptr;
   return OpenOutput(setting, phwo, format, dwCallback, dwInstance, fdwOpen);
 }
@@ -125,13 +130,15 @@ MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME time, UINT cbTime) {
 
 // ---- waveOutGetVolume ----
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, LPDWORD volume) {
-  if (!volume) return MMSYSERR_INVALPARAM;
+  if (!volume)
+    return MMSYSERR_INVALPARAM;
   if (!hwo) {
     *volume = s_defaultVolume.load();
     return MMSYSERR_NOERROR;
   }
   ObjectRef<WaveOutDriver> driver(ReferenceOutput(hwo));
-  if (!driver) return MMSYSERR_INVALHANDLE;
+  if (!driver)
+    return MMSYSERR_INVALHANDLE;
   *volume = driver->Volume();
   return MMSYSERR_NOERROR;
 }
@@ -143,7 +150,8 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD volume) {
     return MMSYSERR_NOERROR;
   }
   ObjectRef<WaveOutDriver> driver(ReferenceOutput(hwo));
-  if (!driver) return MMSYSERR_INVALHANDLE;
+  if (!driver)
+    return MMSYSERR_INVALHANDLE;
   driver->SetVolume(volume);
   return MMSYSERR_NOERROR;
 }

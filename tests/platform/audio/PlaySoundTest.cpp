@@ -11,7 +11,8 @@ const WORD kSoundId = 1216;
 
 std::string ResourceBytes() {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(kSoundId), u"WAVE");
-  if (!found) return "";
+  if (!found)
+    return "";
   const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
   return std::string(data, SizeofResource(nullptr, found));
 }

@@ -24,7 +24,7 @@ class WaveIn : public testing::Test {
     device::SetAudioInput(input);
     m_format = format;
     ASSERT_EQ(waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
-    ASSERT_EQ(NextNotice(MM_WIM_OPEN), nullptr);  // the open notice carries no header
+    ASSERT_TRUE(wavetest::NextNoticeIs(MM_WIM_OPEN));
   }
 
   WAVEHDR* AddBuffer(DWORD bytes) {
@@ -39,7 +39,8 @@ class WaveIn : public testing::Test {
   // (as the recorder does), and returns the captured stream.
   std::vector<BYTE> Capture(DWORD bytes, int count, int queued) {
     std::vector<WAVEHDR*> order;
-    for (int i = 0; i < queued; ++i) order.push_back(AddBuffer(bytes));
+    for (int i = 0; i < queued; ++i)
+      order.push_back(AddBuffer(bytes));
     EXPECT_EQ(waveInStart(m_device), MMSYSERR_NOERROR);
     std::vector<BYTE> stream;
     for (int i = 0; i < count; ++i) {
@@ -61,12 +62,14 @@ class WaveIn : public testing::Test {
 
   void CloseAfterReset() {
     EXPECT_EQ(waveInReset(m_device), MMSYSERR_NOERROR);
-    while (WAVEHDR* header = NextNoticeOrClose()) EXPECT_TRUE(header->dwFlags & WHDR_DONE);
+    while (WAVEHDR* header = NextNoticeOrClose())
+      EXPECT_TRUE(header->dwFlags & WHDR_DONE);
   }
 
   // After a reset: takes returned buffers until the close notice.
   WAVEHDR* NextNoticeOrClose() {
-    if (m_closing) return nullptr;
+    if (m_closing)
+      return nullptr;
     if (!m_closeRequested) {
       m_closeRequested = true;
       EXPECT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
@@ -113,7 +116,9 @@ struct FormatCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WaveInFormat : public WaveIn, public testing::WithParamInterface<FormatCase> {};
 
@@ -151,7 +156,7 @@ TEST_F(WaveIn, ResetReturnsEveryQueuedBufferMarkedDoneAndNothingAfter) {
   }
   device::AdvanceAudioClock(1000);  // would fill the buffers if any were still queued
   ASSERT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
-  EXPECT_EQ(NextNotice(MM_WIM_CLOSE), nullptr) << "the close notice is the next message";
+  EXPECT_TRUE(wavetest::NextNoticeIs(MM_WIM_CLOSE)) << "the close notice is the next message";
   EXPECT_EQ(device::AudioBytesCaptured(), 0u);
 }
 
@@ -217,7 +222,8 @@ TEST_F(WaveIn, LoopedWavFileRepeats) {
   Open("wavloop:" + path, format);
   std::vector<BYTE> stream = Capture(1000, 2, 2);
   CloseAfterReset();
-  for (size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], pcm[i % pcm.size()]) << "byte " << i;
+  for (size_t i = 0; i < stream.size(); ++i)
+    ASSERT_EQ(stream[i], pcm[i % pcm.size()]) << "byte " << i;
 }
 
 TEST_F(WaveIn, WavFileOfAnotherFormatIsConverted) {
@@ -262,7 +268,7 @@ TEST_F(WaveIn, SoundCardCaptureDeliversWhatTheCardRecorded) {
   WAVEFORMATEX format = Pcm(8000, 1, 16);
   if (waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)
     GTEST_SKIP() << "no SDL capture in this build";
-  ASSERT_EQ(NextNotice(MM_WIM_OPEN), nullptr);
+  ASSERT_TRUE(wavetest::NextNoticeIs(MM_WIM_OPEN));
   std::vector<BYTE> stream = Capture(4000, 3, 3);
   CloseAfterReset();
   ASSERT_EQ(stream.size(), 12000u);

@@ -31,13 +31,16 @@ DWORD WINAPI CallbackThread(void* parameter) {
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   SetEvent(recorder->started);
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message != MM_WIM_DATA) continue;
+    if (msg.message != MM_WIM_DATA)
+      continue;
     WAVEHDR* header = reinterpret_cast<WAVEHDR*>(msg.lParam);
     waveInUnprepareHeader(recorder->device, header, sizeof(WAVEHDR));
     std::lock_guard<std::mutex> guard(recorder->lock);
     recorder->captured.insert(recorder->captured.end(), header->lpData, header->lpData + header->dwBytesRecorded);
-    if (recorder->captured.size() >= recorder->wanted) SetEvent(recorder->enough);
-    if (recorder->stopping) continue;
+    if (recorder->captured.size() >= recorder->wanted)
+      SetEvent(recorder->enough);
+    if (recorder->stopping)
+      continue;
     header->dwFlags = 0;
     if (waveInPrepareHeader(recorder->device, header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR &&
         waveInAddBuffer(recorder->device, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
@@ -75,7 +78,8 @@ TEST(WaveInThreads, RequeueingThreadGetsAContinuousStreamAndCloseSucceedsFirstTi
   }
   EXPECT_EQ(waveInStop(recorder.device), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInReset(recorder.device), MMSYSERR_NOERROR);
-  for (auto& buffer : buffers) waveInUnprepareHeader(recorder.device, &buffer.header, sizeof(WAVEHDR));
+  for (auto& buffer : buffers)
+    waveInUnprepareHeader(recorder.device, &buffer.header, sizeof(WAVEHDR));
   EXPECT_EQ(waveInClose(recorder.device), MMSYSERR_NOERROR);
   PostThreadMessageW(threadId, WM_QUIT, 0, 0);
   ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);

@@ -25,7 +25,7 @@ class WaveOut : public testing::Test {
   void Open(const WAVEFORMATEX& format, const std::string& output = "") {
     device::SetAudioOutput(output.empty() ? "wav:" + m_path : output);
     ASSERT_EQ(waveOutOpen(&m_device, 0, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
-    ASSERT_EQ(NextNotice(MM_WOM_OPEN), nullptr);
+    ASSERT_TRUE(wavetest::NextNoticeIs(MM_WOM_OPEN));
   }
 
   WAVEHDR* Write(const std::vector<BYTE>& pcm) {
@@ -45,7 +45,7 @@ class WaveOut : public testing::Test {
 
   void Close() {
     ASSERT_EQ(waveOutClose(m_device), MMSYSERR_NOERROR);
-    EXPECT_EQ(NextNotice(MM_WOM_CLOSE), nullptr) << "the close notice is the next message";
+    EXPECT_TRUE(wavetest::NextNoticeIs(MM_WOM_CLOSE)) << "the close notice is the next message";
   }
 
   // The data chunk of the output file.
@@ -78,15 +78,18 @@ TEST_F(WaveOut, FileHoldsExactlyWhatWasWrittenAndBuffersReturnInOrder) {
   std::vector<BYTE> parts[] = {RandomPcm(4000, 1), RandomPcm(1236, 2), RandomPcm(8820, 3)};
   Open(format);
   std::vector<WAVEHDR*> written;
-  for (const auto& part : parts) written.push_back(Write(part));
-  for (WAVEHDR* header : written) ExpectDone(header);
+  for (const auto& part : parts)
+    written.push_back(Write(part));
+  for (WAVEHDR* header : written)
+    ExpectDone(header);
   MMTIME position = {};
   position.wType = TIME_BYTES;
   ASSERT_EQ(waveOutGetPosition(m_device, &position, sizeof position), MMSYSERR_NOERROR);
   EXPECT_EQ(position.u.cb, 4000u + 1236 + 8820);
   Close();
   std::vector<BYTE> expected;
-  for (const auto& part : parts) expected.insert(expected.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    expected.insert(expected.end(), part.begin(), part.end());
   EXPECT_EQ(Played(), expected);
   EXPECT_EQ(device::AudioBytesPlayed(), expected.size());
 }
@@ -101,7 +104,9 @@ struct VolumeCase {
 };
 
 // Names the case in test listings.
-void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VolumeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WaveOutVolume : public WaveOut, public testing::WithParamInterface<VolumeCase> {};
 
@@ -176,7 +181,8 @@ TEST_F(WaveOut, ResetWhilePausedReturnsEveryBufferInOrder) {
   EXPECT_EQ(waveOutClose(m_device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   EXPECT_EQ(waveOutUnprepareHeader(m_device, written[1], sizeof(WAVEHDR)), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   ASSERT_EQ(waveOutReset(m_device), MMSYSERR_NOERROR);
-  for (WAVEHDR* header : written) ExpectDone(header);
+  for (WAVEHDR* header : written)
+    ExpectDone(header);
   EXPECT_EQ(device::AudioBytesPlayed(), 0u);
   for (WAVEHDR* header : written)
     EXPECT_EQ(waveOutUnprepareHeader(m_device, header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
@@ -207,8 +213,10 @@ TEST_F(WaveOut, ClockFactorPlaysTenSecondsQuickly) {
   Open(format, "null");
   std::vector<BYTE> second(format.nAvgBytesPerSec);
   std::vector<WAVEHDR*> written;
-  for (int i = 0; i < 10; ++i) written.push_back(Write(second));
-  for (WAVEHDR* header : written) ExpectDone(header);
+  for (int i = 0; i < 10; ++i)
+    written.push_back(Write(second));
+  for (WAVEHDR* header : written)
+    ExpectDone(header);
   EXPECT_EQ(device::AudioBytesPlayed(), 10ull * format.nAvgBytesPerSec);
   Close();
 }
@@ -231,7 +239,7 @@ TEST_F(WaveOut, SoundCardOutputReturnsBuffers) {
   device::SetAudioOutput("sdl");
   if (waveOutOpen(&m_device, 0, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)
     GTEST_SKIP() << "no SDL audio in this build";
-  ASSERT_EQ(NextNotice(MM_WOM_OPEN), nullptr);
+  ASSERT_TRUE(wavetest::NextNoticeIs(MM_WOM_OPEN));
   WAVEHDR* first = Write(RandomPcm(4410, 1));
   WAVEHDR* second = Write(RandomPcm(4410, 2));
   ExpectDone(first);

@@ -35,7 +35,8 @@ inline void EnsureQueue() {
 inline bool NextMessage(MSG* msg) {
   const DWORD kSafetyMs = 30000;
   while (!PeekMessageW(msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, kSafetyMs, QS_ALLINPUT) == WAIT_TIMEOUT) return false;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, kSafetyMs, QS_ALLINPUT) == WAIT_TIMEOUT)
+      return false;
   }
   return true;
 }
@@ -43,9 +44,17 @@ inline bool NextMessage(MSG* msg) {
 // Waits for the next message with this id, failing on any other.
 inline WAVEHDR* NextNotice(UINT expected) {
   MSG msg;
-  if (!NextMessage(&msg)) return nullptr;
-  if (msg.message != expected) return nullptr;
+  if (!NextMessage(&msg))
+    return nullptr;
+  if (msg.message != expected || !msg.wParam)  // wParam names the device
+    return nullptr;
   return reinterpret_cast<WAVEHDR*>(msg.lParam);
+}
+
+// Whether the next message is this notice (open and close carry no header).
+inline bool NextNoticeIs(UINT expected) {
+  MSG msg;
+  return NextMessage(&msg) && msg.message == expected && msg.wParam;
 }
 
 // Polls a byte counter of the layer until it reaches count (the driver
@@ -54,13 +63,16 @@ inline WAVEHDR* NextNotice(UINT expected) {
 inline bool WaitForCount(unsigned long long (*counter)(), unsigned long long count) {
   DWORD start = GetTickCount();
   while (counter() < count) {
-    if (GetTickCount() - start > 30000) return false;
+    if (GetTickCount() - start > 30000)
+      return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
   }
   return true;
 }
 
-inline int16_t Sample16(const BYTE* at) { return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8))); }
+inline int16_t Sample16(const BYTE* at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+}
 
 // Samples of one channel as floats in [-1, 1].
 inline std::vector<double> Channel(const std::vector<BYTE>& pcm, const WAVEFORMATEX& format, int channel) {
@@ -78,7 +90,8 @@ inline double MeasureFrequency(const std::vector<double>& samples, DWORD rate) {
   long first = -1, last = -1, crossings = 0;
   bool low = false;
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i] < -0.05) low = true;
+    if (samples[i] < -0.05)
+      low = true;
     if (low && samples[i] >= 0.0) {
       low = false;
       if (first < 0)
@@ -88,20 +101,23 @@ inline double MeasureFrequency(const std::vector<double>& samples, DWORD rate) {
       last = static_cast<long>(i);
     }
   }
-  if (crossings == 0) return 0.0;
+  if (crossings == 0)
+    return 0.0;
   return crossings * static_cast<double>(rate) / (last - first);
 }
 
 inline double Peak(const std::vector<double>& samples) {
   double peak = 0.0;
-  for (double s : samples) peak = std::fmax(peak, std::fabs(s));
+  for (double s : samples)
+    peak = std::fmax(peak, std::fabs(s));
   return peak;
 }
 
 // A 44-byte-header WAV file with the given PCM.
 inline std::string WavBytes(const WAVEFORMATEX& format, const std::vector<BYTE>& pcm) {
   auto le32 = [](std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      s.push_back(static_cast<char>(v >> (8 * i)));
   };
   auto le16 = [](std::string& s, uint16_t v) {
     s.push_back(static_cast<char>(v));
