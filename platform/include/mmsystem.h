@@ -174,8 +174,8 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD volume);
 // Wave input.
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, LPWAVEINCAPSW caps, UINT cbCaps);
-MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback,
-                    DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                    DWORD fdwOpen);
 MMRESULT waveInClose(HWAVEIN hwi);
 MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR header, UINT cbHeader);
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR header, UINT cbHeader);

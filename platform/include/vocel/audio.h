@@ -16,9 +16,9 @@
 
 namespace device {
 
-void SetAudioInput(const std::string& spec);
-void SetAudioOutput(const std::string& spec);
-void SetAudioClock(const std::string& spec);
+void SetAudioInput(const std::string& setting);
+void SetAudioOutput(const std::string& setting);
+void SetAudioClock(const std::string& setting);
 
 // The settings in force (override, else environment, else the default).
 std::string AudioInput();

@@ -17,7 +17,7 @@ namespace {
 
 struct Settings {
   std::mutex mutex;
-  std::string input;   // overrides; empty: the environment decides
+  std::string input;  // overrides; empty: the environment decides
   std::string output;
   std::string clock;
   std::vector<ClockWaiter*> waiters;
@@ -46,11 +46,11 @@ std::string Override(std::string Settings::*field) {
 
 }  // namespace
 
-std::string InputSpec() {
+std::string InputSetting() {
   return Chosen(Override(&Settings::input), "VOCEL_AUDIO_IN", "sdl");
 }
 
-std::string OutputSpec() {
+std::string OutputSetting() {
   return Chosen(Override(&Settings::output), "VOCEL_AUDIO_OUT", "sdl");
 }
 
@@ -99,27 +99,27 @@ void Report(const std::string& text) {
 
 namespace device {
 
-void SetAudioInput(const std::string& spec) {
+void SetAudioInput(const std::string& setting) {
   std::lock_guard<std::mutex> lock(platform::audio::State().mutex);
-  platform::audio::State().input = spec;
+  platform::audio::State().input = setting;
 }
 
-void SetAudioOutput(const std::string& spec) {
+void SetAudioOutput(const std::string& setting) {
   std::lock_guard<std::mutex> lock(platform::audio::State().mutex);
-  platform::audio::State().output = spec;
+  platform::audio::State().output = setting;
 }
 
-void SetAudioClock(const std::string& spec) {
+void SetAudioClock(const std::string& setting) {
   std::lock_guard<std::mutex> lock(platform::audio::State().mutex);
-  platform::audio::State().clock = spec;
+  platform::audio::State().clock = setting;
 }
 
 std::string AudioInput() {
-  return platform::audio::InputSpec();
+  return platform::audio::InputSetting();
 }
 
 std::string AudioOutput() {
-  return platform::audio::OutputSpec();
+  return platform::audio::OutputSetting();
 }
 
 void AdvanceAudioClock(unsigned milliseconds) {

@@ -14,8 +14,8 @@ struct ClockSetting {
   double factor;  // audio seconds per wall second; 0 means as fast as possible
 };
 
-std::string InputSpec();
-std::string OutputSpec();
+std::string InputSetting();
+std::string OutputSetting();
 ClockSetting Clock();
 
 // Milliseconds that the manual clock has been advanced in this process.

@@ -1,10 +1,10 @@
-// Choosing a wave device's back end from its spec.
+// Choosing a wave device's back end from its setting.
+
+#include <new>
 
 #include "mmsystem/FileOutput.h"
 #include "mmsystem/SdlAudio.h"
 #include "mmsystem/SignalInput.h"
-
-#include <new>
 
 namespace platform {
 namespace audio {
@@ -21,28 +21,28 @@ T* Opened(T* backend, bool ok) {
 
 }  // namespace
 
-OutputBackend* CreateOutputBackend(const std::string& spec, const WAVEFORMATEX& format, std::string* error) {
-  if (spec == "sdl") {
+OutputBackend* CreateOutputBackend(const std::string& setting, const WAVEFORMATEX& format, std::string* error) {
+  if (setting == "sdl") {
     SdlOutput* output = new (std::nothrow) SdlOutput;
     return output ? Opened(output, output->Open(format, error)) : nullptr;
   }
   std::string path;
-  if (spec.compare(0, 4, "wav:") == 0)
-    path = spec.substr(4);
-  else if (spec != "null") {
-    *error = "unknown output \"" + spec + "\"";
+  if (setting.compare(0, 4, "wav:") == 0)
+    path = setting.substr(4);
+  else if (setting != "null") {
+    *error = "unknown output \"" + setting + "\"";
     return nullptr;
   }
   FileOutput* output = new (std::nothrow) FileOutput(format);
   return output ? Opened(output, output->Open(path, error)) : nullptr;
 }
 
-InputBackend* CreateInputBackend(const std::string& spec, const WAVEFORMATEX& format, std::string* error) {
-  if (spec == "sdl") {
+InputBackend* CreateInputBackend(const std::string& setting, const WAVEFORMATEX& format, std::string* error) {
+  if (setting == "sdl") {
     SdlInput* input = new (std::nothrow) SdlInput;
     return input ? Opened(input, input->Open(format, error)) : nullptr;
   }
-  SignalSource* source = CreateSignalSource(spec, format, error);
+  SignalSource* source = CreateSignalSource(setting, format, error);
   if (!source)
     return nullptr;
   SignalInput* input = new (std::nothrow) SignalInput(source, format);

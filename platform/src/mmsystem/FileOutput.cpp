@@ -2,6 +2,7 @@
 
 #include "mmsystem/FileOutput.h"
 
+#include "mmsystem/AudioSettings.h"
 #include "mmsystem/WavFile.h"
 
 namespace platform {
@@ -42,15 +43,17 @@ bool FileOutput::WriteHeader() {
 bool FileOutput::Write(const BYTE* pcm, DWORD bytes) {
   if (!m_file)
     return true;
-  if (m_failed || bytes > kMaxDataBytes - m_dataBytes)
+  if (m_failed)
     return false;
-  if (std::fwrite(pcm, 1, bytes, m_file) != bytes) {
-    m_failed = true;
+  bool written = bytes <= kMaxDataBytes - m_dataBytes && std::fwrite(pcm, 1, bytes, m_file) == bytes;
+  if (written)
+    m_dataBytes += bytes;
+  if (!written || !WriteHeader()) {
+    m_failed = true;  // told once; what follows is dropped
+    Report("cannot write the output file (disk full or over 4 GB)");
     return false;
   }
-  m_dataBytes += bytes;
-  m_failed = !WriteHeader();
-  return !m_failed;
+  return true;
 }
 
 bool FileOutput::Finish() {

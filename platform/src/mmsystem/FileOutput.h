@@ -3,9 +3,9 @@
 // that it can be read while the device is open.
 #pragma once
 
-#include "mmsystem/OutputBackend.h"
-
 #include <cstdio>
+
+#include "mmsystem/OutputBackend.h"
 
 namespace platform {
 namespace audio {

@@ -9,7 +9,7 @@ namespace audio {
 namespace {
 
 const double kTwoPi = 6.283185307179586;
-const float kSineLevel = 0.5f;   // half scale: room for filters that add gain
+const float kSineLevel = 0.5f;  // half scale: room for filters that add gain
 const float kNoiseLevel = 0.25f;
 // Syllables: 220 ms voiced, 130 ms pause, pitch moving between them.
 const double kSyllableSeconds = 0.35;

@@ -2,9 +2,9 @@
 // bursts (a voiced tone with formant-like harmonics, on and off in syllables).
 #pragma once
 
-#include "mmsystem/SignalSource.h"
-
 #include <cstdint>
+
+#include "mmsystem/SignalSource.h"
 
 namespace platform {
 namespace audio {

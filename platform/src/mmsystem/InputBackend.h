@@ -21,9 +21,9 @@ class InputBackend {
   virtual void Stop() {}
 };
 
-// The back end an input spec names for the format. Null with a reason when
+// The back end an input setting names for the format. Null with a reason when
 // it cannot be opened. The caller owns it.
-InputBackend* CreateInputBackend(const std::string& spec, const WAVEFORMATEX& format, std::string* error);
+InputBackend* CreateInputBackend(const std::string& setting, const WAVEFORMATEX& format, std::string* error);
 
 }  // namespace audio
 }  // namespace platform

@@ -26,9 +26,9 @@ class OutputBackend {
   virtual bool Finish() { return true; }
 };
 
-// The back end an output spec names ("sdl", "null", "wav:<path>") for the
+// The back end an output setting names ("sdl", "null", "wav:<path>") for the
 // format. Null with a reason when it cannot be opened. The caller owns it.
-OutputBackend* CreateOutputBackend(const std::string& spec, const WAVEFORMATEX& format, std::string* error);
+OutputBackend* CreateOutputBackend(const std::string& setting, const WAVEFORMATEX& format, std::string* error);
 
 }  // namespace audio
 }  // namespace platform

@@ -75,6 +75,15 @@ void SdlOutput::Discard() {
   SDL_ClearQueuedAudio(m_device);
 }
 
+bool SdlOutput::Finish() {
+  const Uint32 kDrainLimitMs = 2000;  // far more than the card is kept ahead
+  Uint32 start = SDL_GetTicks();
+  while (SDL_GetQueuedAudioSize(m_device) > 0 && SDL_GetTicks() - start < kDrainLimitMs &&
+         SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PLAYING)
+    SDL_Delay(5);
+  return true;
+}
+
 SdlInput::~SdlInput() {
   if (m_device)
     SDL_CloseAudioDevice(m_device);
@@ -105,17 +114,26 @@ bool SdlOutput::Open(const WAVEFORMATEX&, std::string* error) {
   *error = "built without SDL2 audio";
   return false;
 }
-bool SdlOutput::Write(const BYTE*, DWORD) { return false; }
-DWORD SdlOutput::Backlog() { return 0; }
+bool SdlOutput::Write(const BYTE*, DWORD) {
+  return false;
+}
+DWORD SdlOutput::Backlog() {
+  return 0;
+}
 void SdlOutput::Pause(bool) {}
 void SdlOutput::Discard() {}
+bool SdlOutput::Finish() {
+  return true;
+}
 
 SdlInput::~SdlInput() = default;
 bool SdlInput::Open(const WAVEFORMATEX&, std::string* error) {
   *error = "built without SDL2 audio";
   return false;
 }
-DWORD SdlInput::Read(BYTE*, DWORD) { return 0; }
+DWORD SdlInput::Read(BYTE*, DWORD) {
+  return 0;
+}
 void SdlInput::Start() {}
 void SdlInput::Stop() {}
 

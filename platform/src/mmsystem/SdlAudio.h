@@ -19,6 +19,9 @@ class SdlOutput final : public OutputBackend {
   DWORD Backlog() override;
   void Pause(bool paused) override;
   void Discard() override;
+  // Lets the card play what it still holds: buffers come back when the
+  // card has taken them, a little ahead of their sound.
+  bool Finish() override;
 
  private:
   uint32_t m_device = 0;

@@ -1,10 +1,10 @@
 // Input rendered from a signal source into the device format.
 #pragma once
 
+#include <vector>
+
 #include "mmsystem/InputBackend.h"
 #include "mmsystem/SignalSource.h"
-
-#include <vector>
 
 namespace platform {
 namespace audio {

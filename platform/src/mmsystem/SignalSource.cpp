@@ -1,43 +1,43 @@
-// Choosing the file input's signal from its spec.
+// Choosing the file input's signal from its setting.
 
 #include "mmsystem/SignalSource.h"
-
-#include "mmsystem/GeneratedSignal.h"
-#include "mmsystem/WavSource.h"
 
 #include <cstdlib>
 #include <new>
 
+#include "mmsystem/GeneratedSignal.h"
+#include "mmsystem/WavSource.h"
+
 namespace platform {
 namespace audio {
 
-SignalSource* CreateSignalSource(const std::string& spec, const WAVEFORMATEX& format, std::string* error) {
+SignalSource* CreateSignalSource(const std::string& setting, const WAVEFORMATEX& format, std::string* error) {
   DWORD rate = format.nSamplesPerSec;
   WORD channels = format.nChannels;
-  if (spec == "silence" || spec == "null")
+  if (setting == "silence" || setting == "null")
     return new (std::nothrow) GeneratedSignal(SignalKind::Silence, 0.0, rate, channels);
-  if (spec == "noise")
+  if (setting == "noise")
     return new (std::nothrow) GeneratedSignal(SignalKind::Noise, 0.0, rate, channels);
-  if (spec == "speech")
+  if (setting == "speech")
     return new (std::nothrow) GeneratedSignal(SignalKind::Speech, 0.0, rate, channels);
-  if (spec.compare(0, 5, "sine:") == 0) {
+  if (setting.compare(0, 5, "sine:") == 0) {
     char* end = nullptr;
-    double frequency = std::strtod(spec.c_str() + 5, &end);
-    if (end == spec.c_str() + 5 || *end != '\0' || !(frequency > 0.0) || frequency >= rate / 2.0) {
-      *error = "\"" + spec + "\": the frequency must be above 0 and below half the sample rate";
+    double frequency = std::strtod(setting.c_str() + 5, &end);
+    if (end == setting.c_str() + 5 || *end != '\0' || !(frequency > 0.0) || frequency >= rate / 2.0) {
+      *error = "\"" + setting + "\": the frequency must be above 0 and below half the sample rate";
       return nullptr;
     }
     return new (std::nothrow) GeneratedSignal(SignalKind::Sine, frequency, rate, channels);
   }
   WavEnd end = WavEnd::Silence;
   std::string path;
-  if (spec.compare(0, 4, "wav:") == 0) {
-    path = spec.substr(4);
-  } else if (spec.compare(0, 8, "wavloop:") == 0) {
-    path = spec.substr(8);
+  if (setting.compare(0, 4, "wav:") == 0) {
+    path = setting.substr(4);
+  } else if (setting.compare(0, 8, "wavloop:") == 0) {
+    path = setting.substr(8);
     end = WavEnd::Loop;
   } else {
-    *error = "unknown input \"" + spec + "\"";
+    *error = "unknown input \"" + setting + "\"";
     return nullptr;
   }
   WavSource* source = new (std::nothrow) WavSource(end, rate, channels);

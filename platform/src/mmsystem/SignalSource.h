@@ -17,10 +17,10 @@ class SignalSource {
   virtual void Render(float* out, size_t frames) = 0;
 };
 
-// The source that an input spec names ("silence" or "null", "sine:440", "noise",
+// The source that an input setting names ("silence" or "null", "sine:440", "noise",
 // "speech", "wav:<path>", "wavloop:<path>") for the device format. Null with
-// a reason for an unknown spec or an unreadable file. The caller owns it.
-SignalSource* CreateSignalSource(const std::string& spec, const WAVEFORMATEX& format, std::string* error);
+// a reason for an unknown setting or an unreadable file. The caller owns it.
+SignalSource* CreateSignalSource(const std::string& setting, const WAVEFORMATEX& format, std::string* error);
 
 }  // namespace audio
 }  // namespace platform

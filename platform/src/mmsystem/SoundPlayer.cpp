@@ -6,6 +6,15 @@
 
 namespace platform {
 namespace audio {
+namespace {
+
+// Tells the playing thread that its buffer came back, played or reset.
+void CALLBACK OnOutputNotice(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+  if (message == MM_WOM_DONE)
+    SetEvent(reinterpret_cast<HANDLE>(instance));
+}
+
+}  // namespace
 
 SoundPlayer& SoundPlayer::Instance() {
   static SoundPlayer* player = new SoundPlayer;  // lives as long as the process
@@ -48,9 +57,8 @@ bool SoundPlayer::Play(const WAVEFORMATEX& format, std::vector<BYTE> pcm, bool a
     serial = m_serial;
     m_playing = true;
     if (async) {
-      m_thread = std::thread([this, format, pcm = std::move(pcm), loop, serial]() mutable {
-        PlayOnce(format, pcm, loop, serial);
-      });
+      m_thread = std::thread(
+          [this, format, pcm = std::move(pcm), loop, serial]() mutable { PlayOnce(format, pcm, loop, serial); });
       return true;
     }
   }
@@ -60,8 +68,8 @@ bool SoundPlayer::Play(const WAVEFORMATEX& format, std::vector<BYTE> pcm, bool a
 bool SoundPlayer::PlayOnce(const WAVEFORMATEX& format, std::vector<BYTE>& pcm, bool loop, unsigned serial) {
   HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HWAVEOUT output = nullptr;
-  bool ok = done && waveOutOpen(&output, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done), 0,
-                                CALLBACK_EVENT) == MMSYSERR_NOERROR;
+  bool ok = done && waveOutOpen(&output, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(OnOutputNotice),
+                                reinterpret_cast<DWORD_PTR>(done), CALLBACK_FUNCTION) == MMSYSERR_NOERROR;
   if (ok) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (serial == m_serial)
@@ -75,7 +83,7 @@ bool SoundPlayer::PlayOnce(const WAVEFORMATEX& format, std::vector<BYTE>& pcm, b
   ok = ok && waveOutPrepareHeader(output, &header, sizeof header) == MMSYSERR_NOERROR;
   do {
     ok = ok && waveOutWrite(output, &header, sizeof header) == MMSYSERR_NOERROR;
-    while (ok && !(header.dwFlags & WHDR_DONE))
+    if (ok)
       WaitForSingleObject(done, INFINITE);
   } while (ok && loop && IsCurrent(serial));
   {

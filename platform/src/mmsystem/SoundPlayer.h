@@ -25,10 +25,10 @@ class SoundPlayer {
   bool PlayOnce(const WAVEFORMATEX& format, std::vector<BYTE>& pcm, bool loop, unsigned serial);
   bool IsCurrent(unsigned serial);
 
-  std::mutex m_mutex;          // guards the fields below
-  std::thread m_thread;        // the async sound's
-  unsigned m_serial = 0;       // counts Play and Stop calls; a sound runs while its serial is current
-  HWAVEOUT m_output = nullptr; // the output of the sound playing now
+  std::mutex m_mutex;           // guards the fields below
+  std::thread m_thread;         // the async sound's
+  unsigned m_serial = 0;        // counts Play and Stop calls; a sound runs while its serial is current
+  HWAVEOUT m_output = nullptr;  // the output of the sound playing now
   bool m_playing = false;
 };
 

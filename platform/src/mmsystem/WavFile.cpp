@@ -2,11 +2,11 @@
 
 #include "mmsystem/WavFile.h"
 
-#include "mmsystem/PcmFormat.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "mmsystem/PcmFormat.h"
 
 namespace platform {
 namespace audio {
@@ -42,7 +42,8 @@ bool ReadWhole(const std::string& path, std::vector<BYTE>* bytes) {
     return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= kMaxDataBytes + 4096 && std::fseek(file, 0, SEEK_SET) == 0;
+  ok =
+      ok && size >= 0 && static_cast<unsigned long>(size) <= kMaxDataBytes + 4096 && std::fseek(file, 0, SEEK_SET) == 0;
   if (ok) {
     bytes->resize(static_cast<size_t>(size));
     ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();

@@ -2,9 +2,9 @@
 
 #include "mmsystem/WavSource.h"
 
-#include "mmsystem/PcmFormat.h"
-
 #include <cmath>
+
+#include "mmsystem/PcmFormat.h"
 
 namespace platform {
 namespace audio {

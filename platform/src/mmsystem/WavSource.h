@@ -3,10 +3,10 @@
 // then gives silence, or loops.
 #pragma once
 
+#include <vector>
+
 #include "mmsystem/SignalSource.h"
 #include "mmsystem/WavFile.h"
-
-#include <vector>
 
 namespace platform {
 namespace audio {

@@ -11,7 +11,7 @@ namespace {
 struct HandleTable {
   std::mutex mutex;
   std::unordered_map<uintptr_t, WaveDriver*> drivers;  // each holds a reference
-  uintptr_t next = 0x5A000;  // values are never reused, so a stale handle stays invalid
+  uintptr_t next = 0x5A000;                            // values are never reused, so a stale handle stays invalid
 };
 
 HandleTable& Table() {
@@ -31,6 +31,7 @@ HANDLE WaveDriver::Register(WaveDriver* driver) {
   driver->AddRef();
   Table().drivers[value] = driver;
   driver->m_handle = reinterpret_cast<HANDLE>(value);
+  driver->m_notifier.SetDevice(driver->m_handle);
   return driver->m_handle;
 }
 
@@ -57,7 +58,10 @@ void WaveDriver::Unregister(HANDLE handle) {
 }
 
 WaveDriver::WaveDriver(WaveDirection direction, const WAVEFORMATEX& format, const WaveNotifier& notifier)
-    : KernelObject(ObjectKind::Other), m_direction(direction), m_format(format), m_notifier(notifier),
+    : KernelObject(ObjectKind::Other),
+      m_direction(direction),
+      m_format(format),
+      m_notifier(notifier),
       m_clock(Clock()) {}
 
 WaveDriver::~WaveDriver() {
@@ -170,12 +174,15 @@ MMRESULT WaveDriver::Close() {
   else if (m_thread.joinable())
     m_thread.join();
   RemoveClockWaiter(this);
-  bool finished = FinishBackend();
+  // The device is closed either way; a file that could not be completed is
+  // told on standard error, since a retried close could not mend it.
+  if (!FinishBackend())
+    Report("the output file could not be completed");
   {
     std::lock_guard<std::recursive_mutex> deliver(m_deliverMutex);
     m_notifier.Notify(m_direction == WaveDirection::Output ? MM_WOM_CLOSE : MM_WIM_CLOSE, 0);
   }
-  return finished ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  return MMSYSERR_NOERROR;
 }
 
 void WaveDriver::ReturnAll(std::unique_lock<std::mutex>& lock) {

@@ -8,16 +8,16 @@
 // order and none after the reset or stop that returned it has come back.
 #pragma once
 
-#include "kernel/KernelObject.h"
-#include "mmsystem/AudioSettings.h"
-#include "mmsystem/WaveNotifier.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kernel/KernelObject.h"
+#include "mmsystem/AudioSettings.h"
+#include "mmsystem/WaveNotifier.h"
 
 namespace platform {
 namespace audio {
@@ -82,7 +82,7 @@ class WaveDriver : public KernelObject, private ClockWaiter {
 
   const WaveDirection m_direction;
   const WAVEFORMATEX m_format;
-  const WaveNotifier m_notifier;
+  WaveNotifier m_notifier;  // learns the handle at Register, before any notice
   HANDLE m_handle = nullptr;
 
   std::recursive_mutex m_deliverMutex;

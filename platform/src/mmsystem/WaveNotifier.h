@@ -2,8 +2,8 @@
 // thread's queue, a window, an event, a function, or nowhere.
 #pragma once
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 namespace platform {
 namespace audio {

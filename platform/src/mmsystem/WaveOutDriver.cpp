@@ -2,9 +2,9 @@
 
 #include "mmsystem/WaveOutDriver.h"
 
-#include "mmsystem/PcmFormat.h"
-
 #include <cstring>
+
+#include "mmsystem/PcmFormat.h"
 
 namespace platform {
 namespace audio {

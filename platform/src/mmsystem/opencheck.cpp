@@ -1,21 +1,20 @@
 // Checks shared by the opens of the wave devices.
 
-#include "mmsystem/mmsystem_private.h"
-
 #include "mmsystem/PcmFormat.h"
 #include "mmsystem/WaveNotifier.h"
+#include "mmsystem/mmsystem_private.h"
 
 namespace platform {
 namespace audio {
 
-UINT DeviceCount(const std::string& spec) {
-  return spec == "none" ? 0 : 1;
+UINT DeviceCount(const std::string& setting) {
+  return setting == "none" ? 0 : 1;
 }
 
-MMRESULT CheckOpen(const std::string& spec, UINT deviceId, LPCWAVEFORMATEX format, const void* handleOut,
+MMRESULT CheckOpen(const std::string& setting, UINT deviceId, LPCWAVEFORMATEX format, const void* handleOut,
                    DWORD flags, bool* queryOnly) {
   *queryOnly = false;
-  if (spec == "none")
+  if (setting == "none")
     return deviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
   if (deviceId != 0 && deviceId != WAVE_MAPPER)
     return MMSYSERR_BADDEVICEID;
@@ -31,7 +30,7 @@ MMRESULT CheckOpen(const std::string& spec, UINT deviceId, LPCWAVEFORMATEX forma
     return MMSYSERR_INVALPARAM;
   if (!WaveNotifier::IsKnownType(flags & CALLBACK_TYPEMASK))
     return MMSYSERR_INVALFLAG;
-  if (spec == "busy")
+  if (setting == "busy")
     return MMSYSERR_ALLOCATED;
   return MMSYSERR_NOERROR;
 }

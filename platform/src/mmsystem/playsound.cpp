@@ -1,12 +1,11 @@
 // PlaySoundW: WAVE resources, WAV files of the device and WAV images in
 // memory, through the wave output.
 
-#include "mmsystem/mmsystem_private.h"
-
 #include "mmsystem/AudioSettings.h"
 #include "mmsystem/PcmFormat.h"
 #include "mmsystem/SoundPlayer.h"
 #include "mmsystem/WavFile.h"
+#include "mmsystem/mmsystem_private.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Wave input: the waveIn* calls.
 
-#include "mmsystem/mmsystem_private.h"
-
 #include "mmsystem/WaveInDriver.h"
+#include "mmsystem/mmsystem_private.h"
 
 using platform::ObjectRef;
 using platform::audio::WaveDirection;
@@ -15,10 +14,10 @@ WaveInDriver* ReferenceInput(HWAVEIN hwi) {
   return static_cast<WaveInDriver*>(WaveDriver::Reference(reinterpret_cast<HANDLE>(hwi), WaveDirection::Input));
 }
 
-MMRESULT OpenInput(const std::string& spec, LPHWAVEIN phwi, LPCWAVEFORMATEX format, DWORD_PTR callback,
+MMRESULT OpenInput(const std::string& setting, LPHWAVEIN phwi, LPCWAVEFORMATEX format, DWORD_PTR callback,
                    DWORD_PTR instance, DWORD flags) {
   std::string error;
-  platform::audio::InputBackend* backend = platform::audio::CreateInputBackend(spec, *format, &error);
+  platform::audio::InputBackend* backend = platform::audio::CreateInputBackend(setting, *format, &error);
   if (!backend) {
     platform::audio::Report("no wave input: " + error);
     return MMSYSERR_NODRIVER;
@@ -44,7 +43,7 @@ MMRESULT OpenInput(const std::string& spec, LPHWAVEIN phwi, LPCWAVEFORMATEX form
 
 // ---- waveInGetNumDevs ----
 UINT waveInGetNumDevs() {
-  return platform::audio::DeviceCount(platform::audio::InputSpec());
+  return platform::audio::DeviceCount(platform::audio::InputSetting());
 }
 
 // ---- waveInGetDevCapsW ----
@@ -64,15 +63,15 @@ MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, LPWAVEINCAPSW caps, UINT cbCaps) 
 }
 
 // ---- waveInOpen ----
-MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback,
-                    DWORD_PTR dwInstance, DWORD fdwOpen) {
-  std::string spec = platform::audio::InputSpec();
+MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                    DWORD fdwOpen) {
+  std::string setting = platform::audio::InputSetting();
   bool queryOnly = false;
-  MMRESULT result = platform::audio::CheckOpen(spec, uDeviceID, format, phwi, fdwOpen, &queryOnly);
+  MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwi, fdwOpen, &queryOnly);
   if (result != MMSYSERR_NOERROR || queryOnly)
     return result;
   *phwi = nullptr;
-  return OpenInput(spec, phwi, format, dwCallback, dwInstance, fdwOpen);
+  return OpenInput(setting, phwi, format, dwCallback, dwInstance, fdwOpen);
 }
 
 // ---- waveInClose ----

@@ -1,10 +1,9 @@
 // Wave output: the waveOut* calls.
 
-#include "mmsystem/mmsystem_private.h"
+#include <atomic>
 
 #include "mmsystem/WaveOutDriver.h"
-
-#include <atomic>
+#include "mmsystem/mmsystem_private.h"
 
 using platform::ObjectRef;
 using platform::audio::WaveDirection;
@@ -20,10 +19,10 @@ WaveOutDriver* ReferenceOutput(HWAVEOUT hwo) {
   return static_cast<WaveOutDriver*>(WaveDriver::Reference(reinterpret_cast<HANDLE>(hwo), WaveDirection::Output));
 }
 
-MMRESULT OpenOutput(const std::string& spec, LPHWAVEOUT phwo, LPCWAVEFORMATEX format, DWORD_PTR callback,
+MMRESULT OpenOutput(const std::string& setting, LPHWAVEOUT phwo, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
   std::string error;
-  platform::audio::OutputBackend* backend = platform::audio::CreateOutputBackend(spec, *format, &error);
+  platform::audio::OutputBackend* backend = platform::audio::CreateOutputBackend(setting, *format, &error);
   if (!backend) {
     platform::audio::Report("no wave output: " + error);
     return MMSYSERR_NODRIVER;
@@ -49,7 +48,7 @@ MMRESULT OpenOutput(const std::string& spec, LPHWAVEOUT phwo, LPCWAVEFORMATEX fo
 
 // ---- waveOutGetNumDevs ----
 UINT waveOutGetNumDevs() {
-  return platform::audio::DeviceCount(platform::audio::OutputSpec());
+  return platform::audio::DeviceCount(platform::audio::OutputSetting());
 }
 
 // ---- waveOutGetDevCapsW ----
@@ -72,13 +71,13 @@ MMRESULT waveOutGetDevCapsW(UINT_PTR uDeviceID, LPWAVEOUTCAPSW caps, UINT cbCaps
 // ---- waveOutOpen ----
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX format, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
-  std::string spec = platform::audio::OutputSpec();
+  std::string setting = platform::audio::OutputSetting();
   bool queryOnly = false;
-  MMRESULT result = platform::audio::CheckOpen(spec, uDeviceID, format, phwo, fdwOpen, &queryOnly);
+  MMRESULT result = platform::audio::CheckOpen(setting, uDeviceID, format, phwo, fdwOpen, &queryOnly);
   if (result != MMSYSERR_NOERROR || queryOnly)
     return result;
   *phwo = nullptr;
-  return OpenOutput(spec, phwo, format, dwCallback, dwInstance, fdwOpen);
+  return OpenOutput(setting, phwo, format, dwCallback, dwInstance, fdwOpen);
 }
 
 // ---- waveOutClose ----

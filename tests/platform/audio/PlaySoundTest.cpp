@@ -63,7 +63,8 @@ TEST_F(PlaySound, AsyncSoundStopsOnRequestAndNoStopRefusesToInterrupt) {
 TEST_F(PlaySound, MissingOrDamagedSoundsFail) {
   EXPECT_FALSE(PlaySoundW(MAKEINTRESOURCEW(4321), nullptr, SND_RESOURCE));
   EXPECT_FALSE(PlaySoundW(u"\\My Documents\\none.wav", nullptr, SND_FILENAME));
-  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\bad.wav"), "RIFF\x04\0\0\0WAVX"));
+  ASSERT_TRUE(
+      testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\bad.wav"), "RIFF\x04\0\0\0WAVX"));
   EXPECT_FALSE(PlaySoundW(u"\\My Documents\\bad.wav", nullptr, SND_FILENAME));
   device::SetAudioOutput("none");
   EXPECT_FALSE(PlaySoundW(MAKEINTRESOURCEW(kSoundId), nullptr, SND_RESOURCE)) << "no output device";

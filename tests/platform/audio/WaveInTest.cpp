@@ -2,6 +2,7 @@
 #include <vocel/audio.h>
 
 #include <deque>
+#include <ostream>
 
 #include "WaveTestSupport.h"
 #include "support/TestDevice.h"
@@ -22,9 +23,8 @@ class WaveIn : public testing::Test {
   void Open(const std::string& input, const WAVEFORMATEX& format) {
     device::SetAudioInput(input);
     m_format = format;
-    ASSERT_EQ(waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD),
-              MMSYSERR_NOERROR);
-    ASSERT_EQ(NextNotice(MM_WIM_OPEN), nullptr);  // the open notice carries no header
+    ASSERT_EQ(waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+    ASSERT_TRUE(wavetest::NextNoticeIs(MM_WIM_OPEN));
   }
 
   WAVEHDR* AddBuffer(DWORD bytes) {
@@ -115,6 +115,11 @@ struct FormatCase {
   double frequency;
 };
 
+// Names the case in test listings.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class WaveInFormat : public WaveIn, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(WaveInFormat, CapturesTheToneAtTheAskedFrequency) {
@@ -151,14 +156,14 @@ TEST_F(WaveIn, ResetReturnsEveryQueuedBufferMarkedDoneAndNothingAfter) {
   }
   device::AdvanceAudioClock(1000);  // would fill the buffers if any were still queued
   ASSERT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
-  EXPECT_EQ(NextNotice(MM_WIM_CLOSE), nullptr) << "the close notice is the next message";
+  EXPECT_TRUE(wavetest::NextNoticeIs(MM_WIM_CLOSE)) << "the close notice is the next message";
   EXPECT_EQ(device::AudioBytesCaptured(), 0u);
 }
 
 TEST_F(WaveIn, StopReturnsThePartlyFilledHeadAndKeepsEmptyBuffers) {
   device::SetAudioClock("manual");
   Open("sine:500", Pcm(8000, 1, 16));
-  WAVEHDR* first = AddBuffer(1600);   // 100 ms
+  WAVEHDR* first = AddBuffer(1600);  // 100 ms
   WAVEHDR* second = AddBuffer(1600);
   ASSERT_EQ(waveInStart(m_device), MMSYSERR_NOERROR);
   device::AdvanceAudioClock(150);
@@ -245,6 +250,29 @@ TEST_F(WaveIn, ClockFactorCapturesTenSecondsQuickly) {
   CloseAfterReset();
   EXPECT_EQ(stream.size(), 320000u);
   EXPECT_GT(wavetest::Peak(wavetest::Channel(stream, Pcm(16000, 1, 16), 0)), 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaveIn, SoundCardCaptureDeliversWhatTheCardRecorded) {
+  // SDL's disk driver stands for a card: it "records" a raw file.
+  std::vector<BYTE> raw = wavetest::Pcm16(8000, [](size_t i) { return static_cast<int>(i % 1000) * 20 - 10000; });
+  std::string path = testing_support::DeviceRoot() + "/card.raw";
+  ASSERT_TRUE(testing_support::WriteHostFile(path, std::string(raw.begin(), raw.end())));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  device::SetAudioInput("sdl");
+  WAVEFORMATEX format = Pcm(8000, 1, 16);
+  if (waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)
+    GTEST_SKIP() << "no SDL capture in this build";
+  ASSERT_TRUE(wavetest::NextNoticeIs(MM_WIM_OPEN));
+  std::vector<BYTE> stream = Capture(4000, 3, 3);
+  CloseAfterReset();
+  ASSERT_EQ(stream.size(), 12000u);
+  EXPECT_TRUE(std::equal(stream.begin(), stream.end(), raw.begin()));
 }
 
 }  // namespace

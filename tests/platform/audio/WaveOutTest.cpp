@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <ostream>
 
 #include "WaveTestSupport.h"
 #include "support/TestDevice.h"
@@ -24,7 +25,7 @@ class WaveOut : public testing::Test {
   void Open(const WAVEFORMATEX& format, const std::string& output = "") {
     device::SetAudioOutput(output.empty() ? "wav:" + m_path : output);
     ASSERT_EQ(waveOutOpen(&m_device, 0, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
-    ASSERT_EQ(NextNotice(MM_WOM_OPEN), nullptr);
+    ASSERT_TRUE(wavetest::NextNoticeIs(MM_WOM_OPEN));
   }
 
   WAVEHDR* Write(const std::vector<BYTE>& pcm) {
@@ -44,7 +45,7 @@ class WaveOut : public testing::Test {
 
   void Close() {
     ASSERT_EQ(waveOutClose(m_device), MMSYSERR_NOERROR);
-    EXPECT_EQ(NextNotice(MM_WOM_CLOSE), nullptr) << "the close notice is the next message";
+    EXPECT_TRUE(wavetest::NextNoticeIs(MM_WOM_CLOSE)) << "the close notice is the next message";
   }
 
   // The data chunk of the output file.
@@ -102,6 +103,11 @@ struct VolumeCase {
   double right;
 };
 
+// Names the case in test listings.
+void PrintTo(const VolumeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class WaveOutVolume : public WaveOut, public testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(WaveOutVolume, ScalesEachChannelByItsHalf) {
@@ -127,15 +133,14 @@ TEST_P(WaveOutVolume, ScalesEachChannelByItsHalf) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, WaveOutVolume,
-    testing::Values(VolumeCase{"FullStereoIsUntouched", 2, 16, 0xFFFFFFFFu, 1.0, 1.0},
-                    VolumeCase{"HalfStereo", 2, 16, 0x80008000u, 0.5, 0.5},
-                    VolumeCase{"LeftOnly", 2, 16, 0x0000FFFFu, 1.0, 0.0},
-                    VolumeCase{"QuarterRight", 2, 16, 0x4000FFFFu, 1.0, 0.25},
-                    VolumeCase{"HalfMono8Bit", 1, 8, 0x80008000u, 0.5, 0.5},
-                    VolumeCase{"MonoTakesTheLowWord", 1, 16, 0xFFFF8000u, 0.5, 0.5}),
-    [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Volumes, WaveOutVolume,
+                         testing::Values(VolumeCase{"FullStereoIsUntouched", 2, 16, 0xFFFFFFFFu, 1.0, 1.0},
+                                         VolumeCase{"HalfStereo", 2, 16, 0x80008000u, 0.5, 0.5},
+                                         VolumeCase{"LeftOnly", 2, 16, 0x0000FFFFu, 1.0, 0.0},
+                                         VolumeCase{"QuarterRight", 2, 16, 0x4000FFFFu, 1.0, 0.25},
+                                         VolumeCase{"HalfMono8Bit", 1, 8, 0x80008000u, 0.5, 0.5},
+                                         VolumeCase{"MonoTakesTheLowWord", 1, 16, 0xFFFF8000u, 0.5, 0.5}),
+                         [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
 
 TEST_F(WaveOut, FullVolumeIsBitExact) {
   WAVEFORMATEX format = Pcm(8000, 1, 16);
@@ -174,8 +179,7 @@ TEST_F(WaveOut, ResetWhilePausedReturnsEveryBufferInOrder) {
   std::vector<WAVEHDR*> written = {Write(RandomPcm(800, 1)), Write(RandomPcm(800, 2)), Write(RandomPcm(800, 3))};
   device::AdvanceAudioClock(1000);
   EXPECT_EQ(waveOutClose(m_device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
-  EXPECT_EQ(waveOutUnprepareHeader(m_device, written[1], sizeof(WAVEHDR)),
-            static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+  EXPECT_EQ(waveOutUnprepareHeader(m_device, written[1], sizeof(WAVEHDR)), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
   ASSERT_EQ(waveOutReset(m_device), MMSYSERR_NOERROR);
   for (WAVEHDR* header : written)
     ExpectDone(header);
@@ -235,7 +239,7 @@ TEST_F(WaveOut, SoundCardOutputReturnsBuffers) {
   device::SetAudioOutput("sdl");
   if (waveOutOpen(&m_device, 0, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)
     GTEST_SKIP() << "no SDL audio in this build";
-  ASSERT_EQ(NextNotice(MM_WOM_OPEN), nullptr);
+  ASSERT_TRUE(wavetest::NextNoticeIs(MM_WOM_OPEN));
   WAVEHDR* first = Write(RandomPcm(4410, 1));
   WAVEHDR* second = Write(RandomPcm(4410, 2));
   ExpectDone(first);

@@ -2,8 +2,8 @@
 // notifications on the test thread's queue, measuring what was captured.
 #pragma once
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cstdint>
@@ -46,9 +46,15 @@ inline WAVEHDR* NextNotice(UINT expected) {
   MSG msg;
   if (!NextMessage(&msg))
     return nullptr;
-  if (msg.message != expected)
+  if (msg.message != expected || !msg.wParam)  // wParam names the device
     return nullptr;
   return reinterpret_cast<WAVEHDR*>(msg.lParam);
+}
+
+// Whether the next message is this notice (open and close carry no header).
+inline bool NextNoticeIs(UINT expected) {
+  MSG msg;
+  return NextMessage(&msg) && msg.message == expected && msg.wParam;
 }
 
 // Polls a byte counter of the layer until it reaches count (the driver
