@@ -79,6 +79,7 @@ WavePlayer::WavePlayer() : m_info{}, m_device(this) {
   InitializeCriticalSection(&m_stateLock);
   InitializeCriticalSection(&m_syncCallers);
   InitializeCriticalSection(&m_syncLock);
+  InitializeCriticalSection(&m_callbackLock);
   m_proxy.SetLock(&m_proxyLock);
 }
 
@@ -88,6 +89,7 @@ WavePlayer::~WavePlayer() {
   if (m_skip != nullptr) m_skip->Release();
   if (m_chainTail != nullptr) m_chainTail->Release();
   m_proxy.SetLock(nullptr);
+  DeleteCriticalSection(&m_callbackLock);
   DeleteCriticalSection(&m_syncLock);
   DeleteCriticalSection(&m_syncCallers);
   DeleteCriticalSection(&m_stateLock);
@@ -243,8 +245,11 @@ BOOL WavePlayer::Post(UINT command, WPARAM wParam, LPARAM lParam) {
 }
 
 void WavePlayer::Report(int code, int result, int arg) {
+  EnterCriticalSection(&m_callbackLock);
   PlayerCallback callback = m_callback;
-  if (callback != nullptr) callback(this, code, result, arg, m_callbackUser);
+  void* user = m_callbackUser;
+  LeaveCriticalSection(&m_callbackLock);
+  if (callback != nullptr) callback(this, code, result, arg, user);
 }
 
 // Answers the query with this sequence, or (sequence 0, from a close that
@@ -382,14 +387,18 @@ BOOL WavePlayer::SetFilter(AudioFilter* chainTail) {
 
 BOOL WavePlayer::GetCallback(PlayerCallback* function, void** user) {
   if (function == nullptr || user == nullptr) return FALSE;
+  EnterCriticalSection(&m_callbackLock);
   *function = m_callback;
   *user = m_callbackUser;
+  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 
 BOOL WavePlayer::SetCallback(PlayerCallback function, void* user) {
-  m_callbackUser = user;
+  EnterCriticalSection(&m_callbackLock);
   m_callback = function;
+  m_callbackUser = user;
+  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 

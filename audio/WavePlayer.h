@@ -45,6 +45,9 @@ class WavePlayer final : public Player, private WaveOutSink {
   LONG AddRef() override;
   LONG Release() override;
 
+  // For tests that queue commands behind each other.
+  DWORD WorkerThreadId() const { return m_workerId; }
+
  private:
   ~WavePlayer() override;
 
@@ -108,8 +111,9 @@ class WavePlayer final : public Player, private WaveOutSink {
   AudioFilter* m_skip = nullptr;
   AudioFilter* m_chainTail = nullptr;
 
-  PlayerCallback volatile m_callback = nullptr;
-  void* volatile m_callbackUser = nullptr;
+  CRITICAL_SECTION m_callbackLock;  // keeps the function and user pointer a pair
+  PlayerCallback m_callback = nullptr;
+  void* m_callbackUser = nullptr;
 
   HANDLE m_worker = nullptr;
   DWORD m_workerId = 0;
