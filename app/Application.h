@@ -11,6 +11,16 @@
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
 
+// One command that a hardware key can be assigned to.
+struct ButtonCommand {
+  DWORD command;     // WM_COMMAND id (1205-1211: transport keys, pressed and released)
+  DWORD nameId;      // string resource of its name in the buttons dialog
+  DWORD defaultKey;  // virtual-key code, 0 = none
+  DWORD reserved;    // 0
+};
+
+constexpr int kButtonCommandCount = 35;
+
 class Application {
  public:
   Application();
@@ -33,6 +43,9 @@ class Application {
   void Shutdown(BOOL failed);
   void PowerOff();
   void RequestPowerOffAfterExit() { m_powerOffAfterExit = 1; }
+
+  // The table of assignable commands with their default keys.
+  static void GetDefaultCommands(const ButtonCommand** table, int* count);
 
   const WCHAR* GetRegistryKeyPath() const { return m_keyPath; }
   const WCHAR* GetAppKeyName() const { return m_keyName; }

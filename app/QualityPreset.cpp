@@ -27,12 +27,20 @@ constexpr QualityPreset Default(const char16_t (&encoder)[12], DWORD rate, DWORD
 const WCHAR* const kPresetSettings[kQualityPresetCount] = {kSettingSpeechLow, kSettingSpeechMid, kSettingSpeechHigh,
                                                            kSettingMusicLow, kSettingMusicHigh};
 
+// Any row of the encoder type counts, also one after a decoder of the same
+// name.
 bool NamesRegisteredEncoder(const QualityPreset& preset, CodecRegistry* registry) {
+  if (!registry)
+    return false;
   WCHAR name[kEncoderNameChars];
   memcpy(name, preset.encoderName, sizeof name);
   name[kEncoderNameChars - 1] = 0;  // a stored name need not be terminated
   CodecInfo info;
-  return registry && registry->FindByName(name, &info, nullptr) && info.type == kCodecTypeEncoder;
+  for (int row = 0; registry->GetEntry(&info, row); ++row) {
+    if (info.type == kCodecTypeEncoder && wcscmp(info.name, name) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -128,10 +128,6 @@ const WCHAR* GetFormatsKeyPath() {
   return kFormatsKeyPath;
 }
 
-const WCHAR* CodecRegistry::FormatsKeyPath() {
-  return kFormatsKeyPath;
-}
-
 CodecRegistry* CreateCodecRegistry() {
   return new (std::nothrow) CodecRegistry();
 }

@@ -76,9 +76,6 @@ class CodecRegistry {
   virtual LONG AddRef();
   virtual LONG Release();
 
-  // The key plug-ins register under.
-  static const WCHAR* FormatsKeyPath();
-
  protected:
   virtual ~CodecRegistry();
 

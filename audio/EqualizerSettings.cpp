@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/EqFilter.h"
+#include "foundation/RegKey.h"
 
 namespace {
 
@@ -41,29 +42,21 @@ WCHAR* CopyText(const WCHAR* text) {
 }
 
 // A DWORD value; false when it is missing or not a 4-byte DWORD.
-bool QueryDword(HKEY key, const WCHAR* name, DWORD* out) {
-  DWORD type = 0, size = sizeof(DWORD), value = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-      ERROR_SUCCESS)
-    return false;
-  if (type != REG_DWORD || size != sizeof(DWORD)) return false;
+bool QueryDword(RegKey& key, const WCHAR* name, DWORD* out) {
+  DWORD value = 0;
+  if (!key.QueryDword(name, &value) || key.LastType() != REG_DWORD) return false;
   *out = value;
   return true;
 }
 
-// The custom gains: exactly ten bytes, or nothing is taken.
-bool QueryGains(HKEY key, int8_t* gains) {
+// The custom gains: exactly ten bytes of binary, or nothing is taken.
+bool QueryGains(RegKey& key, int8_t* gains) {
   BYTE bytes[kEqBandCount];
-  DWORD type = 0, size = sizeof bytes;
-  if (RegQueryValueExW(key, kValueCustom, nullptr, &type, bytes, &size) != ERROR_SUCCESS)
-    return false;
-  if (type != REG_BINARY || size != sizeof bytes) return false;
+  DWORD size = sizeof bytes;
+  if (!key.QueryValue(kValueCustom, bytes, &size)) return false;
+  if (key.LastType() != REG_BINARY || size != sizeof bytes) return false;
   std::memcpy(gains, bytes, sizeof bytes);
   return true;
-}
-
-void SetDword(HKEY key, const WCHAR* name, DWORD value) {
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 UINT_PTR UnitsArgument(int8_t units) { return static_cast<UINT_PTR>(static_cast<INT_PTR>(units)); }
@@ -104,28 +97,24 @@ void EqualizerSettings::Load() {
   m_enabled = false;
   m_loaded = true;
   if (!m_keyPath) return;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, FALSE)) return;
   QueryGains(key, m_custom.gains);
   DWORD value = 0;
   if (QueryDword(key, kValuePreamp, &value)) m_preamp = static_cast<int8_t>(value & 0xFF);
   if (QueryDword(key, kValueActive, &value)) m_active = static_cast<int32_t>(value);
   if (QueryDword(key, kValueEnabled, &value)) m_enabled = value != 0;
-  RegCloseKey(key);
 }
 
 void EqualizerSettings::Save() {
   if (!m_keyPath) return;
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;  // nothing is reported: the choice simply is not kept
-  SetDword(key, kValueEnabled, m_enabled ? 1 : 0);
-  RegSetValueExW(key, kValueCustom, 0, REG_BINARY, reinterpret_cast<const BYTE*>(m_custom.gains),
-                 sizeof m_custom.gains);
-  SetDword(key, kValuePreamp, static_cast<DWORD>(int32_t{m_preamp}));
-  SetDword(key, kValueActive, static_cast<DWORD>(m_active));
-  RegCloseKey(key);
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, TRUE)) return;  // nothing is reported: the choice simply is not kept
+  key.SetDword(kValueEnabled, m_enabled ? 1 : 0);
+  const DWORD size = sizeof m_custom.gains;
+  key.SetBinary(kValueCustom, m_custom.gains, &size);
+  key.SetDword(kValuePreamp, static_cast<DWORD>(int32_t{m_preamp}));
+  key.SetDword(kValueActive, static_cast<DWORD>(m_active));
 }
 
 void EqualizerSettings::EnsureLoaded() {

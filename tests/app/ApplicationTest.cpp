@@ -84,6 +84,21 @@ class Program {
   PROCESS_INFORMATION m_info{};
 };
 
+// The platform brings a window of this process forward on its own thread,
+// after answering the caller; wait for it while serving messages.
+bool BecomesForeground(HWND window) {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (GetForegroundWindow() != window) {
+    if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+  }
+  return true;
+}
+
 class ApplicationStart : public testing::Test {
  protected:
   void SetUp() override {
@@ -202,12 +217,21 @@ TEST_F(ApplicationStart, HandOverSendsTheCommandLineWithItsNul) {
   EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-rec -b", 8));
 }
 
-TEST_F(ApplicationStart, SecondStartWithoutCommandLineSendsNothing) {
+TEST_F(ApplicationStart, SecondStartWithoutCommandLineBringsTheFirstForward) {
   FakeInstance running;
+  WNDCLASSW otherClass = {};
+  otherClass.lpfnWndProc = DefWindowProcW;
+  otherClass.lpszClassName = u"OtherProgram";
+  ASSERT_NE(RegisterClassW(&otherClass), 0);
+  HWND other = CreateWindowExW(0, u"OtherProgram", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(other));
+  ASSERT_NE(GetForegroundWindow(), running.window);
   Program second(u"");
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.ExitCode(), 0u);
   EXPECT_EQ(FakeInstance::s_copies, 0u);
+  EXPECT_TRUE(BecomesForeground(running.window)) << "brought to the front";
+  DestroyWindow(other);
 }
 
 TEST_F(ApplicationStart, UnterminatedForwardedCommandLineIsCutToItsLength) {
@@ -343,4 +367,21 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   UnregisterClassW(kClass, nullptr);
   CloseHandle(aboutToLook);
   CloseHandle(handedOver);
+}
+
+TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
+  const ButtonCommand* table = nullptr;
+  int count = 0;
+  Application::GetDefaultCommands(&table, &count);
+  ASSERT_EQ(count, 35);
+  EXPECT_EQ(table[1].command, 1206u);
+  EXPECT_EQ(table[1].defaultKey, 0x0Du);
+  EXPECT_EQ(table[34].command, 13027u);
+  int keyed = 0;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(table[i].reserved, 0u);
+    keyed += table[i].defaultKey != 0;
+  }
+  EXPECT_EQ(keyed, 14) << "Enter, four arrows and the digits 1-9";
+  EXPECT_EQ(table[18].defaultKey, static_cast<DWORD>('9'));
 }

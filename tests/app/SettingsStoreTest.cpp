@@ -68,6 +68,13 @@ TEST(SettingsStore, FirstLoadWithoutKeyGivesTheDefaults) {
   EXPECT_FALSE(store.Load(nullptr));
 }
 
+TEST(SettingsStore, BeforeLoadStringsReadDefaultsAndNumbersZero) {
+  SettingsStore store;
+  EXPECT_EQ(Text(store, kSettingAppID), u"TarvoVocel");
+  EXPECT_EQ(Number(store, kSettingRecID), 0u);
+  EXPECT_TRUE(Bytes(store, kSettingSpeechLow).empty());
+}
+
 TEST(SettingsStore, DefaultPresetsKeepTheirStoredBytes) {
   const QualityPreset& musicLow = *DefaultQualityPreset(3);
   EXPECT_EQ(std::u16string(musicLow.encoderName), u"MP3 encoder");

@@ -313,16 +313,23 @@ TEST(CodecRegistry, BrokenLibrariesFailCreationAndLeaveTheRestWorking) {
   const std::u16string bare = testing_support::CopyLibraryToDevice(
       std::string(VOCEL_BUILD_DIR) + "/tests/helpers/bareplugin.dll", u"\\Windows", u"bare.dll");
   ASSERT_FALSE(bare.empty());
+  const std::u16string broken = testing_support::CopyLibraryToDevice(
+      std::string(VOCEL_BUILD_DIR) + "/tests/helpers/brokenformats.dll", u"\\Windows", u"broken.dll");
+  ASSERT_FALSE(broken.empty());
+  ASSERT_TRUE(RegisterComponent({u"d", broken.c_str(), u"Broken encoder", u"brk", 4}));
   ASSERT_TRUE(RegisterComponent({u"a", u"\\Windows\\missing.dll", u"Missing encoder", u"mis", 4}));
   ASSERT_TRUE(RegisterComponent({u"b", u"\\Windows\\garbage.dll", u"Garbage encoder", u"gar", 4}));
   ASSERT_TRUE(RegisterComponent({u"c", bare.c_str(), u"Bare encoder", u"bar", 4}));
   LoadedRegistry registry;
-  for (const char16_t* name : {u"Missing encoder", u"Garbage encoder", u"Bare encoder", u"Bare encoder"}) {
+  const int rowsBefore = registry->GetCount();
+  for (const char16_t* name : {u"Missing encoder", u"Garbage encoder", u"Bare encoder", u"Bare encoder",
+                               u"Broken encoder"}) {
     Encoder* encoder = reinterpret_cast<Encoder*>(1);
     EXPECT_FALSE(registry->CreateEncoder(&encoder, nullptr, name));
     EXPECT_EQ(encoder, nullptr);
   }
   EXPECT_TRUE(IsLoaded(bare)) << "a library without the export stays loaded";
+  EXPECT_EQ(registry->GetCount(), rowsBefore);
   Encoder* encoder = nullptr;
   ASSERT_TRUE(registry->CreateEncoder(&encoder, nullptr, u"WAV encoder"));
   encoder->Release();

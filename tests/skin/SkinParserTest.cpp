@@ -52,6 +52,7 @@ const ParseCase kParseCases[] = {
      "time{digits=[1,2,3] [0,0,20,10]}"},
     {"NestedElementsAndSiblings", "<info/>\n<panel [0,0]>\n <button/>\n <text/>\n</panel>", 0,
      "info panel{[0,0]}(button text)"},
+    {"NamedListOfOneNumber", "<a x=[5] y=[-1,0x10]/>", 0, "a{x=[5] y=[-1,16]}"},
     {"ClosingNameNotCompared", "<a><b/></c>", 0, "a(b)"},
     {"UnknownCharacterEndsInput", "<a/>#<b/>", 0, "a"},
     {"LoneCarriageReturnEndsInput", "<a/>\r<b/>", 0, "a"},

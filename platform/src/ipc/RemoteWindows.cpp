@@ -133,6 +133,8 @@ void AppendText(std::vector<char>* payload, const std::u16string* text, uint32_t
 
 // One send in flight: a helper thread talks to the peer while the sender's
 // thread waits on the wait core and keeps serving what is sent to it.
+constexpr DWORD kSocketGraceMs = 2000;
+
 struct RemoteCall {
   std::string path;
   WireRequest request;
@@ -148,7 +150,10 @@ void* RemoteCallThread(void* argument) {
   std::shared_ptr<RemoteCall> call = *holder;
   delete holder;
   WireReply reply = {};
-  bool ok = Exchange(call->path, call->request, call->payload, &reply, call->timeoutMs);
+  // The socket waits longer than the sender does, so that a slow peer shows
+  // as the sender's time-out and only a broken connection as a lost window.
+  DWORD socketTimeoutMs = call->timeoutMs == INFINITE ? INFINITE : call->timeoutMs + kSocketGraceMs;
+  bool ok = Exchange(call->path, call->request, call->payload, &reply, socketTimeoutMs);
   std::lock_guard<std::mutex> guard(WaitCore::Mutex());
   call->reply = reply;
   call->ok = ok;

@@ -59,19 +59,23 @@ bool WavFile::Load(const std::string& hostPath, std::string* error) {
     *error = "cannot read " + hostPath;
     return false;
   }
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    *error = hostPath + " is not a WAV file";
+  return Parse(bytes.data(), bytes.size(), hostPath, error);
+}
+
+bool WavFile::Parse(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error) {
+  if (byteCount < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+    *error = name + " is not a WAV file";
     return false;
   }
   bool haveFormat = false;
   size_t at = 12;
-  while (at + kChunkHeaderBytes <= bytes.size()) {
-    const BYTE* chunk = bytes.data() + at;
+  while (at + kChunkHeaderBytes <= byteCount) {
+    const BYTE* chunk = bytes + at;
     size_t size = ReadLe32(chunk + 4);
-    size_t available = bytes.size() - at - kChunkHeaderBytes;
+    size_t available = byteCount - at - kChunkHeaderBytes;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < kFmtPcmBytes || size > available) {
-        *error = hostPath + ": damaged format chunk";
+        *error = name + ": damaged format chunk";
         return false;
       }
       const BYTE* fmt = chunk + kChunkHeaderBytes;
@@ -83,13 +87,13 @@ bool WavFile::Load(const std::string& hostPath, std::string* error) {
       m_format.wBitsPerSample = ReadLe16(fmt + 14);
       m_format.cbSize = 0;
       if (!IsSupportedPcm(m_format)) {
-        *error = hostPath + ": not mono or stereo PCM of 8 or 16 bits";
+        *error = name + ": not mono or stereo PCM of 8 or 16 bits";
         return false;
       }
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) {
-        *error = hostPath + ": data before the format";
+        *error = name + ": data before the format";
         return false;
       }
       // A writer that died leaves a too large size: take what is there.
@@ -100,7 +104,7 @@ bool WavFile::Load(const std::string& hostPath, std::string* error) {
     }
     at += kChunkHeaderBytes + size + (size & 1);
   }
-  *error = hostPath + ": no sample data";
+  *error = name + ": no sample data";
   return false;
 }
 

@@ -14,6 +14,8 @@ class WavFile {
   // Reads the file's format and sample data. False with a reason for a file
   // that cannot be read, is not RIFF/WAVE, or holds no PCM the devices take.
   [[nodiscard]] bool Load(const std::string& hostPath, std::string* error);
+  // The same for WAV bytes in memory; name is for the reason.
+  [[nodiscard]] bool Parse(const BYTE* bytes, size_t size, const std::string& name, std::string* error);
 
   const WAVEFORMATEX& Format() const { return m_format; }
   const std::vector<BYTE>& Data() const { return m_data; }

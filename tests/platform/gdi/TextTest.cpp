@@ -162,6 +162,30 @@ TEST(Text, CalcRectMeasuresLinesAndWrapsWords) {
   EXPECT_EQ(metrics.tmHeight, DrawTextW(s.dc, u"a&&b\nc", -1, &single, DT_CALCRECT | DT_SINGLELINE));
 }
 
+TEST(Text, PrefixesAndEllipsisShapeWhatIsDrawn) {
+  Surface s(Format::Rgb565, 8, 8);
+  SIZE plain = {}, ellipsis = {};
+  GetTextExtentPoint32W(s.dc, u"a&b", 3, &plain);
+  RECT withPrefix = {0, 0, 0, 0}, withoutPrefix = {0, 0, 0, 0};
+  DrawTextW(s.dc, u"a&b", -1, &withPrefix, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(s.dc, u"a&b", -1, &withoutPrefix, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(plain.cx, withoutPrefix.right);
+  EXPECT_LT(withPrefix.right, withoutPrefix.right);  // the ampersand only marks
+  GetTextExtentPoint32W(s.dc, u"...", 3, &ellipsis);
+  Surface wide(Format::Rgb565, 200, 20);
+  wide.Fill(0xFF);
+  SetBkMode(wide.dc, TRANSPARENT);
+  RECT narrow = {0, 0, ellipsis.cx + 4, 20};
+  DrawTextW(wide.dc, u"A long recording name", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  int rightmost = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (wide.P16(x, y) != 0xFFFF && x > rightmost)
+        rightmost = x;
+  EXPECT_GE(rightmost, 0);
+  EXPECT_LT(rightmost, narrow.right);  // shortened to fit, though unclipped
+}
+
 TEST(Text, DrawsIntoEightBitGreyTarget) {
   Surface s(Format::Grey8, 40, 20);
   s.Fill(255);

@@ -152,6 +152,28 @@ TEST_F(CrossProcess, CopyDataArrivesAsACopyInTheReceiver) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 0 0 ");
 }
 
+TEST_F(CrossProcess, SenderServesASendBackFromTheReceiverWhileItWaits) {
+  struct Host {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return message == WM_USER + 5 ? 321 : DefWindowProcW(window, message, wParam, lParam);
+    }
+  };
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = Host::Proc;
+  windowClass.lpszClassName = u"HostClass";
+  ASSERT_NE(RegisterClassW(&windowClass), 0);
+  HWND host = CreateWindowExW(0, u"HostClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  StartPeer();
+  COPYDATASTRUCT record{99, 0, nullptr};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, reinterpret_cast<WPARAM>(host), reinterpret_cast<LPARAM>(&record)),
+            1000);
+  EXPECT_EQ(m_peer->ReadLine(), "host answered 321");
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 99 0 ");
+  DestroyWindow(host);
+  UnregisterClassW(u"HostClass", nullptr);
+}
+
 TEST_F(CrossProcess, PlainMessagesCrossButPointerMessagesDoNot) {
   StartPeer();
   EXPECT_TRUE(PostMessageW(m_window, WM_USER + 1, 7, -9));

@@ -30,7 +30,11 @@ extern "C" __attribute__((visibility("default"))) BOOL GetFormats(const CodecDes
   if (!out || !count)
     return FALSE;
   *out = kFormats;
+#ifdef BROKEN_FORMATS
+  *count = -1;
+#else
   *count = static_cast<int>(sizeof kFormats / sizeof kFormats[0]);
+#endif
   return TRUE;
 }
 

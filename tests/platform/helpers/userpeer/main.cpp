@@ -1,6 +1,8 @@
 // userpeer serve <class> <title>: creates a top-level window, prints "ready",
 //   then runs a message loop and prints a line for each message of interest:
-//   "copydata <dwData> <cbData> <hex bytes>" (answers 1000 + cbData),
+//   "copydata <dwData> <cbData> <hex bytes>" (answers 1000 + cbData; with
+//   dwData 99 it first sends WM_USER + 5 to the window of class "HostClass"
+//   and prints "host answered <result>"),
 //   "user <wParam> <lParam>" for WM_USER + 1, "activate <state>",
 //   WM_USER + 2 blocks until standard input ends, then prints "released".
 //   WM_CLOSE ends the program after "bye".
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr ULONG_PTR kAskTheHost = 99;
 
 std::u16string Widen(const char* text) {
   std::u16string wide;
@@ -32,6 +36,11 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_COPYDATA: {
       const COPYDATASTRUCT* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (record->dwData == kAskTheHost) {
+        // Sends back to the sender's process while the sender waits for this.
+        HWND host = FindWindowW(u"HostClass", nullptr);
+        Say("host answered " + std::to_string(SendMessageW(host, WM_USER + 5, 0, 0)));
+      }
       std::string line = "copydata " + std::to_string(record->dwData) + " " + std::to_string(record->cbData) + " ";
       const unsigned char* bytes = static_cast<const unsigned char*>(record->lpData);
       char hex[3];
