@@ -202,22 +202,23 @@ void WavePlayer::Execute(const MSG& message) {
   switch (message.message) {
     case kCmdOpenFile: {
       WCHAR* path = reinterpret_cast<WCHAR*>(message.wParam);
-      const BOOL result = DoOpenFile(path);
+      const BOOL result = SourceOpen() ? FALSE : DoOpenFile(path);
       delete[] path;
       Report(kPlayerEventOpen, result, 0);
       break;
     }
     case kCmdOpenStreamByName: {
       WCHAR* name = reinterpret_cast<WCHAR*>(message.lParam);
-      const BOOL result = DoOpenStreamByName(reinterpret_cast<Stream*>(message.wParam), name);
+      const BOOL result = SourceOpen() ? FALSE : DoOpenStreamByName(reinterpret_cast<Stream*>(message.wParam), name);
       delete[] name;
       Report(kPlayerEventOpen, result, 0);
       break;
     }
     case kCmdOpenStreamWithDecoder:
       Report(kPlayerEventOpen,
-             DoOpenStreamWithDecoder(reinterpret_cast<Stream*>(message.wParam),
-                                     reinterpret_cast<Decoder*>(message.lParam)),
+             SourceOpen() ? FALSE
+                          : DoOpenStreamWithDecoder(reinterpret_cast<Stream*>(message.wParam),
+                                                    reinterpret_cast<Decoder*>(message.lParam)),
              0);
       break;
     case kCmdClose: Report(kPlayerEventClose, DoClose(), 0); break;
@@ -292,7 +293,7 @@ DWORD WavePlayer::GetState(BOOL noSync) {
 
 BOOL WavePlayer::OpenFile(const WCHAR* pathOrUrl) {
   if (pathOrUrl == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenFile(pathOrUrl);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenFile(pathOrUrl);
   WCHAR* copy = CopyText(pathOrUrl);
   if (copy == nullptr) return FALSE;
   if (Post(kCmdOpenFile, reinterpret_cast<WPARAM>(copy), 0)) return TRUE;
@@ -302,7 +303,7 @@ BOOL WavePlayer::OpenFile(const WCHAR* pathOrUrl) {
 
 BOOL WavePlayer::OpenStreamByName(Stream* stream, const WCHAR* fileName) {
   if (stream == nullptr || fileName == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenStreamByName(stream, fileName);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenStreamByName(stream, fileName);
   WCHAR* copy = CopyText(fileName);
   if (copy == nullptr) return FALSE;
   if (Post(kCmdOpenStreamByName, reinterpret_cast<WPARAM>(stream), reinterpret_cast<LPARAM>(copy))) return TRUE;
@@ -312,7 +313,7 @@ BOOL WavePlayer::OpenStreamByName(Stream* stream, const WCHAR* fileName) {
 
 BOOL WavePlayer::OpenStreamWithDecoder(Stream* stream, Decoder* decoder) {
   if (stream == nullptr || decoder == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenStreamWithDecoder(stream, decoder);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenStreamWithDecoder(stream, decoder);
   return Post(kCmdOpenStreamWithDecoder, reinterpret_cast<WPARAM>(stream), reinterpret_cast<LPARAM>(decoder));
 }
 
@@ -510,6 +511,7 @@ void WavePlayer::ReleaseSourceLocked() {
   if (m_ownsStream && m_stream != nullptr) m_stream->Release();
   m_stream = nullptr;
   m_ownsStream = false;
+  m_trickStart = 0;
   m_state = 0;
 }
 

@@ -86,6 +86,8 @@ class WavePlayer final : public Player, private WaveOutSink {
   DWORD ScaledElapsedLocked() const;
   void SetModeLocked(DWORD mode) { m_state = (m_state & kPlayerOpen) | mode; }
   DWORD ModeLocked() const { return m_state & kPlayerModeMask; }
+  // Only the command that runs (worker or caller) changes the open bit.
+  bool SourceOpen() const { return (m_state & kPlayerOpen) != 0; }
   bool IsOpenLocked() const { return (m_state & kPlayerOpen) != 0; }
   void ReleaseSourceLocked();
 

@@ -497,3 +497,15 @@ TEST_F(PlayerFixture, CommandStormFromTwoThreadsLeavesAConsistentPlayer) {
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(kPlayerEventClose, reports.back().code) << "the last reference closes on the worker";
 }
+
+TEST_F(PlayerFixture, OpeningWhileASourceIsOpenFailsAndKeepsTheSource) {
+  WriteSource(Pcm(kRate, 2, 16), kRate);
+  OpenSource();
+  ASSERT_TRUE(m_player->OpenFile(kSource));
+  Report second;
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventOpen, 2, &second));
+  EXPECT_EQ(0, second.result);
+  EXPECT_EQ(kPlayerOpen | kPlayerStopped, m_player->GetState(FALSE));
+  PlayAndWait();
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 1));
+}
