@@ -267,7 +267,8 @@ void WavePlayer::AnswerSync(DWORD sequence) {
 }
 
 DWORD WavePlayer::GetState(BOOL noSync) {
-  if (noSync || m_worker == nullptr) return m_state;
+  // On the worker itself (a callback) every earlier command has run.
+  if (noSync || m_worker == nullptr || GetCurrentThreadId() == m_workerId) return m_state;
   EnterCriticalSection(&m_syncCallers);
   EnterCriticalSection(&m_syncLock);
   if (++m_syncSequence == 0) ++m_syncSequence;
