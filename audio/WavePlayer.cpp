@@ -79,6 +79,7 @@ WavePlayer::WavePlayer() : m_info{}, m_device(this) {
   InitializeCriticalSection(&m_stateLock);
   InitializeCriticalSection(&m_syncCallers);
   InitializeCriticalSection(&m_syncLock);
+  InitializeCriticalSection(&m_callbackLock);
   m_proxy.SetLock(&m_proxyLock);
 }
 
@@ -88,6 +89,7 @@ WavePlayer::~WavePlayer() {
   if (m_skip != nullptr) m_skip->Release();
   if (m_chainTail != nullptr) m_chainTail->Release();
   m_proxy.SetLock(nullptr);
+  DeleteCriticalSection(&m_callbackLock);
   DeleteCriticalSection(&m_syncLock);
   DeleteCriticalSection(&m_syncCallers);
   DeleteCriticalSection(&m_stateLock);
@@ -200,22 +202,23 @@ void WavePlayer::Execute(const MSG& message) {
   switch (message.message) {
     case kCmdOpenFile: {
       WCHAR* path = reinterpret_cast<WCHAR*>(message.wParam);
-      const BOOL result = DoOpenFile(path);
+      const BOOL result = SourceOpen() ? FALSE : DoOpenFile(path);
       delete[] path;
       Report(kPlayerEventOpen, result, 0);
       break;
     }
     case kCmdOpenStreamByName: {
       WCHAR* name = reinterpret_cast<WCHAR*>(message.lParam);
-      const BOOL result = DoOpenStreamByName(reinterpret_cast<Stream*>(message.wParam), name);
+      const BOOL result = SourceOpen() ? FALSE : DoOpenStreamByName(reinterpret_cast<Stream*>(message.wParam), name);
       delete[] name;
       Report(kPlayerEventOpen, result, 0);
       break;
     }
     case kCmdOpenStreamWithDecoder:
       Report(kPlayerEventOpen,
-             DoOpenStreamWithDecoder(reinterpret_cast<Stream*>(message.wParam),
-                                     reinterpret_cast<Decoder*>(message.lParam)),
+             SourceOpen() ? FALSE
+                          : DoOpenStreamWithDecoder(reinterpret_cast<Stream*>(message.wParam),
+                                                    reinterpret_cast<Decoder*>(message.lParam)),
              0);
       break;
     case kCmdClose: Report(kPlayerEventClose, DoClose(), 0); break;
@@ -243,8 +246,11 @@ BOOL WavePlayer::Post(UINT command, WPARAM wParam, LPARAM lParam) {
 }
 
 void WavePlayer::Report(int code, int result, int arg) {
+  EnterCriticalSection(&m_callbackLock);
   PlayerCallback callback = m_callback;
-  if (callback != nullptr) callback(this, code, result, arg, m_callbackUser);
+  void* user = m_callbackUser;
+  LeaveCriticalSection(&m_callbackLock);
+  if (callback != nullptr) callback(this, code, result, arg, user);
 }
 
 // Answers the query with this sequence, or (sequence 0, from a close that
@@ -261,7 +267,8 @@ void WavePlayer::AnswerSync(DWORD sequence) {
 }
 
 DWORD WavePlayer::GetState(BOOL noSync) {
-  if (noSync || m_worker == nullptr) return m_state;
+  // On the worker itself (a callback) every earlier command has run.
+  if (noSync || m_worker == nullptr || GetCurrentThreadId() == m_workerId) return m_state;
   EnterCriticalSection(&m_syncCallers);
   EnterCriticalSection(&m_syncLock);
   if (++m_syncSequence == 0) ++m_syncSequence;
@@ -287,7 +294,7 @@ DWORD WavePlayer::GetState(BOOL noSync) {
 
 BOOL WavePlayer::OpenFile(const WCHAR* pathOrUrl) {
   if (pathOrUrl == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenFile(pathOrUrl);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenFile(pathOrUrl);
   WCHAR* copy = CopyText(pathOrUrl);
   if (copy == nullptr) return FALSE;
   if (Post(kCmdOpenFile, reinterpret_cast<WPARAM>(copy), 0)) return TRUE;
@@ -297,7 +304,7 @@ BOOL WavePlayer::OpenFile(const WCHAR* pathOrUrl) {
 
 BOOL WavePlayer::OpenStreamByName(Stream* stream, const WCHAR* fileName) {
   if (stream == nullptr || fileName == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenStreamByName(stream, fileName);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenStreamByName(stream, fileName);
   WCHAR* copy = CopyText(fileName);
   if (copy == nullptr) return FALSE;
   if (Post(kCmdOpenStreamByName, reinterpret_cast<WPARAM>(stream), reinterpret_cast<LPARAM>(copy))) return TRUE;
@@ -307,7 +314,7 @@ BOOL WavePlayer::OpenStreamByName(Stream* stream, const WCHAR* fileName) {
 
 BOOL WavePlayer::OpenStreamWithDecoder(Stream* stream, Decoder* decoder) {
   if (stream == nullptr || decoder == nullptr) return FALSE;
-  if (m_worker == nullptr) return (m_state & kPlayerOpen) ? FALSE : DoOpenStreamWithDecoder(stream, decoder);
+  if (m_worker == nullptr) return SourceOpen() ? FALSE : DoOpenStreamWithDecoder(stream, decoder);
   return Post(kCmdOpenStreamWithDecoder, reinterpret_cast<WPARAM>(stream), reinterpret_cast<LPARAM>(decoder));
 }
 
@@ -382,14 +389,18 @@ BOOL WavePlayer::SetFilter(AudioFilter* chainTail) {
 
 BOOL WavePlayer::GetCallback(PlayerCallback* function, void** user) {
   if (function == nullptr || user == nullptr) return FALSE;
+  EnterCriticalSection(&m_callbackLock);
   *function = m_callback;
   *user = m_callbackUser;
+  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 
 BOOL WavePlayer::SetCallback(PlayerCallback function, void* user) {
-  m_callbackUser = user;
+  EnterCriticalSection(&m_callbackLock);
   m_callback = function;
+  m_callbackUser = user;
+  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 
@@ -501,6 +512,7 @@ void WavePlayer::ReleaseSourceLocked() {
   if (m_ownsStream && m_stream != nullptr) m_stream->Release();
   m_stream = nullptr;
   m_ownsStream = false;
+  m_trickStart = 0;
   m_state = 0;
 }
 

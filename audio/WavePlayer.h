@@ -45,6 +45,9 @@ class WavePlayer final : public Player, private WaveOutSink {
   LONG AddRef() override;
   LONG Release() override;
 
+  // For tests that queue commands behind each other.
+  DWORD WorkerThreadId() const { return m_workerId; }
+
  private:
   ~WavePlayer() override;
 
@@ -83,6 +86,8 @@ class WavePlayer final : public Player, private WaveOutSink {
   DWORD ScaledElapsedLocked() const;
   void SetModeLocked(DWORD mode) { m_state = (m_state & kPlayerOpen) | mode; }
   DWORD ModeLocked() const { return m_state & kPlayerModeMask; }
+  // Only the command that runs (worker or caller) changes the open bit.
+  bool SourceOpen() const { return (m_state & kPlayerOpen) != 0; }
   bool IsOpenLocked() const { return (m_state & kPlayerOpen) != 0; }
   void ReleaseSourceLocked();
 
@@ -108,8 +113,9 @@ class WavePlayer final : public Player, private WaveOutSink {
   AudioFilter* m_skip = nullptr;
   AudioFilter* m_chainTail = nullptr;
 
-  PlayerCallback volatile m_callback = nullptr;
-  void* volatile m_callbackUser = nullptr;
+  CRITICAL_SECTION m_callbackLock;  // keeps the function and user pointer a pair
+  PlayerCallback m_callback = nullptr;
+  void* m_callbackUser = nullptr;
 
   HANDLE m_worker = nullptr;
   DWORD m_workerId = 0;

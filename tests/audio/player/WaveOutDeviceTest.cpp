@@ -1,0 +1,164 @@
+// The player's wave output device against the file back end, with a sink
+// that records what the device asks of it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/WaveOutDevice.h"
+#include "audio/player/PlayerTestSupport.h"
+#include "support/TestDevice.h"
+#include "vocel/audio.h"
+
+namespace {
+
+struct RoundCase {
+  const char* name;
+  DWORD bytes;
+  DWORD blockAlign;
+  DWORD expected;
+};
+
+class RoundedBuffer : public ::testing::TestWithParam<RoundCase> {};
+
+// Scripted refills: each done buffer is refilled with a fresh run of bytes
+// until refills run out, then the device is closed from its own thread.
+class RecordingSink : public WaveOutSink {
+ public:
+  RecordingSink() { m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+  ~RecordingSink() { CloseHandle(m_ended); }
+
+  BOOL OnBufferDone(WAVEHDR* header, DWORD bufferBytes) override {
+    ++doneCalls;
+    capacitySeen = bufferBytes;
+    if (refillsLeft <= 0) {
+      if (closeWhenDry && device->QueuedCount() == 0) {
+        closeResult = device->Close();
+        closeReturned = true;
+      }
+      return FALSE;
+    }
+    --refillsLeft;
+    memset(header->lpData, 0x11 * (refillsLeft + 1), 400);
+    header->dwBufferLength = 400;
+    return TRUE;
+  }
+  void OnDeviceEnd() override {
+    ++ends;
+    SetEvent(m_ended);
+  }
+  bool WaitForEnd() { return WaitForSingleObject(m_ended, 30000) == WAIT_OBJECT_0; }
+
+  WaveOutDevice* device = nullptr;
+  std::atomic<int> doneCalls{0};
+  std::atomic<int> ends{0};
+  int refillsLeft = 0;
+  bool closeWhenDry = false;
+  BOOL closeResult = FALSE;
+  std::atomic<bool> closeReturned{false};
+  DWORD capacitySeen = 0;
+
+ private:
+  HANDLE m_ended;
+};
+
+class WaveOutDeviceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_outPath = testing_support::DeviceRoot() + "/out.wav";
+    device::SetAudioOutput("wav:" + m_outPath);
+    device::SetAudioClock("0");
+    m_sink.device = &m_device;
+  }
+  void TearDown() override {
+    device::SetAudioOutput("");
+    device::SetAudioClock("");
+  }
+
+  void QueueBoth(BYTE first, BYTE second) {
+    BYTE* data = nullptr;
+    DWORD capacity = 0;
+    ASSERT_TRUE(m_device.GetBuffer(0, &data, &capacity));
+    memset(data, first, 400);
+    ASSERT_TRUE(m_device.Write(400, 0));
+    ASSERT_TRUE(m_device.GetBuffer(1, &data, &capacity));
+    memset(data, second, 400);
+    ASSERT_TRUE(m_device.Write(400, 1));
+  }
+
+  RecordingSink m_sink;
+  WaveOutDevice m_device{&m_sink};
+  std::string m_outPath;
+};
+
+}  // namespace
+
+TEST_P(RoundedBuffer, GrowsToWholeFrames) {
+  EXPECT_EQ(GetParam().expected, WaveOutDevice::RoundedBufferBytes(GetParam().bytes, GetParam().blockAlign));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaveOutDevice, RoundedBuffer,
+                         ::testing::Values(RoundCase{"StereoSecondStays", 176400, 4, 176400},
+                                           RoundCase{"MonoOddGrowsByOne", 11025, 2, 11026},
+                                           RoundCase{"TornStereoFrameRoundsUp", 11025, 4, 11028},
+                                           RoundCase{"EightBitMono", 11025, 1, 11025},
+                                           RoundCase{"NoAlignment", 7, 0, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaveOutDeviceFixture, RefillsUntilTheSinkRunsDryAndClosesFromItsOwnThread) {
+  const WAVEFORMATEX format = playertest::Pcm(8000, 2, 16);
+  ASSERT_TRUE(m_device.Open(&format, 1001));
+  EXPECT_EQ(1004u, m_device.BufferBytes()) << "whole stereo frames";
+  BYTE* data = nullptr;
+  DWORD capacity = 0;
+  EXPECT_FALSE(m_device.GetBuffer(2, &data, &capacity));
+  EXPECT_FALSE(m_device.GetBuffer(0, nullptr, &capacity));
+  m_sink.refillsLeft = 3;
+  m_sink.closeWhenDry = true;
+  QueueBoth(0xA0, 0xB0);
+  ASSERT_TRUE(m_sink.WaitForEnd());
+  EXPECT_TRUE(m_sink.closeReturned);
+  EXPECT_TRUE(m_sink.closeResult);
+  EXPECT_EQ(1, m_sink.ends.load());
+  EXPECT_EQ(1004u, m_sink.capacitySeen);
+  EXPECT_FALSE(m_device.IsOpen());
+  // Both prefilled buffers, then the three refills, in order.
+  const std::vector<BYTE> played = playertest::WavData(testing_support::ReadHostFile(m_outPath));
+  ASSERT_EQ(5u * 400, played.size());
+  const BYTE expected[5] = {0xA0, 0xB0, 0x33, 0x22, 0x11};
+  for (int run = 0; run < 5; ++run) EXPECT_EQ(expected[run], played[run * 400]) << "run " << run;
+
+  ASSERT_TRUE(m_device.Open(&format, 800)) << "the device opens again after closing itself";
+  EXPECT_TRUE(m_device.Close());
+}
+
+TEST_F(WaveOutDeviceFixture, ResetTakesTheBuffersBackWithoutAskingForRefills) {
+  device::SetAudioClock("manual");
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+  ASSERT_TRUE(m_device.Open(&format, 800));
+  EXPECT_TRUE(m_device.Reset()) << "nothing queued";
+  m_sink.refillsLeft = 100;
+  QueueBoth(1, 2);
+  EXPECT_EQ(2, m_device.QueuedCount());
+  ASSERT_TRUE(m_device.Reset());
+  EXPECT_EQ(0, m_device.QueuedCount());
+  EXPECT_EQ(0, m_sink.doneCalls.load()) << "returned buffers are not refilled";
+  EXPECT_EQ(0, m_sink.ends.load());
+  EXPECT_TRUE(m_device.Close());
+  EXPECT_EQ(1, m_sink.ends.load()) << "a close from another thread waits for the end report";
+  EXPECT_TRUE(m_device.Close()) << "closing a closed device succeeds";
+  EXPECT_FALSE(m_device.Reset());
+  EXPECT_FALSE(m_device.Pause());
+  EXPECT_FALSE(m_device.Write(10, 0));
+}
+
+TEST_F(WaveOutDeviceFixture, AFailedOpenReportsNoEnd) {
+  device::SetAudioOutput("none");
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+  EXPECT_FALSE(m_device.Open(&format, 800));
+  EXPECT_FALSE(m_device.Open(nullptr, 800));
+  EXPECT_FALSE(m_device.IsOpen());
+  EXPECT_EQ(0, m_sink.ends.load());
+}
