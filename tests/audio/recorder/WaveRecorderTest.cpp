@@ -10,6 +10,7 @@
 #include "RecorderTestSupport.h"
 #include "audio/CodecRegistry.h"
 #include "audio/Recorder.h"
+#include "audio/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "support/TestDevice.h"
@@ -328,4 +329,70 @@ TEST_F(RecorderTest, FullStorageStopsWithEncodeErrorAndKeepsAReadableFile) {
   const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_GT(decoded.frames, kRate) << "what was encoded before the failure is kept";
+}
+
+// The last pages only reach storage when the recording is finished: a file
+// limit below the whole recording fails that final write, which must not be
+// reported as success.
+TEST_F(RecorderTest, LostLastPagesAreReportedAndTheFileKept) {
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1024;  // everything so far sits in the writer's 32 KB block
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  EndRecording();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EXPECT_EQ(DWORD(IDS_ERR_ENCODE), TheErrorStack->GetLastCode());
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes()) << "what reached the file stays";
+  EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+}
+
+namespace {
+
+// Keeps the worker inside the open callback until a close is queued behind
+// the commands the test posts meanwhile.
+struct GatedLog {
+  CallbackLog log;
+  HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~GatedLog() { CloseHandle(inside); }
+  static LRESULT Callback(Recorder* recorder, UINT code, BOOL result, LPARAM argument, void* user) {
+    auto* gated = static_cast<GatedLog*>(user);
+    CallbackLog::Callback(recorder, code, result, argument, &gated->log);
+    if (code == kRecorderEventOpen) {
+      SetEvent(gated->inside);
+      MSG close;
+      for (int wakes = 0; wakes < 1000; ++wakes) {
+        if (PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE))
+          break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      }
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, PendingCloseDropsTheCommandsQueuedAheadOfIt) {
+  GatedLog gated;
+  m_recorder->SetCallback(GatedLog::Callback, &gated);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(gated.inside, 10000));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(m_recorder->Preallocate(0));
+  EndRecording();
+  EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), gated.log.Next());
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(TRUE)), gated.log.Next())
+      << "start, pause and preallocate were dropped without callbacks";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
 }
