@@ -57,8 +57,8 @@ WAVEFORMATEX Pcm16(DWORD rate, WORD channels) {
   return WAVEFORMATEX{WAVE_FORMAT_PCM, channels, rate, rate * align, align, 16, 18};
 }
 
-void UseInput(const std::string& spec) {
-  device::SetAudioInput(spec);
+void UseInput(const std::string& backEnd) {
+  device::SetAudioInput(backEnd);
   device::SetAudioClock("manual");
 }
 

@@ -54,7 +54,7 @@ WAVEFORMATEX Pcm16(DWORD rate, WORD channels);
 // The wave input's back end for the test (sine:<hz>, noise, none, busy) on the
 // manual clock; Advance moves it by ms in 100 ms steps, waiting for each
 // buffer on probe when one is given.
-void UseInput(const std::string& spec);
+void UseInput(const std::string& backEnd);
 bool Advance(DWORD ms, ProbeFilter* probe);
 
 // Threads of this process, from the host's view, and whether it comes back
