@@ -1,0 +1,158 @@
+#include "RecorderTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/wait.h>
+
+#include <vocel/audio.h>
+
+#include "support/TestDevice.h"
+
+namespace recordertest {
+
+ProbeFilter* ProbeFilter::Create(const WAVEFORMATEX& format) { return new ProbeFilter(format); }
+
+ProbeFilter::ProbeFilter(const WAVEFORMATEX& format)
+    : m_format(format), m_seen(CreateSemaphoreW(nullptr, 0, 100000, nullptr)) {}
+
+ProbeFilter::~ProbeFilter() { CloseHandle(m_seen); }
+
+BOOL ProbeFilter::Open(const WAVEFORMATEX* format) { return TRUE; }
+
+BOOL ProbeFilter::Process(AudioBuffer* buffer) {
+  const int number = ++m_buffers;
+  m_lastThread = GetCurrentThreadId();
+  if (m_hook)
+    m_hook(number);
+  const BOOL ok = number != m_failAt;
+  ReleaseSemaphore(m_seen, 1, nullptr);
+  return ok;
+}
+
+void ProbeFilter::GetUpstream(AudioFilter** out) { *out = nullptr; }
+void ProbeFilter::SetUpstream(AudioFilter* upstream) {}
+void ProbeFilter::GetInFormat(WAVEFORMATEX* out) { *out = m_format; }
+void ProbeFilter::GetOutFormat(WAVEFORMATEX* out) { *out = m_format; }
+UINT_PTR ProbeFilter::Control(DWORD id, UINT_PTR a, UINT_PTR b) { return id == kFilterOutputBytes ? a : 0; }
+LONG ProbeFilter::AddRef() { return InterlockedIncrement(&m_refCount); }
+LONG ProbeFilter::Release() {
+  const LONG count = InterlockedDecrement(&m_refCount);
+  if (count == 0)
+    delete this;
+  return count;
+}
+
+bool ProbeFilter::WaitBuffers(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (WaitForSingleObject(m_seen, 10000) != WAIT_OBJECT_0)
+      return false;
+  }
+  return true;
+}
+
+WAVEFORMATEX Pcm16(DWORD rate, WORD channels) {
+  const WORD align = static_cast<WORD>(channels * 2);
+  return WAVEFORMATEX{WAVE_FORMAT_PCM, channels, rate, rate * align, align, 16, 18};
+}
+
+void UseInput(const std::string& backEnd) {
+  device::SetAudioInput(backEnd);
+  device::SetAudioClock("manual");
+}
+
+bool Advance(DWORD ms, ProbeFilter* probe) {
+  for (DWORD done = 0; done < ms; done += 100) {
+    device::AdvanceAudioClock(100);
+    if (probe && !probe->WaitBuffers(1))
+      return false;
+  }
+  return true;
+}
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks))
+      count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+bool ThreadsSettleTo(int expected) {
+  // An ended thread has signalled its handle before the host has reaped it;
+  // no event tells when that happens, so look again for a short while.
+  const DWORD start = GetTickCount();
+  while (ThreadCount() != expected) {
+    if (GetTickCount() - start > 5000)
+      return false;
+    sched_yield();
+  }
+  return true;
+}
+
+namespace {
+
+std::string Run(const std::string& command, int* exitCode) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *exitCode = -1;
+    return out;
+  }
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    out.append(chunk, got);
+  const int status = pclose(pipe);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+}  // namespace
+
+bool OggInfoClean(const std::string& hostPath, std::string* log) {
+  int exitCode = 0;
+  *log = Run("ogginfo '" + hostPath + "'", &exitCode);
+  return exitCode == 0 && log->find("WARNING") == std::string::npos;
+}
+
+// oggdec writes a plain 44-byte WAV header for 16-bit output.
+Decoded DecodeOgg(const std::string& hostPath) {
+  Decoded decoded;
+  const std::string wav = hostPath + ".wav";
+  int exitCode = 0;
+  decoded.log = Run("oggdec -Q -b 16 -o '" + wav + "' '" + hostPath + "'", &exitCode);
+  const std::string bytes = testing_support::ReadHostFile(wav);
+  if (exitCode != 0 || bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0)
+    return decoded;
+  const int channels = static_cast<unsigned char>(bytes[22]);
+  decoded.rate = static_cast<long>(Le32(bytes, 24));
+  if (channels == 0)
+    return decoded;
+  const size_t samples = (bytes.size() - 44) / 2;
+  decoded.frames = static_cast<long>(samples / channels);
+  long crossings = 0;
+  int16_t previous = 0;
+  for (long frame = 0; frame < decoded.frames; ++frame) {
+    int16_t sample;
+    std::memcpy(&sample, bytes.data() + 44 + frame * channels * 2, 2);
+    if (frame && (previous < 0) != (sample < 0))
+      ++crossings;
+    previous = sample;
+  }
+  if (decoded.frames && decoded.rate)
+    decoded.hz = crossings / 2.0 / (double(decoded.frames) / decoded.rate);
+  decoded.ok = true;
+  return decoded;
+}
+
+}  // namespace recordertest

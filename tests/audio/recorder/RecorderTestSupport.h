@@ -1,0 +1,76 @@
+// Shared pieces of the recorder tests: a pass-through filter that reports
+// every buffer, the wave input's test back ends, and the outside checkers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <windows.h>
+
+#include "audio/AudioFilter.h"
+
+namespace recordertest {
+
+// A chain of one filter that hands every buffer on unchanged, counts it on a
+// semaphore and can fail or run a hook on a chosen buffer.
+class ProbeFilter final : public AudioFilter {
+ public:
+  static ProbeFilter* Create(const WAVEFORMATEX& format);
+
+  BOOL Open(const WAVEFORMATEX* format) override;
+  BOOL Process(AudioBuffer* buffer) override;
+  void GetUpstream(AudioFilter** out) override;
+  void SetUpstream(AudioFilter* upstream) override;
+  void GetInFormat(WAVEFORMATEX* out) override;
+  void GetOutFormat(WAVEFORMATEX* out) override;
+  UINT_PTR Control(DWORD id, UINT_PTR a, UINT_PTR b) override;
+  LONG AddRef() override;
+  LONG Release() override;
+
+  // Waits until count more buffers went through (10 s at most).
+  bool WaitBuffers(int count);
+  // Buffer number n (1 = first) fails.
+  void FailAt(int n) { m_failAt = n; }
+  // Runs on every buffer, on the processing thread, with the buffer's number.
+  void SetHook(std::function<void(int)> hook) { m_hook = std::move(hook); }
+  int Buffers() const { return m_buffers; }
+  DWORD LastThread() const { return m_lastThread; }
+
+ private:
+  explicit ProbeFilter(const WAVEFORMATEX& format);
+  ~ProbeFilter() override;
+
+  WAVEFORMATEX m_format;
+  HANDLE m_seen;
+  LONG m_refCount = 1;
+  int m_buffers = 0;
+  int m_failAt = 0;
+  DWORD m_lastThread = 0;
+  std::function<void(int)> m_hook;
+};
+
+WAVEFORMATEX Pcm16(DWORD rate, WORD channels);
+
+// The wave input's back end for the test (sine:<hz>, noise, none, busy) on the
+// manual clock; Advance moves it by ms in 100 ms steps, waiting for each
+// buffer on probe when one is given.
+void UseInput(const std::string& backEnd);
+bool Advance(DWORD ms, ProbeFilter* probe);
+
+// Threads of this process, from the host's view, and whether it comes back
+// to expected once ended threads are gone.
+int ThreadCount();
+bool ThreadsSettleTo(int expected);
+
+struct Decoded {
+  bool ok = false;
+  std::string log;
+  long frames = 0;
+  long rate = 0;
+  double hz = 0;  // from the zero crossings of the first channel
+};
+// ogginfo's verdict (exit code 0 and no warning) and oggdec's PCM.
+bool OggInfoClean(const std::string& hostPath, std::string* log);
+Decoded DecodeOgg(const std::string& hostPath);
+
+}  // namespace recordertest

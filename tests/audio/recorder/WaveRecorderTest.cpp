@@ -1,0 +1,398 @@
+// The recorder end to end: wave input (generated signal, manual clock) ->
+// chain -> Sonarix.dll -> a file checked by ogginfo and oggdec.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <windows.h>
+
+#include "RecorderTestSupport.h"
+#include "audio/CodecRegistry.h"
+#include "audio/Recorder.h"
+#include "audio/WaveRecorder.h"
+#include "foundation/ErrorStack.h"
+#include "resources/resource.h"
+#include "support/TestDevice.h"
+#include "support/TestPlugins.h"
+
+namespace {
+
+constexpr char16_t kPath[] = u"\\My Documents\\rec.ogg";
+constexpr char kHostPath[] = "\\My Documents\\rec.ogg";
+constexpr DWORD kRate = 16000;
+
+FormatBlock OggFormat(WORD bits = 16) {
+  FormatBlock format = {};
+  format.format = recordertest::Pcm16(kRate, 1);
+  format.format.wBitsPerSample = bits;
+  format.format.nBlockAlign = 0;  // never trusted: the recorder recomputes both
+  format.format.nAvgBytesPerSec = 1;
+  format.quality = 2;
+  return format;
+}
+
+// Callbacks as they arrive, with a semaphore per arrival.
+struct CallbackLog {
+  HANDLE arrived = CreateSemaphoreW(nullptr, 0, 1000, nullptr);
+  CRITICAL_SECTION lock;
+  std::vector<std::pair<UINT, BOOL>> events;
+  CallbackLog() { InitializeCriticalSection(&lock); }
+  ~CallbackLog() {
+    CloseHandle(arrived);
+    DeleteCriticalSection(&lock);
+  }
+  static LRESULT Callback(Recorder*, UINT code, BOOL result, LPARAM, void* user) {
+    auto* log = static_cast<CallbackLog*>(user);
+    EnterCriticalSection(&log->lock);
+    log->events.emplace_back(code, result);
+    LeaveCriticalSection(&log->lock);
+    ReleaseSemaphore(log->arrived, 1, nullptr);
+    return 0;
+  }
+  // The next event, or {0, 0} after 10 s.
+  std::pair<UINT, BOOL> Next() {
+    if (WaitForSingleObject(arrived, 10000) != WAIT_OBJECT_0)
+      return {0, FALSE};
+    EnterCriticalSection(&lock);
+    auto event = events[m_read++];
+    LeaveCriticalSection(&lock);
+    return event;
+  }
+
+ private:
+  size_t m_read = 0;
+};
+
+class RecorderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    recordertest::UseInput("sine:1000");
+    ASSERT_FALSE(testing_support::InstallOggPlugin().empty());
+    m_threadsBefore = recordertest::ThreadCount();
+    ASSERT_TRUE(CreateRecorder(&m_recorder));
+    m_probe = recordertest::ProbeFilter::Create(recordertest::Pcm16(kRate, 1));
+    m_probe->AddRef();  // one for the test, one handed to the recorder
+  }
+  void TearDown() override {
+    if (m_recorder)
+      m_recorder->Release();
+    m_probe->Release();
+  }
+
+  CodecRegistry* NewRegistry() {
+    CodecRegistry* registry = CreateCodecRegistry();
+    EXPECT_TRUE(registry && registry->Load(GetFormatsKeyPath(), nullptr));
+    return registry;
+  }
+  // Opened on the caller's thread, with the probe as the chain.
+  bool OpenDirect(const char16_t* path, const char16_t* encoder, const FormatBlock& format) {
+    RecordParams params{path, encoder, &format};
+    if (!m_recorder->Open(&params, NewRegistry(), FALSE))
+      return false;
+    m_recorder->SetFilter(m_probe);
+    return true;
+  }
+  void EndRecording() {
+    m_recorder->Release();
+    m_recorder = nullptr;
+  }
+  static std::string Host() { return testing_support::HostPath(kHostPath); }
+  static DWORD Attributes() { return GetFileAttributesW(kPath); }
+
+  CallbackLog m_log;  // outlives the recorder, whose last close reports here
+  Recorder* m_recorder = nullptr;
+  recordertest::ProbeFilter* m_probe = nullptr;
+  int m_threadsBefore = 0;
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, RecordsASineForItsLengthAndMakesTheFileVisible) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_TRUE(Attributes() & FILE_ATTRIBUTE_HIDDEN) << "hidden while it is written";
+  ASSERT_TRUE(m_recorder->Start());
+  EXPECT_EQ(kRecorderStateRecording, m_recorder->GetState(TRUE));
+  ASSERT_TRUE(recordertest::Advance(3000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());  // waits for the buffer in hand, whose encoding follows the chain
+  EXPECT_EQ(3000u, m_recorder->GetRecordedMs());
+  EXPECT_GT(m_recorder->GetBytesWritten(), 0u);
+  EndRecording();
+
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+  std::string log;
+  EXPECT_TRUE(recordertest::OggInfoClean(Host(), &log)) << log;
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_EQ(long(kRate), decoded.rate);
+  EXPECT_NEAR(3 * kRate, decoded.frames, kRate / 10) << "3 s within one buffer";
+  EXPECT_NEAR(1000.0, decoded.hz, 20.0);
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+TEST_F(RecorderTest, PauseLeavesOutThePausedSpanButKeepsTheChainRunning) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  EXPECT_FALSE(m_recorder->Pause()) << "pause while idle is a wrong state";
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(1000u, m_recorder->GetRecordedMs());
+  EXPECT_TRUE(m_recorder->Pause()) << "pause while paused changes nothing";
+  EXPECT_EQ(kRecorderStatePaused, m_recorder->GetState(TRUE));
+  ASSERT_TRUE(recordertest::Advance(1500, m_probe)) << "the chain sees paused buffers";
+  EXPECT_EQ(1000u, m_recorder->GetRecordedMs());
+  ASSERT_TRUE(m_recorder->Start());
+  EXPECT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2000u, m_recorder->GetRecordedMs());
+  EndRecording();
+
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_NEAR(2 * kRate, decoded.frames, kRate / 10);
+}
+
+TEST_F(RecorderTest, RecordingWithoutAudioLeavesNoFile) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  EndRecording();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+TEST_F(RecorderTest, ThreadedOpenAndReleaseWithoutStartDeletesTheFile) {
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
+  EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), log.Next());
+  EXPECT_EQ(kRecorderStateIdle, m_recorder->GetState(FALSE));
+  EXPECT_TRUE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(m_recorder->Preallocate(0));
+  EXPECT_EQ(std::make_pair(kRecorderEventPreallocate, BOOL(TRUE)), log.Next());
+  EndRecording();
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(TRUE)), log.Next());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+TEST_F(RecorderTest, ThreadedRecordingReportsEachCommand) {
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
+  EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), log.Next());
+  m_recorder->SetFilter(m_probe);
+  ASSERT_TRUE(m_recorder->Preallocate(1 << 20));
+  EXPECT_EQ(std::make_pair(kRecorderEventPreallocate, BOOL(TRUE)), log.Next());
+  ASSERT_TRUE(m_recorder->Start());
+  EXPECT_EQ(std::make_pair(kRecorderEventStart, BOOL(TRUE)), log.Next());
+  ASSERT_TRUE(recordertest::Advance(500, m_probe));
+  ASSERT_TRUE(m_recorder->Preallocate(4096));
+  EXPECT_EQ(std::make_pair(kRecorderEventPreallocate, BOOL(FALSE)), log.Next()) << "only before the start";
+  TheErrorStack->Clear();  // the UI shows the failure and clears it; the close reports the stack
+  EndRecording();
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(TRUE)), log.Next());
+  const std::string bytes = testing_support::ReadHostFile(Host());
+  EXPECT_LT(bytes.size(), 1u << 20) << "the preallocated tail is cut";
+  std::string info;
+  EXPECT_TRUE(recordertest::OggInfoClean(Host(), &info)) << info;
+}
+
+TEST_F(RecorderTest, OpenOntoAnExistingFileFailsAndLeavesItAlone) {
+  ASSERT_TRUE(testing_support::WriteHostFile(Host(), "keep"));
+  EXPECT_FALSE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  EXPECT_EQ(DWORD(IDS_ERR_CREATE_FILE), TheErrorStack->GetLastCode());
+  EXPECT_EQ("keep", testing_support::ReadHostFile(Host()));
+}
+
+TEST_F(RecorderTest, LevelMonitorRunsWithoutFileOrEncoder) {
+  ASSERT_TRUE(OpenDirect(nullptr, nullptr, OggFormat()));
+  EXPECT_TRUE(m_recorder->Preallocate(0));
+  EXPECT_FALSE(m_recorder->Preallocate(4096)) << "there is no file to size";
+  EXPECT_EQ(DWORD(IDS_ERR_PREPARE_FILE_SIZE), TheErrorStack->GetLastCode());
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(500, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(500u, m_recorder->GetRecordedMs());
+  EXPECT_EQ(0u, m_recorder->GetBytesWritten());
+  EndRecording();
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+TEST_F(RecorderTest, FailingFilterEndsTheRecordingAndKeepsWhatWasEncoded) {
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  m_probe->FailAt(11);
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1100, m_probe));
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EXPECT_EQ(DWORD(IDS_ERR_RECORD_FILTERING), TheErrorStack->GetLastCode());
+  EXPECT_EQ(kRecorderStateClosed, m_recorder->GetState(TRUE));
+  EXPECT_EQ(1000u, m_recorder->GetRecordedMs());
+  EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_NEAR(kRate, decoded.frames, kRate / 10);
+}
+
+// Close from the processing thread (a filter releasing the last reference
+// would be the same path) and storms of commands from the chain's side.
+TEST_F(RecorderTest, CommandsFromInsideTheChainNeitherDeadlockNorDeliverAfterClose) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  Recorder* recorder = m_recorder;
+  m_probe->SetHook([recorder](int n) {
+    if (n % 2)
+      recorder->Pause();
+    else
+      recorder->Start();
+  });
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(2000, m_probe));
+  m_probe->SetHook(nullptr);
+  EndRecording();
+  const int seen = m_probe->Buffers();
+  recordertest::Advance(500, nullptr);
+  EXPECT_EQ(seen, m_probe->Buffers()) << "no buffer after the close";
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+struct OpenFailureCase {
+  const char* name;
+  const char* input;
+  const char16_t* encoder;
+  WORD bits;
+  bool opens;         // Open succeeds (the failure comes at Start)
+  DWORD messageId;
+};
+void PrintTo(const OpenFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class RecorderFailure : public RecorderTest, public testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(RecorderFailure, ReportsTheIdRemovesTheFileAndLeavesNoThread) {
+  const OpenFailureCase& row = GetParam();
+  recordertest::UseInput(row.input);
+  EXPECT_EQ(row.opens, OpenDirect(kPath, row.encoder, OggFormat(row.bits)));
+  if (row.opens) {
+    EXPECT_FALSE(m_recorder->Start());
+    EXPECT_EQ(kRecorderStateIdle, m_recorder->GetState(TRUE));
+  }
+  EXPECT_EQ(row.messageId, TheErrorStack->GetLastCode());
+  EndRecording();
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_TRUE(recordertest::ThreadsSettleTo(m_threadsBefore));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderFailure,
+    testing::Values(OpenFailureCase{"EncoderMissing", "sine:1000", u"MP3 encoder", 16, false, IDS_ERR_CREATE_ENCODER},
+                    OpenFailureCase{"EncoderRefusesFormat", "sine:1000", u"OGG encoder", 8, false, IDS_ERR_OPEN_ENCODER},
+                    OpenFailureCase{"NoInputDevice", "none", u"OGG encoder", 16, true, IDS_ERR_OPEN_INPUT_DEVICE},
+                    OpenFailureCase{"InputDeviceBusy", "busy", u"OGG encoder", 16, true, IDS_ERR_OPEN_INPUT_DEVICE}),
+    [](const testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
+
+// Storage runs out while recording: the file is limited by the process's
+// file size limit.
+TEST_F(RecorderTest, FullStorageStopsWithEncodeErrorAndKeepsAReadableFile) {
+  recordertest::UseInput("noise");
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  ASSERT_TRUE(m_recorder->Start());
+  std::pair<UINT, BOOL> event{0, FALSE};
+  // 60 s of noise need far more than the limit; the failed buffer's close
+  // arrives before the next buffer would.
+  for (int step = 0; step < 600; ++step) {
+    if (!recordertest::Advance(100, m_probe))
+      break;
+  }
+  event = log.Next();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), event);
+  EXPECT_EQ(DWORD(IDS_ERR_ENCODE), TheErrorStack->GetLastCode());
+  EXPECT_GT(m_recorder->GetRecordedMs(), 0u);
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes());
+  EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_LE(testing_support::ReadHostFile(Host()).size(), 100u * 1024);
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_GT(decoded.frames, kRate) << "what was encoded before the failure is kept";
+}
+
+// The last pages only reach storage when the recording is finished: a file
+// limit below the whole recording fails that final write, which must not be
+// reported as success.
+TEST_F(RecorderTest, LostLastPagesAreReportedAndTheFileKept) {
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1024;  // everything so far sits in the writer's 32 KB block
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  EndRecording();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EXPECT_EQ(DWORD(IDS_ERR_ENCODE), TheErrorStack->GetLastCode());
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes()) << "what reached the file stays";
+  EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+}
+
+namespace {
+
+// Keeps the worker inside the open callback until a close is queued behind
+// the commands the test posts meanwhile.
+struct GatedLog {
+  CallbackLog log;
+  HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~GatedLog() { CloseHandle(inside); }
+  static LRESULT Callback(Recorder* recorder, UINT code, BOOL result, LPARAM argument, void* user) {
+    auto* gated = static_cast<GatedLog*>(user);
+    CallbackLog::Callback(recorder, code, result, argument, &gated->log);
+    if (code == kRecorderEventOpen) {
+      SetEvent(gated->inside);
+      MSG close;
+      for (int wakes = 0; wakes < 1000; ++wakes) {
+        if (PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE))
+          break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      }
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, PendingCloseDropsTheCommandsQueuedAheadOfIt) {
+  GatedLog gated;
+  m_recorder->SetCallback(GatedLog::Callback, &gated);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(gated.inside, 10000));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(m_recorder->Preallocate(0));
+  EndRecording();
+  EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), gated.log.Next());
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(TRUE)), gated.log.Next())
+      << "start, pause and preallocate were dropped without callbacks";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
+}
