@@ -24,7 +24,10 @@ TEST_P(DibSectionTable, CreatesOrRefusesFormat) {
   const SectionCase& c = GetParam();
   struct {
     BITMAPINFOHEADER header;
-    DWORD masks[3];
+    union {
+      DWORD masks[3];
+      RGBQUAD colors[256];  // an 8-bit section reads a whole colour table
+    };
   } info = {};
   info.header = {sizeof(BITMAPINFOHEADER), c.width, c.height, 1, c.bitCount, c.compression, 0, 0, 0, 0, 0};
   memcpy(info.masks, c.masks, sizeof info.masks);
