@@ -98,10 +98,10 @@ BOOL AudioEngine::OpenRecorder(const WCHAR* path, const WCHAR* encoderName, cons
   Recorder* recorder = nullptr;
   if (!m_components.createRecorder(&recorder) || recorder == nullptr) return FALSE;
   const RecordParams params = {path, encoderName, format};
-  // Open takes the registry reference over even when it refuses.
-  CodecRegistry* registry = GetCodecRegistry();
-  const bool accepted = registry != nullptr && recorder->SetCallback(m_recorderCallback, m_recorderUser) &&
-                        recorder->Open(&params, registry, TRUE);
+  // Open takes the registry reference over even when it refuses, so the
+  // reference is made only once nothing else can fail before it.
+  const bool accepted = recorder->SetCallback(m_recorderCallback, m_recorderUser) &&
+                        OpenWithRegistry(recorder, &params);
   if (!accepted) {
     recorder->Release();
     return FALSE;
@@ -109,6 +109,11 @@ BOOL AudioEngine::OpenRecorder(const WCHAR* path, const WCHAR* encoderName, cons
   m_recorder = recorder;
   m_mode = kEngineRecorderOpen;
   return TRUE;
+}
+
+BOOL AudioEngine::OpenWithRegistry(Recorder* recorder, const RecordParams* params) {
+  CodecRegistry* registry = GetCodecRegistry();
+  return registry != nullptr && recorder->Open(params, registry, TRUE);
 }
 
 BOOL AudioEngine::Close() {
@@ -210,13 +215,12 @@ BOOL AudioEngine::OpenMonitor() {
   }
   const FormatBlock format = MonitorFormat();
   const RecordParams params = {nullptr, nullptr, &format};
-  CodecRegistry* registry = GetCodecRegistry();
-  if (registry == nullptr || !recorder->Open(&params, registry, TRUE)) {
+  if (!OpenWithRegistry(recorder, &params)) {
     ReleaseRecorderAndMonitorFilter(recorder, nullptr);
     return FALSE;
   }
   AudioFilter* meter = nullptr;
-  registry = GetCodecRegistry();
+  CodecRegistry* registry = GetCodecRegistry();
   const BOOL created = registry != nullptr && registry->CreateFilter(&meter, kLevelMeterName) && meter != nullptr;
   if (registry != nullptr) registry->Release();
   if (!created || !meter->Open(&format.format)) {

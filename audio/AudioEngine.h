@@ -97,6 +97,8 @@ class AudioEngine {
  private:
   BOOL GenericFailure(int line);
   BOOL OpenMonitor();
+  // Recorder::Open threaded with a new registry reference (handed over).
+  BOOL OpenWithRegistry(Recorder* recorder, const RecordParams* params);
   void ReleaseRecorderAndMonitorFilter(Recorder* recorder, AudioFilter* filter);
   // Creates the converter name through registry and opens it with format.
   AudioFilter* CreateConverter(CodecRegistry* registry, const WCHAR* name, const WAVEFORMATEX& format);
