@@ -474,6 +474,27 @@ TEST_F(AudioEngineTest, RegistryIsLoadedOnceFromTheRegistrationKey) {
   first->Release();
 }
 
+TEST_F(AudioEngineTest, DestroyingTheEngineFinishesTheRecordingAndStopsTheMonitor) {
+  RecorderEvents recording;
+  RecorderEvents monitoring;
+  {
+    AudioEngine engine(kTestComponents);
+    engine.SetRecorderCallback(OnRecorderEvent, &recording);
+    engine.SetMonitorCallback(OnRecorderEvent, &monitoring);
+    ASSERT_TRUE(engine.StartMonitor());
+    const FormatBlock format = PcmFormat(1, 8000, 8);
+    ASSERT_TRUE(engine.OpenRecorder(u"\\last.wav", u"WAV encoder", &format));
+    FilterSet filters(&engine, {u"Volume Audio Filter"});
+    ASSERT_TRUE(engine.BuildRecordChain(filters.Array(), filters.Count()));
+    ASSERT_TRUE(engine.ToggleRecordPause());
+  }
+  EXPECT_EQ(1, recording.closes);
+  EXPECT_EQ(1, monitoring.closes);
+  const WavFile wav = ParseWav(ReadHostFile(HostPath("\\last.wav")));
+  ASSERT_TRUE(wav.valid);
+  EXPECT_EQ(size_t{ScriptedRecorder::kBuffersPerStart * 800}, wav.data.size());
+}
+
 // ---- Level monitor ----------------------------------------------------------
 
 TEST_F(AudioEngineTest, MonitorMetersElevenKilohertzMonoWithoutAFile) {
