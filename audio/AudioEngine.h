@@ -44,21 +44,21 @@ class AudioEngine {
 
   // The registry with a reference added, loaded on first use; null when it
   // cannot be created or loaded.
-  CodecRegistry* GetCodecRegistry();
+  [[nodiscard]] CodecRegistry* GetCodecRegistry();
 
   // Both only start the open: its outcome arrives through the callback.
-  BOOL OpenPlayer(const WCHAR* pathOrUrl);
-  BOOL OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format);
+  [[nodiscard]] BOOL OpenPlayer(const WCHAR* pathOrUrl);
+  [[nodiscard]] BOOL OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format);
   // Releases the recorder or player, then stops the monitor; always TRUE.
   BOOL Close();
   int GetMode() const { return m_mode; }
 
   // Transport; a call in the wrong mode pushes a record without message id.
-  BOOL TogglePlayPause();
-  BOOL ToggleRecordPause();
-  BOOL Stop();
-  BOOL FastForward(BOOL on);
-  BOOL Rewind(BOOL on);
+  [[nodiscard]] BOOL TogglePlayPause();
+  [[nodiscard]] BOOL ToggleRecordPause();
+  [[nodiscard]] BOOL Stop();
+  [[nodiscard]] BOOL FastForward(BOOL on);
+  [[nodiscard]] BOOL Rewind(BOOL on);
 
   // With a reference added, or null.
   Recorder* GetRecorder();
@@ -66,7 +66,7 @@ class AudioEngine {
 
   // The level monitor: a recorder without file and encoder whose chain is one
   // level meter, for the level display while nothing is recorded.
-  BOOL StartMonitor();
+  [[nodiscard]] BOOL StartMonitor();
   BOOL StopMonitor();
   Recorder* GetMonitor();
   AudioFilter* GetMonitorLevelMeter();
@@ -79,7 +79,7 @@ class AudioEngine {
   // Milliseconds recorded or played; 0 when idle.
   DWORD GetPosition();
   // Player only; 0 in other modes.
-  BOOL Seek(DWORD ms);
+  [[nodiscard]] BOOL Seek(DWORD ms);
   void SetVolume(DWORD volume);
   DWORD GetVolume() const { return m_volume; }
   // On the player's open event: gives a newly opened player the remembered
@@ -91,14 +91,14 @@ class AudioEngine {
   // skipped); the engine adds the bit-depth converter the format needs and
   // hands the tail to the recorder or player. The caller keeps its
   // references.
-  BOOL BuildRecordChain(AudioFilter** filters, int count);
-  BOOL BuildPlayChain(AudioFilter** filters, int count);
+  [[nodiscard]] BOOL BuildRecordChain(AudioFilter** filters, int count);
+  [[nodiscard]] BOOL BuildPlayChain(AudioFilter** filters, int count);
 
  private:
   BOOL GenericFailure(int line);
-  BOOL OpenMonitor();
+  [[nodiscard]] BOOL OpenMonitor();
   // Recorder::Open threaded with a new registry reference (handed over).
-  BOOL OpenWithRegistry(Recorder* recorder, const RecordParams* params);
+  [[nodiscard]] BOOL OpenWithRegistry(Recorder* recorder, const RecordParams* params);
   void ReleaseRecorderAndMonitorFilter(Recorder* recorder, AudioFilter* filter);
   // Creates the converter name through registry and opens it with format.
   AudioFilter* CreateConverter(CodecRegistry* registry, const WCHAR* name, const WAVEFORMATEX& format);
