@@ -367,11 +367,13 @@ struct GatedLog {
     CallbackLog::Callback(recorder, code, result, argument, &gated->log);
     if (code == kRecorderEventOpen) {
       SetEvent(gated->inside);
+      // The commands ahead of the close are already queued, so a wait for
+      // posted messages returns at once: look again until the close is there.
       MSG close;
-      for (int wakes = 0; wakes < 1000; ++wakes) {
-        if (PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE))
-          break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      const DWORD start = GetTickCount();
+      while (!PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE) &&
+             GetTickCount() - start < 20000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
       }
     }
     return 0;
