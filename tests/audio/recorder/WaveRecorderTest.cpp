@@ -72,7 +72,6 @@ class RecorderTest : public testing::Test {
     m_threadsBefore = recordertest::ThreadCount();
     ASSERT_TRUE(CreateRecorder(&m_recorder));
     m_probe = recordertest::ProbeFilter::Create(recordertest::Pcm16(kRate, 1));
-    m_probe->AddRef();  // one for the test, one handed to the recorder
   }
   void TearDown() override {
     if (m_recorder)
@@ -90,8 +89,13 @@ class RecorderTest : public testing::Test {
     RecordParams params{path, encoder, &format};
     if (!m_recorder->Open(&params, NewRegistry(), FALSE))
       return false;
-    m_recorder->SetFilter(m_probe);
+    HandProbe();
     return true;
+  }
+  // The recorder takes over a reference; the test keeps its own.
+  void HandProbe() {
+    m_probe->AddRef();
+    m_recorder->SetFilter(m_probe);
   }
   void EndRecording() {
     m_recorder->Release();
@@ -187,7 +191,7 @@ TEST_F(RecorderTest, ThreadedRecordingReportsEachCommand) {
   RecordParams params{kPath, u"OGG encoder", &format};
   ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
   EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), log.Next());
-  m_recorder->SetFilter(m_probe);
+  HandProbe();
   ASSERT_TRUE(m_recorder->Preallocate(1 << 20));
   EXPECT_EQ(std::make_pair(kRecorderEventPreallocate, BOOL(TRUE)), log.Next());
   ASSERT_TRUE(m_recorder->Start());
