@@ -72,7 +72,6 @@ class RecorderTest : public testing::Test {
     m_threadsBefore = recordertest::ThreadCount();
     ASSERT_TRUE(CreateRecorder(&m_recorder));
     m_probe = recordertest::ProbeFilter::Create(recordertest::Pcm16(kRate, 1));
-    m_probe->AddRef();  // one for the test, one handed to the recorder
   }
   void TearDown() override {
     if (m_recorder)
@@ -90,8 +89,13 @@ class RecorderTest : public testing::Test {
     RecordParams params{path, encoder, &format};
     if (!m_recorder->Open(&params, NewRegistry(), FALSE))
       return false;
-    m_recorder->SetFilter(m_probe);
+    HandProbe();
     return true;
+  }
+  // The recorder takes over a reference; the test keeps its own.
+  void HandProbe() {
+    m_probe->AddRef();
+    m_recorder->SetFilter(m_probe);
   }
   void EndRecording() {
     m_recorder->Release();
@@ -187,7 +191,7 @@ TEST_F(RecorderTest, ThreadedRecordingReportsEachCommand) {
   RecordParams params{kPath, u"OGG encoder", &format};
   ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
   EXPECT_EQ(std::make_pair(kRecorderEventOpen, BOOL(TRUE)), log.Next());
-  m_recorder->SetFilter(m_probe);
+  HandProbe();
   ASSERT_TRUE(m_recorder->Preallocate(1 << 20));
   EXPECT_EQ(std::make_pair(kRecorderEventPreallocate, BOOL(TRUE)), log.Next());
   ASSERT_TRUE(m_recorder->Start());
@@ -367,11 +371,13 @@ struct GatedLog {
     CallbackLog::Callback(recorder, code, result, argument, &gated->log);
     if (code == kRecorderEventOpen) {
       SetEvent(gated->inside);
+      // The commands ahead of the close are already queued, so a wait for
+      // posted messages returns at once: look again until the close is there.
       MSG close;
-      for (int wakes = 0; wakes < 1000; ++wakes) {
-        if (PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE))
-          break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      const DWORD start = GetTickCount();
+      while (!PeekMessageW(&close, nullptr, WaveRecorder::kCmdClose, WaveRecorder::kCmdClose, PM_NOREMOVE) &&
+             GetTickCount() - start < 20000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
       }
     }
     return 0;
