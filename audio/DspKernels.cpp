@@ -7,8 +7,19 @@ namespace {
 inline int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
 inline uint32_t U(int32_t value) { return static_cast<uint32_t>(value); }
 
-inline int32_t ShiftRightArithmetic(int32_t value, unsigned shift) {
-  return value >> (shift > 31 ? 31 : shift);
+// value / 2^shift rounded toward zero. Flooring (the bare arithmetic shift)
+// biases every output half a step downward, and a resonator's feedback piles
+// that up into a large steady offset. Rounding to nearest is not enough
+// either: the equalizer's low bands feed back all but 1/16384 of a constant
+// output, so any constant below 8192 in size would round back onto itself and
+// stay as DC after the signal stops. Rounding toward zero takes at least one
+// step off every such constant, so the ringing dies out to exact silence.
+// Shifts above 31 give 0.
+inline int32_t ShiftRightTowardZero(int32_t value, unsigned shift) {
+  if (shift == 0) return value;
+  const uint32_t fraction = shift > 31 ? 0xFFFFFFFFu : (uint32_t{1} << shift) - 1;
+  const int32_t floored = value >> (shift > 31 ? 31 : shift);
+  return floored + ((value < 0 && (U(value) & fraction) != 0) ? 1 : 0);
 }
 
 // The second-order case is the one the equalizer runs ten times per sample.
@@ -19,7 +30,7 @@ void IirOrder2(const int16_t* in, int16_t* out, int n, const int16_t* coefs, int
   uint32_t s0 = U(state[0]), s1 = U(state[1]);
   for (int i = 0; i < n; ++i) {
     const uint32_t x = U(in[i]);
-    const int32_t y = ShiftRightArithmetic(Wrap(s0 + b0 * x), shift);
+    const int32_t y = ShiftRightTowardZero(Wrap(s0 + b0 * x), shift);
     s0 = s1 + b1 * x - a1 * U(y);
     s1 = b2 * x - a2 * U(y);
     out[i] = Saturate16(y);
@@ -35,7 +46,7 @@ void IirGeneral(const int16_t* in, int16_t* out, int n, const int16_t* coefs, in
   const int16_t* a = coefs + order + 1;  // a[j] is aj for j = 1 .. order
   for (int i = 0; i < n; ++i) {
     const uint32_t x = U(in[i]);
-    const int32_t y = ShiftRightArithmetic(Wrap(U(state[0]) + U(b[0]) * x), shift);
+    const int32_t y = ShiftRightTowardZero(Wrap(U(state[0]) + U(b[0]) * x), shift);
     for (int j = 1; j < order; ++j)
       state[j - 1] = Wrap(U(state[j]) + U(b[j]) * x - U(a[j]) * U(y));
     state[order - 1] = Wrap(U(b[order]) * x - U(a[order]) * U(y));

@@ -1,10 +1,10 @@
 // The equalizer's inner loop for one channel: the preamp, the ten band
-// resonators with their offsets and gains, and the pairwise saturating sum,
+// resonators with their gains, and the pairwise saturating sum,
 // sample by sample.
 //
 // Per sample this is exactly the kernel sequence of the design
-// (DspGainShift for the preamp; per band DspIirFilter, DspAddConstantSat for
-// bands 0-5 and DspGainShift; DspAddVectorsSat pairwise), but with the ten
+// (DspGainShift for the preamp; per band DspIirFilter and DspGainShift;
+// DspAddVectorsSat pairwise), but with the ten
 // independent recursions side by side: as lanes of vector registers where the
 // processor has 8-lane integer vectors, else interleaved in scalar code.
 // Both give the same samples.
@@ -43,7 +43,7 @@ class EqBandBank {
   alignas(32) int32_t m_a1[kLanes];
   alignas(32) int32_t m_a2[kLanes];
   alignas(32) int32_t m_shift[kLanes];
-  alignas(32) int32_t m_offset[kLanes];
+  alignas(32) int32_t m_fraction[kLanes];
   alignas(32) int32_t m_gain[kLanes];
   alignas(32) uint32_t m_s0[kLanes];
   alignas(32) uint32_t m_s1[kLanes];

@@ -118,12 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The 31 Hz band of the equalizer rings up after an impulse.
         IirCase{"EqualizerBandImpulse", {25, 0, -25, 14, -32715, 16332}, 2, {10000, 0, 0, 0},
                 {15, 29, 27, 25}},
-        // Arithmetic shifts floor: the negative impulse is not the mirror image.
-        IirCase{"EqualizerBandNegativeImpulseFloors", {25, 0, -25, 14, -32715, 16332}, 2,
-                {-10000, 0, 0}, {-16, -32, -33}},
+        // The shift rounds toward zero: the negative impulse is the mirror
+        // image (-250000 / 16384 = -15.26 gives -15, then -29.95, -27.69).
+        IirCase{"EqualizerBandNegativeImpulseMirrors", {25, 0, -25, 14, -32715, 16332}, 2,
+                {-10000, 0, 0}, {-15, -29, -27}},
+        // y = x / 4 toward zero: exact quotients stay, fractions lose them.
+        IirCase{"ShiftRoundsTowardZero", {1, 0, 2, 0}, 1, {-8, -9, -7, 7}, {-2, -2, -1, 1}},
         // The feedback uses y before saturation: 40000 is fed back, not 32767.
         IirCase{"FeedbackUsesUnsaturatedOutput", {4, 0, 0, -1}, 1, {10000, -10000}, {32767, 0}},
-        IirCase{"ShiftAboveThirtyOneGivesSign", {1, 0, 40, 0}, 1, {5, -5}, {0, -1}},
+        IirCase{"ShiftAboveThirtyOneGivesZero", {1, 0, 40, 0}, 1, {5, -5}, {0, 0}},
         IirCase{"OnlyLowByteOfShiftCounts", {4, 0, 0x0102, 0}, 1, {3}, {3}}),
     [](const testing::TestParamInfo<IirCase>& info) { return info.param.name; });
 
