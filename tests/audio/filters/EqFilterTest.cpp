@@ -2,6 +2,9 @@
 // first samples of its fixed-point arithmetic worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -274,6 +277,28 @@ TEST(EqFilter, DigitalSilenceGivesExactSilence) {
     ASSERT_TRUE(eq->Process(&after.buffer));
     EXPECT_EQ(after.Samples(), silence) << units << " units, after a loud signal";
   }
+}
+
+// A quiet 31 Hz tone changes by less than one resonator step per sample; the
+// band must still ring with it, centred on 0. The band alone (the others cut
+// to a quarter) peaks at about a third of the preamplified 283: a swing of
+// well over 100 from top to bottom, and no steady offset.
+TEST(EqFilter, QuietLowToneRingsItsBandWithoutOffset) {
+  FilterRef eq(ActiveEq(Pcm(44100, 1)));
+  for (UINT_PTR band = 1; band < 10; ++band)
+    eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(-127));
+  std::vector<int16_t> tone(2 * 44100);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(std::lround(400 * std::sin(2 * M_PI * 31 * i / 44100.0)));
+  PcmBuffer pcm(tone);
+  ASSERT_TRUE(eq->Process(&pcm.buffer));
+  const std::vector<int16_t> out = pcm.Samples();
+  const std::vector<int16_t> lastSecond(out.begin() + 44100, out.end());
+  const auto [low, high] = std::minmax_element(lastSecond.begin(), lastSecond.end());
+  EXPECT_GT(*high - *low, 100);
+  long long sum = 0;
+  for (int16_t sample : lastSecond) sum += sample;
+  EXPECT_LT(std::llabs(sum / 44100), 5);
 }
 
 TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {
