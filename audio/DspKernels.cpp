@@ -7,35 +7,50 @@ namespace {
 inline int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
 inline uint32_t U(int32_t value) { return static_cast<uint32_t>(value); }
 
-inline int32_t ShiftRightArithmetic(int32_t value, unsigned shift) {
-  return value >> (shift > 31 ? 31 : shift);
-}
+// Shifts above 31 leave only the sign.
+inline unsigned ClampShift(unsigned shift) { return shift > 31 ? 31 : shift; }
+
+// The recursive filters scale their accumulator down by an arithmetic shift,
+// which floors, and feed the floored output back. The bits shifted out are
+// carried into the next sample's accumulator. Dropping them would bias every
+// output half a step downward, which the low bands' feedback (all but 1/16384
+// of a constant output at 31 Hz) piles up into a steady offset of about 8000;
+// and it would swallow inputs whose per-sample change stays below one step,
+// so quiet low tones never rang the band at all. With the carry the error
+// averages out: no DC, the levels of exact arithmetic, and silence in rings
+// down to exact silence out.
 
 // The second-order case is the one the equalizer runs ten times per sample.
 void IirOrder2(const int16_t* in, int16_t* out, int n, const int16_t* coefs, int32_t* state) {
   const uint32_t b0 = U(coefs[0]), b1 = U(coefs[1]), b2 = U(coefs[2]);
-  const unsigned shift = static_cast<uint8_t>(coefs[3]);
+  const unsigned shift = ClampShift(static_cast<uint8_t>(coefs[3]));
   const uint32_t a1 = U(coefs[4]), a2 = U(coefs[5]);
-  uint32_t s0 = U(state[0]), s1 = U(state[1]);
+  uint32_t s0 = U(state[0]), s1 = U(state[1]), carry = U(state[2]);
   for (int i = 0; i < n; ++i) {
     const uint32_t x = U(in[i]);
-    const int32_t y = ShiftRightArithmetic(Wrap(s0 + b0 * x), shift);
+    const uint32_t acc = s0 + b0 * x + carry;
+    const int32_t y = Wrap(acc) >> shift;
+    carry = acc - (U(y) << shift);
     s0 = s1 + b1 * x - a1 * U(y);
     s1 = b2 * x - a2 * U(y);
     out[i] = Saturate16(y);
   }
   state[0] = Wrap(s0);
   state[1] = Wrap(s1);
+  state[2] = Wrap(carry);
 }
 
 void IirGeneral(const int16_t* in, int16_t* out, int n, const int16_t* coefs, int order,
                 int32_t* state) {
   const int16_t* b = coefs;
-  const unsigned shift = static_cast<uint8_t>(coefs[order + 1]);
+  const unsigned shift = ClampShift(static_cast<uint8_t>(coefs[order + 1]));
   const int16_t* a = coefs + order + 1;  // a[j] is aj for j = 1 .. order
+  int32_t& carry = state[order];
   for (int i = 0; i < n; ++i) {
     const uint32_t x = U(in[i]);
-    const int32_t y = ShiftRightArithmetic(Wrap(U(state[0]) + U(b[0]) * x), shift);
+    const uint32_t acc = U(state[0]) + U(b[0]) * x + U(carry);
+    const int32_t y = Wrap(acc) >> shift;
+    carry = Wrap(acc - (U(y) << shift));
     for (int j = 1; j < order; ++j)
       state[j - 1] = Wrap(U(state[j]) + U(b[j]) * x - U(a[j]) * U(y));
     state[order - 1] = Wrap(U(b[order]) * x - U(a[order]) * U(y));

@@ -27,11 +27,12 @@ void DspGainShift(int32_t g, int16_t* x, int n, int s);
 
 // Recursive filter of order N in transposed direct form.
 // coefs: b0 .. bN, the shift (its low 8 bits count), a1 .. aN (2N + 2 values).
-// state: N words carried from call to call; 32-bit and wrapping, as the
-// fixed-point design assumes. For each x: acc = state[0] + b0 x;
-// y = acc >> shift (a shift above 31 gives the sign); the state moves on with
-// bj x - aj y, the feedback using y before saturation; out = sat16(y).
-// in and out may be the same array.
+// state: N + 1 words carried from call to call (all 0 at the start); 32-bit
+// and wrapping, as the fixed-point design assumes. For each x:
+// acc = state[0] + b0 x + carry; y = acc >> shift (arithmetic; a shift above
+// 31 counts as 31); carry = the bits shifted out, kept in state[N]; the state
+// moves on with bj x - aj y, the feedback using y before saturation;
+// out = sat16(y). in and out may be the same array.
 void DspIirFilter(const int16_t* in, int16_t* out, int n, const int16_t* coefs, int order,
                   int32_t* state);
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-// The resonators' arithmetic shifts round toward minus infinity, and the
-// low bands' feedback amplifies that bias into a steady offset; these
-// constants take it out again.
-constexpr int32_t kBandOffsets[6] = {8335, 8138, 1320, 400, 120, 38};
-
 constexpr int kQ11Shift = 11;
 
 // The pairwise sums of the ten band outputs, each saturating:
@@ -57,10 +52,10 @@ void EqBandBank::Load(const EqBandRecord* bands, const uint16_t* gains, const in
     m_a2[k] = band ? bands[k].a2 : 0;
     const unsigned shift = band ? static_cast<uint8_t>(bands[k].shift) : 0;
     m_shift[k] = static_cast<int32_t>(shift > 31 ? 31 : shift);  // beyond 31 only the sign is left
-    m_offset[k] = k < 6 ? kBandOffsets[k] : 0;  // adding 0 with saturation changes nothing
     m_gain[k] = band ? gains[k] : 0;
     m_s0[k] = band ? static_cast<uint32_t>(state[k][0]) : 0;
     m_s1[k] = band ? static_cast<uint32_t>(state[k][1]) : 0;
+    m_carry[k] = band ? static_cast<uint32_t>(state[k][2]) : 0;
   }
 }
 
@@ -68,6 +63,7 @@ void EqBandBank::Store(int32_t (*state)[3]) const {
   for (int k = 0; k < kEqBandCount; ++k) {
     state[k][0] = static_cast<int32_t>(m_s0[k]);
     state[k][1] = static_cast<int32_t>(m_s1[k]);
+    state[k][2] = static_cast<int32_t>(m_carry[k]);
   }
 }
 
@@ -86,13 +82,15 @@ void EqBandBank::RunScalar(uint8_t* first, uint32_t stride, uint32_t frames, int
     int32_t o[kEqBandCount];
 #pragma GCC unroll 10
     for (int k = 0; k < kEqBandCount; ++k) {
-      // 32-bit wrapping state, as DspIirFilter keeps it.
-      const int32_t y = static_cast<int32_t>(m_s0[k] + static_cast<uint32_t>(m_b0[k]) * x) >> m_shift[k];
+      // 32-bit wrapping state and the carried low bits, as DspIirFilter
+      // keeps them.
+      const uint32_t acc = m_s0[k] + static_cast<uint32_t>(m_b0[k]) * x + m_carry[k];
+      const int32_t y = static_cast<int32_t>(acc) >> m_shift[k];
       const uint32_t uy = static_cast<uint32_t>(y);
+      m_carry[k] = acc - (uy << m_shift[k]);
       m_s0[k] = m_s1[k] + static_cast<uint32_t>(m_b1[k]) * x - static_cast<uint32_t>(m_a1[k]) * uy;
       m_s1[k] = static_cast<uint32_t>(m_b2[k]) * x - static_cast<uint32_t>(m_a2[k]) * uy;
-      const int32_t offsetOutput = Saturate16(Saturate16(y) + m_offset[k]);
-      o[k] = Saturate16((offsetOutput * m_gain[k]) >> kQ11Shift);
+      o[k] = Saturate16((Saturate16(y) * m_gain[k]) >> kQ11Shift);
     }
     WriteSample(at, SumBands(o));
   }
@@ -122,9 +120,9 @@ __attribute__((target("avx2"))) void EqBandBank::RunVector(uint8_t* first, uint3
   const __m256i b0[2] = {load(m_b0), load(m_b0 + 8)}, b1[2] = {load(m_b1), load(m_b1 + 8)};
   const __m256i b2[2] = {load(m_b2), load(m_b2 + 8)}, a1[2] = {load(m_a1), load(m_a1 + 8)};
   const __m256i a2[2] = {load(m_a2), load(m_a2 + 8)}, shift[2] = {load(m_shift), load(m_shift + 8)};
-  const __m256i offset[2] = {load(m_offset), load(m_offset + 8)};
   const __m256i gain[2] = {load(m_gain), load(m_gain + 8)};
   __m256i s0[2] = {loadU(m_s0), loadU(m_s0 + 8)}, s1[2] = {loadU(m_s1), loadU(m_s1 + 8)};
+  __m256i carry[2] = {loadU(m_carry), loadU(m_carry + 8)};
 
   alignas(32) int32_t o[kLanes];
   uint8_t* at = first;
@@ -132,12 +130,14 @@ __attribute__((target("avx2"))) void EqBandBank::RunVector(uint8_t* first, uint3
     const __m256i x = _mm256_set1_epi32(Preamplified(at, preamp));
     for (int v = 0; v < 2; ++v) {
       // Low 32 bits of the products: the same wrapping arithmetic as above.
-      const __m256i y = _mm256_srav_epi32(_mm256_add_epi32(s0[v], _mm256_mullo_epi32(b0[v], x)), shift[v]);
+      const __m256i acc =
+          _mm256_add_epi32(_mm256_add_epi32(s0[v], _mm256_mullo_epi32(b0[v], x)), carry[v]);
+      const __m256i y = _mm256_srav_epi32(acc, shift[v]);
+      carry[v] = _mm256_sub_epi32(acc, _mm256_sllv_epi32(y, shift[v]));
       s0[v] = _mm256_sub_epi32(_mm256_add_epi32(s1[v], _mm256_mullo_epi32(b1[v], x)),
                                _mm256_mullo_epi32(a1[v], y));
       s1[v] = _mm256_sub_epi32(_mm256_mullo_epi32(b2[v], x), _mm256_mullo_epi32(a2[v], y));
-      const __m256i offsetOutput = saturate(_mm256_add_epi32(saturate(y), offset[v]));
-      const __m256i scaled = _mm256_srai_epi32(_mm256_mullo_epi32(offsetOutput, gain[v]), kQ11Shift);
+      const __m256i scaled = _mm256_srai_epi32(_mm256_mullo_epi32(saturate(y), gain[v]), kQ11Shift);
       _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8 * v), saturate(scaled));
     }
     WriteSample(at, SumBands(o));
@@ -146,6 +146,8 @@ __attribute__((target("avx2"))) void EqBandBank::RunVector(uint8_t* first, uint3
   store(m_s0 + 8, s0[1]);
   store(m_s1, s1[0]);
   store(m_s1 + 8, s1[1]);
+  store(m_carry, carry[0]);
+  store(m_carry + 8, carry[1]);
 }
 
 #else

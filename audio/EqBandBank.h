@@ -1,10 +1,10 @@
 // The equalizer's inner loop for one channel: the preamp, the ten band
-// resonators with their offsets and gains, and the pairwise saturating sum,
+// resonators with their gains, and the pairwise saturating sum,
 // sample by sample.
 //
 // Per sample this is exactly the kernel sequence of the design
-// (DspGainShift for the preamp; per band DspIirFilter, DspAddConstantSat for
-// bands 0-5 and DspGainShift; DspAddVectorsSat pairwise), but with the ten
+// (DspGainShift for the preamp; per band DspIirFilter and DspGainShift;
+// DspAddVectorsSat pairwise), but with the ten
 // independent recursions side by side: as lanes of vector registers where the
 // processor has 8-lane integer vectors, else interleaved in scalar code.
 // Both give the same samples.
@@ -19,7 +19,8 @@ class EqBandBank {
   // Lanes beyond the ten bands carry zero coefficients and are not summed.
   static constexpr int kLanes = 16;
 
-  // Takes the bands' records, Q11 gains and the channel's state words.
+  // Takes the bands' records, Q11 gains and the channel's state words (two
+  // per band and the carried low bits).
   void Load(const EqBandRecord* bands, const uint16_t* gains, const int32_t (*state)[3]);
   // Hands the state words back.
   void Store(int32_t (*state)[3]) const;
@@ -43,8 +44,8 @@ class EqBandBank {
   alignas(32) int32_t m_a1[kLanes];
   alignas(32) int32_t m_a2[kLanes];
   alignas(32) int32_t m_shift[kLanes];
-  alignas(32) int32_t m_offset[kLanes];
   alignas(32) int32_t m_gain[kLanes];
   alignas(32) uint32_t m_s0[kLanes];
   alignas(32) uint32_t m_s1[kLanes];
+  alignas(32) uint32_t m_carry[kLanes];  // the low bits the last shift dropped
 };

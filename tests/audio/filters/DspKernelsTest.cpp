@@ -104,7 +104,7 @@ class DspIir : public testing::TestWithParam<IirCase> {};
 TEST_P(DspIir, ProducesHandComputedSamples) {
   const IirCase& c = GetParam();
   Samples out(c.input.size(), 0x5555);
-  std::vector<int32_t> state(c.order, 0);
+  std::vector<int32_t> state(c.order + 1, 0);
   DspIirFilter(c.input.data(), out.data(), static_cast<int>(c.input.size()), c.coefs.data(),
                c.order, state.data());
   EXPECT_EQ(out, c.expected);
@@ -115,26 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // y = x + y[n-1] / 2: the impulse halves each step.
         IirCase{"FirstOrderDecay", {16384, 0, 14, -8192}, 1, {1000, 0, 0, 0}, {1000, 500, 250, 125}},
-        // The 31 Hz band of the equalizer rings up after an impulse.
+        // The 31 Hz band of the equalizer rings up after an impulse: 250000
+        // gives 15 and carries 4240, so the next accumulator is 490725 + 4240
+        // = 494965, which gives 30 and carries 3445; then 29, 28.
         IirCase{"EqualizerBandImpulse", {25, 0, -25, 14, -32715, 16332}, 2, {10000, 0, 0, 0},
-                {15, 29, 27, 25}},
-        // Arithmetic shifts floor: the negative impulse is not the mirror image.
+                {15, 30, 29, 28}},
+        // Arithmetic shifts floor: -250000 gives -16 and carries 12144;
+        // -523440 + 12144 = -511296 gives -32 and carries 12992; then
+        // -535568 + 12992 = -522576 gives -32 again.
         IirCase{"EqualizerBandNegativeImpulseFloors", {25, 0, -25, 14, -32715, 16332}, 2,
-                {-10000, 0, 0}, {-16, -32, -33}},
+                {-10000, 0, 0}, {-16, -32, -32}},
+        // y = x / 4 floored, the dropped bits joining the next sample: -9
+        // gives -3 and carries 3, so -7 + 3 gives -1; 7 gives 1 and carries 3,
+        // so 1 + 3 gives 1.
+        IirCase{"ShiftCarriesDroppedBits", {1, 0, 2, 0}, 1, {-8, -9, -7, 7, 1}, {-2, -3, -1, 1, 1}},
         // The feedback uses y before saturation: 40000 is fed back, not 32767.
         IirCase{"FeedbackUsesUnsaturatedOutput", {4, 0, 0, -1}, 1, {10000, -10000}, {32767, 0}},
-        IirCase{"ShiftAboveThirtyOneGivesSign", {1, 0, 40, 0}, 1, {5, -5}, {0, -1}},
+        // 5 gives 0 and carries 5, which cancels the -5; the next -5 gives -1.
+        IirCase{"ShiftAboveThirtyOneGivesSign", {1, 0, 40, 0}, 1, {5, -5, -5}, {0, 0, -1}},
         IirCase{"OnlyLowByteOfShiftCounts", {4, 0, 0x0102, 0}, 1, {3}, {3}}),
     [](const testing::TestParamInfo<IirCase>& info) { return info.param.name; });
 
 TEST(DspKernels, IirStateCarriesAcrossCallsAndWorksInPlace) {
   const std::vector<int16_t> coefs = {25, 0, -25, 14, -32715, 16332};
   Samples whole = {10000, -3000, 0, 22000, -32768, 7};
-  std::vector<int32_t> wholeState(2, 0);
+  std::vector<int32_t> wholeState(3, 0);
   Samples expected(whole.size());
   DspIirFilter(whole.data(), expected.data(), 6, coefs.data(), 2, wholeState.data());
 
-  std::vector<int32_t> state(2, 0);
+  std::vector<int32_t> state(3, 0);
   DspIirFilter(whole.data(), whole.data(), 2, coefs.data(), 2, state.data());
   DspIirFilter(whole.data() + 2, whole.data() + 2, 4, coefs.data(), 2, state.data());
   EXPECT_EQ(whole, expected);

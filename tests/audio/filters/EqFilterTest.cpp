@@ -2,6 +2,9 @@
 // first samples of its fixed-point arithmetic worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -54,29 +57,28 @@ TEST(EqFilter, OpensBypassedAtNeutralSettings) {
   for (UINT_PTR band = 0; band < 10; ++band) EXPECT_EQ(Units(eq->Control(kEqGetBandGain, band, 0)), 0);
 }
 
-// With every setting 0 and silence in, each band's resonator gives 0 and the
-// outputs are the offsets of the six low bands: 8335 + 8138 + 1320 + 400 +
-// 120 + 38 = 18351.
-TEST(EqFilter, SilenceAtNeutralSettingsGivesTheBandOffsets) {
+// With every setting 0 and silence in, each band's resonator gives 0, and so
+// does their sum.
+TEST(EqFilter, SilenceAtNeutralSettingsStaysSilent) {
   FilterRef eq(ActiveEq(Pcm(44100, 1)));
   PcmBuffer pcm(std::vector<int16_t>{0, 0});
   ASSERT_TRUE(eq->Process(&pcm.buffer));
-  EXPECT_EQ(pcm.Samples(), (std::vector<int16_t>{18351, 18351}));
+  EXPECT_EQ(pcm.Samples(), (std::vector<int16_t>{0, 0}));
 }
 
 // Left 10000: preamp 10000 x 1450 >> 11 = 7080; the bands give b0 x 7080 >>
-// shift = 10, 22, 44, 87, 173, 339, 645, 1173, 1951, 2683, plus the offsets
-// for bands 0-5; the pairwise sums come to 25478. The right channel is
-// silent and has state of its own.
+// shift = 10, 22, 44, 87, 173, 339, 645, 1173, 1951, 2683; the pairwise sums
+// are ((32 + 131) + (512 + 1818)) + 4634 = 7127. The right channel is silent
+// and has state of its own.
 TEST(EqFilter, StereoFirstFrameMatchesHandComputation) {
   FilterRef eq(ActiveEq(Pcm(44100, 2)));
   PcmBuffer pcm(std::vector<int16_t>{10000, 0, 0, 0});
   ASSERT_TRUE(eq->Process(&pcm.buffer));
   const std::vector<int16_t> out = pcm.Samples();
-  EXPECT_EQ(out[0], 25478);
-  EXPECT_EQ(out[1], 18351);
-  EXPECT_NE(out[2], 18351);  // the left resonators ring on
-  EXPECT_EQ(out[3], 18351);
+  EXPECT_EQ(out[0], 7127);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_NE(out[2], 0);  // the left resonators ring on
+  EXPECT_EQ(out[3], 0);
 }
 
 TEST(EqFilter, FullBoostSaturatesInsteadOfWrapping) {
@@ -109,10 +111,11 @@ TEST(EqFilter, StateContinuesAcrossBuffers) {
 
 TEST(EqFilter, PartialTrailingFrameIsLeftAlone) {
   FilterRef eq(ActiveEq(Pcm(44100, 2)));
-  PcmBuffer pcm(std::vector<BYTE>{0, 0, 0, 0, 0x34, 0x12}, 2);  // one frame and half of one
+  // One frame (left 10000) and half of one.
+  PcmBuffer pcm(std::vector<BYTE>{0x10, 0x27, 0, 0, 0x34, 0x12}, 2);
   ASSERT_TRUE(eq->Process(&pcm.buffer));
   EXPECT_EQ(pcm.buffer.length, 6u);
-  EXPECT_EQ(pcm.Samples(), (std::vector<int16_t>{18351, 18351, 0x1234}));
+  EXPECT_EQ(pcm.Samples(), (std::vector<int16_t>{7127, 0, 0x1234}));  // as in the stereo case
   EXPECT_EQ(pcm.storage[6], 0xA5);
 }
 
@@ -150,13 +153,14 @@ TEST(EqFilter, GainChangeTakesEffectAtNextBuffer) {
   FilterRef eq(ActiveEq(Pcm(44100, 1)));
   PcmBuffer first(std::vector<int16_t>{0});
   ASSERT_TRUE(eq->Process(&first.buffer));
-  EXPECT_EQ(first.Samples(), std::vector<int16_t>{18351});
-  // Band 0 at -127 units (514): 8335 x 514 >> 11 = 2091; the rest as before:
-  // 2091 + 8138 + 1320 + 400 + 120 + 38 = 12107.
-  eq->Control(kEqSetBandGain, 0, static_cast<UINT_PTR>(-127));
-  PcmBuffer second(std::vector<int16_t>{0});
+  EXPECT_EQ(first.Samples(), std::vector<int16_t>{0});  // the state stays at rest
+  // 10000 in gives 7127 at neutral gains (see the stereo case). Band 9 at
+  // -127 units (514): 2683 x 514 >> 11 = 673 in place of 2683, so the last
+  // pair gives 1951 + 673 = 2624 and the sum 2493 + 2624 = 5117.
+  eq->Control(kEqSetBandGain, 9, static_cast<UINT_PTR>(-127));
+  PcmBuffer second(std::vector<int16_t>{10000});
   ASSERT_TRUE(eq->Process(&second.buffer));
-  EXPECT_EQ(second.Samples(), std::vector<int16_t>{12107});
+  EXPECT_EQ(second.Samples(), std::vector<int16_t>{5117});
 }
 
 // The equalizer as its design spells it out: per block of at most 256
@@ -172,7 +176,6 @@ class KernelEqualizer {
   }
 
   void Process(std::vector<int16_t>* samples) {
-    static const int32_t offsets[6] = {8335, 8138, 1320, 400, 120, 38};
     const int frames = static_cast<int>(samples->size()) / m_channels;
     for (int start = 0; start < frames; start += 256) {
       const int n = std::min(256, frames - start);
@@ -182,7 +185,6 @@ class KernelEqualizer {
         DspGainShift(m_preamp, input, n, 11);
         for (int k = 0; k < 10; ++k) {
           DspIirFilter(input, out[k], n, m_bands[k].Coefs(), 2, m_state[c][k]);
-          if (k < 6) DspAddConstantSat(offsets[k], out[k], n);
           DspGainShift(m_gains[k], out[k], n, 11);
         }
         for (int pair = 0; pair < 10; pair += 2) DspAddVectorsSat(out[pair], out[pair + 1], n);
@@ -241,6 +243,62 @@ TEST(EqFilter, EqualsTheKernelSequenceOnLongSignals) {
       ASSERT_EQ(pcm.Samples(), expected) << channels << " channels, buffer " << buffer;
     }
   }
+}
+
+// Digital silence must come out as silence: right after opening, and once the
+// resonators have rung out after a loud signal, at every band setting. A
+// steady level here would thump at every pause and eat headroom.
+TEST(EqFilter, DigitalSilenceGivesExactSilence) {
+  const int settings[] = {0, 127, -127};
+  for (const int units : settings) {
+    FilterRef eq(ActiveEq(Pcm(44100, 2)));
+    eq->Control(kEqSetPreamp, 0, static_cast<UINT_PTR>(static_cast<INT_PTR>(units)));
+    for (UINT_PTR band = 0; band < 10; ++band)
+      eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(static_cast<INT_PTR>(units)));
+    const std::vector<int16_t> silence(2 * 4410, 0);
+    PcmBuffer opened(silence);
+    ASSERT_TRUE(eq->Process(&opened.buffer));
+    EXPECT_EQ(opened.Samples(), silence) << units << " units, right after opening";
+
+    // Loud noise and a full-scale square wave at the lowest band's centre.
+    std::vector<int16_t> loud(2 * 44100);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < loud.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      loud[i] = i < loud.size() / 2 ? static_cast<int16_t>(seed >> 16)
+                                     : ((i / 2) / 711) % 2 ? -32768 : 32767;
+    }
+    PcmBuffer signal(loud);
+    ASSERT_TRUE(eq->Process(&signal.buffer));
+    // Two seconds for the 31 Hz band to ring out, then silence throughout.
+    PcmBuffer ringing(std::vector<int16_t>(2 * 2 * 44100, 0));
+    ASSERT_TRUE(eq->Process(&ringing.buffer));
+    PcmBuffer after(silence);
+    ASSERT_TRUE(eq->Process(&after.buffer));
+    EXPECT_EQ(after.Samples(), silence) << units << " units, after a loud signal";
+  }
+}
+
+// A quiet 31 Hz tone changes by less than one resonator step per sample; the
+// band must still ring with it, centred on 0. The band alone (the others cut
+// to a quarter) peaks at about a third of the preamplified 283: a swing of
+// well over 100 from top to bottom, and no steady offset.
+TEST(EqFilter, QuietLowToneRingsItsBandWithoutOffset) {
+  FilterRef eq(ActiveEq(Pcm(44100, 1)));
+  for (UINT_PTR band = 1; band < 10; ++band)
+    eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(-127));
+  std::vector<int16_t> tone(2 * 44100);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(std::lround(400 * std::sin(2 * M_PI * 31 * i / 44100.0)));
+  PcmBuffer pcm(tone);
+  ASSERT_TRUE(eq->Process(&pcm.buffer));
+  const std::vector<int16_t> out = pcm.Samples();
+  const std::vector<int16_t> lastSecond(out.begin() + 44100, out.end());
+  const auto [low, high] = std::minmax_element(lastSecond.begin(), lastSecond.end());
+  EXPECT_GT(*high - *low, 100);
+  long long sum = 0;
+  for (int16_t sample : lastSecond) sum += sample;
+  EXPECT_LT(std::llabs(sum / 44100), 5);
 }
 
 TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {

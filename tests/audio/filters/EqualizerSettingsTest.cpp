@@ -262,9 +262,9 @@ TEST(EqualizerSettings, FilterCreatesSettingsBoundToItself) {
   EXPECT_EQ(static_cast<int8_t>(eq->Control(kEqGetPreamp, 0, 0)), 40);
   EXPECT_EQ(static_cast<int8_t>(eq->Control(kEqGetBandGain, 9, 0)), -64);  // "Classical"
   // Switched on: the filter now changes the signal.
-  PcmBuffer pcm(std::vector<int16_t>{0});
+  PcmBuffer pcm(std::vector<int16_t>{10000});
   ASSERT_TRUE(eq->Process(&pcm.buffer));
-  EXPECT_NE(pcm.Samples(), std::vector<int16_t>{0});
+  EXPECT_NE(pcm.Samples(), std::vector<int16_t>{10000});
   settings->Delete();
 }
 
