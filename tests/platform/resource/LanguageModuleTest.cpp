@@ -52,6 +52,15 @@ TEST_F(LanguageModule, ServesItsOwnResources) {
   }
   EXPECT_EQ(LoadMenuW(module, MAKEINTRESOURCEW(698)), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+
+  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(900));
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info = {};
+  ASSERT_EQ(GetObjectW(bitmap, sizeof(info), &info), static_cast<int>(sizeof(info)));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(900)), nullptr);  // the program has no such bitmap
   EXPECT_TRUE(FreeLibrary(module));
 }
 
