@@ -31,7 +31,9 @@ class SkipFixture : public ::testing::Test {
     ASSERT_TRUE(m_filter->Open(&format));
   }
   void TearDown() override {
-    if (m_filter != nullptr) EXPECT_EQ(0, m_filter->Release());
+    if (m_filter != nullptr) {
+      EXPECT_EQ(0, m_filter->Release());
+    }
   }
   // Runs the filter over 16-bit samples numbered from first.
   std::vector<int16_t> Run(int first, int count) {
