@@ -306,6 +306,15 @@ void RegistryDatabase::SetBusyTimeout(int milliseconds) {
 
 // --- Keys -------------------------------------------------------------------
 
+// A look-up that stepped to no row: a read error, a key that is gone, or
+// simply nothing there (absent).
+LONG RegistryDatabase::NoRowLocked(int stepResult, KeyId key, LONG absent) {
+  if (stepResult != SQLITE_DONE)
+    return ErrorFrom(stepResult, Access::Read);
+  LONG error = KeyExistsLocked(key, Access::Read);
+  return error == ERROR_SUCCESS ? absent : error;
+}
+
 LONG RegistryDatabase::KeyExistsLocked(KeyId key, Access access) {
   if (IsRoot(key))
     return ERROR_SUCCESS;
@@ -433,10 +442,7 @@ LONG RegistryDatabase::EnumKey(KeyId key, DWORD index, std::u16string* name) {
     *name = scope.ColumnName(0);
     return ERROR_SUCCESS;
   }
-  if (result != SQLITE_DONE)
-    return ErrorFrom(result, Access::Read);
-  LONG error = KeyExistsLocked(key, Access::Read);
-  return error == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : error;
+  return NoRowLocked(result, key, ERROR_NO_MORE_ITEMS);
 }
 
 // --- Values -----------------------------------------------------------------
@@ -454,10 +460,7 @@ LONG RegistryDatabase::QueryValue(KeyId key, const std::u16string& name, DWORD* 
     *data = scope.ColumnBytes(1);
     return ERROR_SUCCESS;
   }
-  if (result != SQLITE_DONE)
-    return ErrorFrom(result, Access::Read);
-  LONG error = KeyExistsLocked(key, Access::Read);
-  return error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error;
+  return NoRowLocked(result, key, ERROR_FILE_NOT_FOUND);
 }
 
 LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
@@ -515,10 +518,7 @@ LONG RegistryDatabase::EnumValue(KeyId key, DWORD index, std::u16string* name, D
     *data = scope.ColumnBytes(2);
     return ERROR_SUCCESS;
   }
-  if (result != SQLITE_DONE)
-    return ErrorFrom(result, Access::Read);
-  LONG error = KeyExistsLocked(key, Access::Read);
-  return error == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : error;
+  return NoRowLocked(result, key, ERROR_NO_MORE_ITEMS);
 }
 
 LONG RegistryDatabase::QueryInfo(KeyId key, KeyInfo* info) {

@@ -83,6 +83,7 @@ class RegistryDatabase {
   sqlite3_stmt* StatementLocked(Statement statement);
   LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
   LONG KeyExistsLocked(KeyId key, Access access);
+  LONG NoRowLocked(int stepResult, KeyId key, LONG absent);
   LONG DeleteTreeLocked(KeyId key);
 
   std::mutex m_mutex;

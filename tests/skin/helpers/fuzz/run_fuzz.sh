@@ -12,7 +12,9 @@ if [ -z "$clang" ]; then
   exit 77
 fi
 mkdir -p "$work/corpus"
-cp "$src"/tests/skin/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
+# Seeds: the replayed corpus of good and bad skins, plus the fuzz-only seeds.
+cp "$src"/tests/skin/corpus/good/* "$src"/tests/skin/corpus/bad/* \
+   "$src"/tests/skin/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
 if ! "$clang" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-exceptions -fno-rtti \
     -I"$src" -I"$src/platform/include" \
     "$src/tests/skin/helpers/fuzz/SkinParserFuzz.cpp" "$src/skin/SkinParser.cpp" \
