@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/SettingsStore.h"
-#include "audio/CodecRegistry.h"
+#include "audio/codecs/CodecRegistry.h"
 
 namespace {
 

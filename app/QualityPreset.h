@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "audio/FormatBlock.h"
+#include "audio/codecs/FormatBlock.h"
 
 class CodecRegistry;
 class SettingsStore;

@@ -8,8 +8,8 @@
 
 #include <dlfcn.h>
 
-#include "audio/CodecDescriptor.h"
-#include "audio/Encoder.h"
+#include "audio/codecs/CodecDescriptor.h"
+#include "audio/codecs/Encoder.h"
 
 namespace {
 

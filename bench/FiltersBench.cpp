@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/EqFilter.h"
-#include "audio/GainFilter.h"
-#include "audio/NoiseFilter.h"
-#include "audio/VasFilter.h"
-#include "audio/VolumeFilter.h"
+#include "audio/filters/EqFilter.h"
+#include "audio/filters/GainFilter.h"
+#include "audio/filters/NoiseFilter.h"
+#include "audio/filters/VasFilter.h"
+#include "audio/filters/VolumeFilter.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vocel/audio.h>
 #include <vocel/device.h>
 
-#include "audio/CodecRegistry.h"
-#include "audio/Recorder.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "audio/recorder/Recorder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plug-in's one export: the list of components it offers.
-#include "audio/CodecDescriptor.h"
+#include "audio/codecs/CodecDescriptor.h"
 #include "plugins/ogg/OggEncoder.h"
 
 namespace {

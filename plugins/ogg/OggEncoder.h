@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "audio/Encoder.h"
+#include "audio/codecs/Encoder.h"
 #include "win/types.h"
 
 class OggEncoder final : public Encoder {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/QualityPreset.h"
-#include "audio/BuiltinFilters.h"
-#include "audio/CodecRegistry.h"
+#include "audio/filters/BuiltinFilters.h"
+#include "audio/codecs/CodecRegistry.h"
 #include "foundation/RegKey.h"
 #include "support/TestPlugins.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Stream.h"
+#include "audio/streams/Stream.h"
 
 class MemoryStream final : public Stream {
  public:

@@ -9,7 +9,7 @@
 
 #include "OggTools.h"
 #include "SonarixPlugin.h"
-#include "audio/StreamFactory.h"
+#include "audio/streams/StreamFactory.h"
 #include "support/TestDevice.h"
 
 namespace {

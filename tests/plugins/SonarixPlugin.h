@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "audio/CodecDescriptor.h"
-#include "audio/Encoder.h"
-#include "audio/FormatBlock.h"
-#include "audio/Stream.h"
+#include "audio/codecs/CodecDescriptor.h"
+#include "audio/codecs/Encoder.h"
+#include "audio/codecs/FormatBlock.h"
+#include "audio/streams/Stream.h"
 
 namespace sonarix {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SignalFilter.h"
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "vocel/audio.h"

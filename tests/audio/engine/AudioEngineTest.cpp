@@ -2,7 +2,7 @@
 // filter name in the right order (with the bit-depth converters where the
 // format asks for them), recordings written through the encoders, playback
 // into the file output, the mode rules and the level monitor.
-#include "audio/AudioEngine.h"
+#include "audio/engine/AudioEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ScriptedRecorder.h"
-#include "audio/VolumeFilter.h"
+#include "audio/filters/VolumeFilter.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "support/TestDevice.h"

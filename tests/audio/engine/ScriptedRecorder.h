@@ -5,9 +5,9 @@
 // wiring be checked end to end without a capture device.
 #pragma once
 
-#include "audio/CodecRegistry.h"
-#include "audio/FileStream.h"
-#include "audio/Recorder.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "audio/streams/FileStream.h"
+#include "audio/recorder/Recorder.h"
 
 class ScriptedRecorder final : public Recorder {
  public:

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "audio/AudioFilter.h"
+#include "audio/filters/AudioFilter.h"
 
 class SignalFilter final : public AudioFilter {
  public:

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "audio/Pcm16To8Filter.h"
-#include "audio/Pcm8To16Filter.h"
-#include "audio/VolumeFilter.h"
+#include "audio/filters/Pcm16To8Filter.h"
+#include "audio/filters/Pcm8To16Filter.h"
+#include "audio/filters/VolumeFilter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The signal kernels against values worked out by hand from their
 // definitions: saturation corners, arithmetic (flooring) shifts and the
 // recursive filter's first steps.
-#include "audio/DspKernels.h"
+#include "audio/filters/DspKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "audio/DspKernels.h"
-#include "audio/EqBandBank.h"
-#include "audio/EqFilter.h"
+#include "audio/filters/DspKernels.h"
+#include "audio/filters/EqBandBank.h"
+#include "audio/filters/EqFilter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Band design and gain units of the equalizer, against the design's own
 // published records and the unit formulas worked out by hand.
-#include "audio/EqualizerMath.h"
+#include "audio/filters/EqualizerMath.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "audio/EqFilter.h"
-#include "audio/EqualizerSettings.h"
+#include "audio/filters/EqFilter.h"
+#include "audio/filters/EqualizerSettings.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "audio/BuiltinFilters.h"
-#include "audio/EqFilter.h"
-#include "audio/GainFilter.h"
-#include "audio/NoiseFilter.h"
+#include "audio/filters/BuiltinFilters.h"
+#include "audio/filters/EqFilter.h"
+#include "audio/filters/GainFilter.h"
+#include "audio/filters/NoiseFilter.h"
 
 namespace {
 

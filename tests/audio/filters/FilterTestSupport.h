@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/AudioFilter.h"
-#include "audio/CodecDescriptor.h"
+#include "audio/filters/AudioFilter.h"
+#include "audio/codecs/CodecDescriptor.h"
 
 namespace filter_test {
 

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "FilterTestSupport.h"
-#include "audio/GainFilter.h"
-#include "audio/NoiseFilter.h"
-#include "audio/VasFilter.h"
-#include "audio/VolumeFilter.h"
+#include "audio/filters/GainFilter.h"
+#include "audio/filters/NoiseFilter.h"
+#include "audio/filters/VasFilter.h"
+#include "audio/filters/VolumeFilter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The automatic gain's tables, control loop and mix.
-#include "audio/GainControl.h"
+#include "audio/filters/GainControl.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestSupport.h"
-#include "audio/GainFilter.h"
+#include "audio/filters/GainFilter.h"
 
 namespace {
 

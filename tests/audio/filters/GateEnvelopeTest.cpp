@@ -1,5 +1,5 @@
 // The gated envelope shared by the noise and voice-activation filters.
-#include "audio/GateEnvelope.h"
+#include "audio/filters/GateEnvelope.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "audio/NoiseFilter.h"
+#include "audio/filters/NoiseFilter.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
-#include "audio/GateEnvelope.h"
-#include "audio/VasFilter.h"
+#include "audio/filters/GateEnvelope.h"
+#include "audio/filters/VasFilter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FilterTestSupport.h"
-#include "audio/VolumeFilter.h"
+#include "audio/filters/VolumeFilter.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/BuiltinFilters.h"
-#include "audio/CodecRegistry.h"
-#include "audio/WavePlayer.h"
+#include "audio/filters/BuiltinFilters.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "audio/player/WavePlayer.h"
 #include "audio/player/PlayerTestSupport.h"
 #include "foundation/Allocator.h"
 #include "foundation/ErrorStack.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/BuiltinFilters.h"
-#include "audio/CodecRegistry.h"
-#include "audio/WavePlayer.h"
+#include "audio/filters/BuiltinFilters.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "audio/player/WavePlayer.h"
 #include "foundation/Allocator.h"
 #include "foundation/ErrorStack.h"
 #include "audio/player/PlayerTestSupport.h"

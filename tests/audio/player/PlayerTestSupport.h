@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Player.h"
+#include "audio/player/Player.h"
 
 namespace playertest {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/ReadAheadStream.h"
-#include "audio/StreamFactory.h"
+#include "audio/streams/ReadAheadStream.h"
+#include "audio/streams/StreamFactory.h"
 #include "support/TestDevice.h"
 #include "windows.h"
 

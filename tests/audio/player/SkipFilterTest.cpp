@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/SkipFilter.h"
+#include "audio/player/SkipFilter.h"
 #include "windows.h"
 
 namespace {

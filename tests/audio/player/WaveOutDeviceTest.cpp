@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WaveOutDevice.h"
+#include "audio/player/WaveOutDevice.h"
 #include "audio/player/PlayerTestSupport.h"
 #include "support/TestDevice.h"
 #include "vocel/audio.h"

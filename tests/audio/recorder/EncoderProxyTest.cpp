@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "audio/EncoderProxy.h"
-#include "audio/NullEncoder.h"
+#include "audio/recorder/EncoderProxy.h"
+#include "audio/codecs/NullEncoder.h"
 
 namespace {
 

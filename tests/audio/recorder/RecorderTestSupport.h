@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "audio/AudioFilter.h"
+#include "audio/filters/AudioFilter.h"
 
 namespace recordertest {
 

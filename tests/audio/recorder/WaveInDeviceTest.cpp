@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "RecorderTestSupport.h"
-#include "audio/WaveInDevice.h"
+#include "audio/recorder/WaveInDevice.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <windows.h>
 
 #include "RecorderTestSupport.h"
-#include "audio/CodecRegistry.h"
-#include "audio/Recorder.h"
-#include "audio/WaveRecorder.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "audio/recorder/Recorder.h"
+#include "audio/recorder/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "support/TestDevice.h"

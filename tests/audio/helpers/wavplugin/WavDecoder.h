@@ -1,7 +1,7 @@
 // Decodes PCM WAV files (8/16-bit, mono/stereo) for tests.
 #pragma once
 
-#include "audio/Decoder.h"
+#include "audio/codecs/Decoder.h"
 
 namespace wavplugin {
 

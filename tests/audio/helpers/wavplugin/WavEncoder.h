@@ -1,7 +1,7 @@
 // Writes PCM WAV files (8/16-bit, mono/stereo) for tests: the "WAV encoder".
 #pragma once
 
-#include "audio/Encoder.h"
+#include "audio/codecs/Encoder.h"
 
 namespace wavplugin {
 

@@ -3,7 +3,7 @@
 
 #include "WavDecoder.h"
 #include "WavEncoder.h"
-#include "audio/CodecDescriptor.h"
+#include "audio/codecs/CodecDescriptor.h"
 
 namespace {
 

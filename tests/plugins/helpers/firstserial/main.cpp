@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/CodecDescriptor.h"
-#include "audio/Encoder.h"
+#include "audio/codecs/CodecDescriptor.h"
+#include "audio/codecs/Encoder.h"
 #include "windows.h"
 
 namespace {

@@ -1,0 +1,296 @@
+#include "audio/recorder/WaveInDevice.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr DWORD kCloseAttempts = 5;
+constexpr DWORD kCloseRetryMs = 500;
+
+// A thread's message queue exists once it has asked for messages; only then
+// can others post to it.
+void CreateMessageQueue() {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+}  // namespace
+
+WaveInDevice::WaveInDevice(WaveInSink* sink) : m_sink(sink) {
+  InitializeCriticalSection(&m_lock);
+  InitializeCriticalSection(&m_closeLock);
+}
+
+WaveInDevice::~WaveInDevice() {
+  Shutdown();
+  if (m_startEvent)
+    CloseHandle(m_startEvent);
+  DeleteCriticalSection(&m_closeLock);
+  DeleteCriticalSection(&m_lock);
+}
+
+void WaveInDevice::Shutdown() {
+  if (m_open.load())
+    (void)Close();
+  JoinThreads(true);
+  FreeBuffers();
+}
+
+// ---- Open ----
+
+BOOL WaveInDevice::Open(const WAVEFORMATEX* format, DWORD allocation, DWORD bufferBytes) {
+  if (!format || allocation == 0 || bufferBytes > allocation || m_open.load())
+    return FALSE;
+  JoinThreads(true);  // threads of a close made on the processing thread may still be ending
+  m_stopping = false;
+  m_endPosted = false;
+  m_allocation = allocation;
+  m_bufferBytes = bufferBytes ? bufferBytes : allocation;
+  if (!StartThreads())
+    goto failed;
+  if (waveInOpen(&m_waveIn, WAVE_MAPPER, format, static_cast<DWORD_PTR>(m_callbackThreadId),
+                 reinterpret_cast<DWORD_PTR>(this), CALLBACK_THREAD) != MMSYSERR_NOERROR) {
+    m_waveIn = nullptr;
+    goto failed;
+  }
+  if (!AllocateBuffers())
+    goto failed;
+  m_open = true;
+  return TRUE;
+
+failed:
+  CloseDriver();
+  JoinThreads(true);
+  FreeBuffers();
+  return FALSE;
+}
+
+BOOL WaveInDevice::StartThreads() {
+  if (!m_startEvent)
+    m_startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!m_startEvent)
+    return FALSE;
+  // Each thread signals the start event once its queue exists; the next one
+  // is made only then, so the one event serves both.
+  HANDLE process = CreateThread(nullptr, 0, WaveInProcessThreadMain, this, 0, &m_processThreadId);
+  if (!process)
+    return FALSE;
+  EnterCriticalSection(&m_lock);
+  m_processThread = process;
+  LeaveCriticalSection(&m_lock);
+  WaitForSingleObject(m_startEvent, INFINITE);
+
+  HANDLE callback = CreateThread(nullptr, 0, WaveInCallbackThreadMain, this, 0, &m_callbackThreadId);
+  if (!callback)
+    return FALSE;
+  EnterCriticalSection(&m_lock);
+  m_callbackThread = callback;
+  LeaveCriticalSection(&m_lock);
+  WaitForSingleObject(m_startEvent, INFINITE);
+  return TRUE;
+}
+
+BOOL WaveInDevice::AllocateBuffers() {
+  for (int i = 0; i < kBufferCount; ++i) {
+    m_buffers[i] = new (std::nothrow) BYTE[m_allocation];
+    m_headers[i] = new (std::nothrow) WAVEHDR;
+    if (!m_buffers[i] || !m_headers[i])
+      return FALSE;
+    std::memset(m_headers[i], 0, sizeof(WAVEHDR));
+  }
+  return TRUE;
+}
+
+void WaveInDevice::FreeBuffers() {
+  for (int i = 0; i < kBufferCount; ++i) {
+    delete[] m_buffers[i];
+    m_buffers[i] = nullptr;
+    delete m_headers[i];
+    m_headers[i] = nullptr;
+  }
+}
+
+void WaveInDevice::CloseDriver() {
+  if (!m_waveIn)
+    return;
+  waveInReset(m_waveIn);
+  waveInClose(m_waveIn);
+  m_waveIn = nullptr;
+}
+
+// ---- Start ----
+
+BOOL WaveInDevice::Start() {
+  if (!m_open.load() || !m_buffers[0] || !m_headers[0])
+    return FALSE;
+  for (int i = 0; i < kBufferCount; ++i) {
+    WAVEHDR* header = m_headers[i];
+    std::memset(header, 0, sizeof(WAVEHDR));
+    header->lpData = reinterpret_cast<LPSTR>(m_buffers[i]);
+    header->dwBufferLength = m_bufferBytes;
+    if (waveInPrepareHeader(m_waveIn, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+        waveInAddBuffer(m_waveIn, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+      return FALSE;
+  }
+  return waveInStart(m_waveIn) == MMSYSERR_NOERROR;
+}
+
+// ---- Close ----
+
+BOOL WaveInDevice::Close() {
+  EnterCriticalSection(&m_closeLock);
+  if (!m_open.load()) {
+    LeaveCriticalSection(&m_closeLock);
+    // A close already under way on the processing thread: from any other
+    // thread, return only once it has ended.
+    JoinThreads(false);
+    return TRUE;
+  }
+  m_open = false;
+  EnterCriticalSection(&m_lock);
+  m_stopping = true;
+  LeaveCriticalSection(&m_lock);
+
+  if (waveInStop(m_waveIn) != MMSYSERR_NOERROR || waveInReset(m_waveIn) != MMSYSERR_NOERROR) {
+    LeaveCriticalSection(&m_closeLock);
+    return FALSE;
+  }
+  for (int i = 0; i < kBufferCount; ++i) {
+    if (m_headers[i])
+      waveInUnprepareHeader(m_waveIn, m_headers[i], sizeof(WAVEHDR));
+  }
+  bool closed = false;
+  for (DWORD attempt = 0; attempt < kCloseAttempts && !closed; ++attempt) {
+    closed = waveInClose(m_waveIn) == MMSYSERR_NOERROR;
+    if (!closed)
+      Sleep(kCloseRetryMs);
+  }
+  if (!closed) {
+    LeaveCriticalSection(&m_closeLock);
+    return FALSE;
+  }
+  m_waveIn = nullptr;
+
+  const bool onProcessingThread = GetCurrentThreadId() == m_processThreadId;
+  const UINT end = onProcessingThread ? kMsgEndSelfClosed : kMsgEndClosed;
+  EnterCriticalSection(&m_lock);
+  PostThreadMessageW(m_callbackThreadId, end, 0, 0);
+  PostThreadMessageW(m_processThreadId, end, 0, 0);
+  m_endPosted = true;
+  LeaveCriticalSection(&m_lock);
+  LeaveCriticalSection(&m_closeLock);
+  if (onProcessingThread)
+    return TRUE;  // that thread frees the buffers and reports the end after the current buffer
+  JoinThreads(false);
+  FreeBuffers();
+  return TRUE;
+}
+
+void WaveInDevice::JoinThreads(bool endThreads) {
+  EnterCriticalSection(&m_lock);
+  if (!m_endPosted && !endThreads) {
+    LeaveCriticalSection(&m_lock);
+    return;  // nothing told them to end: they are serving an open device, or none exist
+  }
+  HANDLE process = m_processThread;
+  HANDLE callback = m_callbackThread;
+  const DWORD processId = m_processThreadId;
+  const DWORD callbackId = m_callbackThreadId;
+  if (!m_endPosted) {
+    if (callback)
+      PostThreadMessageW(callbackId, WM_QUIT, 0, 0);
+    if (process)
+      PostThreadMessageW(processId, WM_QUIT, 0, 0);
+  }
+  m_processThread = nullptr;
+  m_callbackThread = nullptr;
+  m_processThreadId = 0;
+  m_callbackThreadId = 0;
+  LeaveCriticalSection(&m_lock);
+
+  const DWORD self = GetCurrentThreadId();
+  if (callback) {
+    if (callbackId != self)
+      WaitForSingleObject(callback, INFINITE);
+    CloseHandle(callback);
+  }
+  if (process) {
+    if (processId != self)
+      WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }
+}
+
+// ---- Threads ----
+
+DWORD WINAPI WaveInDevice::WaveInCallbackThreadMain(LPVOID parameter) {
+  static_cast<WaveInDevice*>(parameter)->RunCallback();
+  return 0;
+}
+
+DWORD WINAPI WaveInDevice::WaveInProcessThreadMain(LPVOID parameter) {
+  static_cast<WaveInDevice*>(parameter)->RunProcessing();
+  return 0;
+}
+
+void WaveInDevice::RunCallback() {
+  CreateMessageQueue();
+  SetEvent(m_startEvent);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    switch (msg.message) {
+      case MM_WIM_DATA:
+        Requeue(reinterpret_cast<WAVEHDR*>(msg.lParam));
+        break;
+      case kMsgStartHandshake:
+        SetEvent(m_startEvent);
+        break;
+      case kMsgEndSelfClosed:
+      case kMsgEndClosed:
+        return;
+      default:
+        break;  // the driver's open and close notices
+    }
+  }
+}
+
+// The buffer goes back to the driver before its data is used: the nine
+// others keep the driver busy meanwhile.
+void WaveInDevice::Requeue(WAVEHDR* header) {
+  EnterCriticalSection(&m_lock);
+  if (!m_stopping.load() && header) {
+    waveInUnprepareHeader(m_waveIn, header, sizeof(WAVEHDR));
+    PostThreadMessageW(m_processThreadId, MM_WIM_DATA, reinterpret_cast<WPARAM>(header->lpData),
+                       static_cast<LPARAM>(header->dwBytesRecorded));
+    waveInPrepareHeader(m_waveIn, header, sizeof(WAVEHDR));
+    waveInAddBuffer(m_waveIn, header, sizeof(WAVEHDR));
+  }
+  LeaveCriticalSection(&m_lock);
+}
+
+void WaveInDevice::RunProcessing() {
+  CreateMessageQueue();
+  SetEvent(m_startEvent);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    switch (msg.message) {
+      case MM_WIM_DATA:
+        if (!m_stopping.load())  // buffers that arrive after Close began are dropped
+          m_sink->OnData(reinterpret_cast<BYTE*>(msg.wParam), static_cast<DWORD>(msg.lParam));
+        break;
+      case kMsgStartHandshake:
+        SetEvent(m_startEvent);
+        break;
+      case kMsgEndSelfClosed:
+        FreeBuffers();
+        m_sink->OnDeviceEnd();
+        return;  // the device may be gone now: touch nothing
+      case kMsgEndClosed:
+        m_sink->OnDeviceEnd();
+        return;
+      default:
+        break;
+    }
+  }
+}

@@ -1,0 +1,113 @@
+// The recorder: wave input -> recording filter chain -> encoder -> file.
+#pragma once
+
+#include <atomic>
+
+#include <windows.h>
+
+#include "audio/recorder/EncoderProxy.h"
+#include "audio/recorder/Recorder.h"
+#include "audio/streams/Stream.h"
+#include "audio/recorder/WaveInDevice.h"
+#include "audio/recorder/WaveInSink.h"
+
+// Threads: the caller (UI), one worker per recorder for the commands, and the
+// input device's two threads; OnData and OnDeviceEnd run on the device's
+// processing thread. Lock order: the state lock, then the filters from the
+// tail of the chain to its head, then the proxy lock. Callbacks are made with
+// no lock held.
+//
+// The recording file is created hidden at open and, when the recording ends,
+// made visible when any audio was encoded, otherwise deleted.
+class WaveRecorder final : public Recorder, public WaveInSink {
+ public:
+  // Commands of the worker (thread messages).
+  static constexpr UINT kCmdOpen = 1024;
+  static constexpr UINT kCmdClose = 1027;
+  static constexpr UINT kCmdStart = 1028;
+  static constexpr UINT kCmdPause = 1029;
+  static constexpr UINT kCmdPreallocate = 1030;
+  static constexpr UINT kCmdSynchronise = 1031;
+
+  WaveRecorder();
+
+  BOOL Open(const RecordParams* params, CodecRegistry* registry, BOOL threaded) override;
+  BOOL Start() override;
+  BOOL Pause() override;
+  BOOL Preallocate(DWORD bytes) override;
+  DWORD GetRecordedMs() override;
+  DWORD GetBytesWritten() override;
+  DWORD GetState(BOOL noSync) override;
+  WORD GetLoadPercent() override;
+  BOOL GetEncoder(Encoder** out) override;
+  void SetFilter(AudioFilter* tail) override;
+  BOOL SetCallback(RecorderCallback callback, void* user) override;
+  BOOL Reserved11() override;
+  BOOL Reserved12() override;
+  LONG AddRef() override;
+  LONG Release() override;
+
+  BOOL OnData(BYTE* data, DWORD bytes) override;
+  BOOL OnDeviceEnd() override;
+
+ private:
+  virtual ~WaveRecorder();
+
+  struct OpenBlock;
+
+  // The commands, run by the worker or directly.
+  BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format);
+  BOOL DoStart();
+  BOOL DoPause();
+  BOOL DoPreallocate(DWORD bytes);
+  BOOL DoClose();
+
+  [[nodiscard]] BOOL CreateOutput(const WCHAR* path);
+  [[nodiscard]] BOOL OpenEncoder(const WCHAR* encoderName);
+  [[nodiscard]] BOOL FindCaptureFormat(WAVEFORMATEX* out);
+  [[nodiscard]] BOOL OpenInput(const WAVEFORMATEX& capture);
+  void FailBuffer(DWORD messageId);
+  // Finishes the encoder and the file; called with the state lock held.
+  // FALSE when the last pages could not be written.
+  BOOL FinishFile();
+  BOOL CloseResult(BOOL finished);
+  void Notify(UINT code, BOOL result);
+
+  // The worker.
+  static DWORD WINAPI RecorderThreadMain(LPVOID parameter);
+  void RunWorker();
+  void SkipToPendingClose(MSG* msg);
+  void Discard(const MSG& msg);
+  void Dispatch(const MSG& msg);
+  void Synchronise();
+  [[nodiscard]] BOOL StartWorker();
+  void StopWorker();
+  bool HasWorker() const { return m_workerThread != nullptr; }
+
+  CodecRegistry* m_registry = nullptr;
+  Stream* m_output = nullptr;
+  WCHAR* m_path = nullptr;
+  EncoderProxy m_encoder;
+  FormatBlock m_format = {};
+  CRITICAL_SECTION m_proxyLock;
+  WaveInDevice m_input;
+  CRITICAL_SECTION m_stateLock;
+  AudioFilter* m_chain = nullptr;
+  std::atomic<DWORD> m_state{kRecorderStateClosed};
+  void* m_callbackUser = nullptr;
+  RecorderCallback m_callback = nullptr;
+  HANDLE m_workerThread = nullptr;
+  DWORD m_workerThreadId = 0;
+  HANDLE m_syncReached = nullptr;  // worker -> caller; also the worker's start signal
+  HANDLE m_syncRelease = nullptr;  // caller -> worker
+  std::atomic<DWORD> m_recordedMs{0};
+  std::atomic<WORD> m_loadPercent{0};
+  DWORD m_allocation = 0;
+  bool m_failed = false;
+  bool m_encoderOpened = false;
+  // Set while Start closes a device it could not start: that end is not the
+  // recording's.
+  std::atomic<bool> m_ignoreDeviceEnd{false};
+  std::atomic<DWORD> m_bytesWritten{0};
+  LONG m_refCount = 0;
+};

@@ -1,0 +1,83 @@
+#include "audio/streams/StreamFactory.h"
+
+#include "audio/streams/BufferedFileWriter.h"
+#include "audio/streams/FileStream.h"
+#include "audio/streams/ReadAheadStream.h"
+#include "windows.h"
+
+namespace {
+
+constexpr WCHAR kHttpScheme[] = u"http://";
+
+bool IsHttpAddress(const WCHAR* path) {
+  for (int i = 0; kHttpScheme[i] != 0; ++i) {
+    WCHAR c = path[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
+    if (c != kHttpScheme[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ValidateStream(Stream** stream) {
+  if (*stream == nullptr) return -1;
+  const HANDLE handle = (*stream)->GetHandle();
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    (*stream)->Release();
+    *stream = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+int OpenFileStream(Stream** out, const WCHAR* path, BOOL readOnly) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (path == nullptr) return -1;
+  // FIXME: addresses belong to the HTTP stream, which is not built yet.
+  if (IsHttpAddress(path)) return -1;
+  *out = FileStream::Create(path, readOnly ? FileStream::Access::ReadOnly : FileStream::Access::ReadWrite);
+  return ValidateStream(out);
+}
+
+int OpenWriterOnHandle(Stream** out, HANDLE file, DWORD bufferSize, DWORD preallocBytes, BOOL* preallocOk) {
+  if (out == nullptr) return -1;
+  *out = BufferedFileWriter::Create(file, bufferSize, preallocBytes, preallocOk);
+  return ValidateStream(out);
+}
+
+int OpenWriter(Stream** out, const WCHAR* path, DWORD bufferSize, DWORD preallocBytes, BOOL* preallocOk) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (path == nullptr) return -1;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return -1;
+  if (OpenWriterOnHandle(out, file, bufferSize, preallocBytes, preallocOk) != 0) {
+    CloseHandle(file);
+    return -1;
+  }
+  return 0;
+}
+
+int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (path == nullptr) return -1;
+  if (blockBytes == 0) {
+    *out = FileStream::Create(path, FileStream::Access::ReadOnly);
+    return ValidateStream(out);
+  }
+  *out = ReadAheadStream::CreateForPath(path, blockBytes, ringBytes, threaded != FALSE);
+  return ValidateStream(out);
+}
+
+int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (pathOrUrl == nullptr) return -1;
+  // FIXME: addresses go to the HTTP stream (wrapped in a read-ahead stream when
+  // blocks are asked for) once it is built.
+  if (IsHttpAddress(pathOrUrl)) return -1;
+  return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
+}
