@@ -6,15 +6,15 @@
 #             against the empty C program (goal: under 10 ms on an idle machine)
 #   encode    Sonarix.dll against oggenc on 60 s of 16 kHz mono speech, level 2
 #             and oggenc -q 5, the same Vorbis quality (goal: 1.03)
-# Prints median and best times in ms and the ratios. Needs a build
-# (script/build), a C and C++ compiler, sox and oggenc.
+# Prints median and best times in ms and the ratios. Needs a build with the
+# tests' helpers (script/build), a C and C++ compiler, sox and oggenc.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${STARTUP_BENCH_RUNS:-300}
 encode_runs=${STARTUP_BENCH_ENCODE_RUNS:-9}
 
-for file in bin/libvocelplatform.so bin/Vocel.exe bin/Sonarix.dll platform/libvocel_winmain.a tools/vdevice; do
+for file in bin/Vocel.exe bin/Sonarix.dll tests/helpers/emptyprogram tools/vdevice; do
   [ -e "$build/$file" ] || { echo "no $build/$file: run script/build first" >&2; exit 1; }
 done
 for tool in sox oggenc cc c++; do
@@ -35,15 +35,12 @@ trap finish EXIT
 
 c++ -O2 -std=c++17 "$root/bench/StartupBench.cpp" -o "$work/StartupBench"
 echo 'int main(void) { return 0; }' | cc -O2 -x c - -o "$work/plain"
-printf '#include <windows.h>\nint WINAPI WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return 0; }\n' |
-  c++ -O2 -x c++ -I"$root/platform/include" - -x none "$build/platform/libvocel_winmain.a" \
-    "$build/bin/libvocelplatform.so" -Wl,-rpath,"$build/bin" -o "$work/empty"
 c++ -O2 -std=c++17 -I"$root" -I"$root/platform/include" "$root/bench/EncodeBench.cpp" -ldl -o "$work/EncodeBench"
 
 printf "%-9s %10s %10s %10s %10s %8s %8s\n" case ours_med ours_best peer_med peer_best ratio_med ratio_best
 row() { printf "%-9s " "$1"; shift; "$work/StartupBench" "$@"; }
 
-row empty "$runs" "$work/empty" -- "$work/plain"
+row empty "$runs" "$build/tests/helpers/emptyprogram" -- "$work/plain"
 
 "$build/tools/vdevice" stage "$build/bin" >/dev/null
 program="$VOCEL_DEVICE_ROOT/fs/Program Files/Vocel/Vocel.exe"
