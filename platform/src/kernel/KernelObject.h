@@ -26,6 +26,7 @@ enum class ObjectKind {
   Process,
   File,
   Find,
+  Internet,
   Other,
 };
 
