@@ -120,6 +120,17 @@ bool TestHttpServer::WaitForClientCloses(size_t count) {
 
 void TestHttpServer::Notify() { m_changed.notify_all(); }
 
+bool TestHttpServer::Stopping() const {
+  pollfd wake = {m_wake[0], POLLIN, 0};
+  return poll(&wake, 1, 0) > 0;
+}
+
+void TestHttpServer::CountClientClose() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  ++m_clientCloses;
+  Notify();
+}
+
 void TestHttpServer::AcceptLoop() {
   for (;;) {
     pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -145,6 +156,8 @@ void TestHttpServer::Serve(int connection) {
     }
     Notify();
     Answer(connection, seen, ReplyFor(seen.path));
+  } else if (!Stopping()) {
+    CountClientClose();  // it left before its request was complete
   }
   std::lock_guard<std::mutex> guard(m_mutex);
   m_connections.erase(std::find(m_connections.begin(), m_connections.end(), connection));
@@ -213,11 +226,8 @@ void TestHttpServer::Answer(int connection, const HttpRequestSeen& seen, const H
   if (!SendAll(connection, fields.data(), fields.size())) return;
   if (seen.method == "HEAD") return;
   if (reply.endless) {
-    if (!SendEndless(connection, from)) {
-      std::lock_guard<std::mutex> guard(m_mutex);
-      ++m_clientCloses;
-      Notify();
-    }
+    SendEndless(connection, from);
+    if (!Stopping()) CountClientClose();
     return;
   }
   const size_t sent = std::min({length, reply.closeAfter, reply.silentAfter});
@@ -235,15 +245,12 @@ bool TestHttpServer::SendAll(int connection, const char* data, size_t length) {
   return true;
 }
 
-// False when the client went away (the only way it ends but shutdown).
-bool TestHttpServer::SendEndless(int connection, uint64_t from) {
+// Ends when the client goes away, or at shutdown.
+void TestHttpServer::SendEndless(int connection, uint64_t from) {
   char chunk[16384];
   for (uint64_t offset = from;; offset += sizeof chunk) {
     for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = PatternByte(offset + i);
-    if (!SendAll(connection, chunk, sizeof chunk)) {
-      pollfd wake = {m_wake[0], POLLIN, 0};
-      return poll(&wake, 1, 0) > 0;
-    }
+    if (!SendAll(connection, chunk, sizeof chunk)) return;
   }
 }
 
@@ -254,9 +261,7 @@ void TestHttpServer::WaitWhileClientStays(int connection) {
     char byte;
     if (recv(connection, &byte, 1, 0) <= 0) break;
   }
-  std::lock_guard<std::mutex> guard(m_mutex);
-  ++m_clientCloses;
-  Notify();
+  CountClientClose();
 }
 
 }  // namespace testing_support

@@ -59,7 +59,7 @@ class TestHttpServer {
 
   std::vector<HttpRequestSeen> Requests();
   // Waits (up to a long safety limit) until count requests arrived, or until
-  // count connections were closed by the client.
+  // the client had closed count connections before the server did.
   bool WaitForRequests(size_t count);
   bool WaitForClientCloses(size_t count);
 
@@ -73,10 +73,12 @@ class TestHttpServer {
   bool ReadHead(int connection, HttpRequestSeen* seen);
   void Answer(int connection, const HttpRequestSeen& seen, const HttpReply& reply);
   bool SendAll(int connection, const char* data, size_t length);
-  bool SendEndless(int connection, uint64_t from);
+  void SendEndless(int connection, uint64_t from);
   void WaitWhileClientStays(int connection);
   HttpReply ReplyFor(const std::string& path);
   void Notify();
+  bool Stopping() const;
+  void CountClientClose();
 
   int m_listener = -1;
   int m_port = 0;

@@ -107,37 +107,24 @@ INSTANTIATE_TEST_SUITE_P(Server, HttpPlaybackSources, ::testing::Values(true, fa
                          [](const auto& info) { return std::string(info.param ? "WithLength" : "WithoutLength"); });
 
 TEST_F(HttpPlayback, ASeekInASourceWithoutLengthPlaysOnToTheEnd) {
-  device::SetAudioClock("manual");
   const DWORD frames = kRate * 20;  // 640 KB: more than the read-ahead ring holds
   ASSERT_EQ(1, Open(ServeWav(frames, false, true)));
-  Play();
-  device::ResetAudioCounters();
-  device::AdvanceAudioClock(1000);
-  ASSERT_TRUE(m_player->Pause());
-  ASSERT_TRUE(m_log.WaitFor(kPlayerEventPause, 1));
   ASSERT_TRUE(m_player->Seek(15000));
   Report seek;
   ASSERT_TRUE(m_log.WaitFor(kPlayerEventSeek, 1, &seek));
   EXPECT_EQ(1, seek.result);
   Play();
-  bool ended = false;
-  for (int step = 0; step < 600 && !ended; ++step) {
-    ended = m_log.Has(kPlayerEventStopOrEnd, 1);
-    device::AdvanceAudioClock(1000);
-    m_log.WaitForChange(5);
-  }
-  ASSERT_TRUE(ended) << m_log.Codes();
+  Report end;
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 1, &end)) << m_log.Codes();
+  EXPECT_EQ(1, end.arg) << "the source ended";
 
   const std::vector<DWORD> played = PlayedFrames();
-  ASSERT_FALSE(played.empty());
-  EXPECT_EQ(frames - 1, played.back()) << "played to the last frame";
-  const auto resumed = std::find(played.begin(), played.end(), 15 * kRate);
-  ASSERT_NE(played.end(), resumed) << "resumed at 15 s";
-  EXPECT_EQ(static_cast<size_t>(played.end() - resumed), frames - 15 * kRate) << "everything after the seek";
+  ASSERT_EQ(frames - 15 * kRate, played.size()) << "everything after the seek";
+  for (DWORD i = 0; i < played.size(); ++i) ASSERT_EQ(15 * kRate + i, played[i]) << "output frame " << i;
   const std::string seekRange = "bytes=" + std::to_string(44 + 15 * kRate * 4) + "-";
   const std::vector<testing_support::HttpRequestSeen> requests = m_server.Requests();
   EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r.range == seekRange; }))
-      << "the seek fetched from its byte on";
+      << "the seek fetched from its byte on, past what the ring held";
 }
 
 TEST_F(HttpPlayback, AnAddressWithNothingBehindItIsAMissingFile) {

@@ -411,6 +411,7 @@ TEST_P(HttpAborts, ClosingTheRequestEndsTheBlockedCallAtOnce) {
     error = GetLastError();
     SetEvent(done);
   });
+  ASSERT_TRUE(m_server.WaitForRequests(1));
   ASSERT_TRUE(device::WaitForBlockedHttpCalls(1, kLongWaitMs));
   ASSERT_TRUE(InternetCloseHandle(m_request));
   const bool ended = WaitForSingleObject(done, kLongWaitMs) == WAIT_OBJECT_0;
