@@ -74,7 +74,9 @@ std::atomic<bool> g_noOpenat2{false};
 // Opens name (one component, never "." or "..") below dirFd, refusing to
 // pass through or end in a link. The kernel enforces it: openat2 stays
 // beneath dirFd and follows no link; older kernels get openat with
-// O_NOFOLLOW, the same for a single component.
+// O_NOFOLLOW, the same for a single component. A sandbox that filters
+// openat2 answers EPERM: that call is retried with openat (which answers
+// EPERM again when the file itself refuses).
 int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
   flags |= O_CLOEXEC;
   if (!g_noOpenat2.load(std::memory_order_relaxed)) {
@@ -83,9 +85,10 @@ int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     long fd = syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
       return static_cast<int>(fd);
-    g_noOpenat2.store(true, std::memory_order_relaxed);
+    if (errno == ENOSYS)
+      g_noOpenat2.store(true, std::memory_order_relaxed);
   }
   return openat(dirFd, name.c_str(), flags | O_NOFOLLOW, mode);
 }
@@ -103,13 +106,9 @@ bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Na
     *found = utf8Name;
     return true;
   }
-  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0)
-      close(listing);
+  DIR* dir = OpenListing(folder);
+  if (!dir)
     return false;
-  }
   bool any = false;
   while (struct dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
@@ -269,6 +268,14 @@ int CreateEntry(const MappedPath& mapped, int flags, mode_t mode) {
 
 int OpenFolderBeneath(int dirFd, const std::string& name) {
   return OpenBeneath(dirFd, name, O_RDONLY | O_DIRECTORY, 0);
+}
+
+DIR* OpenListing(int folder) {
+  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir && listing >= 0)
+    close(listing);
+  return dir;
 }
 
 void UseOpenat2ForTesting(bool use) {

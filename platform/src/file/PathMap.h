@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -85,6 +86,10 @@ void ClassifyEntry(MappedPath* mapped);
 // A folder below dirFd, opened for listing (O_RDONLY | O_DIRECTORY) without
 // passing through a link; -1 with errno set.
 [[nodiscard]] int OpenFolderBeneath(int dirFd, const std::string& name);
+
+// A listing of the folder open at folder, on a descriptor of its own (the
+// folder's stays as it is); null on failure. Ends with closedir.
+DIR* OpenListing(int folder);
 
 // Makes the look-ups walk with openat and O_NOFOLLOW even where the kernel
 // has openat2, so that tests cover both ways.

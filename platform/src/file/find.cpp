@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <new>
 
 namespace platform {
@@ -18,13 +16,9 @@ namespace {
 // The host names in folder that match pattern, in byte order so that a
 // listing does not depend on the host file system's order.
 bool ListMatches(int folder, const std::u16string& pattern, std::vector<std::string>* names) {
-  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0)
-      close(listing);
+  DIR* dir = OpenListing(folder);
+  if (!dir)
     return false;
-  }
   while (struct dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..")
