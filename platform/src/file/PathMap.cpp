@@ -262,6 +262,27 @@ int OpenEntry(const MappedPath& mapped, int flags, DWORD* error) {
   return fd;
 }
 
+int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error) {
+  MappedPath mapped;
+  if (!ResolveDevicePath(devicePath, LastComponent::Name, &mapped, error))
+    return -1;
+  if (mapped.kind != EntryKind::File) {
+    Fail(mapped.kind == EntryKind::Missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, error);
+    return -1;
+  }
+  // Non-blocking until it is known to be a plain file: a fifo that took
+  // the entry's place must not hang the reader.
+  HostFd fd(OpenEntry(mapped, O_RDONLY | O_NONBLOCK, error));
+  if (!fd.IsOpen())
+    return -1;
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd.Get(), F_SETFL, O_RDONLY) != 0) {
+    Fail(ERROR_ACCESS_DENIED, error);
+    return -1;
+  }
+  return fd.Release();
+}
+
 int CreateEntry(const MappedPath& mapped, int flags, mode_t mode) {
   return OpenBeneath(mapped.parent.Get(), mapped.hostName, flags | O_CREAT | O_EXCL, mode);
 }

@@ -79,6 +79,12 @@ void ClassifyEntry(MappedPath* mapped);
 // *error set on failure (5 when a link took the entry's place).
 [[nodiscard]] int OpenEntry(const MappedPath& mapped, int flags, DWORD* error);
 
+// Opens an existing plain file of the device for reading, as the layer's
+// readers of device files need it (pictures, data modules): through the
+// folders' descriptors, refusing what is not a plain file. -1 with *error
+// set on failure.
+[[nodiscard]] int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error);
+
 // Creates the missing entry as a new file (O_CREAT | O_EXCL: never through
 // a link). -1 with errno set on failure.
 [[nodiscard]] int CreateEntry(const MappedPath& mapped, int flags, mode_t mode);

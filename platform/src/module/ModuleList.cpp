@@ -41,26 +41,15 @@ bool IsCoreName(const std::u16string& name) {
   return NamesEqual(name, kCoreName) || NamesEqual(name, kCoreStem);
 }
 
-// Opens a file of the device root by its host path as the file calls do:
-// through the folders' descriptors, never through a link that appeared
-// since the look-up.
-int OpenDeviceHostFile(const std::string& hostPath) {
-  std::u16string devicePath = DevicePathFromHost(hostPath);
-  MappedPath mapped;
-  DWORD ignored;
-  if (devicePath.empty() || !ResolveDevicePath(devicePath.c_str(), LastComponent::Name, &mapped, &ignored)) {
-    errno = ENOENT;
-    return -1;
-  }
-  return OpenEntry(mapped, O_RDONLY, &ignored);
-}
-
 // The whole file, for a data-file module.
 bool ReadWholeFile(const std::string& hostPath, std::vector<unsigned char>* bytes, DWORD* error) {
-  int fd = OpenDeviceHostFile(hostPath);
+  // Opened as the file calls open: never through a link that appeared since
+  // the look-up.
+  DWORD openError = ERROR_SUCCESS;
+  int fd = OpenDeviceFileForReading(DevicePathFromHost(hostPath).c_str(), &openError);
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    *error = openError == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     if (fd >= 0)
       close(fd);
     return false;

@@ -563,8 +563,9 @@ TEST_P(RegistryParentCycle, DeleteAnswersBadDatabaseAndDeletesNothing) {
   ASSERT_EQ(RunSqlElsewhere(GetParam().sql), 0);
 
   HKEY target = a;
-  if (GetParam().reachableByPath)
+  if (GetParam().reachableByPath) {
     ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Temp\\A", &target), ERROR_SUCCESS);
+  }
   EXPECT_EQ(RegDeleteKeyW(target, u""), ERROR_BADDB);
 
   DWORD type;
