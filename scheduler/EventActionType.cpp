@@ -10,7 +10,8 @@ EventActionType::EventActionType(DWORD typeId, const WCHAR* displayName, const W
       description(description),
       hasLength(hasLength ? 1 : 0),
       hasProperties(hasProperties ? 1 : 0),
-      create(create) {}
+      create(create) {
+}
 
 EventActionType::EventActionType(const EventActionType& other)
     : ownsStrings(1),
@@ -19,7 +20,8 @@ EventActionType::EventActionType(const EventActionType& other)
       description(other.description ? _wcsdup(other.description) : nullptr),
       hasLength(other.hasLength),
       hasProperties(other.hasProperties),
-      create(other.create) {}
+      create(other.create) {
+}
 
 EventActionType::~EventActionType() {
   if (!ownsStrings)

@@ -15,8 +15,8 @@ typedef BOOL (*EventActionFactory)(EventAction** action);
 class EventActionType {
  public:
   // A descriptor whose texts stay the caller's (static texts).
-  EventActionType(DWORD typeId, const WCHAR* displayName, const WCHAR* description, BOOL hasLength,
-                  BOOL hasProperties, EventActionFactory create);
+  EventActionType(DWORD typeId, const WCHAR* displayName, const WCHAR* description, BOOL hasLength, BOOL hasProperties,
+                  EventActionFactory create);
   // A copy that owns copies of the texts; a text that could not be copied
   // is null.
   EventActionType(const EventActionType& other);
@@ -24,10 +24,10 @@ class EventActionType {
   virtual ~EventActionType();
 
   BYTE ownsStrings;
-  DWORD typeId;               // unique, non-zero
-  const WCHAR* displayName;   // the action list's text and the default event name
-  const WCHAR* description;   // may be null
-  BYTE hasLength;             // events of this type have a positive length
-  BYTE hasProperties;         // the Properties command is offered
+  DWORD typeId;              // unique, non-zero
+  const WCHAR* displayName;  // the action list's text and the default event name
+  const WCHAR* description;  // may be null
+  BYTE hasLength;            // events of this type have a positive length
+  BYTE hasProperties;        // the Properties command is offered
   EventActionFactory create;
 };

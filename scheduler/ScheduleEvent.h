@@ -55,8 +55,8 @@ class ScheduleEvent {
   DWORD enabled;                  // non-zero: the event is armed
   SYSTEMTIME start;               // local; one-shot: date and time, repeating: time of day
   DWORD lengthSeconds;
-  BYTE weekdays;                  // WeekdayBits
+  BYTE weekdays;  // WeekdayBits
   DWORD actionTypeId;
-  BYTE* params;                   // owned, or null
+  BYTE* params;  // owned, or null
   DWORD paramsSize;
 };

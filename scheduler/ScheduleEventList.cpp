@@ -45,8 +45,8 @@ BYTE DaysOf(const ScheduleEvent& event) {
 
 }  // namespace
 
-ScheduleEventList::ScheduleEventList()
-    : m_types(DeleteType), m_events(DeleteEvent), m_lastError(0), m_changed(0) {}
+ScheduleEventList::ScheduleEventList() : m_types(DeleteType), m_events(DeleteEvent), m_lastError(0), m_changed(0) {
+}
 
 ScheduleEventList::~ScheduleEventList() = default;
 
@@ -54,8 +54,8 @@ BOOL ScheduleEventList::AddType(const EventActionType* type) {
   const EventActionType* known;
   if (!type || type->typeId == 0 || FindType(type->typeId, &known))
     return FALSE;
-  auto* copy = new (std::nothrow) EventActionType(type->typeId, type->displayName, type->description,
-                                                  type->hasLength, type->hasProperties, type->create);
+  auto* copy = new (std::nothrow) EventActionType(type->typeId, type->displayName, type->description, type->hasLength,
+                                                  type->hasProperties, type->create);
   if (!copy || !m_types.Append(copy)) {
     delete copy;
     return FALSE;

@@ -124,7 +124,8 @@ BOOL ScheduleFile::Write(const WCHAR* path) {
 BOOL ScheduleFile::Read(const WCHAR* path) {
   if (!path || !m_list)
     return FALSE;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (!IsMissing(error))

@@ -34,7 +34,8 @@ constexpr DWORD kBlockActionType = 20;
 constexpr DWORD kBlockParamsSize = 24;
 
 // The longest file that can hold 32 events: a reader reads no more.
-constexpr DWORD kMaxEventRecordBytes = 2 + sizeof kEventMagic + 2 + kMaxEventNameBytes + 2 + kEventBlockBytes + 2 + 0xFFFF;
+constexpr DWORD kMaxEventRecordBytes =
+    2 + sizeof kEventMagic + 2 + kMaxEventNameBytes + 2 + kEventBlockBytes + 2 + 0xFFFF;
 constexpr DWORD kMaxScheduleFileBytes = kScheduleHeaderBytes + kMaxScheduleEvents * kMaxEventRecordBytes;
 
 // The write buffer grows in steps of this many bytes.

@@ -23,7 +23,8 @@ bool g_managerMade = false;
 }  // namespace
 
 ScheduleManager::ScheduleManager()
-    : m_initialised(0), m_programPath(nullptr), m_schedulePath(nullptr), m_loaded(0), m_runDialog(RunSchedulerDialog) {}
+    : m_initialised(0), m_programPath(nullptr), m_schedulePath(nullptr), m_loaded(0), m_runDialog(RunSchedulerDialog) {
+}
 
 ScheduleManager::~ScheduleManager() {
   free(m_programPath);

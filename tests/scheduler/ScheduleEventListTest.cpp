@@ -44,7 +44,7 @@ void PrintTo(const ValidateCase& row, std::ostream* out) {
 class ListFixture : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StopClockAt(Time(2024, 5, 6, 9, 0)));
+    ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
     ASSERT_TRUE(m_list.AddType(&RecordType()));
     ASSERT_TRUE(m_list.AddType(&PlayType()));
   }
@@ -73,72 +73,73 @@ TEST_P(Validation, AcceptsOrNamesTheFault) {
   EXPECT_EQ(m_list.TakeError(), 0u) << "taking the error clears it";
 }
 
-const EventSpec kMorning{u"Morning", Time(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType};
-const EventSpec kTuesdayHour{u"Hour", Time(2024, 5, 7, 9, 0), 3600, 0, kRecordType};
-const EventSpec kTuesdayHalf{u"Half", Time(2024, 5, 7, 8, 0), 1800, 0, kRecordType};
-const EventSpec kTuesdayTwoHours{u"Long", Time(2024, 5, 7, 8, 0), 7200, 0, kRecordType};
+const EventSpec kMorning{u"Morning", MakeTime(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType};
+const EventSpec kTuesdayHour{u"Hour", MakeTime(2024, 5, 7, 9, 0), 3600, 0, kRecordType};
+const EventSpec kTuesdayHalf{u"Half", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType};
+const EventSpec kTuesdayTwoHours{u"Long", MakeTime(2024, 5, 7, 8, 0), 7200, 0, kRecordType};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Validation,
     testing::Values(
         ValidateCase{"NameInOtherCaseExists", {kMorning},
-                     {u"morning", Time(2024, 5, 11, 12, 0), 60, 0, kRecordType}, nullptr, true,
+                     {u"morning", MakeTime(2024, 5, 11, 12, 0), 60, 0, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_NAME_EXISTS, false},
         ValidateCase{"RenameToOwnNameInOtherCase", {kMorning},
-                     {u"MORNING", Time(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType}, u"Morning", true, 0, true},
-        ValidateCase{"EmptyName", {}, {u"", Time(2024, 5, 7, 8, 0), 60, 0, kRecordType}, nullptr, true,
+                     {u"MORNING", MakeTime(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType}, u"Morning", true, 0, true},
+        ValidateCase{"EmptyName", {}, {u"", MakeTime(2024, 5, 7, 8, 0), 60, 0, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_NAME_EMPTY, false},
-        ValidateCase{"OneShotAMinuteAgo", {}, {u"Past", Time(2024, 5, 6, 8, 59), 60, 0, kRecordType}, nullptr,
+        ValidateCase{"OneShotAMinuteAgo", {}, {u"Past", MakeTime(2024, 5, 6, 8, 59), 60, 0, kRecordType}, nullptr,
                      true, IDS_ERR_EVENT_TIME, false},
-        ValidateCase{"OneShotAMinuteAgoLoads", {}, {u"Past", Time(2024, 5, 6, 8, 59), 60, 0, kRecordType},
+        ValidateCase{"OneShotAMinuteAgoLoads", {}, {u"Past", MakeTime(2024, 5, 6, 8, 59), 60, 0, kRecordType},
                      nullptr, false, 0, true},
-        ValidateCase{"OneShotRightNow", {}, {u"Now", Time(2024, 5, 6, 9, 0), 60, 0, kRecordType}, nullptr, true,
+        ValidateCase{"OneShotRightNow", {}, {u"Now", MakeTime(2024, 5, 6, 9, 0), 60, 0, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_TIME, false},
-        ValidateCase{"RepeatingEarlierToday", {}, {u"Daily", Time(2024, 5, 6, 7, 0), 60, kWeekdays, kRecordType},
+        ValidateCase{"RepeatingEarlierToday", {}, {u"Daily", MakeTime(2024, 5, 6, 7, 0), 60, kWeekdays, kRecordType},
                      nullptr, true, 0, true},
-        ValidateCase{"RecordWithoutLength", {}, {u"Zero", Time(2024, 5, 7, 8, 0), 0, 0, kRecordType}, nullptr,
+        ValidateCase{"RecordWithoutLength", {}, {u"Zero", MakeTime(2024, 5, 7, 8, 0), 0, 0, kRecordType}, nullptr,
                      true, IDS_ERR_EVENT_LENGTH, false},
-        ValidateCase{"PlayWithoutLength", {}, {u"Zero", Time(2024, 5, 7, 8, 0), 0, 0, kPlayType}, nullptr, true, 0,
+        ValidateCase{"PlayWithoutLength", {}, {u"Zero", MakeTime(2024, 5, 7, 8, 0), 0, 0, kPlayType}, nullptr, true, 0,
                      true},
-        ValidateCase{"UnknownTypeInTheTimeCheck", {}, {u"X", Time(2024, 5, 7, 8, 0), 60, 0, 999}, nullptr, true, 0,
+        ValidateCase{"UnknownTypeInTheTimeCheck", {}, {u"X", MakeTime(2024, 5, 7, 8, 0), 60, 0, 999}, nullptr, true, 0,
                      false},
-        ValidateCase{"UnknownTypeCollides", {}, {u"X", Time(2024, 5, 7, 8, 0), 60, 0, 999}, nullptr, false,
+        ValidateCase{"UnknownTypeCollides", {}, {u"X", MakeTime(2024, 5, 7, 8, 0), 60, 0, 999}, nullptr, false,
                      IDS_ERR_EVENT_COLLIDES, false},
         ValidateCase{"WeekdaysAndAWednesday", {kMorning},
-                     {u"Once", Time(2024, 5, 8, 8, 20), 600, 0, kRecordType}, nullptr, true, IDS_ERR_EVENT_COLLIDES,
+                     {u"Once", MakeTime(2024, 5, 8, 8, 20), 600, 0, kRecordType}, nullptr, true, IDS_ERR_EVENT_COLLIDES,
                      false},
-        ValidateCase{"WeekdaysAndASaturday", {kMorning}, {u"Once", Time(2024, 5, 11, 8, 20), 600, 0, kRecordType},
+        ValidateCase{"WeekdaysAndASaturday", {kMorning}, {u"Once", MakeTime(2024, 5, 11, 8, 20), 600, 0, kRecordType},
                      nullptr, true, 0, true},
-        ValidateCase{"EndsAreInclusive", {kTuesdayHour}, {u"Next", Time(2024, 5, 7, 10, 0), 600, 0, kRecordType},
+        ValidateCase{"EndsAreInclusive", {kTuesdayHour}, {u"Next", MakeTime(2024, 5, 7, 10, 0), 600, 0, kRecordType},
                      nullptr, true, IDS_ERR_EVENT_COLLIDES, false},
         ValidateCase{"ASecondAfterTheEnd", {kTuesdayHour},
-                     {u"Next", Time(2024, 5, 7, 10, 0, 1), 600, 0, kRecordType}, nullptr, true, 0, true},
-        ValidateCase{"TwoPlaysAtOneTime", {{u"P1", Time(2024, 5, 7, 8, 0), 0, 0, kPlayType}},
-                     {u"P2", Time(2024, 5, 7, 8, 0), 0, 0, kPlayType}, nullptr, true, 0, true},
-        ValidateCase{"PlayInsideRecord", {kTuesdayHalf}, {u"Play", Time(2024, 5, 7, 8, 10), 0, 0, kPlayType},
+                     {u"Next", MakeTime(2024, 5, 7, 10, 0, 1), 600, 0, kRecordType}, nullptr, true, 0, true},
+        ValidateCase{"TwoPlaysAtOneTime", {{u"P1", MakeTime(2024, 5, 7, 8, 0), 0, 0, kPlayType}},
+                     {u"P2", MakeTime(2024, 5, 7, 8, 0), 0, 0, kPlayType}, nullptr, true, 0, true},
+        ValidateCase{"PlayInsideRecord", {kTuesdayHalf}, {u"Play", MakeTime(2024, 5, 7, 8, 10), 0, 0, kPlayType},
                      nullptr, true, IDS_ERR_EVENT_COLLIDES, false},
-        ValidateCase{"RecordAroundPlay", {{u"Play", Time(2024, 5, 7, 8, 10), 0, 0, kPlayType}},
-                     {u"Half", Time(2024, 5, 7, 8, 0), 1800, 0, kRecordType}, nullptr, true, IDS_ERR_EVENT_COLLIDES,
+        ValidateCase{"RecordAroundPlay", {{u"Play", MakeTime(2024, 5, 7, 8, 10), 0, 0, kPlayType}},
+                     {u"Half", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType}, nullptr, true, IDS_ERR_EVENT_COLLIDES,
                      false},
         ValidateCase{"RecordWhollyInsideALongerOne", {kTuesdayTwoHours},
-                     {u"Inner", Time(2024, 5, 7, 8, 30), 1800, 0, kRecordType}, nullptr, true,
+                     {u"Inner", MakeTime(2024, 5, 7, 8, 30), 1800, 0, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_COLLIDES, false},
         ValidateCase{"RecordAroundAShorterOne", {kTuesdayHalf},
-                     {u"Outer", Time(2024, 5, 7, 7, 0), 7200, 0, kRecordType}, nullptr, true,
+                     {u"Outer", MakeTime(2024, 5, 7, 7, 0), 7200, 0, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_COLLIDES, false},
-        ValidateCase{"RepeatingOnOtherDays", {{u"Weekend", Time(2024, 5, 4, 8, 0), 1800, kSaturday | kSunday, kRecordType}},
-                     {u"Monday", Time(2024, 5, 6, 8, 0), 1800, kMonday, kRecordType}, nullptr, true, 0, true},
+        ValidateCase{"RepeatingOnOtherDays",
+                     {{u"Weekend", MakeTime(2024, 5, 4, 8, 0), 1800, kSaturday | kSunday, kRecordType}},
+                     {u"Monday", MakeTime(2024, 5, 6, 8, 0), 1800, kMonday, kRecordType}, nullptr, true, 0, true},
         ValidateCase{"RepeatingAtTheTimeOfAnotherDay", {kMorning},
-                     {u"Friday", Time(2020, 1, 3, 8, 10), 60, kFriday, kRecordType}, nullptr, true,
+                     {u"Friday", MakeTime(2020, 1, 3, 8, 10), 60, kFriday, kRecordType}, nullptr, true,
                      IDS_ERR_EVENT_COLLIDES, false}),
     [](const testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListFixture, SkippingNamesAndCollisionsChecksOnlyTheTime) {
   AddAll({kMorning});
   ScheduleEvent event;
-  Fill(&event, u"morning", Time(2024, 5, 7, 8, 0), 1800, 0, kRecordType);
+  Fill(&event, u"morning", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType);
   EXPECT_TRUE(m_list.Validate(&event, nullptr, TRUE, TRUE));
-  Fill(&event, u"morning", Time(2024, 5, 6, 8, 0), 1800, 0, kRecordType);
+  Fill(&event, u"morning", MakeTime(2024, 5, 6, 8, 0), 1800, 0, kRecordType);
   EXPECT_FALSE(m_list.Validate(&event, nullptr, TRUE, TRUE));
   EXPECT_EQ(m_list.TakeError(), static_cast<DWORD>(IDS_ERR_EVENT_TIME));
   EXPECT_FALSE(m_list.Validate(nullptr, nullptr, TRUE, TRUE));
@@ -149,11 +150,11 @@ TEST_F(ListFixture, TheThirtyThirdEventIsRefusedWithAMessage) {
     ScheduleEvent event;
     WCHAR name[16];
     wsprintfW(name, u"Event %d", i);
-    Fill(&event, name, Time(2024, 6, 1 + i % 28, 8 + i / 28, 0), 60, 0, kRecordType);
+    Fill(&event, name, MakeTime(2024, 6, 1 + i % 28, 8 + i / 28, 0), 60, 0, kRecordType);
     ASSERT_TRUE(m_list.Add(&event, FALSE)) << i << ": error " << m_list.TakeError();
   }
   ScheduleEvent extra;
-  Fill(&extra, u"Extra", Time(2024, 7, 1, 8, 0), 60, 0, kRecordType);
+  Fill(&extra, u"Extra", MakeTime(2024, 7, 1, 8, 0), 60, 0, kRecordType);
   EXPECT_FALSE(m_list.Add(&extra, FALSE));
   EXPECT_EQ(m_list.TakeError(), static_cast<DWORD>(IDS_ERR_TOO_MANY_EVENTS));
   EXPECT_EQ(m_list.Count(), ScheduleEventList::kMaxEvents);
@@ -161,7 +162,7 @@ TEST_F(ListFixture, TheThirtyThirdEventIsRefusedWithAMessage) {
 
 TEST_F(ListFixture, AddKeepsACopyAndEveryChangeIsMarked) {
   ScheduleEvent event;
-  Fill(&event, u"Copy", Time(2024, 5, 7, 8, 0), 60, 0, kRecordType);
+  Fill(&event, u"Copy", MakeTime(2024, 5, 7, 8, 0), 60, 0, kRecordType);
   const BYTE params[] = {1, 2, 3};
   ASSERT_TRUE(event.SetParams(params, sizeof params));
   EXPECT_FALSE(m_list.IsChanged());
@@ -182,9 +183,9 @@ TEST_F(ListFixture, AddKeepsACopyAndEveryChangeIsMarked) {
 }
 
 TEST_F(ListFixture, RemovingShiftsTheLaterEvents) {
-  AddAll({{u"A", Time(2024, 5, 7, 8, 0), 60, 0, kRecordType},
-          {u"B", Time(2024, 5, 7, 9, 0), 60, 0, kRecordType},
-          {u"C", Time(2024, 5, 7, 10, 0), 60, 0, kRecordType}});
+  AddAll({{u"A", MakeTime(2024, 5, 7, 8, 0), 60, 0, kRecordType},
+          {u"B", MakeTime(2024, 5, 7, 9, 0), 60, 0, kRecordType},
+          {u"C", MakeTime(2024, 5, 7, 10, 0), 60, 0, kRecordType}});
   m_list.ClearChanged();
   ASSERT_TRUE(m_list.Remove(u"b"));
   EXPECT_TRUE(m_list.IsChanged());
@@ -218,7 +219,7 @@ TEST_F(ListFixture, TaskCarriesTheLengthAndAConfiguredAction) {
   std::vector<BYTE> params(size);
   ASSERT_TRUE(configured.GetParams(params.data(), &size));
   ScheduleEvent event;
-  Fill(&event, u"Notes", Time(2024, 5, 7, 8, 0), 2700, 0, kRecordType);
+  Fill(&event, u"Notes", MakeTime(2024, 5, 7, 8, 0), 2700, 0, kRecordType);
   ASSERT_TRUE(event.SetParams(params.data(), size));
   ASSERT_TRUE(m_list.Add(&event, FALSE));
 
@@ -239,7 +240,7 @@ TEST_F(ListFixture, TaskCarriesTheLengthAndAConfiguredAction) {
 
 TEST_F(ListFixture, AFailedTaskHandsOutNothing) {
   ScheduleEvent bad;
-  Fill(&bad, u"Bad", Time(2024, 5, 7, 8, 0), 60, 0, kRecordType);
+  Fill(&bad, u"Bad", MakeTime(2024, 5, 7, 8, 0), 60, 0, kRecordType);
   const BYTE shortParams[] = {4, 0, 1};
   ASSERT_TRUE(bad.SetParams(shortParams, sizeof shortParams));
   ASSERT_TRUE(m_list.Add(&bad, FALSE));
@@ -257,9 +258,9 @@ TEST(ScheduleEventListWeekdays, BitsRunFromMondayToSunday) {
   const struct {
     SYSTEMTIME date;
     BYTE bit;
-  } rows[] = {{Time(2024, 5, 6, 0, 0), kMonday},   {Time(2024, 5, 7, 0, 0), kTuesday},
-              {Time(2024, 5, 11, 0, 0), kSaturday}, {Time(2024, 5, 12, 23, 59), kSunday},
-              {Time(2000, 2, 29, 12, 0), kTuesday}};
+  } rows[] = {{MakeTime(2024, 5, 6, 0, 0), kMonday},   {MakeTime(2024, 5, 7, 0, 0), kTuesday},
+              {MakeTime(2024, 5, 11, 0, 0), kSaturday}, {MakeTime(2024, 5, 12, 23, 59), kSunday},
+              {MakeTime(2000, 2, 29, 12, 0), kTuesday}};
   for (const auto& row : rows) {
     SYSTEMTIME date = row.date;
     date.wDayOfWeek = 3;  // a stale day of the week is not trusted

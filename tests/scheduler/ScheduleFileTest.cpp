@@ -80,7 +80,7 @@ std::vector<BYTE> Bytes(const std::string& text) {
 class ScheduleFileFixture : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StopClockAt(Time(2024, 5, 6, 9, 0)));
+    ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
     ASSERT_TRUE(CreateDirectoryW(u"\\Program Files\\Vocel", nullptr));
     ASSERT_TRUE(m_list.AddType(&RecordType()));
     ASSERT_TRUE(m_list.AddType(&PlayType()));
@@ -97,9 +97,9 @@ class ScheduleFileFixture : public testing::Test {
 
   void AddGoldenEvents() {
     ScheduleEvent play;
-    Fill(&play, u"Tue", Time(2024, 5, 7, 8, 0), 0, 0, kPlayType);
+    Fill(&play, u"Tue", MakeTime(2024, 5, 7, 8, 0), 0, 0, kPlayType);
     ScheduleEvent record;
-    Fill(&record, u"Mo", Time(2024, 5, 6, 8, 0), 1800, kMonday | kWednesday, kRecordType);
+    Fill(&record, u"Mo", MakeTime(2024, 5, 6, 8, 0), 1800, kMonday | kWednesday, kRecordType);
     record.enabled = 0;
     const BYTE params[] = {0xAA, 0xBB};
     ASSERT_TRUE(record.SetParams(params, sizeof params));
@@ -180,7 +180,7 @@ TEST_F(ScheduleFileFixture, AFailedSaveKeepsTheOldSchedule) {
   // it the save (not only a failed last record counts).
   TheErrorStack->Clear();
   ScheduleEvent later;
-  Fill(&later, u"Later", Time(2024, 6, 1, 8, 0), 60, 0, kRecordType);
+  Fill(&later, u"Later", MakeTime(2024, 6, 1, 8, 0), 60, 0, kRecordType);
   ASSERT_TRUE(m_list.Add(&later, FALSE));
   EXPECT_FALSE(WriteWithFileSizeLimit(&file, 10));
   EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SCHEDULE_SAVE));
@@ -291,7 +291,7 @@ TEST_F(ScheduleFileFixture, ACopyOfALossyScheduleOutlivesTheNextSave) {
 }
 
 TEST(ScheduleParser, CutAtEveryByteLoadsOnlyWholeRecords) {
-  ASSERT_TRUE(StopClockAt(Time(2024, 5, 6, 9, 0)));
+  ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
   const std::vector<BYTE> golden = Bytes(kGolden);
   const size_t firstEnd = 5 + kTuesdayPlay.size();
   for (size_t size = 0; size < golden.size(); ++size) {

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"TwoDots", u"\\Apps\\Vocel.beta.exe", u"\\Apps\\Vocel.beta.sch"},
                     PathCase{"NoExtension", u"\\Program Files\\Vo.cel\\Vocel", u"\\Program Files\\Vo.cel\\Vocel.sch"},
                     PathCase{"TrailingDot", u"\\Vocel.", u"\\Vocel.sch"},
-                    PathCase{"Longest", u"\\" + std::u16string(254, u'v') + u".exe", u"\\" + std::u16string(254, u'v') + u".sch"},
+                    PathCase{"Longest", u"\\" + std::u16string(254, u'v') + u".exe",
+                             u"\\" + std::u16string(254, u'v') + u".sch"},
                     PathCase{"TooLong", u"\\" + std::u16string(256, u'v'), u""}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
@@ -82,7 +83,7 @@ int NotificationCount() {
 class Manager : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StopClockAt(Time(2024, 5, 6, 9, 0)));
+    ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
     ASSERT_TRUE(CreateDirectoryW(u"\\Program Files\\Vocel", nullptr));
     WriteSchedule();
     g_dialog = DialogProbe();
@@ -98,10 +99,10 @@ class Manager : public testing::Test {
     ScheduleEventList list;
     ASSERT_TRUE(list.AddType(&RecordType()));
     ScheduleEvent weekly, off, passed;
-    Fill(&weekly, u"Weekly", Time(2024, 5, 6, 8, 0), 1800, kMonday, kRecordType);
-    Fill(&off, u"Off", Time(2024, 5, 6, 12, 0), 600, kFriday, kRecordType);
+    Fill(&weekly, u"Weekly", MakeTime(2024, 5, 6, 8, 0), 1800, kMonday, kRecordType);
+    Fill(&off, u"Off", MakeTime(2024, 5, 6, 12, 0), 600, kFriday, kRecordType);
     off.enabled = 0;
-    Fill(&passed, u"Passed", Time(2024, 5, 6, 7, 0), 600, 0, kRecordType);
+    Fill(&passed, u"Passed", MakeTime(2024, 5, 6, 7, 0), 600, 0, kRecordType);
     ASSERT_TRUE(list.Add(&weekly, TRUE));
     ASSERT_TRUE(list.Add(&off, TRUE));
     ASSERT_TRUE(list.Add(&passed, TRUE));
@@ -109,7 +110,9 @@ class Manager : public testing::Test {
     ASSERT_TRUE(file.Write(kSchedule));
   }
 
-  static std::string ScheduleBytes() { return testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch")); }
+  static std::string ScheduleBytes() {
+    return testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch"));
+  }
 
   ScheduleManager m_manager;
 };
@@ -158,7 +161,7 @@ TEST_F(Manager, TheRunAFiredNotificationStartedArmsTheNextStart) {
   DWORD count = 1;
   ASSERT_TRUE(CeGetUserNotificationHandles(&fired, 1, &count));
   ASSERT_TRUE(CeClearUserNotification(fired));
-  ASSERT_TRUE(StopClockAt(Time(2024, 5, 13, 8, 0, 1)));
+  ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 13, 8, 0, 1)));
   ASSERT_TRUE(m_manager.GetEventAction(u"Weekly", &task));
   task->Release();
   ASSERT_EQ(NotificationCount(), 1) << "the weekly event fires again";

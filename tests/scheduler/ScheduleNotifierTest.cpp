@@ -57,25 +57,24 @@ TEST_P(NextOccurrence, IsTheFirstStartAheadOnOneOfItsDays) {
 // 2024-05-06 is a Monday.
 INSTANTIATE_TEST_SUITE_P(
     Table, NextOccurrence,
-    testing::Values(
-        OccurrenceCase{"MondayOnlyArmedMondayAfterItsTime", Time(2024, 5, 6, 9, 0), Time(2024, 5, 6, 8, 0), kMonday,
-                       true, Time(2024, 5, 13, 8, 0)},
-        OccurrenceCase{"ArmedAMinuteBeforeOnOneOfItsDays", Time(2024, 5, 6, 7, 59), Time(2024, 5, 6, 8, 0), kMonday,
-                       true, Time(2024, 5, 6, 8, 0)},
-        OccurrenceCase{"ArmedAtItsVeryTime", Time(2024, 5, 6, 8, 0), Time(2024, 5, 6, 8, 0), kMonday, true,
-                       Time(2024, 5, 13, 8, 0)},
-        OccurrenceCase{"EveryDayAfterItsTime", Time(2024, 5, 6, 9, 0), Time(2024, 5, 6, 8, 0), 0x7F, true,
-                       Time(2024, 5, 7, 8, 0)},
-        OccurrenceCase{"DateOfTheEditorIsIgnored", Time(2024, 5, 6, 9, 0), Time(2019, 2, 3, 21, 15), kThursday,
-                       true, Time(2024, 5, 9, 21, 15)},
-        OccurrenceCase{"AcrossTheYear", Time(2024, 12, 31, 9, 0), Time(2024, 1, 1, 6, 30), kFriday, true,
-                       Time(2025, 1, 3, 6, 30)},
-        OccurrenceCase{"SecondsCount", Time(2024, 5, 6, 8, 0), Time(2024, 5, 6, 8, 0, 30), kMonday, true,
-                       Time(2024, 5, 6, 8, 0, 30)},
-        OccurrenceCase{"OneShotAhead", Time(2024, 5, 6, 9, 0), Time(2024, 6, 1, 8, 0), 0, true,
-                       Time(2024, 6, 1, 8, 0)},
-        OccurrenceCase{"OneShotPassed", Time(2024, 5, 6, 9, 0), Time(2024, 5, 6, 8, 0), 0, false, {}},
-        OccurrenceCase{"OneShotRightNow", Time(2024, 5, 6, 9, 0), Time(2024, 5, 6, 9, 0), 0, false, {}}),
+    testing::Values(OccurrenceCase{"MondayOnlyArmedMondayAfterItsTime", MakeTime(2024, 5, 6, 9, 0), MakeTime(2024, 5, 6, 8, 0),
+                                   kMonday, true, MakeTime(2024, 5, 13, 8, 0)},
+                    OccurrenceCase{"ArmedAMinuteBeforeOnOneOfItsDays", MakeTime(2024, 5, 6, 7, 59), MakeTime(2024, 5, 6, 8, 0),
+                                   kMonday, true, MakeTime(2024, 5, 6, 8, 0)},
+                    OccurrenceCase{"ArmedAtItsVeryTime", MakeTime(2024, 5, 6, 8, 0), MakeTime(2024, 5, 6, 8, 0), kMonday, true,
+                                   MakeTime(2024, 5, 13, 8, 0)},
+                    OccurrenceCase{"EveryDayAfterItsTime", MakeTime(2024, 5, 6, 9, 0), MakeTime(2024, 5, 6, 8, 0), 0x7F, true,
+                                   MakeTime(2024, 5, 7, 8, 0)},
+                    OccurrenceCase{"DateOfTheEditorIsIgnored", MakeTime(2024, 5, 6, 9, 0), MakeTime(2019, 2, 3, 21, 15),
+                                   kThursday, true, MakeTime(2024, 5, 9, 21, 15)},
+                    OccurrenceCase{"AcrossTheYear", MakeTime(2024, 12, 31, 9, 0), MakeTime(2024, 1, 1, 6, 30), kFriday, true,
+                                   MakeTime(2025, 1, 3, 6, 30)},
+                    OccurrenceCase{"SecondsCount", MakeTime(2024, 5, 6, 8, 0), MakeTime(2024, 5, 6, 8, 0, 30), kMonday, true,
+                                   MakeTime(2024, 5, 6, 8, 0, 30)},
+                    OccurrenceCase{"OneShotAhead", MakeTime(2024, 5, 6, 9, 0), MakeTime(2024, 6, 1, 8, 0), 0, true,
+                                   MakeTime(2024, 6, 1, 8, 0)},
+                    OccurrenceCase{"OneShotPassed", MakeTime(2024, 5, 6, 9, 0), MakeTime(2024, 5, 6, 8, 0), 0, false, {}},
+                    OccurrenceCase{"OneShotRightNow", MakeTime(2024, 5, 6, 9, 0), MakeTime(2024, 5, 6, 9, 0), 0, false, {}}),
     [](const testing::TestParamInfo<OccurrenceCase>& info) { return std::string(info.param.name); });
 
 struct Armed {
@@ -104,19 +103,14 @@ std::map<std::u16string, Armed> StoredNotifications() {
 }
 
 HANDLE SetNotification(const WCHAR* application, const WCHAR* arguments, const SYSTEMTIME& start) {
-  CE_NOTIFICATION_TRIGGER trigger = {};
-  trigger.dwSize = sizeof trigger;
-  trigger.dwType = CNT_TIME;
-  trigger.lpszApplication = const_cast<WCHAR*>(application);
-  trigger.lpszArguments = const_cast<WCHAR*>(arguments);
-  trigger.stStartTime = start;
+  CE_NOTIFICATION_TRIGGER trigger = testing_support::TimeTrigger(application, arguments, start);
   return CeSetUserNotificationEx(nullptr, &trigger, nullptr);
 }
 
 class Arming : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StopClockAt(Time(2024, 5, 6, 9, 0)));
+    ASSERT_TRUE(StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
     ASSERT_TRUE(m_list.AddType(&RecordType()));
     ASSERT_TRUE(m_list.AddType(&PlayType()));
     TheErrorStack->Clear();
@@ -133,12 +127,12 @@ class Arming : public testing::Test {
 };
 
 TEST_F(Arming, ReplacesTheProgramsNotificationsAndKeepsOthers) {
-  ASSERT_NE(SetNotification(u"\\Windows\\Calendar.exe", u"Dentist", Time(2024, 5, 8, 10, 0)), nullptr);
-  ASSERT_NE(SetNotification(u"\\PROGRAM FILES\\VOCEL\\VOCEL.EXE", u"Stale", Time(2024, 5, 7, 10, 0)), nullptr);
-  Add(u"Weekly", Time(2024, 5, 6, 8, 0), kMonday, 1);
-  Add(u"Once", Time(2024, 6, 1, 12, 0), 0, 1);
-  Add(u"Off", Time(2024, 6, 2, 12, 0), 0, 0);
-  Add(u"Gone", Time(2024, 5, 6, 7, 0), 0, 1);
+  ASSERT_NE(SetNotification(u"\\Windows\\Calendar.exe", u"Dentist", MakeTime(2024, 5, 8, 10, 0)), nullptr);
+  ASSERT_NE(SetNotification(u"\\PROGRAM FILES\\VOCEL\\VOCEL.EXE", u"Stale", MakeTime(2024, 5, 7, 10, 0)), nullptr);
+  Add(u"Weekly", MakeTime(2024, 5, 6, 8, 0), kMonday, 1);
+  Add(u"Once", MakeTime(2024, 6, 1, 12, 0), 0, 1);
+  Add(u"Off", MakeTime(2024, 6, 2, 12, 0), 0, 0);
+  Add(u"Gone", MakeTime(2024, 5, 6, 7, 0), 0, 1);
 
   ASSERT_TRUE(ScheduleNotifier::Arm(m_list, kProgram));
   ASSERT_TRUE(ScheduleNotifier::Arm(m_list, kProgram)) << "arming twice replaces, never doubles";
@@ -153,14 +147,14 @@ TEST_F(Arming, ReplacesTheProgramsNotificationsAndKeepsOthers) {
 }
 
 TEST_F(Arming, AFailureToSetIsReported) {
-  Add(u"Weekly", Time(2024, 5, 6, 8, 0), kMonday, 1);
+  Add(u"Weekly", MakeTime(2024, 5, 6, 8, 0), kMonday, 1);
   const std::u16string tooLong = u"\\" + std::u16string(MAX_PATH, u'p');
   EXPECT_FALSE(ScheduleNotifier::Arm(m_list, tooLong.c_str()));
   EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SCHEDULE_ALARM));
 }
 
 TEST_F(Arming, AnUnreadableStoreArmsNothing) {
-  Add(u"Weekly", Time(2024, 5, 6, 8, 0), kMonday, 1);
+  Add(u"Weekly", MakeTime(2024, 5, 6, 8, 0), kMonday, 1);
   ASSERT_TRUE(testing_support::WriteHostFile(device::NotificationStorePath(), std::string(4096, 'x')));
   EXPECT_FALSE(ScheduleNotifier::Arm(m_list, kProgram));
   EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SCHEDULE_ALARM));

@@ -2,8 +2,6 @@
 
 #include "scheduler/ParamItem.h"
 
-#include <vocel/deviceclock.h>
-
 #include <new>
 
 namespace scheduler_tests {
@@ -25,26 +23,6 @@ BOOL CreatePlay(EventAction** action) {
 const WORD kFolderBytes = sizeof(FakeRecordAction::folder);
 
 }  // namespace
-
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME time = {};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  FILETIME ticks;
-  if (SystemTimeToFileTime(&time, &ticks))
-    FileTimeToSystemTime(&ticks, &time);  // fills the day of the week
-  return time;
-}
-
-bool StopClockAt(const SYSTEMTIME& local) {
-  FILETIME ticks;
-  return SystemTimeToFileTime(&local, &ticks) && device::SetDeviceZone(false, 0) && device::SetClockFactor(0) &&
-         device::SetDeviceLocalTime(static_cast<long long>(ticks.dwHighDateTime) << 32 | ticks.dwLowDateTime);
-}
 
 void Fill(ScheduleEvent* event, const WCHAR* name, const SYSTEMTIME& start, DWORD lengthSeconds, BYTE weekdays,
           DWORD typeId) {

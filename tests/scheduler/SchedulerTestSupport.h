@@ -5,6 +5,7 @@
 #include "scheduler/EventAction.h"
 #include "scheduler/EventActionType.h"
 #include "scheduler/ScheduleEvent.h"
+#include "support/DeviceTime.h"
 
 #include <windows.h>
 
@@ -13,10 +14,8 @@ namespace scheduler_tests {
 constexpr DWORD kRecordType = 1218;  // has a length and properties
 constexpr DWORD kPlayType = 1219;    // has neither
 
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0);
-
-// Stops the device clock at the given local time, in a zone at UTC.
-bool StopClockAt(const SYSTEMTIME& local);
+using testing_support::MakeTime;
+using testing_support::StopDeviceClockAt;
 
 // An enabled event.
 void Fill(ScheduleEvent* event, const WCHAR* name, const SYSTEMTIME& start, DWORD lengthSeconds, BYTE weekdays,

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct ToolRun {
-  int exitCode = -1;  // -1: it did not run or did not end normally
+  int exitCode = -1;   // -1: it did not run or did not end normally
   std::string output;  // standard output
 };
 

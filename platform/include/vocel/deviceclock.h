@@ -17,8 +17,8 @@ struct ClockSetting {
   // device time = deviceBase + (host time - hostBase) x factor
   long long hostBase = 0;
   long long deviceBase = 0;
-  double factor = 1.0;  // 0 stops the device clock; tests use it to freeze time
-  bool hostZone = true;  // local time follows the host's TZ ...
+  double factor = 1.0;      // 0 stops the device clock; tests use it to freeze time
+  bool hostZone = true;     // local time follows the host's TZ ...
   int zoneBiasMinutes = 0;  // ... or is UTC + this many minutes, all year round
 };
 

@@ -22,8 +22,7 @@ constexpr int kStartLimitMs = 10000;
 int WaitForService(int readFd) {
   pollfd watched = {readFd, POLLIN, 0};
   int ready;
-  while ((ready = poll(&watched, 1, kStartLimitMs)) < 0 && errno == EINTR) {
-  }
+  while ((ready = poll(&watched, 1, kStartLimitMs)) < 0 && errno == EINTR) {}
   char state = 0;
   if (ready <= 0 || read(readFd, &state, 1) != 1)
     return 1;

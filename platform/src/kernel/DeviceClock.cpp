@@ -145,8 +145,7 @@ long long DeviceTicksAt(const ClockSetting& setting, long long hostTicks) {
     return 0;
   if (ticks >= static_cast<long double>(kLastTicks))
     return kLastTicks;
-  return setting.factor == 1.0 ? setting.deviceBase + (hostTicks - setting.hostBase)
-                               : static_cast<long long>(ticks);
+  return setting.factor == 1.0 ? setting.deviceBase + (hostTicks - setting.hostBase) : static_cast<long long>(ticks);
 }
 
 long long HostZoneOffsetAt(long long utcTicks) {

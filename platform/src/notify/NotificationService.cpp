@@ -119,8 +119,8 @@ void Fire(const StoredNotification& notification) {
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(notification.application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, nullptr, &started)) {
-    Report("cannot start %s", platform::ToUtf8(notification.application) + " (error " +
-                                  std::to_string(GetLastError()) + ")");
+    Report("cannot start %s",
+           platform::ToUtf8(notification.application) + " (error " + std::to_string(GetLastError()) + ")");
     return;
   }
   CloseHandle(started.hThread);

@@ -241,7 +241,8 @@ DWORD NotificationStore::PrepareSchemaLocked() {
     return error;
   if ((error = readVersion(&version)) != ERROR_SUCCESS)  // another process may have made it meanwhile
     return error;
-  if (version == 0 && (error = ErrorFrom(sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr), true)) != ERROR_SUCCESS)
+  if (version == 0 &&
+      (error = ErrorFrom(sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr), true)) != ERROR_SUCCESS)
     return error;
   return transaction.Commit();
 }
@@ -282,7 +283,8 @@ DWORD NotificationStore::Add(const StoredNotification& notification, Notificatio
   if (error != ERROR_SUCCESS)
     return error;
   Transaction transaction(m_db);
-  if ((error = transaction.Begin()) != ERROR_SUCCESS || (error = WriteLocked(kInsert, 0, notification)) != ERROR_SUCCESS)
+  if ((error = transaction.Begin()) != ERROR_SUCCESS ||
+      (error = WriteLocked(kInsert, 0, notification)) != ERROR_SUCCESS)
     return error;
   NotificationId added = sqlite3_last_insert_rowid(m_db);
   if ((error = transaction.Commit()) == ERROR_SUCCESS)
@@ -296,25 +298,29 @@ DWORD NotificationStore::Replace(NotificationId id, const StoredNotification& no
   if (error != ERROR_SUCCESS)
     return error;
   Transaction transaction(m_db);
-  if ((error = transaction.Begin()) != ERROR_SUCCESS || (error = WriteLocked(kUpdate, id, notification)) != ERROR_SUCCESS)
+  if ((error = transaction.Begin()) != ERROR_SUCCESS ||
+      (error = WriteLocked(kUpdate, id, notification)) != ERROR_SUCCESS)
     return error;
   if (sqlite3_changes(m_db) != 1)
     return ERROR_INVALID_HANDLE;
   return transaction.Commit();
 }
 
-DWORD NotificationStore::Remove(NotificationId id) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  DWORD error = EnsureOpenLocked();
-  if (error != ERROR_SUCCESS)
-    return error;
+DWORD NotificationStore::DeleteLocked(NotificationId id) {
   Statement statement(m_db, kDelete);
   if (statement.PrepareResult() != SQLITE_OK)
     return ErrorFrom(statement.PrepareResult(), true);
   statement.BindInt(1, id);
-  if ((error = ErrorFrom(statement.Step(), true)) != ERROR_SUCCESS)
+  DWORD error = ErrorFrom(statement.Step(), true);
+  if (error != ERROR_SUCCESS)
     return error;
   return sqlite3_changes(m_db) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+DWORD NotificationStore::Remove(NotificationId id) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  DWORD error = EnsureOpenLocked();
+  return error == ERROR_SUCCESS ? DeleteLocked(id) : error;
 }
 
 DWORD NotificationStore::Get(NotificationId id, StoredNotification* notification) {
@@ -355,13 +361,12 @@ DWORD NotificationStore::TakeDue(long long localNow, StoredNotification* notific
     return error;
   Transaction transaction(m_db);
   std::vector<StoredNotification> due;
-  if ((error = transaction.Begin()) != ERROR_SUCCESS || (error = SelectLocked(kSelectDue, localNow, &due)) != ERROR_SUCCESS)
+  if ((error = transaction.Begin()) != ERROR_SUCCESS ||
+      (error = SelectLocked(kSelectDue, localNow, &due)) != ERROR_SUCCESS)
     return error;
   if (due.empty())
     return ERROR_SUCCESS;
-  Statement remove(m_db, kDelete);
-  remove.BindInt(1, due.front().id);
-  if ((error = ErrorFrom(remove.Step(), true)) != ERROR_SUCCESS || (error = transaction.Commit()) != ERROR_SUCCESS)
+  if ((error = DeleteLocked(due.front().id)) != ERROR_SUCCESS || (error = transaction.Commit()) != ERROR_SUCCESS)
     return error;
   *notification = due.front();
   *found = true;

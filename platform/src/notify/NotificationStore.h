@@ -82,6 +82,8 @@ class NotificationStore {
   void CloseLocked();
   DWORD SelectLocked(const char* sql, NotificationId id, std::vector<StoredNotification>* rows);
   DWORD WriteLocked(const char* sql, NotificationId id, const StoredNotification& notification);
+  // ERROR_INVALID_HANDLE when there is no such notification.
+  DWORD DeleteLocked(NotificationId id);
 
   std::mutex m_mutex;
   sqlite3* m_db = nullptr;

@@ -47,8 +47,8 @@ bool TicksOf(const SYSTEMTIME& time, long long* ticks) {
   FILETIME fileTime;
   if (!SystemTimeToFileTime(&time, &fileTime))
     return false;
-  *ticks = static_cast<long long>((static_cast<unsigned long long>(fileTime.dwHighDateTime) << 32) |
-                                  fileTime.dwLowDateTime);
+  *ticks =
+      static_cast<long long>((static_cast<unsigned long long>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime);
   return true;
 }
 
@@ -75,8 +75,7 @@ bool TakeText(const WCHAR* text, size_t limit, std::u16string* out, bool* presen
 }
 
 // The record to store, or ERROR_INVALID_PARAMETER / ERROR_NOT_SUPPORTED.
-DWORD RecordOf(const CE_NOTIFICATION_TRIGGER* trigger, const CE_USER_NOTIFICATION* user,
-               StoredNotification* record) {
+DWORD RecordOf(const CE_NOTIFICATION_TRIGGER* trigger, const CE_USER_NOTIFICATION* user, StoredNotification* record) {
   if (!trigger || trigger->dwSize != sizeof(CE_NOTIFICATION_TRIGGER))
     return ERROR_INVALID_PARAMETER;
   if (trigger->dwType != CNT_TIME)
@@ -106,7 +105,8 @@ DWORD RecordOf(const CE_NOTIFICATION_TRIGGER* trigger, const CE_USER_NOTIFICATIO
 
 constexpr size_t kAlignment = alignof(CE_NOTIFICATION_INFO_HEADER);
 constexpr size_t kTriggerOffset = (sizeof(CE_NOTIFICATION_INFO_HEADER) + kAlignment - 1) / kAlignment * kAlignment;
-constexpr size_t kUserOffset = kTriggerOffset + (sizeof(CE_NOTIFICATION_TRIGGER) + kAlignment - 1) / kAlignment * kAlignment;
+constexpr size_t kUserOffset =
+    kTriggerOffset + (sizeof(CE_NOTIFICATION_TRIGGER) + kAlignment - 1) / kAlignment * kAlignment;
 constexpr size_t kTextsOffset = kUserOffset + (sizeof(CE_USER_NOTIFICATION) + kAlignment - 1) / kAlignment * kAlignment;
 
 size_t TextBytes(const std::u16string& text, bool present) {

@@ -42,8 +42,8 @@ bool ParseTicks(const std::string& text, long long* ticks) {
   FILETIME fileTime;
   if (!SystemTimeToFileTime(&time, &fileTime))
     return false;
-  *ticks = static_cast<long long>((static_cast<unsigned long long>(fileTime.dwHighDateTime) << 32) |
-                                  fileTime.dwLowDateTime);
+  *ticks =
+      static_cast<long long>((static_cast<unsigned long long>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime);
   return true;
 }
 

@@ -67,7 +67,8 @@ int Clear(const std::string& handleText) {
     return kUsage;
   if (CeClearUserNotification(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id))))
     return kDone;
-  std::fprintf(stderr, "vdevice notify: cannot clear %lld: error %lu\n", id, static_cast<unsigned long>(GetLastError()));
+  std::fprintf(stderr, "vdevice notify: cannot clear %lld: error %lu\n", id,
+               static_cast<unsigned long>(GetLastError()));
   return kFailed;
 }
 

@@ -5,6 +5,7 @@
 
 #include "notify/NotificationStore.h"
 #include "platform/module/StagedHelper.h"
+#include "support/DeviceTime.h"
 #include "support/DeviceTool.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,7 @@ const char16_t kEchoPath[] = u"\\Program Files\\Vocel\\cmdecho.exe";
 constexpr DWORD kFiresWithinMs = 30000;
 
 long long Ticks(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME time = {};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  FILETIME fileTime;
-  EXPECT_TRUE(SystemTimeToFileTime(&time, &fileTime));
-  return static_cast<long long>(fileTime.dwHighDateTime) << 32 | fileTime.dwLowDateTime;
-}
-
-SYSTEMTIME SystemTimeOf(long long ticks) {
-  FILETIME fileTime = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME time;
-  EXPECT_TRUE(FileTimeToSystemTime(&fileTime, &time));
-  return time;
+  return testing_support::TicksOf(testing_support::MakeTime(year, month, day, hour, minute, second));
 }
 
 // The command line the echo helper recorded, or empty when it has not run.
@@ -73,12 +58,8 @@ DWORD StoredCount() {
 }
 
 HANDLE SetEchoAt(long long localTicks, const WCHAR* arguments) {
-  CE_NOTIFICATION_TRIGGER trigger = {};
-  trigger.dwSize = sizeof trigger;
-  trigger.dwType = CNT_TIME;
-  trigger.lpszApplication = const_cast<WCHAR*>(kEchoPath);
-  trigger.lpszArguments = const_cast<WCHAR*>(arguments);
-  trigger.stStartTime = SystemTimeOf(localTicks);
+  CE_NOTIFICATION_TRIGGER trigger =
+      testing_support::TimeTrigger(kEchoPath, arguments, testing_support::TimeOfTicks(localTicks));
   return CeSetUserNotificationEx(nullptr, &trigger, nullptr);
 }
 

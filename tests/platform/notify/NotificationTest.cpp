@@ -3,6 +3,7 @@
 // it; bad triggers are refused without touching the store.
 
 #include "notify/NotificationStore.h"
+#include "support/DeviceTime.h"
 #include "support/DeviceTool.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,8 @@
 
 namespace {
 
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
-  SYSTEMTIME time = {};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  return time;
-}
-
-CE_NOTIFICATION_TRIGGER TimeTrigger(const WCHAR* application, const WCHAR* arguments, const SYSTEMTIME& start) {
-  CE_NOTIFICATION_TRIGGER trigger = {};
-  trigger.dwSize = sizeof trigger;
-  trigger.dwType = CNT_TIME;
-  trigger.lpszApplication = const_cast<WCHAR*>(application);
-  trigger.lpszArguments = const_cast<WCHAR*>(arguments);
-  trigger.stStartTime = start;
-  return trigger;
-}
+using testing_support::MakeTime;
+using testing_support::TimeTrigger;
 
 // Reads a notification back through the two-call convention.
 std::vector<BYTE> ReadBack(HANDLE handle) {
@@ -64,12 +48,7 @@ std::vector<HANDLE> Handles() {
 class Notifications : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(device::SetDeviceZone(false, 0));
-    ASSERT_TRUE(device::SetClockFactor(0));
-    SYSTEMTIME monday = Time(2024, 5, 6, 9, 0);
-    FILETIME ticks;
-    ASSERT_TRUE(SystemTimeToFileTime(&monday, &ticks));
-    ASSERT_TRUE(device::SetDeviceLocalTime(static_cast<long long>(ticks.dwHighDateTime) << 32 | ticks.dwLowDateTime));
+    ASSERT_TRUE(testing_support::StopDeviceClockAt(MakeTime(2024, 5, 6, 9, 0)));
   }
 };
 
@@ -85,8 +64,9 @@ void PrintTo(const ArgumentCase& row, std::ostream* out) {
 class NotificationArguments : public Notifications, public testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(NotificationArguments, ReadBackExactly) {
-  const SYSTEMTIME start = Time(2030, 1, 7, 8, 0);
-  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\Program Files\\Vocel\\Vocel.exe", GetParam().arguments.c_str(), start);
+  const SYSTEMTIME start = MakeTime(2030, 1, 7, 8, 0);
+  CE_NOTIFICATION_TRIGGER trigger =
+      TimeTrigger(u"\\Program Files\\Vocel\\Vocel.exe", GetParam().arguments.c_str(), start);
   HANDLE handle = CeSetUserNotificationEx(nullptr, &trigger, nullptr);
   ASSERT_NE(handle, nullptr) << "error " << GetLastError();
 
@@ -106,21 +86,21 @@ TEST_P(NotificationArguments, ReadBackExactly) {
   EXPECT_EQ(back.stEndTime.wYear, 0) << "no end";
   EXPECT_EQ(header->pceun->ActionFlags, 0u);
   EXPECT_EQ(header->pceun->pwszDialogTitle, nullptr);
-  for (const void* text : {static_cast<const void*>(back.lpszApplication), static_cast<const void*>(back.lpszArguments)})
+  for (const void* text :
+       {static_cast<const void*>(back.lpszApplication), static_cast<const void*>(back.lpszArguments)})
     EXPECT_TRUE(text >= buffer.data() && text < buffer.data() + buffer.size()) << "texts lie in the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, NotificationArguments,
-    testing::Values(ArgumentCase{"EventName", u"Morning news"}, ArgumentCase{"Empty", u""},
-                    ArgumentCase{"ShellCharacters", u"\"a b\" ; $(touch x) `id` | > < & *"},
-                    ArgumentCase{"NonAscii", u"Gr\u00fc\u00dfe \u65e5\u672c \U0001F600"},
-                    ArgumentCase{"Longest", std::u16string(CE_NOTIFICATION_MAX_ARGUMENTS, u'x')}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, NotificationArguments,
+                         testing::Values(ArgumentCase{"EventName", u"Morning news"}, ArgumentCase{"Empty", u""},
+                                         ArgumentCase{"ShellCharacters", u"\"a b\" ; $(touch x) `id` | > < & *"},
+                                         ArgumentCase{"NonAscii", u"Gr\u00fc\u00dfe \u65e5\u672c \U0001F600"},
+                                         ArgumentCase{"Longest", std::u16string(CE_NOTIFICATION_MAX_ARGUMENTS, u'x')}),
+                         [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Notifications, HandlesListReplaceAndClear) {
-  CE_NOTIFICATION_TRIGGER first = TimeTrigger(u"\\A.exe", u"one", Time(2030, 1, 1, 8, 0));
-  CE_NOTIFICATION_TRIGGER second = TimeTrigger(u"\\B.exe", u"two", Time(2030, 1, 2, 8, 0));
+  CE_NOTIFICATION_TRIGGER first = TimeTrigger(u"\\A.exe", u"one", MakeTime(2030, 1, 1, 8, 0));
+  CE_NOTIFICATION_TRIGGER second = TimeTrigger(u"\\B.exe", u"two", MakeTime(2030, 1, 2, 8, 0));
   HANDLE a = CeSetUserNotificationEx(nullptr, &first, nullptr);
   HANDLE b = CeSetUserNotificationEx(nullptr, &second, nullptr);
   ASSERT_NE(a, nullptr);
@@ -134,7 +114,7 @@ TEST_F(Notifications, HandlesListReplaceAndClear) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(count, 2u);
 
-  CE_NOTIFICATION_TRIGGER changed = TimeTrigger(u"\\A.exe", u"changed", Time(2031, 1, 1, 8, 0));
+  CE_NOTIFICATION_TRIGGER changed = TimeTrigger(u"\\A.exe", u"changed", MakeTime(2031, 1, 1, 8, 0));
   EXPECT_EQ(CeSetUserNotificationEx(a, &changed, nullptr), a) << "replacing keeps the handle";
   std::vector<BYTE> buffer = ReadBack(a);
   EXPECT_EQ(std::u16string(reinterpret_cast<CE_NOTIFICATION_INFO_HEADER*>(buffer.data())->pcent->lpszArguments),
@@ -150,14 +130,14 @@ TEST_F(Notifications, HandlesListReplaceAndClear) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(Handles(), (std::vector<HANDLE>{b}));
 
-  CE_NOTIFICATION_TRIGGER third = TimeTrigger(u"\\C.exe", u"three", Time(2030, 1, 3, 8, 0));
+  CE_NOTIFICATION_TRIGGER third = TimeTrigger(u"\\C.exe", u"three", MakeTime(2030, 1, 3, 8, 0));
   HANDLE c = CeSetUserNotificationEx(nullptr, &third, nullptr);
   EXPECT_NE(c, a) << "handles are never reused";
 }
 
 TEST_F(Notifications, UserPartReadsBack) {
-  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\A.exe", u"x", Time(2030, 1, 1, 8, 0));
-  trigger.stEndTime = Time(2030, 1, 1, 9, 0);
+  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\A.exe", u"x", MakeTime(2030, 1, 1, 8, 0));
+  trigger.stEndTime = MakeTime(2030, 1, 1, 9, 0);
   CE_USER_NOTIFICATION user = {};
   user.ActionFlags = PUN_DIALOG | PUN_SOUND;
   user.pwszDialogTitle = const_cast<WCHAR*>(u"Title");
@@ -192,7 +172,7 @@ const std::u16string kPathTooLong(MAX_PATH, u'x');
 class BadTriggers : public Notifications, public testing::WithParamInterface<BadTrigger> {};
 
 TEST_P(BadTriggers, AreRefusedAndStoreNothing) {
-  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\A.exe", u"x", Time(2030, 1, 1, 8, 0));
+  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\A.exe", u"x", MakeTime(2030, 1, 1, 8, 0));
   GetParam().spoil(&trigger);
   EXPECT_EQ(CeSetUserNotificationEx(nullptr, &trigger, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), GetParam().error);
@@ -230,7 +210,8 @@ TEST_F(Notifications, NullArgumentsAreRefused) {
 }
 
 TEST_F(Notifications, OutliveTheConnectionAndShowInTheTool) {
-  CE_NOTIFICATION_TRIGGER trigger = TimeTrigger(u"\\Program Files\\Vocel\\Vocel.exe", u"Night\tshift", Time(2030, 1, 7, 23, 30));
+  CE_NOTIFICATION_TRIGGER trigger =
+      TimeTrigger(u"\\Program Files\\Vocel\\Vocel.exe", u"Night\tshift", MakeTime(2030, 1, 7, 23, 30));
   HANDLE handle = CeSetUserNotificationEx(nullptr, &trigger, nullptr);
   ASSERT_NE(handle, nullptr);
   EXPECT_TRUE(device::NotificationServiceRunning()) << "the first notification started the service";
@@ -241,9 +222,9 @@ TEST_F(Notifications, OutliveTheConnectionAndShowInTheTool) {
   ASSERT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.output, std::to_string(reinterpret_cast<uintptr_t>(handle)) +
                              "\t2030-01-07 23:30:00\t\\Program Files\\Vocel\\Vocel.exe\tNight\\x09shift\n");
-  ASSERT_EQ(testing_support::RunDeviceTool({"notify", "clear", std::to_string(reinterpret_cast<uintptr_t>(handle))})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      testing_support::RunDeviceTool({"notify", "clear", std::to_string(reinterpret_cast<uintptr_t>(handle))}).exitCode,
+      0);
   EXPECT_TRUE(Handles().empty());
 }
 

@@ -39,9 +39,8 @@ void CheckRoundTrip(const ScheduleEvent& event) {
   DWORD remaining = size;
   Check(back.Deserialize(&cursor, &remaining) && remaining == 0);
   Check(std::memcmp(back.name, event.name, sizeof event.name) == 0);
-  Check(back.enabled == event.enabled && back.lengthSeconds == event.lengthSeconds &&
-        back.weekdays == event.weekdays && back.actionTypeId == event.actionTypeId &&
-        back.paramsSize == event.paramsSize);
+  Check(back.enabled == event.enabled && back.lengthSeconds == event.lengthSeconds && back.weekdays == event.weekdays &&
+        back.actionTypeId == event.actionTypeId && back.paramsSize == event.paramsSize);
   Check(std::memcmp(&back.start, &event.start, sizeof event.start) == 0);
   Check(event.paramsSize == 0 || std::memcmp(back.params, event.params, event.paramsSize) == 0);
 }
