@@ -255,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Header(1) + Record(Utf16(std::u16string(129, u'o'), false) + "o", kPlayBlock), true,
                  {std::u16string(129, u'o')}, false},
         ReadCase{"NameUnterminated", Header(1) + Record(Utf16(u"Abc", false), kPlayBlock), true, {u"Abc"}, false},
+        ReadCase{"Name260BytesUnterminated", Header(1) + Record(Utf16(std::u16string(130, u'q'), false), kPlayBlock),
+                 true, {std::u16string(130, u'q')}, false},
         ReadCase{"ParamsShorterThanAnnounced",
                  Header(1) + Record(Utf16(u"P"), Block(true, kTuesday0800, 60, 0, kRecordType, 10), "ab"), false, {},
                  true},

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,11 +33,11 @@ std::u16string EchoedCommandLine() {
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Child", 0, KEY_READ, &key) != ERROR_SUCCESS)
     return std::u16string();
-  WCHAR text[1024] = {};
-  DWORD size = sizeof text - sizeof(WCHAR);
-  LONG error = RegQueryValueExW(key, u"CommandLine", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  std::vector<WCHAR> text(CE_NOTIFICATION_MAX_ARGUMENTS + 2, 0);
+  DWORD size = static_cast<DWORD>((text.size() - 1) * sizeof(WCHAR));
+  LONG error = RegQueryValueExW(key, u"CommandLine", nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
   RegCloseKey(key);
-  return error == ERROR_SUCCESS ? std::u16string(text) : std::u16string();
+  return error == ERROR_SUCCESS ? std::u16string(text.data()) : std::u16string();
 }
 
 // Another process does the work, and nothing signals this one: look until
@@ -83,6 +84,17 @@ TEST_F(NotificationService, StartsTheProgramTwoSecondsLaterAndWakesTheDevice) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   EXPECT_EQ(now.wYear, 2030) << "fired by the device clock";
+}
+
+TEST_F(NotificationService, TheLongestArgumentsArriveWhole) {
+  ASSERT_TRUE(device::SetClockFactor(0));
+  ASSERT_TRUE(device::SetDeviceLocalTime(Ticks(2030, 1, 7, 9, 0, 0)));
+  std::u16string arguments;
+  while (arguments.size() < CE_NOTIFICATION_MAX_ARGUMENTS)
+    arguments += u"\u65e5 \"a b\" ";
+  arguments.resize(CE_NOTIFICATION_MAX_ARGUMENTS);
+  ASSERT_NE(SetEchoAt(Ticks(2030, 1, 7, 9, 0, 0), arguments.c_str()), nullptr) << "due at once";
+  EXPECT_EQ(WaitForEcho(), arguments);
 }
 
 TEST_F(NotificationService, FiresWhenTheToolAdvancesAStoppedClock) {
