@@ -19,7 +19,7 @@ using namespace scheduler_tests;
 
 constexpr BYTE kWeekdays = kMonday | kTuesday | kWednesday | kThursday | kFriday;
 
-struct EventSpec {
+struct EventRow {
   const char16_t* name;
   SYSTEMTIME start;
   DWORD lengthSeconds;
@@ -29,8 +29,8 @@ struct EventSpec {
 
 struct ValidateCase {
   const char* name;
-  std::vector<EventSpec> existing;
-  EventSpec candidate;
+  std::vector<EventRow> existing;
+  EventRow candidate;
   const char16_t* oldName;
   bool checkTime;
   DWORD error;  // 0 with passes: accepted
@@ -49,10 +49,10 @@ class ListFixture : public testing::Test {
     ASSERT_TRUE(m_list.AddType(&PlayType()));
   }
 
-  void AddAll(const std::vector<EventSpec>& specs) {
-    for (const EventSpec& spec : specs) {
+  void AddAll(const std::vector<EventRow>& rows) {
+    for (const EventRow& row : rows) {
       ScheduleEvent event;
-      Fill(&event, spec.name, spec.start, spec.lengthSeconds, spec.weekdays, spec.type);
+      Fill(&event, row.name, row.start, row.lengthSeconds, row.weekdays, row.type);
       ASSERT_TRUE(m_list.Add(&event, TRUE)) << "error " << m_list.TakeError();
     }
   }
@@ -73,10 +73,10 @@ TEST_P(Validation, AcceptsOrNamesTheFault) {
   EXPECT_EQ(m_list.TakeError(), 0u) << "taking the error clears it";
 }
 
-const EventSpec kMorning{u"Morning", MakeTime(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType};
-const EventSpec kTuesdayHour{u"Hour", MakeTime(2024, 5, 7, 9, 0), 3600, 0, kRecordType};
-const EventSpec kTuesdayHalf{u"Half", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType};
-const EventSpec kTuesdayTwoHours{u"Long", MakeTime(2024, 5, 7, 8, 0), 7200, 0, kRecordType};
+const EventRow kMorning{u"Morning", MakeTime(2024, 5, 6, 8, 0), 1800, kWeekdays, kRecordType};
+const EventRow kTuesdayHour{u"Hour", MakeTime(2024, 5, 7, 9, 0), 3600, 0, kRecordType};
+const EventRow kTuesdayHalf{u"Half", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType};
+const EventRow kTuesdayTwoHours{u"Long", MakeTime(2024, 5, 7, 8, 0), 7200, 0, kRecordType};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Validation,
