@@ -60,7 +60,6 @@ class FilterBase : public AudioFilter {
   bool m_bypassed = false;
 
  private:
-  class Lock;
   bool WouldCloseLoop(AudioFilter* upstream);
 
   AudioFilter* m_upstream = nullptr;

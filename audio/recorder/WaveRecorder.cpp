@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <vocel/scopedlock.h>
+
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
 #include "audio/streams/StreamFactory.h"
@@ -14,18 +16,6 @@ constexpr DWORD kWriterBufferBytes = 32768;
 constexpr DWORD kSyncTimeoutMs = 30000;
 constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
-
-// Holds a critical section for one scope.
-class Hold {
- public:
-  explicit Hold(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-  ~Hold() { LeaveCriticalSection(m_lock); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -91,7 +81,7 @@ WaveRecorder::~WaveRecorder() {
   // the threads and still finish what was recorded.
   m_input.Shutdown();
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     if (m_state.load() != kRecorderStateClosed)
       (void)FinishFile();
   }
@@ -114,7 +104,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
     return FALSE;
   {
     // The worker uses the registry under this lock while it opens.
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     if (m_registry)
       m_registry->Release();
     m_registry = registry;
@@ -189,14 +179,14 @@ BOOL WaveRecorder::GetEncoder(Encoder** out) {
 }
 
 void WaveRecorder::SetFilter(AudioFilter* tail) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_chain)
     m_chain->Release();
   m_chain = tail;
 }
 
 BOOL WaveRecorder::SetCallback(RecorderCallback callback, void* user) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   m_callback = callback;
   m_callbackUser = user;
   return TRUE;
@@ -219,7 +209,7 @@ LONG WaveRecorder::Release() {
 
 BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format) {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateClosed)
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
@@ -298,7 +288,7 @@ BOOL WaveRecorder::OpenEncoder(const WCHAR* encoderName) {
 
 BOOL WaveRecorder::DoStart() {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   switch (m_state.load()) {
     case kRecorderStateRecording:
       return TRUE;
@@ -379,7 +369,7 @@ BOOL WaveRecorder::OpenInput(const WAVEFORMATEX& capture) {
 
 BOOL WaveRecorder::DoPause() {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   switch (m_state.load()) {
     case kRecorderStatePaused:
       return TRUE;
@@ -394,7 +384,7 @@ BOOL WaveRecorder::DoPause() {
 
 BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateIdle) {
     PushGeneric(__LINE__);
     return FALSE;
@@ -425,7 +415,7 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 // ---- The data path (processing thread) ----
 
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_failed) {
     (void)m_input.Close();
     return FALSE;
@@ -477,7 +467,7 @@ BOOL WaveRecorder::DoClose() {
   void* user = nullptr;
   BOOL result = FALSE;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     const DWORD state = m_state.load();
     if (state == kRecorderStateClosed)
       return TRUE;
@@ -510,7 +500,7 @@ BOOL WaveRecorder::OnDeviceEnd() {
   void* user;
   BOOL result;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     result = CloseResult(FinishFile());
     callback = m_callback;
     user = m_callbackUser;
@@ -558,7 +548,7 @@ void WaveRecorder::Notify(UINT code, BOOL result) {
   RecorderCallback callback;
   void* user;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     callback = m_callback;
     user = m_callbackUser;
   }

@@ -40,7 +40,9 @@ class PlayerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (m_player != nullptr) EXPECT_EQ(0, m_player->Release());
+    if (m_player != nullptr) {
+      EXPECT_EQ(0, m_player->Release());
+    }
     device::SetAudioOutput("");
     device::SetAudioClock("");
   }
