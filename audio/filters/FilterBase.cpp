@@ -101,6 +101,9 @@ UINT_PTR FilterBase::Control(DWORD id, UINT_PTR a, UINT_PTR b) {
     case kFilterBypass:
       m_bypassed = a != 0;
       return 0;
+    case kFilterDropHeld:
+      DropHeldLocked();
+      return 0;
     default:
       return ControlLocked(id, a, b);
   }

@@ -30,6 +30,7 @@ class VasFilter final : public FilterBase {
   UINT_PTR OutputBytesFor(UINT_PTR inputBytes) const override {
     return inputBytes + UINT_PTR{m_capacity} * FrameBytes();
   }
+  void DropHeldLocked() override { m_held = 0; }
 
   bool IsQuiet(const BYTE* frame);
   // Puts the held pause back in front of the loud frame at readFrame;
