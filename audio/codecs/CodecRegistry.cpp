@@ -11,6 +11,7 @@ namespace {
 
 const WCHAR kFormatsKeyPath[] = u"\\Software\\Tarvo\\Formats";
 const WCHAR kGetFormatsExport[] = u"GetFormats";
+constexpr DWORD kMediaInfoBlockBytes = 32768;
 
 // Registration subkey names are read into a buffer of this many characters.
 constexpr DWORD kSubKeyChars = 32;
@@ -493,7 +494,9 @@ BOOL CodecRegistry::ReadMediaInfo(const WCHAR* path, MediaInfo* out) {
   memset(out, 0, sizeof *out);
   device::ScopedLock hold(&m_lock);
   Stream* stream = nullptr;
-  if (OpenFileStream(&stream, path, TRUE) != 0)
+  // Blocks of 32 KB read on this thread: decoders may parse the header in
+  // place through GetBuffer.
+  if (OpenReadStream(&stream, path, kMediaInfoBlockBytes, 0, FALSE) != 0)
     return FALSE;
   Decoder* decoder = nullptr;
   BOOL opened = FALSE;

@@ -63,7 +63,9 @@ ReadAheadStream* ReadAheadStream::CreateForPath(const WCHAR* path, DWORD blockBy
 
 bool ReadAheadStream::AllocateRing(DWORD blockBytes, DWORD ringBytes) {
   // Tools and tests that never set up the program still get rings.
-  if (TheAllocator == nullptr && !CreateAllocator()) return false;
+  // The program makes the allocator at start and frees it at exit; a stream
+  // made outside that span (or a filler thread) must not make one of its own.
+  if (TheAllocator == nullptr) return false;
   const DWORD size = RingSizeFor(blockBytes, ringBytes);
   if (size == 0) return false;
   m_ring = static_cast<BYTE*>(TheAllocator->Alloc(size));

@@ -20,8 +20,8 @@ class ReadAheadStream final : public Stream {
   static constexpr DWORD kReaderWaitMs = 10000;
 
   // A stream over inner (released with the stream when ownsInner), or null
-  // when the ring, the thread or its events could not be had; inner then
-  // stays the caller's. The ring holds the smallest whole number of blocks
+  // when the ring (from the program's allocator, which must exist), the
+  // thread or its events could not be had; inner then stays the caller's. The ring holds the smallest whole number of blocks
   // above max(ringBytes, block). readerWaitMs is kReaderWaitMs but for tests.
   static ReadAheadStream* Create(Stream* inner, DWORD blockBytes, DWORD ringBytes, bool ownsInner, bool threaded,
                                  DWORD readerWaitMs = kReaderWaitMs);

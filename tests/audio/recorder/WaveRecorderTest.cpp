@@ -454,9 +454,11 @@ TEST_F(RecorderTest, StopHandsEverythingCapturedToTheEncoder) {
   ASSERT_TRUE(OpenDirect(kPath, u"WAV encoder", OggFormat()));
   device::ResetAudioCounters();
   ASSERT_TRUE(m_recorder->Start());
-  constexpr DWORD kCapturedMs = 1050;  // ten whole buffers and half of one
-  constexpr DWORD kCapturedBytes = kCapturedMs * kRate * 2 / 1000;
-  device::AdvanceAudioClock(kCapturedMs);
+  ASSERT_TRUE(recordertest::Advance(500, m_probe));
+  // Five more whole buffers, perhaps not processed yet, and half of one; the
+  // driver holds buffers for all of it.
+  device::AdvanceAudioClock(550);
+  constexpr DWORD kCapturedBytes = 1050 * kRate * 2 / 1000;
   ASSERT_TRUE(recordertest::WaitCaptured(kCapturedBytes));
   EndRecording();
   EXPECT_EQ(kCapturedBytes, playertest::WavData(testing_support::ReadHostFile(Host())).size());
