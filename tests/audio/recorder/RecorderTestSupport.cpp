@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <dirent.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -115,6 +116,14 @@ bool WriteTonePauseTone(const std::string& hostPath, DWORD rate, DWORD toneMs, D
 }
 
 int ThreadCount() {
+  // A thread sanitizer starts a thread of its own with the first thread the
+  // process makes: make one before the first count, so that every count
+  // includes it.
+  static const bool sanitizerThreadStarted = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)sanitizerThreadStarted;
   int count = 0;
   if (DIR* tasks = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(tasks))
