@@ -4,9 +4,9 @@
 // time-out let several processes write at once.
 //
 // Every operation answers a registry error code. A database that cannot be
-// read (damaged, not a database, of a newer version) answers ERROR_BADDB and
-// is left as it is; a lock held longer than the busy time-out answers
-// ERROR_CANTREAD or ERROR_CANTWRITE.
+// read (damaged, not a database, of a newer version, keys whose parents form
+// a cycle) answers ERROR_BADDB and is left as it is; a lock held longer than
+// the busy time-out answers ERROR_CANTREAD or ERROR_CANTWRITE.
 #pragma once
 
 #include "registry/KeyName.h"
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,13 @@ struct KeyInfo {
   DWORD maxValueNameLength = 0;  // characters
   DWORD maxValueSize = 0;        // bytes
 };
+
+struct StoredValue {
+  DWORD type = REG_NONE;
+  std::string data;
+};
+// Every value of a key, by folded name.
+typedef std::unordered_map<std::u16string, StoredValue> ValueSnapshot;
 
 class RegistryDatabase {
  public:
@@ -48,6 +56,8 @@ class RegistryDatabase {
   LONG DeleteKey(KeyId start, const KeyPath& path);
 
   LONG QueryValue(KeyId key, const std::u16string& name, DWORD* type, std::string* data);
+  // Every value of key, read in one transaction.
+  LONG ReadValues(KeyId key, ValueSnapshot* values);
   LONG SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
   LONG DeleteValue(KeyId key, const std::u16string& name);
 
@@ -67,7 +77,7 @@ class RegistryDatabase {
 
  private:
   enum Statement : int;
-  static constexpr int kMaxStatements = 16;
+  static constexpr int kMaxStatements = 24;
   enum class Access { Read, Write };
   class Transaction;
 
@@ -84,6 +94,7 @@ class RegistryDatabase {
   LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
   LONG KeyExistsLocked(KeyId key, Access access);
   LONG NoRowLocked(int stepResult, KeyId key, LONG absent);
+  LONG CheckSubtreeLocked(KeyId key);
   LONG DeleteTreeLocked(KeyId key);
 
   std::mutex m_mutex;
