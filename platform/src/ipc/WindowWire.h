@@ -21,7 +21,27 @@ enum class WireKind : uint32_t {
   Broadcast = 4,
   Foreground = 5,
   IsWindow = 6,
+  // The device tool's requests about the process's screen.
+  ScreenInfo = 7,  // result: when the screen was last used (ms), -1 when no window shows
+  Input = 8,       // message: a WireInput; the answer comes once the input is queued
+  Screenshot = 9,  // result: width << 32 | height, then width x height 5-6-5 pixels follow
 };
+
+// Input requests: wParam is x or the key, lParam y, timeoutMs the length of
+// a hold; Text carries its UTF-16 characters as the payload.
+enum class WireInput : uint32_t {
+  StylusDown = 1,
+  StylusMove = 2,
+  StylusUp = 3,
+  Tap = 4,
+  Hold = 5,
+  KeyDown = 6,
+  KeyUp = 7,
+  KeyPress = 8,
+  Text = 9,
+};
+// A hold longer than this is cut: the stylus comes up in the end.
+constexpr uint32_t kMaxHoldMs = 60000;
 
 struct WireRequest {
   uint32_t magic;

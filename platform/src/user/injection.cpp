@@ -144,11 +144,12 @@ namespace device {
 bool InjectStylus(Stylus action, int x, int y) {
   const ScreenSize screen = Screen();
   std::lock_guard<std::mutex> guard(s_stylusLock);
-  if (action == Stylus::Down) {
-    if (s_stylusDown || x < 0 || y < 0 || x >= screen.width || y >= screen.height)
-      return false;
-  } else if (!s_stylusDown) {
-    return false;  // the stylus does not hover: nothing moves or lifts
+  const bool refused = action == Stylus::Down
+                           ? s_stylusDown || x < 0 || y < 0 || x >= screen.width || y >= screen.height
+                           : !s_stylusDown;  // the stylus does not hover: nothing moves or lifts
+  if (refused) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
   }
   const bool downAfter = action != Stylus::Up;
   InputEvent event;
@@ -166,8 +167,10 @@ bool InjectStylus(Stylus action, int x, int y) {
 }
 
 bool InjectKey(UINT key, bool down) {
-  if (key == 0 || key > 254)
+  if (key == 0 || key > 254) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return false;
+  }
   UINT messageKey;
   BYTE stateKey;
   SplitModifier(key, &messageKey, &stateKey);
