@@ -83,6 +83,8 @@ bool SdlVideo::Start(std::string* error) {
     return false;
   }
   m_started = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  m_headless = driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
   return true;
 }
 
@@ -122,6 +124,14 @@ void SdlVideo::WindowSize(int* width, int* height) const {
 
 bool SdlVideo::WaitEvent(int timeoutMs, HostEvent* event) {
   SDL_Event sdl;
+  if (m_headless) {
+    while (SDL_PollEvent(&sdl)) {
+      if (Translate(sdl, event))
+        return true;
+    }
+    SDL_Delay(static_cast<Uint32>(timeoutMs));
+    return false;
+  }
   while (SDL_WaitEventTimeout(&sdl, timeoutMs)) {
     if (Translate(sdl, event))
       return true;

@@ -65,6 +65,9 @@ class SdlVideo {
   void* m_renderer = nullptr;  // SDL_Renderer
   void* m_texture = nullptr;   // SDL_Texture
   bool m_started = false;
+  // SDL's dummy and offscreen drivers have no events to wait for: SDL
+  // would poll for them every millisecond.
+  bool m_headless = false;
 };
 
 }  // namespace platform::display
