@@ -3,7 +3,7 @@
 // windows have drawn, and turns the window's mouse and keyboard into the
 // device's stylus and keys (vocel/input.h).
 //
-// It starts when the process first shows a top-level window. VOCEL_DISPLAY
+// It starts when the process makes its first top-level window. VOCEL_DISPLAY
 // =none keeps it off; when SDL has no display (or its offscreen and dummy
 // drivers are chosen) the screen lives in memory only, with the same
 // drawing, input and screenshots. VOCEL_SCREEN_SCALE=N fixes the window's

@@ -17,8 +17,9 @@ struct ScreenPeer {
   std::string socketPath;
 };
 
-// The device process that shows windows and was used last, or the given
-// process (when not 0) if it shows any. False when there is none.
+// The device process that shows windows and was used last (one whose
+// windows are all hidden when none shows any), or the given process (when
+// not 0) if it has windows. False when there is none.
 bool FindScreenPeer(DWORD wantedProcess, ScreenPeer* peer);
 
 WireRequest MakeInputRequest(WireInput action, int64_t first, int64_t second, uint32_t holdMs);

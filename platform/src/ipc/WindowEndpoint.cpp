@@ -124,14 +124,19 @@ void Reply(int socket, const WireReply& reply) {
   WriteAll(socket, &reply, sizeof(reply));
 }
 
+// A process with a visible window ranks by its last activation, above
+// those whose windows are all hidden (0); -1 without any window.
 WireReply ServeScreenInfo() {
   std::lock_guard<std::mutex> guard(user::State().lock);
+  int64_t rank = -1;
   for (HWND each : user::State().topLevel) {
     const user::Window* window = user::FindLocked(each);
     if (window && (window->style & WS_VISIBLE))
-      return Answer(0, static_cast<int64_t>(user::State().lastActivationMs));
+      return Answer(0, static_cast<int64_t>(user::State().lastActivationMs) + 1);
+    if (window)
+      rank = 0;
   }
-  return Answer(0, -1);
+  return Answer(0, rank);
 }
 
 bool Tap(int x, int y, DWORD holdMs) {

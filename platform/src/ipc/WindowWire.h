@@ -22,7 +22,7 @@ enum class WireKind : uint32_t {
   Foreground = 5,
   IsWindow = 6,
   // The device tool's requests about the process's screen.
-  ScreenInfo = 7,  // result: when the screen was last used (ms), -1 when no window shows
+  ScreenInfo = 7,  // result: 1 + when the screen was last used (ms), 0 when all windows are hidden, -1 without
   Input = 8,       // message: a WireInput; the answer comes once the input is queued
   Screenshot = 9,  // result: width << 32 | height, then width x height 5-6-5 pixels follow
 };

@@ -1,6 +1,7 @@
 // Windows: the handle table, creation and destruction, window longs, text,
 // the parent/child tree and finding windows.
 
+#include "display/Presenter.h"
 #include "ipc/RemoteWindows.h"
 #include "user/MessageQueue.h"
 #include "user/Painting.h"
@@ -339,8 +340,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!window)
     return nullptr;
   HWND handle = window->handle;
-  if (!(style & WS_CHILD))
+  if (!(style & WS_CHILD)) {
     platform::ipc::EnsureEndpoint();  // other processes of the device may look for it
+    platform::display::StartPresenting();  // a program with windows has the screen
+  }
 
   CREATESTRUCTW create{param,
                        instance,

@@ -1,6 +1,5 @@
 // Window placement: rectangles, coordinates, SetWindowPos and ShowWindow.
 
-#include "display/Presenter.h"
 #include "user/Painting.h"
 #include "user/user_private.h"
 
@@ -155,7 +154,7 @@ UINT ApplyPosition(const WINDOWPOS& position, bool* becameVisible, bool* restack
 
 // What the move uncovered and what the window now covers are drawn again
 // (no pixels are carried along).
-void ExposeChange(HWND window, const RECT& before, const RECT& after, UINT flags, bool restacked) {
+void ExposeChange(const RECT& before, const RECT& after, UINT flags, bool restacked) {
   if (flags & SWP_NOREDRAW)
     return;
   const bool reshaped = !EqualRect(&before, &after) || (flags & SWP_FRAMECHANGED);
@@ -163,8 +162,6 @@ void ExposeChange(HWND window, const RECT& before, const RECT& after, UINT flags
     ExposeScreenArea(before);
   if (reshaped || restacked)
     ExposeScreenArea(after);
-  if (!IsRectEmpty(&after) && IsRectEmpty(&before) && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
-    platform::display::StartPresenting();
 }
 
 bool IsActivatableTopLevel(HWND window) {
@@ -188,7 +185,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
   bool restacked = false;
   const RECT before = ShownScreenRect(window);
   position.flags = ApplyPosition(position, &becameVisible, &restacked);
-  ExposeChange(window, before, ShownScreenRect(window), flags, restacked);
+  ExposeChange(before, ShownScreenRect(window), flags, restacked);
   Placement placement;
   if (ReadPlacement(window, &placement)) {
     position.x = placement.rect.left;

@@ -220,9 +220,9 @@ int RunScreenCommand(int argc, char** argv, unsigned long process) {
   ScreenPeer peer;
   if (!platform::ipc::FindScreenPeer(static_cast<DWORD>(process), &peer)) {
     if (process)
-      std::fprintf(stderr, "vdevice: process %lu shows no window on this device\n", process);
+      std::fprintf(stderr, "vdevice: process %lu has no window on this device\n", process);
     else
-      std::fprintf(stderr, "vdevice: no program shows a window on this device\n");
+      std::fprintf(stderr, "vdevice: no program has a window on this device\n");
     return 1;
   }
   return Execute(peer, request);
