@@ -36,7 +36,7 @@ void SetCursorPoint(POINT point);
 void NoteLiveKey(const InputEvent& event);
 bool IsKeyDownNow(BYTE key);
 // The thread took a press of the stylus: the window's top-level window
-// becomes active unless it declines (WM_MOUSEACTIVATE). False when the
+// comes forward and becomes active unless it declines (WM_MOUSEACTIVATE). False when the
 // press is to be dropped (MA_ACTIVATEANDEAT, MA_NOACTIVATEANDEAT).
 bool ActivateForPress(const MSG& msg);
 

@@ -219,7 +219,7 @@ bool ActivateForPress(const MSG& msg) {
   const LRESULT answer = SendMessageW(msg.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                       MAKELPARAM(hitCode, msg.message));
   if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT)
-    SetActiveWindow(top);
+    SetForegroundWindow(top);  // comes to the top of the others, too
   return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
 }
 

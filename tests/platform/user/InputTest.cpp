@@ -118,7 +118,15 @@ TEST_F(InputTest, DisabledWindowsLoseThePress) {
   EXPECT_TRUE(m_log.Entries().empty()) << m_log.Dump();
 }
 
-TEST_F(InputTest, PressActivatesItsTopLevelWindowUnlessItDeclines) {
+TEST_F(InputTest, PressBringsItsTopLevelWindowForwardAndActivatesIt) {
+  SetForegroundWindow(m_below);  // now over the other one
+  Pump();
+  EXPECT_EQ(WindowFromPoint(POINT{55, 55}), m_below);
+  Tap(120, 120);  // where the other one still shows
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), m_above);
+  EXPECT_EQ(WindowFromPoint(POINT{55, 55}), m_above) << "brought forward";
+
   SetActiveWindow(m_below);
   Pump();
   m_log.Clear();
