@@ -3,6 +3,8 @@
 // painting of DefWindowProcW, frames, and golden screenshots of a scene of
 // overlapping windows.
 
+#include "GdiTestSupport.h"
+
 #include <vocel/gdidebug.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using gditest::ScreenPixel;
 
 struct Painted {
   HWND window;
@@ -87,13 +91,6 @@ class ScreenPaint : public testing::Test {
     return s_painted;
   }
 
-  static uint16_t Pixel(int x, int y) {
-    DIBSECTION section = {};
-    GetObjectW(gdidebug::ScreenBitmap(), sizeof section, &section);
-    const uint8_t* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
-    return reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(section.dsBm.bmHeight - 1 - y) *
-                                                        section.dsBm.bmWidthBytes)[x];
-  }
 
   static bool PaintedOnce(const std::vector<Painted>& paints, HWND window, RECT rect) {
     int count = 0;
@@ -135,9 +132,9 @@ TEST_F(ScreenPaint, PaintComesAfterPostedMessagesBeforeTimersAndUntilValidated) 
 TEST_F(ScreenPaint, DefaultPaintErasesWithTheClassBrushAndValidates) {
   HWND window = Make(0, WS_POPUP | WS_VISIBLE, RECT{10, 10, 50, 50}, nullptr, 0, u"Plain");
   Pump();
-  EXPECT_EQ(Pixel(10, 10), To565(GetSysColor(COLOR_HIGHLIGHT)));
-  EXPECT_EQ(Pixel(49, 49), To565(GetSysColor(COLOR_HIGHLIGHT)));
-  EXPECT_EQ(Pixel(50, 50), To565(GetSysColor(COLOR_DESKTOP)));
+  EXPECT_EQ(ScreenPixel(10, 10), To565(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(ScreenPixel(49, 49), To565(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(ScreenPixel(50, 50), To565(GetSysColor(COLOR_DESKTOP)));
   RECT update;
   EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
   // Without a class brush nothing is erased and the painter is told so.
@@ -154,33 +151,33 @@ TEST_F(ScreenPaint, ShowMoveRestackAndHideRepaintWhatChanged) {
   std::vector<Painted> paints = Pump();
   EXPECT_TRUE(PaintedOnce(paints, below, RECT{0, 0, 100, 100}));
   EXPECT_TRUE(PaintedOnce(paints, above, RECT{0, 0, 100, 100}));
-  EXPECT_EQ(Pixel(60, 60), To565(kBlue));
-  EXPECT_EQ(Pixel(40, 40), To565(kRed));
+  EXPECT_EQ(ScreenPixel(60, 60), To565(kBlue));
+  EXPECT_EQ(ScreenPixel(40, 40), To565(kRed));
 
   MoveWindow(above, 120, 120, 100, 100, TRUE);
   paints = Pump();
   EXPECT_TRUE(PaintedOnce(paints, below, RECT{50, 50, 100, 100})) << "the part it uncovered";
   EXPECT_TRUE(PaintedOnce(paints, above, RECT{0, 0, 100, 100}));
-  EXPECT_EQ(Pixel(60, 60), To565(kRed));
-  EXPECT_EQ(Pixel(110, 110), To565(GetSysColor(COLOR_DESKTOP)));
+  EXPECT_EQ(ScreenPixel(60, 60), To565(kRed));
+  EXPECT_EQ(ScreenPixel(110, 110), To565(GetSysColor(COLOR_DESKTOP)));
 
   MoveWindow(above, 50, 50, 100, 100, FALSE);  // no repainting asked for
   EXPECT_TRUE(Pump().empty());
   SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   paints = Pump();
   EXPECT_TRUE(PaintedOnce(paints, below, RECT{0, 0, 100, 100}));
-  EXPECT_EQ(Pixel(60, 60), To565(kRed));
+  EXPECT_EQ(ScreenPixel(60, 60), To565(kRed));
   SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(Pump().empty()) << "already on top";
 
   ShowWindow(below, SW_HIDE);
   paints = Pump();
   EXPECT_TRUE(PaintedOnce(paints, above, RECT{0, 0, 50, 50}));
-  EXPECT_EQ(Pixel(60, 60), To565(kBlue));
-  EXPECT_EQ(Pixel(10, 10), To565(GetSysColor(COLOR_DESKTOP)));
+  EXPECT_EQ(ScreenPixel(60, 60), To565(kBlue));
+  EXPECT_EQ(ScreenPixel(10, 10), To565(GetSysColor(COLOR_DESKTOP)));
   DestroyWindow(above);
   Pump();
-  EXPECT_EQ(Pixel(60, 60), To565(GetSysColor(COLOR_DESKTOP)));
+  EXPECT_EQ(ScreenPixel(60, 60), To565(GetSysColor(COLOR_DESKTOP)));
 }
 
 TEST_F(ScreenPaint, WindowsDrawOnlyWhereTheyShow) {
@@ -210,7 +207,7 @@ TEST_F(ScreenPaint, WindowsDrawOnlyWhereTheyShow) {
     ClientToScreen(spot.window, &origin);
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(spot.window, dc);
-    EXPECT_EQ(Pixel(spot.x, spot.y) == 0xFFFF, spot.reaches)
+    EXPECT_EQ(ScreenPixel(spot.x, spot.y) == 0xFFFF, spot.reaches)
         << "window at (" << origin.x << "," << origin.y << ") point (" << spot.x << "," << spot.y << ")";
   }
   (void)over;
@@ -260,22 +257,22 @@ TEST_F(ScreenPaint, FramesShowBorderCaptionAndActivation) {
   HWND first = Make(kRed, WS_POPUP | WS_CAPTION | WS_VISIBLE, RECT{0, 0, 100, 100});
   Pump();
   const int caption = GetSystemMetrics(SM_CYCAPTION);
-  EXPECT_EQ(Pixel(0, 50), To565(GetSysColor(COLOR_WINDOWFRAME)));
-  EXPECT_EQ(Pixel(50, caption / 2), To565(GetSysColor(COLOR_ACTIVECAPTION)));
-  EXPECT_EQ(Pixel(50, caption + 5), To565(kRed));
+  EXPECT_EQ(ScreenPixel(0, 50), To565(GetSysColor(COLOR_WINDOWFRAME)));
+  EXPECT_EQ(ScreenPixel(50, caption / 2), To565(GetSysColor(COLOR_ACTIVECAPTION)));
+  EXPECT_EQ(ScreenPixel(50, caption + 5), To565(kRed));
   HDC dc = GetWindowDC(first);
   SetPixel(dc, 0, 0, kGreen);
   ReleaseDC(first, dc);
-  EXPECT_EQ(Pixel(0, 0), To565(kGreen)) << "the window DC starts at the frame";
+  EXPECT_EQ(ScreenPixel(0, 0), To565(kGreen)) << "the window DC starts at the frame";
   Make(kBlue, WS_POPUP | WS_VISIBLE, RECT{150, 150, 200, 200});
   Pump();
-  EXPECT_EQ(Pixel(50, caption / 2), To565(GetSysColor(COLOR_INACTIVECAPTION)));
+  EXPECT_EQ(ScreenPixel(50, caption / 2), To565(GetSysColor(COLOR_INACTIVECAPTION)));
   SetWindowTextW(first, u"Caption");
   // The title is drawn in the caption bar: some pixel there has the text colour.
   bool text = false;
   for (int x = 1; x < 99 && !text; ++x) {
     for (int y = 1; y < caption && !text; ++y)
-      text = Pixel(x, y) == To565(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
+      text = ScreenPixel(x, y) == To565(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
   }
   EXPECT_TRUE(text);
 }
