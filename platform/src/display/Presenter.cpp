@@ -41,6 +41,7 @@ class Presenter {
 
  private:
   bool Open();
+  void ShowUntilStopped();
   void Handle(const HostEvent& event);
   void HandleKey(const HostEvent& event);
   void HandleText(const std::string& utf8);
@@ -101,8 +102,12 @@ bool Presenter::Open() {
 }
 
 void Presenter::Run() {
-  if (!Open())
-    return;
+  if (Open())
+    ShowUntilStopped();
+  m_video.Close();
+}
+
+void Presenter::ShowUntilStopped() {
   while (!m_stopping) {
     HostEvent event;
     bool redraw = false;

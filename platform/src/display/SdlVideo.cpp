@@ -90,7 +90,6 @@ bool SdlVideo::Start(std::string* error) {
 
 bool SdlVideo::OpenWindow(const std::string& title, int windowWidth, int windowHeight, int frameWidth,
                           int frameHeight, std::string* error) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp pixels
   m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
                               windowHeight, SDL_WINDOW_RESIZABLE);
   if (m_window)
@@ -103,6 +102,7 @@ bool SdlVideo::OpenWindow(const std::string& title, int windowWidth, int windowH
     Close();
     return false;
   }
+  SDL_SetTextureScaleMode(AsTexture(m_texture), SDL_ScaleModeNearest);  // crisp pixels
   SDL_StartTextInput();
   return true;
 }
@@ -159,9 +159,13 @@ void SdlVideo::Close() {
   if (m_window)
     SDL_DestroyWindow(AsWindow(m_window));
   m_texture = m_renderer = m_window = nullptr;
-  if (m_started)
+  if (m_started) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+      SDL_Quit();  // frees what SDL keeps for the whole process
+  }
   m_started = false;
+  SDL_TLSCleanup();  // this thread's error text and other data SDL kept for it
 }
 
 #else  // built without SDL: always headless

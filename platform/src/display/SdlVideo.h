@@ -57,9 +57,10 @@ class SdlVideo {
   // Shows a frame (top row first, stride in bytes) in the destination
   // rectangle of the window, black around it.
   void Present(const uint16_t* pixels, int stride, int x, int y, int width, int height);
+  // Closes the window and lets go of SDL video; on the thread that used it.
+  void Close();
 
  private:
-  void Close();
 
   void* m_window = nullptr;    // SDL_Window
   void* m_renderer = nullptr;  // SDL_Renderer

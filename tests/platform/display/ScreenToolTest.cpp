@@ -9,8 +9,10 @@
 #include <windows.h>
 #include <aygshell.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,8 +55,10 @@ TEST_F(ScreenTool, TapKeysTextAndScreenshotsReachTheRunningProgram) {
 
   EXPECT_EQ(RunTool({"tap", "50", "40"}).exitCode, 0);
   EXPECT_EQ(Said(), "down 50 40");
-  EXPECT_EQ(Said(), "up 50 40");
-  EXPECT_EQ(Said(), "painted");
+  // The repaint the press asked for may come before the release arrives.
+  std::vector<std::string> after = {Said(), Said()};
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"painted", "up 50 40"}));
   EXPECT_EQ(ShotPixel("after.png", 50, 40), RGB(0, 255, 0));
 
   EXPECT_EQ(RunTool({"key", "action"}).exitCode, 0);
