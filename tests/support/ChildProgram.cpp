@@ -4,11 +4,8 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -87,32 +84,6 @@ void ChildProgram::Kill() {
 
 std::string HelperProgram(const std::string& name) {
   return std::string(VOCEL_BUILD_DIR) + "/tests/helpers/" + name;
-}
-
-ToolRun RunTool(const std::vector<std::string>& arguments) {
-  ToolRun run;
-  const std::string tool = std::string(VOCEL_BUILD_DIR) + "/tools/vdevice";
-  std::vector<std::string> copies(arguments);
-  std::vector<char*> argv = ArgumentVector(tool, &copies);
-  int output[2];
-  if (pipe(output) != 0)
-    return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  char buffer[4096];
-  for (ssize_t got; spawned == 0 && (got = read(output[0], buffer, sizeof buffer)) > 0;)
-    run.output.append(buffer, got);
-  close(output[0]);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.exitCode = WEXITSTATUS(status);
-  return run;
 }
 
 }  // namespace testing_support

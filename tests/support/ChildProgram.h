@@ -1,5 +1,5 @@
-// Programs a test starts: helper programs that talk over their standard
-// input and output, and the device tool run to its end.
+// Helper programs a test starts that talk over their standard input and
+// output (the device tool is support/DeviceTool.h).
 #pragma once
 
 #include <string>
@@ -35,14 +35,5 @@ class ChildProgram {
 
 // A helper program of tests/<folder>/helpers, as the build placed it.
 std::string HelperProgram(const std::string& name);
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-// Runs build/tools/vdevice with arguments in this test's device root (the
-// environment names it) and collects its standard output.
-ToolRun RunTool(const std::vector<std::string>& arguments);
 
 }  // namespace testing_support

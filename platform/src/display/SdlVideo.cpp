@@ -1,15 +1,13 @@
-// SDL2 video and events of the screen's window.
+// SDL2 video and events of the screen's window, through the layer's table
+// of SDL functions (opened on first use).
 
 #include "display/SdlVideo.h"
 
-#if __has_include(<SDL.h>)
-#include <SDL.h>
-#define VOCEL_SDL_VIDEO 1
-#endif
+#include "hostlib/Sdl.h"
+
+#include <cstring>
 
 namespace platform::display {
-
-#ifdef VOCEL_SDL_VIDEO
 
 namespace {
 
@@ -78,38 +76,44 @@ bool Translate(const SDL_Event& sdl, HostEvent* event) {
 SdlVideo::~SdlVideo() { Close(); }
 
 bool SdlVideo::Start(std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+  const hostlib::SdlFunctions* sdl = hostlib::Sdl(error);
+  if (!sdl)
+    return false;
+  m_sdl = sdl;
+  std::lock_guard<std::mutex> lock(hostlib::SdlSubsystemLock());
+  // SIGINT and SIGTERM keep ending the program as they did without a screen.
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl->SDL_GetError();
     return false;
   }
   m_started = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  m_headless = driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+  const char* driver = sdl->SDL_GetCurrentVideoDriver();
+  m_headless = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   return true;
 }
 
 bool SdlVideo::OpenWindow(const std::string& title, int windowWidth, int windowHeight, int frameWidth,
                           int frameHeight, std::string* error) {
-  m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                              windowHeight, SDL_WINDOW_RESIZABLE);
+  m_window = m_sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                                     windowHeight, SDL_WINDOW_RESIZABLE);
   if (m_window)
-    m_renderer = SDL_CreateRenderer(AsWindow(m_window), -1, 0);
+    m_renderer = m_sdl->SDL_CreateRenderer(AsWindow(m_window), -1, 0);
   if (m_renderer)
-    m_texture = SDL_CreateTexture(AsRenderer(m_renderer), SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                  frameWidth, frameHeight);
+    m_texture = m_sdl->SDL_CreateTexture(AsRenderer(m_renderer), SDL_PIXELFORMAT_RGB565,
+                                         SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
   if (!m_texture) {
-    *error = SDL_GetError();
-    Close();
+    *error = m_sdl->SDL_GetError();
     return false;
   }
-  SDL_SetTextureScaleMode(AsTexture(m_texture), SDL_ScaleModeNearest);  // crisp pixels
-  SDL_StartTextInput();
+  m_sdl->SDL_SetTextureScaleMode(AsTexture(m_texture), SDL_ScaleModeNearest);  // crisp pixels
+  m_sdl->SDL_StartTextInput();
   return true;
 }
 
 bool SdlVideo::DesktopSize(int* width, int* height) const {
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+  if (m_sdl->SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
     return false;
   *width = mode.w;
   *height = mode.h;
@@ -119,20 +123,20 @@ bool SdlVideo::DesktopSize(int* width, int* height) const {
 void SdlVideo::WindowSize(int* width, int* height) const {
   *width = *height = 0;
   if (m_renderer)
-    SDL_GetRendererOutputSize(AsRenderer(m_renderer), width, height);
+    m_sdl->SDL_GetRendererOutputSize(AsRenderer(m_renderer), width, height);
 }
 
 bool SdlVideo::WaitEvent(int timeoutMs, HostEvent* event) {
   SDL_Event sdl;
   if (m_headless) {
-    while (SDL_PollEvent(&sdl)) {
+    while (m_sdl->SDL_PollEvent(&sdl)) {
       if (Translate(sdl, event))
         return true;
     }
-    SDL_Delay(static_cast<Uint32>(timeoutMs));
+    m_sdl->SDL_Delay(static_cast<Uint32>(timeoutMs));
     return false;
   }
-  while (SDL_WaitEventTimeout(&sdl, timeoutMs)) {
+  while (m_sdl->SDL_WaitEventTimeout(&sdl, timeoutMs)) {
     if (Translate(sdl, event))
       return true;
     timeoutMs = 0;  // an event of no interest: look only at what is already there
@@ -143,48 +147,33 @@ bool SdlVideo::WaitEvent(int timeoutMs, HostEvent* event) {
 void SdlVideo::Present(const uint16_t* pixels, int stride, int x, int y, int width, int height) {
   if (!m_texture)
     return;
-  SDL_UpdateTexture(AsTexture(m_texture), nullptr, pixels, stride);
-  SDL_SetRenderDrawColor(AsRenderer(m_renderer), 0, 0, 0, 255);
-  SDL_RenderClear(AsRenderer(m_renderer));
+  m_sdl->SDL_UpdateTexture(AsTexture(m_texture), nullptr, pixels, stride);
+  m_sdl->SDL_SetRenderDrawColor(AsRenderer(m_renderer), 0, 0, 0, 255);
+  m_sdl->SDL_RenderClear(AsRenderer(m_renderer));
   const SDL_Rect destination = {x, y, width, height};
-  SDL_RenderCopy(AsRenderer(m_renderer), AsTexture(m_texture), nullptr, &destination);
-  SDL_RenderPresent(AsRenderer(m_renderer));
+  m_sdl->SDL_RenderCopy(AsRenderer(m_renderer), AsTexture(m_texture), nullptr, &destination);
+  m_sdl->SDL_RenderPresent(AsRenderer(m_renderer));
 }
 
 void SdlVideo::Close() {
+  if (!m_sdl)
+    return;
   if (m_texture)
-    SDL_DestroyTexture(AsTexture(m_texture));
+    m_sdl->SDL_DestroyTexture(AsTexture(m_texture));
   if (m_renderer)
-    SDL_DestroyRenderer(AsRenderer(m_renderer));
+    m_sdl->SDL_DestroyRenderer(AsRenderer(m_renderer));
   if (m_window)
-    SDL_DestroyWindow(AsWindow(m_window));
+    m_sdl->SDL_DestroyWindow(AsWindow(m_window));
   m_texture = m_renderer = m_window = nullptr;
   if (m_started) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-      SDL_Quit();  // frees what SDL keeps for the whole process
+    std::lock_guard<std::mutex> lock(hostlib::SdlSubsystemLock());
+    m_sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_sdl->SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+      m_sdl->SDL_Quit();  // frees what SDL keeps for the whole process
+    m_started = false;
   }
-  m_started = false;
-  SDL_TLSCleanup();  // this thread's error text and other data SDL kept for it
+  m_sdl->SDL_TLSCleanup();  // this thread's error text and other data SDL kept for it
+  m_sdl = nullptr;
 }
-
-#else  // built without SDL: always headless
-
-SdlVideo::~SdlVideo() = default;
-bool SdlVideo::Start(std::string* error) {
-  *error = "built without SDL";
-  return false;
-}
-bool SdlVideo::OpenWindow(const std::string&, int, int, int, int, std::string* error) {
-  *error = "built without SDL";
-  return false;
-}
-bool SdlVideo::DesktopSize(int*, int*) const { return false; }
-void SdlVideo::WindowSize(int* width, int* height) const { *width = *height = 0; }
-bool SdlVideo::WaitEvent(int, HostEvent*) { return false; }
-void SdlVideo::Present(const uint16_t*, int, int, int, int, int) {}
-void SdlVideo::Close() {}
-
-#endif
 
 }  // namespace platform::display

@@ -1,10 +1,15 @@
 // The SDL2 calls of the screen's window, behind one narrow class: a window
 // that shows 5-6-5 frames scaled by whole pixels, and its input events in
-// a form of their own. All calls come from the presenter's thread.
+// a form of their own. All calls come from the presenter's thread; SDL is
+// opened on first use (hostlib/Sdl.h), so a missing SDL means no window.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+namespace platform::hostlib {
+struct SdlFunctions;
+}
 
 namespace platform::display {
 
@@ -42,7 +47,8 @@ class SdlVideo {
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 
-  // Starts SDL video; false with the reason.
+  // Opens SDL (on first use in the process) and starts its video; false
+  // with the reason.
   [[nodiscard]] bool Start(std::string* error);
   // The desktop's size, or false when SDL cannot tell.
   [[nodiscard]] bool DesktopSize(int* width, int* height) const;
@@ -62,6 +68,7 @@ class SdlVideo {
 
  private:
 
+  const hostlib::SdlFunctions* m_sdl = nullptr;
   void* m_window = nullptr;    // SDL_Window
   void* m_renderer = nullptr;  // SDL_Renderer
   void* m_texture = nullptr;   // SDL_Texture

@@ -3,6 +3,7 @@
 // drives it.
 
 #include "support/ChildProgram.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using testing_support::RunTool;
+using testing_support::RunDeviceTool;
 
 class ScreenTool : public testing::Test {
  protected:
@@ -32,7 +33,7 @@ class ScreenTool : public testing::Test {
   // A pixel of a screenshot the tool took into "\My Documents".
   static COLORREF ShotPixel(const char* name, int x, int y) {
     const std::string device = std::string("\\My Documents\\") + name;
-    if (RunTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
+    if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
       return CLR_INVALID;
     std::u16string path(device.begin(), device.end());
     HBITMAP picture = SHLoadImageFile(path.c_str());
@@ -53,7 +54,7 @@ TEST_F(ScreenTool, TapKeysTextAndScreenshotsReachTheRunningProgram) {
   EXPECT_EQ(ShotPixel("before.png", 50, 40), RGB(0, 0, 255));
   EXPECT_EQ(ShotPixel("before.png", 200, 300), RGB(255, 255, 255));
 
-  EXPECT_EQ(RunTool({"tap", "50", "40"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"tap", "50", "40"}).exitCode, 0);
   EXPECT_EQ(Said(), "down 50 40");
   // The repaint the press asked for may come before the release arrives.
   std::vector<std::string> after = {Said(), Said()};
@@ -61,34 +62,34 @@ TEST_F(ScreenTool, TapKeysTextAndScreenshotsReachTheRunningProgram) {
   EXPECT_EQ(after, (std::vector<std::string>{"painted", "up 50 40"}));
   EXPECT_EQ(ShotPixel("after.png", 50, 40), RGB(0, 255, 0));
 
-  EXPECT_EQ(RunTool({"key", "action"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
   EXPECT_EQ(Said(), "key 13 down");
   EXPECT_EQ(Said(), "char 13");
   EXPECT_EQ(Said(), "key 13 up");
 
   // The first application button is the program's hot key; its release
   // reaches the focus window as a key.
-  EXPECT_EQ(RunTool({"key", "app1"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"key", "app1"}).exitCode, 0);
   EXPECT_EQ(Said(), "hotkey 7 8 193");
   EXPECT_EQ(Said(), "key 193 up");
 
-  EXPECT_EQ(RunTool({"key", "0x26", "down"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"key", "0x26", "down"}).exitCode, 0);
   EXPECT_EQ(Said(), "key 38 down");
-  EXPECT_EQ(RunTool({"key", "up", "up"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"key", "up", "up"}).exitCode, 0);
   EXPECT_EQ(Said(), "key 38 up");
 
-  EXPECT_EQ(RunTool({"text", "\xC3\xA9!"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"text", "\xC3\xA9!"}).exitCode, 0);
   EXPECT_EQ(Said(), "char 233");
   EXPECT_EQ(Said(), "char 33");
 
-  EXPECT_EQ(RunTool({"hold", "200", "30", "300"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"hold", "200", "30", "300"}).exitCode, 0);
   EXPECT_EQ(Said(), "down 200 30");
   EXPECT_EQ(Said(), "up 200 30");
   EXPECT_EQ(Said(), "held");
 }
 
 TEST_F(ScreenTool, RefusesWhatCannotBeDoneAndKeepsWorking) {
-  EXPECT_EQ(RunTool({"tap", "10", "10"}).exitCode, 1) << "no program shows a window yet";
+  EXPECT_EQ(RunDeviceTool({"tap", "10", "10"}).exitCode, 1) << "no program shows a window yet";
   Start();
   struct Case {
     std::vector<std::string> arguments;
@@ -104,11 +105,11 @@ TEST_F(ScreenTool, RefusesWhatCannotBeDoneAndKeepsWorking) {
     std::string line;
     for (const std::string& argument : each.arguments)
       line += argument + " ";
-    EXPECT_EQ(RunTool(each.arguments).exitCode, each.exitCode) << line;
+    EXPECT_EQ(RunDeviceTool(each.arguments).exitCode, each.exitCode) << line;
   }
   // A release of a key that is not down is nothing; the stylus is not left down.
-  EXPECT_EQ(RunTool({"key", "back", "up"}).exitCode, 0);
-  EXPECT_EQ(RunTool({"tap", "239", "319"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"key", "back", "up"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"tap", "239", "319"}).exitCode, 0);
   EXPECT_EQ(Said(), "down 239 319");
   EXPECT_EQ(Said(), "up 239 319");
 }
@@ -117,7 +118,7 @@ TEST_F(ScreenTool, ScreenshotsHaveTheProgramsScreenSize) {
   Start("480x640");
   EXPECT_EQ(ShotPixel("vga.png", 479, 639), RGB(255, 255, 255));
   EXPECT_EQ(ShotPixel("vga.png", 480, 0), CLR_INVALID);
-  EXPECT_EQ(RunTool({"tap", "470", "630"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"tap", "470", "630"}).exitCode, 0);
   EXPECT_EQ(Said(), "down 470 630");
 }
 

@@ -1,7 +1,7 @@
 // The device tool: staging the deliverables with the encoder's
 // registration, and its registry commands.
 
-#include "support/ChildProgram.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,11 @@
 
 namespace {
 
-using testing_support::RunTool;
 using testing_support::ToolRun;
+
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  return testing_support::RunDeviceTool(arguments);
+}
 
 std::u16string ReadText(HKEY key, const char16_t* name) {
   WCHAR text[MAX_PATH] = {};
