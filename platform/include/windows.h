@@ -12,3 +12,5 @@
 #include "win/user.h"
 #include "win/resource.h"
 #include "win/gdi.h"
+#include "win/syscolor.h"
+#include "win/input.h"
