@@ -90,7 +90,8 @@ struct OpenRequest {
 
 struct OpenResult {
   int fd = -1;
-  bool existed = false;  // the file was there before the call
+  bool existed = false;    // the file was there before the call
+  std::string cardFolder;  // the storage card the file lies on, or empty
 };
 
 // Opens or creates the file named by fileName as CreateFileW does (checks,

@@ -7,10 +7,15 @@
 //   vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>
 //   vdevice reg delete <KEY> [name]   without a name: the key and its subtree
 //   vdevice reg list <KEY>
+//   vdevice card insert <NAME> [SIZE] a storage card appears as "\<NAME>";
+//                                     SIZE (bytes, or with K, M or G) limits it
+//   vdevice card remove <NAME>        the card's folder goes (its files wait)
+//   vdevice card list                 the inserted cards: name, tab, size limit
 //
 // KEY is HKLM, HKCU or HKCR followed by "\" and the key's path. The device
 // root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device.
 
+#include "CardCommand.h"
 #include "RegCommand.h"
 #include "Stage.h"
 
@@ -29,6 +34,7 @@ int Usage() {
                "       vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>\n"
                "       vdevice reg delete <KEY> [name]\n"
                "       vdevice reg list <KEY>\n"
+               "       vdevice card insert <NAME> [SIZE] | remove <NAME> | list\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
   return 2;
 }
@@ -53,6 +59,10 @@ int main(int argc, char** argv) {
     return StageDeliverables(argv[2]);
   if (command == "reg" && argc >= 3) {
     int result = RunRegCommand(argc - 2, argv + 2);
+    return result == 2 ? Usage() : result;
+  }
+  if (command == "card" && argc >= 3) {
+    int result = RunCardCommand(argc - 2, argv + 2);
     return result == 2 ? Usage() : result;
   }
   return Usage();
