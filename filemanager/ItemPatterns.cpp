@@ -4,39 +4,26 @@
 
 namespace {
 
-// Recursion happens once per '*' that has another '*' after it, so a
-// pattern of many stars could branch without end on a long name: beyond
-// this depth the rest is given up as no match.
-constexpr int kMaxStarDepth = 16;
-
-bool Matches(const WCHAR* name, const WCHAR* pattern, int depth) {
+// Greedy matching with one remembered star: at a mismatch the last '*'
+// takes one more character. This finds a match whenever one exists, in
+// time bounded by name length x pattern length, so that no pattern of many
+// stars can stall the caller on a long name.
+bool Matches(const WCHAR* name, const WCHAR* pattern) {
+  const WCHAR* star = nullptr;
+  const WCHAR* starName = nullptr;
   while (*name) {
     if (*pattern == u'*') {
-      while (*pattern == u'*')
-        ++pattern;
-      if (!*pattern)
-        return true;
-      if (wcschr(pattern, u'*')) {
-        if (depth >= kMaxStarDepth)
-          return false;
-        for (; *name; ++name) {
-          if ((towlower(*name) == *pattern || *pattern == u'?') && Matches(name, pattern, depth + 1))
-            return true;
-        }
-        return false;
-      }
-      // No further star: the rest must match the tail of the name.
-      size_t restOfName = wcslen(name);
-      size_t restOfPattern = wcslen(pattern);
-      if (restOfName < restOfPattern)
-        return false;
-      name += restOfName - restOfPattern;
-      continue;
-    }
-    if (*pattern != u'?' && *pattern != towlower(*name))
+      star = pattern++;
+      starName = name;
+    } else if (*pattern && (*pattern == u'?' || *pattern == towlower(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++starName;
+    } else {
       return false;
-    ++name;
-    ++pattern;
+    }
   }
   while (*pattern == u'*')
     ++pattern;
@@ -46,7 +33,7 @@ bool Matches(const WCHAR* name, const WCHAR* pattern, int depth) {
 }  // namespace
 
 BOOL MatchPattern(const WCHAR* name, const WCHAR* pattern) {
-  return name && pattern && Matches(name, pattern, 0);
+  return name && pattern && Matches(name, pattern);
 }
 
 BOOL MatchPatternList(const WCHAR* patterns, const WCHAR* name) {
