@@ -231,8 +231,10 @@ BOOL RecordingPath::PrepareNewName(const RecordingPathRequest& request) {
 BOOL RecordingPath::SetPath(const WCHAR* path) {
   if (!path || wcslen(path) > kMaxTextChars)
     return FALSE;  // a cut path would name another file
+  WCHAR copy[MAX_PATH];
+  wcscpy(copy, path);  // path may be GetPath(), which Reset empties
   Reset();
-  wcscpy(m_path, path);
+  wcscpy(m_path, copy);
   return TRUE;
 }
 
