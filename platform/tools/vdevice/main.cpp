@@ -11,11 +11,19 @@
 //                                     SIZE (bytes, or with K, M or G) limits it
 //   vdevice card remove <NAME>        the card's folder goes (its files wait)
 //   vdevice card list                 the inserted cards: name, tab, size limit
+//   vdevice clock [set <time> | advance <duration> | factor <x> | zone host|<+-HH:MM> | reset]
+//                                     the device clock (time: YYYY-MM-DD HH:MM[:SS], local;
+//                                     duration: <n>[s|m|h|d])
+//   vdevice notify list | start | clear <handle>
+//                                     the notification store and service
+//   vdevice power [on | suspend]      the device's power state
 //
 // KEY is HKLM, HKCU or HKCR followed by "\" and the key's path. The device
 // root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device.
 
 #include "CardCommand.h"
+#include "ClockCommand.h"
+#include "NotifyCommand.h"
 #include "RegCommand.h"
 #include "Stage.h"
 
@@ -35,6 +43,10 @@ int Usage() {
                "       vdevice reg delete <KEY> [name]\n"
                "       vdevice reg list <KEY>\n"
                "       vdevice card insert <NAME> [SIZE] | remove <NAME> | list\n"
+               "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
+               "                      zone host|<+-HH:MM> | reset]\n"
+               "       vdevice notify list | start | clear <handle>\n"
+               "       vdevice power [on | suspend]\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
   return 2;
 }
@@ -57,13 +69,16 @@ int main(int argc, char** argv) {
   }
   if (command == "stage" && argc == 3)
     return StageDeliverables(argv[2]);
-  if (command == "reg" && argc >= 3) {
-    int result = RunRegCommand(argc - 2, argv + 2);
-    return result == 2 ? Usage() : result;
-  }
-  if (command == "card" && argc >= 3) {
-    int result = RunCardCommand(argc - 2, argv + 2);
-    return result == 2 ? Usage() : result;
-  }
-  return Usage();
+  int result = 2;
+  if (command == "reg" && argc >= 3)
+    result = RunRegCommand(argc - 2, argv + 2);
+  else if (command == "card" && argc >= 3)
+    result = RunCardCommand(argc - 2, argv + 2);
+  else if (command == "clock")
+    result = RunClockCommand(argc - 2, argv + 2);
+  else if (command == "notify")
+    result = RunNotifyCommand(argc - 2, argv + 2);
+  else if (command == "power")
+    result = RunPowerCommand(argc - 2, argv + 2);
+  return result == 2 ? Usage() : result;
 }
