@@ -282,11 +282,7 @@ BOOL RecordingPath::SelectNextListedFile(WCHAR* path) {
 
 BOOL RecordingPath::ExpandNames(WCHAR* namePattern, WCHAR* datePattern, const WCHAR* callerName) {
   SYSTEMTIME now;
-  GetLocalTime(&now);
-  return ExpandRecordingNames(namePattern, datePattern, callerName, now);
-}
-
-BOOL ExpandRecordingNames(WCHAR* namePattern, WCHAR* datePattern, const WCHAR* callerName, const SYSTEMTIME& now) {
+  GetLocalTime(&now);  // once, so that name and folder agree
   PatternFields fields;
   wsprintfW(fields.year, u"%d", now.wYear);
   wsprintfW(fields.month, u"%02d", now.wMonth);

@@ -80,9 +80,6 @@ class RecordingPath {
   BOOL m_claimed;  // m_path was claimed by MakeUniqueName
 };
 
-// RecordingPath::ExpandNames at a given local time.
-BOOL ExpandRecordingNames(WCHAR* namePattern, WCHAR* datePattern, const WCHAR* callerName, const SYSTEMTIME& now);
-
 // Free bytes of the storage that holds path: its storage card, or the main
 // store. 0 when it cannot be told (a path without '\', a failed query), so
 // that a check for enough room never passes on an unknown; 0xFFFFFFFF for

@@ -9,6 +9,7 @@
 #include "foundation/ErrorStack.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
+#include "support/DeviceTime.h"
 
 #include <vocel/cards.h>
 
@@ -40,17 +41,13 @@ RecordingPathRequest NewRecording(const WCHAR* folder, const WCHAR* name = u"Rec
   return RecordingPathRequest{nullptr, folder, name, date, extension, caller, 0};
 }
 
-std::u16string Today(const char16_t* format) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  WCHAR text[32];
-  wsprintfW(text, format, now.wYear, now.wMonth, now.wDay);
-  return text;
-}
-
+// The device clock stands at 5 March 2024, 09:07.
 class RecordingPathTest : public testing::Test {
  protected:
-  void SetUp() override { TheErrorStack->Clear(); }
+  void SetUp() override {
+    TheErrorStack->Clear();
+    ASSERT_TRUE(testing_support::StopDeviceClockAt(testing_support::MakeTime(2024, 3, 5, 9, 7)));
+  }
   RecordingPath m_path;
 };
 
@@ -104,12 +101,25 @@ TEST_F(RecordingPathTest, FolderMustBeADevicePathAndAMissingOneMeansDocuments) {
 
 TEST_F(RecordingPathTest, DateFolderIsMadeAndRemovedWhenTheRecordingIsDiscarded) {
   ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%Y-%M-%D")));
-  std::u16string folder = u"\\My Documents\\" + Today(u"%d-%02d-%02d");
-  EXPECT_EQ(std::u16string(m_path.GetPath()), folder + u"\\Recording.mp3");
-  EXPECT_EQ(GetFileAttributesW(folder.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\2024-03-05\\Recording.mp3");
+  EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\2024-03-05"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   m_path.Reset();
-  EXPECT_FALSE(Exists(folder.c_str()));
+  EXPECT_FALSE(Exists(u"\\My Documents\\2024-03-05"));
   EXPECT_TRUE(Exists(u"\\My Documents")) << "folders that were there stay";
+
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%Y %h")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\2024 \\Recording.mp3") << "the hour is empty there";
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%F")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording.mp3") << "an empty folder name makes none";
+}
+
+// Both folders of \Rec\2024-03-05 new: both go; \Rec there before: it stays.
+TEST_F(RecordingPathTest, DiscardedRecordingRemovesOnlyTheFoldersItMade) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\Rec", u"Recording", u"%Y-%M-%D")));
+  m_path.Reset();
+  EXPECT_FALSE(Exists(u"\\Rec\\2024-03-05"));
+  EXPECT_TRUE(Exists(u"\\Rec"));
 }
 
 TEST_F(RecordingPathTest, CreatedFoldersGoDeepestFirstAndOnlyWhenEmpty) {
@@ -154,13 +164,14 @@ struct ExpandCase {
 class ExpandNamesCases : public testing::TestWithParam<ExpandCase> {};
 
 // 5 March 2024, 09:07.
-TEST_P(ExpandNamesCases, ReplaceTheLettersAtTheGivenTime) {
-  SYSTEMTIME time = {2024, 3, 2, 5, 9, 7, 0, 0};
+TEST_P(ExpandNamesCases, ReplaceTheLettersAtTheDevicesTime) {
+  ASSERT_TRUE(testing_support::StopDeviceClockAt(testing_support::MakeTime(2024, 3, 5, 9, 7)));
   WCHAR name[MAX_PATH];
   WCHAR date[MAX_PATH];
   wcscpy(name, GetParam().namePattern);
   wcscpy(date, GetParam().datePattern);
-  ASSERT_TRUE(ExpandRecordingNames(name, date, GetParam().caller, time));
+  RecordingPath path;
+  ASSERT_TRUE(path.ExpandNames(name, date, GetParam().caller));
   EXPECT_EQ(std::u16string(name), GetParam().expectedName);
   EXPECT_EQ(std::u16string(date), GetParam().expectedDate);
 }

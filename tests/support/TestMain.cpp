@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   setenv("VOCEL_AUDIO_IN", "silence", 0);
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();
 }
