@@ -130,6 +130,10 @@ bool Fail(DWORD code, DWORD* error) {
 
 }  // namespace
 
+bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found) {
+  return FindEntry(folder, name, ToUtf8(name), found);
+}
+
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {
   if (!devicePath || !mapped)
     return Fail(ERROR_INVALID_PARAMETER, error);

@@ -56,6 +56,11 @@ enum class LastComponent {
 // not the last component does; *error gets the platform's code otherwise.
 [[nodiscard]] bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
 
+// The name of the entry of a host folder that equals name without case: the
+// exact spelling when it exists, else the first match in byte order. False
+// when there is none.
+bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found);
+
 // Fills kind, isLink and info of a MappedPath whose hostPath is set (for
 // listings, which know their entries' host names already).
 void ClassifyEntry(MappedPath* mapped);

@@ -2,10 +2,9 @@
 
 #include "ipc/SharedEvent.h"
 
+#include "ipc/RunFiles.h"
 #include "kernel/KernelObject.h"
-#include "text/Utf.h"
 
-#include <vocel/device.h>
 
 #include <cerrno>
 #include <climits>
@@ -36,39 +35,8 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 120;
 // A watcher looks at its stop flag at least this often.
 constexpr long kWatchIntervalNs = 200 * 1000 * 1000;
-
-bool FileStemOf(const std::u16string& name, std::string* stem) {
-  std::string bytes = ToUtf8(name);
-  if (bytes.empty() || bytes.size() > kMaxNameBytes)
-    return false;
-  static const char kDigits[] = "0123456789abcdef";
-  for (unsigned char byte : bytes) {
-    stem->push_back(kDigits[byte >> 4]);
-    stem->push_back(kDigits[byte & 15]);
-  }
-  return true;
-}
-
-bool EnsureFolder(std::string* folder) {
-  std::string run = device::RunFolder();
-  mkdir(run.c_str(), 0755);
-  *folder = run + "/event";
-  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
-  struct stat status;
-  return lstat(folder->c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid();
-}
-
-int LockRetrying(int file, int operation) {
-  int result;
-  do {
-    result = flock(file, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
 
 void FutexWakeAll(std::atomic<uint32_t>* word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
@@ -108,7 +76,7 @@ std::shared_ptr<SharedEvent> SharedEvent::Open(const std::u16string& name, bool 
   *existed = false;
   std::string stem;
   std::string folder;
-  if (!FileStemOf(name, &stem) || !EnsureFolder(&folder))
+  if (!RunFileStem(name.c_str(), &stem) || !EnsureRunSubfolder("event", &folder))
     return nullptr;
   InitLock init(folder);
   if (!init.Held())

@@ -6,6 +6,7 @@
 #include "storage/StorageCards.h"
 
 #include "file/NameCompare.h"
+#include "file/PathMap.h"
 #include "file/file_private.h"
 #include "text/Utf.h"
 
@@ -46,24 +47,6 @@ bool IsValidCardName(const std::u16string& name) {
   if (name.front() == u' ' || name.back() == u' ' || name.back() == u'.')
     return false;
   return std::all_of(name.begin(), name.end(), IsCardNameChar);
-}
-
-// The host name in folder equal to name without case, in byte order first.
-bool FindNoCase(const std::string& folder, const std::u16string& name, std::string* found) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir)
-    return false;
-  bool any = false;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == ".." || !NamesEqual(FromUtf8(candidate), name))
-      continue;
-    if (!any || candidate < *found)
-      *found = candidate;
-    any = true;
-  }
-  closedir(dir);
-  return any;
 }
 
 bool MakeFolder(const std::string& path) {
@@ -214,14 +197,14 @@ bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::s
   if (!MakeFolder(Root()) || !MakeFolder(root) || !MakeFolder(CardStore()))
     return FailErrno("cannot create the device root " + Root(), error);
   std::string present;
-  if (FindNoCase(root, name, &present)) {
+  if (FindEntryWithoutCase(root, name, &present)) {
     if (!IsCardFolder(root + "/" + present))
       return Fail("\"\\" + present + "\" exists and is no card", error);
     return MountCard(root + "/" + present, sizeLimit, error);  // a new limit for an inserted card
   }
   std::string stored;
   std::string folder;
-  if (FindNoCase(CardStore(), name, &stored)) {
+  if (FindEntryWithoutCase(CardStore(), name, &stored)) {
     folder = root + "/" + stored;
     if (rename((CardStore() + "/" + stored).c_str(), folder.c_str()) != 0)
       return FailErrno("cannot insert the card " + stored, error);
@@ -239,7 +222,7 @@ bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::s
 bool RemoveCard(const std::u16string& name, std::string* error) {
   const std::string root = FileSystemRoot();
   std::string present;
-  if (!FindNoCase(root, name, &present) || !IsCardFolder(root + "/" + present))
+  if (!FindEntryWithoutCase(root, name, &present) || !IsCardFolder(root + "/" + present))
     return Fail("no card \"" + ToUtf8(name) + "\" is inserted", error);
   if (!MakeFolder(CardStore()))
     return FailErrno("cannot create " + CardStore(), error);
