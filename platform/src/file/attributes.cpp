@@ -3,7 +3,6 @@
 
 #include "file/file_private.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <sys/xattr.h>
