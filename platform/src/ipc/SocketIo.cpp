@@ -5,7 +5,9 @@
 #include <vocel/device.h>
 
 #include <cerrno>
+#include <ctime>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -61,22 +63,51 @@ bool WriteAll(int socket, const void* data, size_t count) {
   return true;
 }
 
-size_t ReadUpTo(int socket, void* data, size_t count) {
+bool ReadAll(int socket, void* data, size_t count) {
   char* bytes = static_cast<char*>(data);
-  size_t total = 0;
-  while (total < count) {
-    ssize_t got = recv(socket, bytes + total, count - total, 0);
+  while (count > 0) {
+    ssize_t got = recv(socket, bytes, count, 0);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0)
-      break;
-    total += static_cast<size_t>(got);
+      return false;
+    bytes += got;
+    count -= static_cast<size_t>(got);
   }
-  return total;
+  return true;
 }
 
-bool ReadAll(int socket, void* data, size_t count) {
-  return ReadUpTo(socket, data, count) == count;
+uint64_t MonotonicMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+ReadEnd ReadBefore(int socket, void* data, size_t count, uint64_t deadlineMs, size_t* got) {
+  char* bytes = static_cast<char*>(data);
+  *got = 0;
+  while (*got < count) {
+    uint64_t now = MonotonicMs();
+    if (now >= deadlineMs)
+      return ReadEnd::Failed;
+    pollfd watched{socket, POLLIN, 0};
+    int ready = poll(&watched, 1, static_cast<int>(deadlineMs - now));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0)
+      return ReadEnd::Failed;
+    if (ready == 0)
+      continue;  // the deadline is checked above
+    ssize_t received = recv(socket, bytes + *got, count - *got, MSG_DONTWAIT);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN))
+      continue;
+    if (received < 0)
+      return ReadEnd::Failed;
+    if (received == 0)
+      return ReadEnd::Closed;
+    *got += static_cast<size_t>(received);
+  }
+  return ReadEnd::Complete;
 }
 
 }  // namespace platform::ipc

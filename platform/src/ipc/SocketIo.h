@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace platform::ipc {
@@ -17,9 +18,21 @@ bool PeerIsSameUser(int socket);
 void SetTimeouts(int socket, DWORD timeoutMs);
 
 // Whole-buffer I/O; false on an error, a time-out or the end of the stream.
-// ReadUpTo reads until count bytes or the end and tells how many arrived.
 bool WriteAll(int socket, const void* data, size_t count);
 bool ReadAll(int socket, void* data, size_t count);
-size_t ReadUpTo(int socket, void* data, size_t count);
+
+// Milliseconds of a clock that only moves forward, for deadlines.
+uint64_t MonotonicMs();
+
+enum class ReadEnd {
+  Complete,  // count bytes arrived
+  Closed,    // the peer ended the stream first
+  Failed,    // an error, or the deadline passed
+};
+
+// Reads until count bytes, the end of the stream or the deadline (a
+// MonotonicMs value), whichever comes first; *got tells how many arrived.
+// The deadline bounds the whole read, however the bytes trickle in.
+ReadEnd ReadBefore(int socket, void* data, size_t count, uint64_t deadlineMs, size_t* got);
 
 }  // namespace platform::ipc

@@ -12,6 +12,13 @@ namespace platform::ipc {
 constexpr uint32_t kWireMagic = 0x31574356;  // "VCW1"
 // The largest WM_COPYDATA that crosses: a command line is a few hundred bytes.
 constexpr uint32_t kMaxPayloadBytes = 16u << 20;
+// What one listener serves at once. A request is a few hundred bytes that a
+// local peer writes in microseconds: the whole frame (header and payload)
+// must arrive within kMaxFrameMs, and beyond kMaxServedConnections further
+// peers wait in the listen queue (their own time-out applies), so slow or
+// stalled senders cost neither threads nor memory without bound.
+constexpr int kMaxServedConnections = 16;
+constexpr uint32_t kMaxFrameMs = 2000;
 constexpr uint32_t kAnyText = 0xFFFFFFFFu;
 
 enum class WireKind : uint32_t {

@@ -63,19 +63,28 @@ bool FailErrno(const std::string& what, std::string* error) {
   return Fail(what + ": " + std::strerror(errno), error);
 }
 
-bool WriteSizeLimit(const std::string& cardFolder, unsigned long long limit) {
+// The card folder itself, never through a link.
+HostFd OpenCardFolder(const std::string& path) {
+  return HostFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool WriteSizeLimit(int cardFolder, unsigned long long limit) {
   if (limit == 0)
-    return removexattr(cardFolder.c_str(), kSizeAttribute) == 0 || errno == ENODATA;
+    return fremovexattr(cardFolder, kSizeAttribute) == 0 || errno == ENODATA;
   unsigned char bytes[8];
   for (int i = 0; i < 8; ++i)
     bytes[i] = static_cast<unsigned char>(limit >> (8 * i));
-  return setxattr(cardFolder.c_str(), kSizeAttribute, bytes, sizeof bytes, 0) == 0;
+  return fsetxattr(cardFolder, kSizeAttribute, bytes, sizeof bytes, 0) == 0;
 }
 
-unsigned long long SumFileSizes(const std::string& folder, int depth) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir)
+// The sizes of the files below the folder open as folder (closed here),
+// walked through descriptors so that no link leads elsewhere.
+unsigned long long SumFileSizes(int folder, int depth) {
+  DIR* dir = fdopendir(folder);
+  if (!dir) {
+    close(folder);
     return 0;
+  }
   unsigned long long total = 0;
   while (struct dirent* entry = readdir(dir)) {
     if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
@@ -83,10 +92,13 @@ unsigned long long SumFileSizes(const std::string& folder, int depth) {
     struct stat info;
     if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
-    if (S_ISREG(info.st_mode))
+    if (S_ISREG(info.st_mode)) {
       total += static_cast<unsigned long long>(info.st_size);
-    else if (S_ISDIR(info.st_mode) && depth < kMaxWalkDepth)
-      total += SumFileSizes(folder + "/" + entry->d_name, depth + 1);
+    } else if (S_ISDIR(info.st_mode) && depth < kMaxWalkDepth) {
+      int child = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0)
+        total += SumFileSizes(child, depth + 1);
+    }
   }
   closedir(dir);
   return total;
@@ -95,8 +107,11 @@ unsigned long long SumFileSizes(const std::string& folder, int depth) {
 // Marks a folder that has just become the card's folder in "\".
 bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, std::string* error) {
   DWORD code = ERROR_SUCCESS;
-  DWORD attributes = ReadStoredAttributes(cardFolder) | FILE_ATTRIBUTE_TEMPORARY;
-  if (!WriteStoredAttributes(cardFolder, attributes, &code) || !WriteSizeLimit(cardFolder, sizeLimit))
+  HostFd folder = OpenCardFolder(cardFolder);
+  if (!folder.IsOpen())
+    return FailErrno("cannot open " + cardFolder, error);
+  DWORD attributes = ReadStoredAttributes(folder.Get()) | FILE_ATTRIBUTE_TEMPORARY;
+  if (!WriteStoredAttributes(folder.Get(), attributes, &code) || !WriteSizeLimit(folder.Get(), sizeLimit))
     return FailErrno("cannot mark " + cardFolder + " as a card", error);
   return true;
 }
@@ -108,9 +123,8 @@ bool IsCardFolder(const std::string& hostPath) {
   if (slash == std::string::npos || hostPath.compare(0, slash, device::FileSystemRoot()) != 0 ||
       slash != device::FileSystemRoot().size())
     return false;
-  struct stat info;
-  return lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         (ReadStoredAttributes(hostPath) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+  HostFd folder = OpenCardFolder(hostPath);
+  return folder.IsOpen() && (ReadStoredAttributes(folder.Get()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
 }
 
 bool CardFolderOf(const std::string& hostPath, std::string* cardFolder) {
@@ -126,8 +140,9 @@ bool CardFolderOf(const std::string& hostPath, std::string* cardFolder) {
 }
 
 unsigned long long CardSizeLimit(const std::string& cardFolder) {
+  HostFd folder = OpenCardFolder(cardFolder);
   unsigned char bytes[8];
-  if (getxattr(cardFolder.c_str(), kSizeAttribute, bytes, sizeof bytes) != sizeof bytes)
+  if (!folder.IsOpen() || fgetxattr(folder.Get(), kSizeAttribute, bytes, sizeof bytes) != sizeof bytes)
     return 0;
   unsigned long long limit = 0;
   for (int i = 7; i >= 0; --i)
@@ -136,7 +151,8 @@ unsigned long long CardSizeLimit(const std::string& cardFolder) {
 }
 
 unsigned long long TreeBytes(const std::string& folder) {
-  return SumFileSizes(folder, 0);
+  int opened = OpenCardFolder(folder).Release();
+  return opened >= 0 ? SumFileSizes(opened, 0) : 0;
 }
 
 unsigned long long RoomOnCard(const std::string& hostPath) {

@@ -7,6 +7,7 @@
 #include <projects.h>
 #include <vocel/device.h>
 
+#include <fcntl.h>
 #include <new>
 
 using namespace platform;
@@ -18,7 +19,8 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   // A card pulled after this listing is passed over by the search.
-  FolderFind* find = new (std::nothrow) FolderFind(device::FileSystemRoot(), true, CardFolderNames());
+  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FolderFind* find = root.IsOpen() ? new (std::nothrow) FolderFind(std::move(root), true, CardFolderNames()) : nullptr;
   if (!find) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;
