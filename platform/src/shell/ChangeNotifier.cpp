@@ -94,16 +94,17 @@ ChangeNotifier& ChangeNotifier::Instance() {
 bool ChangeNotifier::StartLocked() {
   if (m_inotify >= 0)
     return true;
-  int inotify = inotify_init1(IN_CLOEXEC);
-  if (inotify < 0)
+  m_inotify = inotify_init1(IN_CLOEXEC);
+  if (m_inotify < 0)
     return false;
+  // The reader reads m_inotify: it is set before the thread starts.
   pthread_t thread;
   if (pthread_create(&thread, nullptr, ReadLoop, this) != 0) {
-    close(inotify);
+    close(m_inotify);
+    m_inotify = -1;
     return false;
   }
   pthread_detach(thread);
-  m_inotify = inotify;
   return true;
 }
 
