@@ -13,3 +13,5 @@
 #include "win/user.h"
 #include "win/resource.h"
 #include "win/gdi.h"
+#include "win/syscolor.h"
+#include "win/input.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/SingleInstance.h"
+#include "foundation/Allocator.h"
 #include "foundation/RegKey.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
@@ -130,6 +131,7 @@ struct FakeInstance {
   static DWORD s_copies;
   static ULONG_PTR s_dwData;
   static DWORD s_cbData;
+  static bool s_allocatorDuringCopy;
   HWND window = nullptr;
 
   FakeInstance() {
@@ -153,6 +155,7 @@ struct FakeInstance {
       s_dwData = data->dwData;
       s_cbData = data->cbData;
       s_received.assign(static_cast<const WCHAR*>(data->lpData), data->cbData / 2);
+      s_allocatorDuringCopy = TheAllocator != nullptr;
       return TRUE;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -162,6 +165,7 @@ std::u16string FakeInstance::s_received;
 DWORD FakeInstance::s_copies;
 ULONG_PTR FakeInstance::s_dwData;
 DWORD FakeInstance::s_cbData;
+bool FakeInstance::s_allocatorDuringCopy;
 
 }  // namespace
 
@@ -398,4 +402,17 @@ TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
     EXPECT_EQ(table[i].defaultKey, kExpected[i].defaultKey);
     EXPECT_EQ(table[i].reserved, 0u);
   }
+}
+
+// The program's allocator lives from before the settings are read until the
+// run ends, also when the start only hands its command line over.
+TEST(Application, RunMakesTheAllocatorAndFreesItWhenItHandsOver) {
+  FakeInstance running;
+  ASSERT_NE(running.window, nullptr);
+  FakeInstance::s_allocatorDuringCopy = false;
+  Application application;
+  EXPECT_EQ(application.Run(nullptr, u"-play"), 0);
+  EXPECT_EQ(FakeInstance::s_copies, 1u) << "the command line went to the running instance";
+  EXPECT_TRUE(FakeInstance::s_allocatorDuringCopy);
+  EXPECT_EQ(TheAllocator, nullptr);
 }

@@ -47,11 +47,14 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  // Tests never reach for the machine's sound card: silence in, nothing out,
-  // unless a test (or the person running it) chooses otherwise.
+  // Tests never reach for the machine's sound card or desktop: silence in,
+  // nothing out, unless a test (or the person running it) chooses otherwise.
   setenv("VOCEL_AUDIO_IN", "silence", 0);
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The screen's window opens on SDL's dummy driver: the same code runs, no
+  // desktop window appears.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();

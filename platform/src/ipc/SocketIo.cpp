@@ -5,12 +5,16 @@
 #include <vocel/device.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::ipc {
@@ -31,6 +35,48 @@ bool EnsurePrivateFolder(std::string* folder) {
 
 std::string SocketPathOf(const std::string& folder, DWORD processId) {
   return folder + "/" + std::to_string(processId) + ".sock";
+}
+
+int ConnectToPeer(const std::string& path, DWORD timeoutMs) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path))
+    return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection < 0)
+    return -1;
+  SetTimeouts(connection, timeoutMs);
+  if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (errno == ECONNREFUSED)
+      unlink(path.c_str());
+    close(connection);
+    return -1;
+  }
+  if (!PeerIsSameUser(connection)) {
+    close(connection);
+    return -1;
+  }
+  return connection;
+}
+
+std::vector<std::pair<DWORD, std::string>> PeerSockets() {
+  std::vector<std::pair<DWORD, std::string>> peers;
+  std::string folder;
+  if (!EnsurePrivateFolder(&folder))
+    return peers;
+  DIR* listing = opendir(folder.c_str());
+  if (!listing)
+    return peers;
+  while (dirent* entry = readdir(listing)) {
+    char* end = nullptr;
+    unsigned long process = std::strtoul(entry->d_name, &end, 10);
+    if (end == entry->d_name || std::strcmp(end, ".sock") != 0 || process == static_cast<unsigned long>(getpid()))
+      continue;
+    peers.push_back({static_cast<DWORD>(process), folder + "/" + entry->d_name});
+  }
+  closedir(listing);
+  return peers;
 }
 
 bool PeerIsSameUser(int socket) {

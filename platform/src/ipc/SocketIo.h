@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::ipc {
 
@@ -12,6 +14,13 @@ namespace platform::ipc {
 // real folder of this user (a link or a folder others can enter).
 bool EnsurePrivateFolder(std::string* folder);
 std::string SocketPathOf(const std::string& folder, DWORD processId);
+
+// Connects to a peer's socket (-1 when that fails); a socket nobody listens
+// on is a dead process's leftover and is removed.
+int ConnectToPeer(const std::string& path, DWORD timeoutMs);
+// The other processes' sockets in the device's run folder, with their
+// process ids.
+std::vector<std::pair<DWORD, std::string>> PeerSockets();
 
 // Is the peer of a connected socket a process of this user?
 bool PeerIsSameUser(int socket);

@@ -2,16 +2,19 @@
 // <run>/windows/<pid>.sock that answers other processes of the same device
 // root and user (look-ups, sends, posts, foreground requests).
 
+#include "gdi/ScreenSurface.h"
 #include "ipc/RemoteWindows.h"
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
 #include "user/user_private.h"
 
 #include <vocel/device.h>
+#include <vocel/input.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -160,6 +163,72 @@ bool ReadRequest(int socket, WireRequest* request, std::vector<char>* payload) {
          ReadPayload(socket, request->payloadBytes, deadlineMs, payload);
 }
 
+// A process with a visible window ranks by its last activation, above
+// those whose windows are all hidden (0); -1 without any window.
+WireReply ServeScreenInfo() {
+  std::lock_guard<std::mutex> guard(user::State().lock);
+  int64_t rank = -1;
+  for (HWND each : user::State().topLevel) {
+    const user::Window* window = user::FindLocked(each);
+    if (window && (window->style & WS_VISIBLE))
+      return Answer(0, static_cast<int64_t>(user::State().lastActivationMs) + 1);
+    if (window)
+      rank = 0;
+  }
+  return Answer(0, rank);
+}
+
+bool Tap(int x, int y, DWORD holdMs) {
+  if (!device::InjectStylus(device::Stylus::Down, x, y))
+    return false;
+  if (holdMs)
+    Sleep(holdMs < kMaxHoldMs ? holdMs : kMaxHoldMs);
+  return device::InjectStylus(device::Stylus::Up, x, y);
+}
+
+bool PressKey(UINT key) { return device::InjectKey(key, true) && device::InjectKey(key, false); }
+
+bool InjectFromWire(WireInput action, int64_t first, int64_t second, DWORD holdMs, const std::vector<char>& payload) {
+  const int x = static_cast<int>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+  const int y = static_cast<int>(std::clamp<int64_t>(second, INT32_MIN, INT32_MAX));
+  const UINT key = first >= 1 && first <= 254 ? static_cast<UINT>(first) : 0;
+  switch (action) {
+    case WireInput::StylusDown: return device::InjectStylus(device::Stylus::Down, x, y);
+    case WireInput::StylusMove: return device::InjectStylus(device::Stylus::Move, x, y);
+    case WireInput::StylusUp: return device::InjectStylus(device::Stylus::Up, x, y);
+    case WireInput::Tap: return Tap(x, y, 0);
+    case WireInput::Hold: return Tap(x, y, holdMs);
+    case WireInput::KeyDown: return key && device::InjectKey(key, true);
+    case WireInput::KeyUp: return key && device::InjectKey(key, false);
+    case WireInput::KeyPress: return key && PressKey(key);
+    case WireInput::Text:
+      return payload.size() % sizeof(char16_t) == 0 &&
+             device::InjectText(std::u16string(reinterpret_cast<const char16_t*>(payload.data()),
+                                               payload.size() / sizeof(char16_t)));
+  }
+  return false;
+}
+
+WireReply ServeInput(const WireRequest& request, const std::vector<char>& payload) {
+  SetLastError(ERROR_INVALID_PARAMETER);  // the answer for anything refused without a reason of its own
+  if (!InjectFromWire(static_cast<WireInput>(request.message), static_cast<int64_t>(request.wParam), request.lParam,
+                      request.timeoutMs, payload))
+    return Answer(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER, 0);
+  return Answer(0, 1);
+}
+
+void ServeScreenshot(int socket) {
+  std::vector<uint16_t> pixels;
+  int width = 0;
+  int height = 0;
+  if (!gdi::CopyScreen(&pixels, &width, &height)) {
+    Reply(socket, Answer(ERROR_NOT_ENOUGH_MEMORY, 0));
+    return;
+  }
+  Reply(socket, Answer(0, static_cast<int64_t>(width) << 32 | height));
+  WriteAll(socket, pixels.data(), pixels.size() * sizeof(uint16_t));
+}
+
 void ServeConnection(int socket) {
   SetTimeouts(socket, kReplyWriteTimeoutMs);
   WireRequest request;
@@ -193,6 +262,15 @@ void ServeConnection(int socket) {
     }
     case WireKind::IsWindow:
       Reply(socket, Answer(0, LocalWindowOf(request) ? 1 : 0));
+      break;
+    case WireKind::ScreenInfo:
+      Reply(socket, ServeScreenInfo());
+      break;
+    case WireKind::Input:
+      Reply(socket, ServeInput(request, payload));
+      break;
+    case WireKind::Screenshot:
+      ServeScreenshot(socket);
       break;
     default:
       Reply(socket, Answer(ERROR_INVALID_FUNCTION, 0));

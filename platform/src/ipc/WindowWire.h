@@ -28,7 +28,28 @@ enum class WireKind : uint32_t {
   Broadcast = 4,
   Foreground = 5,
   IsWindow = 6,
+  // The device tool's requests about the process's screen.
+  ScreenInfo = 7,  // result: 1 + when the screen was last used (ms), 0 when all windows are hidden, -1 without
+  Input = 8,       // message: a WireInput; the answer comes once the input is queued
+  Screenshot = 9,  // result: width << 32 | height, then width x height 5-6-5 pixels follow
 };
+
+// Input requests: wParam is x or the key, lParam y, timeoutMs the length of
+// a hold; Text carries its UTF-16 characters as the payload.
+enum class WireInput : uint32_t {
+  StylusDown = 1,
+  StylusMove = 2,
+  StylusUp = 3,
+  Tap = 4,
+  Hold = 5,
+  KeyDown = 6,
+  KeyUp = 7,
+  KeyPress = 8,
+  Text = 9,
+};
+// A hold longer than this is refused by the device tool and cut by the
+// process: the connection keeps one of the served slots meanwhile.
+constexpr uint32_t kMaxHoldMs = 10000;
 
 struct WireRequest {
   uint32_t magic;

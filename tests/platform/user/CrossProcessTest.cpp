@@ -4,6 +4,7 @@
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
 
+#include "support/ChildProgram.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -18,90 +19,17 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Only a guard against a hung helper: every read waits for a line the helper
-// prints once it has done its part.
-constexpr int kLineGuardMs = 20000;
-
-// The helper program with its standard input and output as pipes.
-class Peer {
+// The helper program that owns a window of its own process.
+class Peer : public testing_support::ChildProgram {
  public:
-  Peer(const std::vector<std::string>& arguments, const std::string& deviceRoot, const char* screen = nullptr) {
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0)
-      return;
-    m_process = fork();
-    if (m_process == 0) {
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
-      setenv("VOCEL_DEVICE_ROOT", deviceRoot.c_str(), 1);
-      if (screen)
-        setenv("VOCEL_SCREEN", screen, 1);
-      std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/userpeer";
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    m_input = input[1];
-    m_output = output[0];
-  }
-
-  ~Peer() {
-    CloseInput();
-    if (m_process > 0) {
-      kill(m_process, SIGKILL);
-      waitpid(m_process, nullptr, 0);
-    }
-    if (m_output >= 0)
-      close(m_output);
-  }
-
-  pid_t Process() const { return m_process; }
-
-  std::string ReadLine() {
-    std::string line;
-    char byte;
-    for (;;) {
-      pollfd watched{m_output, POLLIN, 0};
-      if (poll(&watched, 1, kLineGuardMs) <= 0 || read(m_output, &byte, 1) != 1)
-        return line.empty() ? "<no answer>" : line;
-      if (byte == '\n')
-        return line;
-      line.push_back(byte);
-    }
-  }
-
-  void CloseInput() {
-    if (m_input >= 0)
-      close(m_input);
-    m_input = -1;
-  }
-
-  void Kill() {
-    kill(m_process, SIGKILL);
-    waitpid(m_process, nullptr, 0);
-    m_process = -1;
-  }
-
- private:
-  pid_t m_process = -1;
-  int m_input = -1;
-  int m_output = -1;
+  Peer(const std::vector<std::string>& arguments, const std::string& deviceRoot, const char* screen = nullptr)
+      : ChildProgram(testing_support::HelperProgram("userpeer"), arguments, deviceRoot, screen) {}
 };
 
 std::string Hex(const void* data, size_t count) {
