@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
   setenv("VOCEL_AUDIO_IN", "silence", 0);
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Nor for a display: the screen lives in memory, and message boxes nobody
+  // answers take their default button.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();
 }

@@ -35,6 +35,8 @@ class ModuleList {
   bool DevicePath(HMODULE module, std::u16string* path);
   bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
   bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+  // The resource bytes of the loaded module that hold address.
+  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
 
  private:
   ModuleList();
@@ -45,6 +47,7 @@ class ModuleList {
   bool Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const;
   LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
   static void Unload(LoadedModule* module);
+  static bool ResourceBytesOf(LoadedModule& module, const unsigned char** data, size_t* size);
 
   std::mutex m_mutex;
   std::vector<LoadedModule*> m_modules;  // the program and the core library first

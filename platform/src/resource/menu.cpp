@@ -1,13 +1,9 @@
-// Menus of a module: the template is read here; the menu object is made by
-// the window framework's LoadMenuIndirectW.
+// Menus of a module: the template is read here; the menu objects are made
+// by LoadMenuIndirectW.
 
 #include "resource/MenuTemplate.h"
 #include "resource/resource_private.h"
 #include "resource/ResourceFormat.h"
-
-// Made by the menu code of the window framework; until it is linked in, the
-// weak reference stays null and LoadMenuW fails cleanly.
-HMENU LoadMenuIndirectW(const void* menuTemplate) __attribute__((weak));
 
 namespace platform {
 
@@ -86,10 +82,6 @@ HMENU LoadMenuW(HINSTANCE module, LPCWSTR name) {
   std::vector<platform::MenuTemplateItem> items;
   if (!platform::ParseMenuTemplate(data, size, &items)) {
     SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  if (!LoadMenuIndirectW) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return nullptr;
   }
   return LoadMenuIndirectW(data);

@@ -2,6 +2,7 @@
 // the parent/child tree and finding windows.
 
 #include "ipc/RemoteWindows.h"
+#include "user/ControlSupport.h"
 #include "user/MessageQueue.h"
 #include "user/user_private.h"
 
@@ -306,6 +307,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  EnsureSystemClasses();
   Geometry geometry = DefaultGeometry(x, y, width, height, (style & WS_CHILD) != 0);
   std::shared_ptr<Window> window;
   {
