@@ -33,14 +33,18 @@ BOOL SHInitDialog(PSHINITDLGINFO info);
 // WM_COMMAND with its command id to the owner, or opens its pop-up menu,
 // whose chosen command goes to the owner the same way.
 //
-// The bar comes from an RT_RCDATA resource with the id nToolBarId, made of
-// 16-bit words:
-//   menu id, button count,
-//   then per button: image, command id, state (TBSTATE_), style
-//   (TBSTYLE_), string id of the text, 0, index of the pop-up in the menu
-//   or 0xFFFF (NOMENU) for a plain button.
-// The menu (RT_MENU with the menu id, from the same module; 0 = none) holds
-// one pop-up per button that opens one.
+// The bar comes from the resources of hInstRes, in one of two forms:
+// - an RT_RCDATA resource with the id nToolBarId, made of 16-bit words:
+//     menu id, button count,
+//     then per button: image, command id, state (TBSTATE_), style
+//     (TBSTYLE_), string id of the text, 0, index of the pop-up in the menu
+//     or 0xFFFF (NOMENU) for a plain button;
+//   the menu (RT_MENU with the menu id; 0 = none) holds one pop-up per
+//   button that opens one;
+// - else (and always with SHCMBF_HMENU) an RT_MENU with the id nToolBarId
+//   whose first two top-level items are the keys: a MENUITEM sends its id,
+//   a POPUP opens.
+// A bar shows at most two keys: further buttons are left out.
 
 #define NOMENU 0xFFFF
 

@@ -429,6 +429,10 @@ LRESULT CALLBACK UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
     if (!state)
       return -1;
     SetStateOf(control, state);
+    // UDS_AUTOBUDDY: the control made just before this one (a dialog
+    // template's previous item).
+    if (StyleOf(control) & UDS_AUTOBUDDY)
+      SetBuddy(control, state, GetWindow(control, GW_HWNDPREV));
     return 0;
   }
   if (message >= UDM_SETRANGE && message <= UDM_GETPOS32)

@@ -116,7 +116,8 @@ bool ReadResourceKeys(HINSTANCE module, UINT id, BarState* state) {
   return true;
 }
 
-// SHCMBF_HMENU: the bar's keys are the top-level items of a menu.
+// A bar given as a menu (SHCMBF_HMENU, or no bar resource of that id): its
+// keys are the menu's top-level items.
 bool ReadMenuKeys(HINSTANCE module, UINT id, BarState* state) {
   state->menu = LoadMenuW(module, MAKEINTRESOURCEW(id));
   if (!state->menu)
@@ -449,10 +450,11 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
   bool read = true;
   if (info->dwFlags & SHCMBF_EMPTYBAR)
     read = true;
-  else if (info->dwFlags & SHCMBF_HMENU)
-    read = ReadMenuKeys(info->hInstRes, info->nToolBarId, state);
-  else
+  else if (!(info->dwFlags & SHCMBF_HMENU) &&
+           FindResourceW(info->hInstRes, MAKEINTRESOURCEW(info->nToolBarId), RT_RCDATA))
     read = ReadResourceKeys(info->hInstRes, info->nToolBarId, state);
+  else
+    read = ReadMenuKeys(info->hInstRes, info->nToolBarId, state);
   if (!read) {
     if (state->menu)
       DestroyMenu(state->menu);

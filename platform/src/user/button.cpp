@@ -227,16 +227,17 @@ void PaintCheckOrRadio(HWND button, HDC hdc, const ButtonState& state, const REC
   }
 }
 
+// A group box draws its frame and caption only: the controls of the group
+// lie inside it.
 void PaintGroup(HWND button, HDC hdc, const ButtonState& state, const RECT& client) {
   HBRUSH background = ControlColors(button, hdc, WM_CTLCOLORSTATIC, COLOR_STATIC);
   COLORREF textColor = GetTextColor(hdc);
-  FillRect(hdc, &client, background);
-  std::u16string caption = WindowText(button);
   int density = Density();
   int lineHeight = LineHeight(state.font);
   RECT frame = client;
   frame.top += lineHeight / 2;
   FrameColor(hdc, frame, GetSysColor(COLOR_BTNSHADOW), density);
+  std::u16string caption = WindowText(button);
   if (caption.empty())
     return;
   RECT text{client.left + 6 * density, client.top, client.right - 6 * density, client.top + lineHeight};

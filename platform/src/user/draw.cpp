@@ -44,7 +44,7 @@ void DrawArrow(HDC hdc, const RECT& rect, Arrow direction, COLORREF color) {
   int width = rect.right - rect.left;
   int height = rect.bottom - rect.top;
   // Half the base of the triangle; its height is the same.
-  int half = std::max(1, std::min(width, height) / 4);
+  int half = std::max(1, std::min(width, height) / 3);
   int centreX = rect.left + width / 2;
   int centreY = rect.top + height / 2;
   HBRUSH brush = CreateSolidBrush(color);
