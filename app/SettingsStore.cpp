@@ -201,6 +201,7 @@ BOOL SettingsStore::Load(const WCHAR* keyPath) {
     return FALSE;
   RegKey key(keyPath, HKEY_LOCAL_MACHINE);
   key.Open(nullptr, FALSE);  // when it fails, every read below fails too
+  key.ReadAllValues();       // one registry transaction for all the rows; without it, one per row
   for (int row = 0; row < kSettingCount; ++row) {
     switch (kTable[row].type) {
       case SettingType::String:

@@ -1,5 +1,7 @@
 #include "foundation/RegKey.h"
 
+#include <vocel/registry.h>
+
 #include <new>
 
 namespace {
@@ -85,6 +87,8 @@ BOOL RegKey::Close() {
   m_key = nullptr;
   return TRUE;
 }
+
+BOOL RegKey::ReadAllValues() { return m_key && device::ReadKeyValuesAtOnce(m_key) == ERROR_SUCCESS; }
 
 BOOL RegKey::Flush() { return m_key && RegFlushKey(m_key) == ERROR_SUCCESS; }
 

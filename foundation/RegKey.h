@@ -27,6 +27,11 @@ class RegKey {
   // Succeeds when no key is open; when closing fails the handle is kept.
   BOOL Close();
   BOOL Flush();
+  // Reads every value of the open key in one registry transaction; the
+  // queries that follow, until Close, answer from that reading and see no
+  // writes made meanwhile by others. A failure leaves the queries reading
+  // value by value.
+  BOOL ReadAllValues();
 
   // Raw read of any type; LastType = the value's type.
   BOOL QueryValue(const WCHAR* name, void* data, DWORD* size);

@@ -66,6 +66,18 @@
 #define IDS_ERR_ENCODE 37005
 #define IDS_ERR_RECORD_FILTERING 37006
 
+// Scheduler: the event list's validation messages, and failures of the
+// schedule file and of the alarms.
+#define IDS_ERR_EVENT_NAME_EXISTS 24018
+#define IDS_ERR_EVENT_LENGTH 24023
+#define IDS_ERR_EVENT_NAME_EMPTY 24024
+#define IDS_ERR_EVENT_COLLIDES 24025
+#define IDS_ERR_EVENT_TIME 24026
+#define IDS_ERR_TOO_MANY_EVENTS 24029
+#define IDS_ERR_SCHEDULE_DAMAGED 24030
+#define IDS_ERR_SCHEDULE_SAVE 24031
+#define IDS_ERR_SCHEDULE_ALARM 24032
+
 // Names of commands (menus, button assignments).
 #define IDS_CMD_COPY_TO 13117
 #define IDS_CMD_MOVE_TO 13118

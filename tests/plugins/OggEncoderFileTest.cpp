@@ -49,6 +49,7 @@ TEST(OggEncoderFile, RecordsAFileTheToolsRead) {
 TEST(OggEncoderFile, FailsOnFullStorageAndKeepsWhatWasWritten) {
   constexpr rlim_t kLimit = 150000;
   const std::string pcm = oggtest::NoisePcm(kRate, 2, 20.0);
+  ASSERT_TRUE(sonarix::Stage());  // the plug-in is in place before the limit, which is the recording's
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);

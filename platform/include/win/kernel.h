@@ -153,7 +153,9 @@ void OutputDebugStringW(LPCWSTR text);
 // ---- Time ---------------------------------------------------------------------------
 
 // FILETIME counts 100-nanosecond intervals since 1601-01-01; system times
-// are UTC, local times follow the host's time zone (TZ).
+// are UTC. "Now" is the device clock and local times are in the device's
+// zone: the host's clock and time zone (TZ) unless the device has its own
+// setting (vocel/deviceclock.h).
 void GetSystemTime(LPSYSTEMTIME systemTime);
 void GetLocalTime(LPSYSTEMTIME localTime);
 void GetSystemTimeAsFileTime(LPFILETIME fileTime);

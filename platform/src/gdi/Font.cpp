@@ -1,7 +1,6 @@
 #include "gdi/Font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "hostlib/FreeType.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +19,21 @@ std::mutex& LibraryMutex() {
   return *mutex;
 }
 
-FT_Library Library() {
-  static FT_Library library = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (FT_Init_FreeType(&library) != 0)
-      library = nullptr;
+// FreeType and its library object, made by the first font (under
+// LibraryMutex); null without FreeType: fonts then draw nothing.
+const platform::hostlib::FreeTypeFunctions* FreeType(FT_Library* library) {
+  static FT_Library s_library = nullptr;
+  static bool s_tried = false;
+  const platform::hostlib::FreeTypeFunctions* freetype = platform::hostlib::FreeType(nullptr);
+  if (!freetype)
+    return nullptr;
+  if (!s_tried) {
+    s_tried = true;
+    if (freetype->FT_Init_FreeType(&s_library) != 0)
+      s_library = nullptr;
   }
-  return library;
+  *library = s_library;
+  return s_library ? freetype : nullptr;
 }
 
 bool FaceNameContains(const LOGFONTW& font, const char* word) {
@@ -86,17 +91,18 @@ Font* Font::CreateSystemFont() {
 Font::~Font() {
   if (m_face) {
     std::lock_guard<std::mutex> lock(LibraryMutex());
-    FT_Done_Face(static_cast<FT_Face>(m_face));
+    platform::hostlib::FreeType(nullptr)->FT_Done_Face(static_cast<FT_Face>(m_face));
   }
 }
 
 bool Font::Realise() {
   std::lock_guard<std::mutex> lock(LibraryMutex());
-  FT_Library library = Library();
-  if (!library)
+  FT_Library library = nullptr;
+  const platform::hostlib::FreeTypeFunctions* freetype = FreeType(&library);
+  if (!freetype)
     return false;
   FT_Face face = nullptr;
-  if (FT_New_Face(library, FaceFile(m_logFont).c_str(), 0, &face) != 0)
+  if (freetype->FT_New_Face(library, FaceFile(m_logFont).c_str(), 0, &face) != 0)
     return false;
   // A negative height is the character (em) height; a positive one the cell
   // height, ascent plus descent.
@@ -109,14 +115,14 @@ bool Font::Realise() {
     const long em = cell > 0 ? (height > 1000 ? 1000 : height) * face->units_per_EM / cell : height;
     pixels = static_cast<FT_UInt>(em > 0 ? em : 1);
   }
-  if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
-    FT_Done_Face(face);
+  if (freetype->FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+    freetype->FT_Done_Face(face);
     return false;
   }
   m_face = face;
   m_ascent = CeilPixels(face->size->metrics.ascender);
   m_descent = CeilPixels(-face->size->metrics.descender);
-  if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
+  if (freetype->FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
     m_averageWidth = CeilPixels(face->glyph->advance.x);
   return true;
 }
@@ -133,7 +139,7 @@ const Glyph& Font::GlyphOf(uint32_t codePoint) {
     std::lock_guard<std::mutex> libraryLock(LibraryMutex());
     FT_Face face = static_cast<FT_Face>(m_face);
     const FT_Int32 flags = FT_LOAD_RENDER | (m_monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-    if (FT_Load_Char(face, codePoint, flags) == 0) {
+    if (platform::hostlib::FreeType(nullptr)->FT_Load_Char(face, codePoint, flags) == 0) {
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
       glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);

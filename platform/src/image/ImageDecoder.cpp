@@ -1,23 +1,15 @@
 #include "image/ImageDecoder.h"
 
 #include "file/PathMap.h"
+#include "image/PictureDecoder.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace image {
 
 namespace {
 
-// Larger pictures are refused before they are decoded.
-const int kMaxSide = 8192;
 const size_t kMaxFileBytes = 64u << 20;
 
 // The size after scaling and fitting into the maximum box, at least 1 x 1.
@@ -33,8 +25,23 @@ void TargetSize(int width, int height, const DecodeOptions& options, int* outWid
     w = w * options.maxHeight / h;
     h = options.maxHeight;
   }
-  *outWidth = static_cast<int>(w < 1 ? 1 : (w > kMaxSide ? kMaxSide : w));
-  *outHeight = static_cast<int>(h < 1 ? 1 : (h > kMaxSide ? kMaxSide : h));
+  const long long most = RgbImage::kMaxSide;
+  *outWidth = static_cast<int>(w < 1 ? 1 : (w > most ? most : w));
+  *outHeight = static_cast<int>(h < 1 ? 1 : (h > most ? most : h));
+}
+
+DWORD ErrorOf(DecodeResult result) {
+  switch (result) {
+    case DecodeResult::Decoded:
+      return ERROR_SUCCESS;
+    case DecodeResult::NoMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case DecodeResult::NoLibrary:
+      return ERROR_MOD_NOT_FOUND;
+    case DecodeResult::Damaged:
+      break;
+  }
+  return ERROR_INVALID_DATA;
 }
 
 }  // namespace
@@ -63,33 +70,32 @@ bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   return ok;
 }
 
-gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options) {
-  if (!data || size == 0 || size > kMaxFileBytes)
+gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, DWORD* error) {
+  RgbImage picture;
+  const DecodeResult result =
+      size > kMaxFileBytes ? DecodeResult::Damaged : DecodePictureBytes(data, size, &picture);
+  if (result != DecodeResult::Decoded) {
+    *error = ErrorOf(result);
     return nullptr;
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) || width <= 0 ||
-      height <= 0 || width > kMaxSide || height > kMaxSide)
-    return nullptr;
-  unsigned char* rgb = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 3);
-  if (!rgb)
-    return nullptr;
+  }
+  const int width = picture.Width(), height = picture.Height();
   int outWidth = 0, outHeight = 0;
   TargetSize(width, height, options, &outWidth, &outHeight);
   const int bits = options.bitsPerPixel;
   gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, bits == 8 || bits == 16 || bits == 32 ? bits : 24);
-  if (dib) {
-    std::vector<COLORREF> row(outWidth);
-    for (int y = 0; y < outHeight; ++y) {
-      const int sy = static_cast<int>(static_cast<long long>(y) * height / outHeight);
-      const unsigned char* source = rgb + static_cast<size_t>(sy) * width * 3;
-      for (int x = 0; x < outWidth; ++x) {
-        const unsigned char* p = source + static_cast<size_t>(static_cast<long long>(x) * width / outWidth) * 3;
-        row[x] = RGB(p[0], p[1], p[2]);
-      }
-      dib->Ops().writeRow(*dib, 0, y, outWidth, row.data());
-    }
+  if (!dib) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
   }
-  stbi_image_free(rgb);
+  std::vector<COLORREF> row(outWidth);
+  for (int y = 0; y < outHeight; ++y) {
+    const uint8_t* source = picture.Row(static_cast<int>(static_cast<long long>(y) * height / outHeight));
+    for (int x = 0; x < outWidth; ++x) {
+      const uint8_t* p = source + static_cast<size_t>(static_cast<long long>(x) * width / outWidth) * 3;
+      row[x] = RGB(p[0], p[1], p[2]);
+    }
+    dib->Ops().writeRow(*dib, 0, y, outWidth, row.data());
+  }
   return dib;
 }
 

@@ -16,8 +16,11 @@ struct DecodeOptions {
   int maxHeight = 0;
 };
 
-// A new, unregistered DIB, or null for unknown, corrupt or oversized data.
-gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options);
+// A new, unregistered DIB, or null with the platform's error code in *error:
+// ERROR_INVALID_DATA for unknown, corrupt or oversized data,
+// ERROR_MOD_NOT_FOUND when the host library of the format is missing,
+// ERROR_NOT_ENOUGH_MEMORY.
+gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, DWORD* error);
 
 // Reads a whole file named by a device path ("\Skins\a.bmp"), found as the
 // file calls find it. False when missing, unreadable or over 64 MB.

@@ -1,22 +1,19 @@
 // Writes bitmaps as PNG files on the host, for tests and for looking.
 #include "gdi/DeviceContext.h"
+#include "hostlib/Png.h"
 
 #include <vocel/gdidebug.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
-void AppendToFile(void* context, void* data, int size) { fwrite(data, 1, size, static_cast<FILE*>(context)); }
-
 bool WriteDib(const gdi::Dib& dib, const std::string& hostPath) {
+  const platform::hostlib::PngFunctions* png = platform::hostlib::Png(nullptr);
+  if (!png)
+    return false;
   const int width = dib.Width(), height = dib.Height();
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
   std::vector<COLORREF> row(width);
@@ -32,7 +29,14 @@ bool WriteDib(const gdi::Dib& dib, const std::string& hostPath) {
   FILE* file = fopen(hostPath.c_str(), "wb");
   if (!file)
     return false;
-  const bool ok = stbi_write_png_to_func(&AppendToFile, file, width, height, 3, rgb.data(), width * 3) != 0;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  const bool ok = png->png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+  png->png_image_free(&image);
   return fclose(file) == 0 && ok;
 }
 

@@ -19,9 +19,10 @@ HBITMAP LoadFile(LPCWSTR path, int bitsPerPixel) {
   }
   image::DecodeOptions options;
   options.bitsPerPixel = bitsPerPixel;
-  gdi::Dib* dib = image::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options);
+  DWORD error = ERROR_SUCCESS;
+  gdi::Dib* dib = image::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &error);
   if (!dib) {
-    SetLastError(ERROR_INVALID_DATA);
+    SetLastError(error);
     return nullptr;
   }
   return static_cast<HBITMAP>(gdi::RegisterObject(dib));
@@ -54,9 +55,10 @@ HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
   options.scalePercent = info->iScale;
   options.maxWidth = info->iMaxWidth;
   options.maxHeight = info->iMaxHeight;
-  gdi::Dib* dib = image::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options);
+  DWORD error = ERROR_SUCCESS;
+  gdi::Dib* dib = image::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &error);
   if (!dib)
-    return E_FAIL;
+    return error == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
   *info->phBM = static_cast<HBITMAP>(gdi::RegisterObject(dib));
   if (info->pfnImageProgress)
     info->pfnImageProgress(nullptr, TRUE, info->lParam);

@@ -1,8 +1,9 @@
-// System and local time, file times and their conversions.
+// System and local time, file times and their conversions. "Now" is the
+// device clock and "local" its zone (vocel/deviceclock.h).
 
 #include <windows.h>
 
-#include <ctime>
+#include <vocel/deviceclock.h>
 
 namespace {
 
@@ -85,18 +86,12 @@ SYSTEMTIME SystemTimeOf(long long ticks) {
 }
 
 long long NowTicks() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return (now.tv_sec + kDaysFrom1601To1970 * 86400LL) * kTicksPerSecond + now.tv_nsec / 100;
+  return device::DeviceNowTicks();
 }
 
-// The zone's offset from UTC, in ticks, at a UTC instant.
+// The device zone's offset from UTC, in ticks, at a UTC instant.
 long long LocalOffsetAt(long long utcTicks) {
-  time_t seconds = static_cast<time_t>(utcTicks / kTicksPerSecond - kDaysFrom1601To1970 * 86400LL);
-  tm local;
-  if (!localtime_r(&seconds, &local))
-    return 0;
-  return static_cast<long long>(local.tm_gmtoff) * kTicksPerSecond;
+  return device::LocalOffsetTicks(utcTicks);
 }
 
 BOOL Fail(DWORD error) {
@@ -111,8 +106,7 @@ void GetSystemTime(LPSYSTEMTIME systemTime) {
 }
 
 void GetLocalTime(LPSYSTEMTIME localTime) {
-  long long now = NowTicks();
-  *localTime = SystemTimeOf(now + LocalOffsetAt(now));
+  *localTime = SystemTimeOf(device::DeviceLocalNowTicks());
 }
 
 void GetSystemTimeAsFileTime(LPFILETIME fileTime) {

@@ -2,46 +2,47 @@
 
 #include "mmsystem/SdlAudio.h"
 
-#include <mutex>
+#include "hostlib/Sdl.h"
 
-#if __has_include(<SDL.h>)
-#include <SDL.h>
-#define VOCEL_SDL_AUDIO 1
-#endif
+#include <mutex>
 
 namespace platform {
 namespace audio {
 
-#ifdef VOCEL_SDL_AUDIO
 namespace {
+
+using hostlib::SdlFunctions;
 
 // About 20 ms at 48 kHz: short enough for prompt pause and reset.
 const Uint16 kCardFrames = 1024;
 
 std::mutex s_initMutex;
 
-// The audio subsystem stays up once started: SDL counts its users, and
-// other parts of the layer (the screen) share SDL.
-bool StartSdlAudio(std::string* error) {
+// SDL, with its audio subsystem started, or null with the reason in *error.
+// The subsystem stays up once started: SDL counts its users, and other parts
+// of the layer (the screen) share SDL.
+const SdlFunctions* StartSdlAudio(std::string* error) {
+  const SdlFunctions* sdl = hostlib::Sdl(error);
+  if (!sdl)
+    return nullptr;
   std::lock_guard<std::mutex> lock(s_initMutex);
-  if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-    return true;
-  *error = std::string("SDL audio: ") + SDL_GetError();
-  return false;
+  if (sdl->SDL_WasInit(SDL_INIT_AUDIO) || sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    return sdl;
+  *error = std::string("SDL audio: ") + sdl->SDL_GetError();
+  return nullptr;
 }
 
-SDL_AudioDeviceID OpenDevice(const WAVEFORMATEX& format, bool capture, std::string* error) {
-  if (!StartSdlAudio(error))
-    return 0;
+SDL_AudioDeviceID OpenDevice(const SdlFunctions* sdl, const WAVEFORMATEX& format, bool capture,
+                             std::string* error) {
   SDL_AudioSpec want = {};
   want.freq = static_cast<int>(format.nSamplesPerSec);
   want.format = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(format.nChannels);
   want.samples = kCardFrames;
   SDL_AudioSpec have = {};
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+  SDL_AudioDeviceID device = sdl->SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
   if (device == 0)
-    *error = std::string("SDL audio device: ") + SDL_GetError();
+    *error = std::string("SDL audio device: ") + sdl->SDL_GetError();
   return device;
 }
 
@@ -49,95 +50,65 @@ SDL_AudioDeviceID OpenDevice(const WAVEFORMATEX& format, bool capture, std::stri
 
 SdlOutput::~SdlOutput() {
   if (m_device)
-    SDL_CloseAudioDevice(m_device);
+    m_sdl->SDL_CloseAudioDevice(m_device);
 }
 
 bool SdlOutput::Open(const WAVEFORMATEX& format, std::string* error) {
-  m_device = OpenDevice(format, false, error);
+  m_sdl = StartSdlAudio(error);
+  m_device = m_sdl ? OpenDevice(m_sdl, format, false, error) : 0;
   if (m_device)
-    SDL_PauseAudioDevice(m_device, 0);
+    m_sdl->SDL_PauseAudioDevice(m_device, 0);
   return m_device != 0;
 }
 
 bool SdlOutput::Write(const BYTE* pcm, DWORD bytes) {
-  return SDL_QueueAudio(m_device, pcm, bytes) == 0;
+  return m_sdl->SDL_QueueAudio(m_device, pcm, bytes) == 0;
 }
 
 DWORD SdlOutput::Backlog() {
-  return SDL_GetQueuedAudioSize(m_device);
+  return m_sdl->SDL_GetQueuedAudioSize(m_device);
 }
 
 void SdlOutput::Pause(bool paused) {
-  SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+  m_sdl->SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
 }
 
 void SdlOutput::Discard() {
-  SDL_ClearQueuedAudio(m_device);
+  m_sdl->SDL_ClearQueuedAudio(m_device);
 }
 
 bool SdlOutput::Finish() {
   const Uint32 kDrainLimitMs = 2000;  // far more than the card is kept ahead
-  Uint32 start = SDL_GetTicks();
-  while (SDL_GetQueuedAudioSize(m_device) > 0 && SDL_GetTicks() - start < kDrainLimitMs &&
-         SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PLAYING)
-    SDL_Delay(5);
+  const SdlFunctions& sdl = *m_sdl;
+  Uint32 start = sdl.SDL_GetTicks();
+  while (sdl.SDL_GetQueuedAudioSize(m_device) > 0 && sdl.SDL_GetTicks() - start < kDrainLimitMs &&
+         sdl.SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PLAYING)
+    sdl.SDL_Delay(5);
   return true;
 }
 
 SdlInput::~SdlInput() {
   if (m_device)
-    SDL_CloseAudioDevice(m_device);
+    m_sdl->SDL_CloseAudioDevice(m_device);
 }
 
 bool SdlInput::Open(const WAVEFORMATEX& format, std::string* error) {
-  m_device = OpenDevice(format, true, error);
+  m_sdl = StartSdlAudio(error);
+  m_device = m_sdl ? OpenDevice(m_sdl, format, true, error) : 0;
   return m_device != 0;
 }
 
 DWORD SdlInput::Read(BYTE* out, DWORD bytes) {
-  return SDL_DequeueAudio(m_device, out, bytes);
+  return m_sdl->SDL_DequeueAudio(m_device, out, bytes);
 }
 
 void SdlInput::Start() {
-  SDL_PauseAudioDevice(m_device, 0);
+  m_sdl->SDL_PauseAudioDevice(m_device, 0);
 }
 
 void SdlInput::Stop() {
-  SDL_PauseAudioDevice(m_device, 1);
-  SDL_ClearQueuedAudio(m_device);
+  m_sdl->SDL_PauseAudioDevice(m_device, 1);
+  m_sdl->SDL_ClearQueuedAudio(m_device);
 }
-
-#else  // built without SDL2: no sound card
-
-SdlOutput::~SdlOutput() = default;
-bool SdlOutput::Open(const WAVEFORMATEX&, std::string* error) {
-  *error = "built without SDL2 audio";
-  return false;
-}
-bool SdlOutput::Write(const BYTE*, DWORD) {
-  return false;
-}
-DWORD SdlOutput::Backlog() {
-  return 0;
-}
-void SdlOutput::Pause(bool) {}
-void SdlOutput::Discard() {}
-bool SdlOutput::Finish() {
-  return true;
-}
-
-SdlInput::~SdlInput() = default;
-bool SdlInput::Open(const WAVEFORMATEX&, std::string* error) {
-  *error = "built without SDL2 audio";
-  return false;
-}
-DWORD SdlInput::Read(BYTE*, DWORD) {
-  return 0;
-}
-void SdlInput::Start() {}
-void SdlInput::Stop() {}
-
-#endif
-
 }  // namespace audio
 }  // namespace platform

@@ -1,12 +1,17 @@
 // The machine's sound card through SDL2 audio, in queue mode: the driver
 // thread pushes played samples and pulls captured ones. SDL converts where
-// the card's format differs from the device's.
+// the card's format differs from the device's. SDL is loaded by the first
+// Open; without it Open fails and the device answers "no driver".
 #pragma once
 
 #include "mmsystem/InputBackend.h"
 #include "mmsystem/OutputBackend.h"
 
 namespace platform {
+namespace hostlib {
+struct SdlFunctions;
+}
+
 namespace audio {
 
 class SdlOutput final : public OutputBackend {
@@ -24,6 +29,7 @@ class SdlOutput final : public OutputBackend {
   bool Finish() override;
 
  private:
+  const hostlib::SdlFunctions* m_sdl = nullptr;  // set by a successful Open
   uint32_t m_device = 0;
 };
 
@@ -38,6 +44,7 @@ class SdlInput final : public InputBackend {
   void Stop() override;
 
  private:
+  const hostlib::SdlFunctions* m_sdl = nullptr;  // set by a successful Open
   uint32_t m_device = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
 #include "module/ProgramLocation.h"
+#include "process/ChildEnvironment.h"
 #include "process/CommandLine.h"
 #include "process/ProcessObject.h"
 #include "text/Utf.h"
@@ -19,13 +20,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 namespace {
 
 constexpr char16_t kSystemFolder[] = u"\\Windows";
 constexpr char16_t kProgramExtension[] = u".exe";
-constexpr char kDeviceRootVariable[] = "VOCEL_DEVICE_ROOT";
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -60,38 +58,6 @@ bool LocateProgram(std::u16string name, std::string* hostPath, std::u16string* d
     }
   }
   return false;
-}
-
-bool StartsWithVariable(const char* entry, const char* name) {
-  size_t length = std::strlen(name);
-  return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
-}
-
-// This process's environment, with what the new program must know of its
-// start in place of what this process was told of its own.
-std::vector<std::string> ChildEnvironment(const std::u16string& devicePath, const std::u16string& commandLine) {
-  const char* const handedOver[] = {platform::kCommandLineVariable, platform::kProgramPathVariable,
-                                    kDeviceRootVariable};
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    bool replaced = false;
-    for (const char* name : handedOver)
-      replaced = replaced || StartsWithVariable(*entry, name);
-    if (!replaced)
-      entries.push_back(*entry);
-  }
-  entries.push_back(std::string(kDeviceRootVariable) + "=" + device::Root());
-  entries.push_back(std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath));
-  entries.push_back(std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine));
-  return entries;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts)
-    pointers.push_back(&text[0]);
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 DWORD ErrorFromSpawn(int result) {
@@ -135,11 +101,13 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (!LocateProgram(program, &hostPath, &devicePath))
     return Fail(ERROR_FILE_NOT_FOUND);
 
-  std::vector<std::string> environment = ChildEnvironment(devicePath, commandLine);
+  std::vector<std::string> environment = platform::ChildEnvironment(
+      {std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath),
+       std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine)});
   std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
   arguments.insert(arguments.begin(), hostPath);
-  std::vector<char*> environmentPointers = Pointers(environment);
-  std::vector<char*> argumentPointers = Pointers(arguments);
+  std::vector<char*> environmentPointers = platform::TextPointers(environment);
+  std::vector<char*> argumentPointers = platform::TextPointers(arguments);
   pid_t pid;
   int result = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argumentPointers.data(),
                            environmentPointers.data());

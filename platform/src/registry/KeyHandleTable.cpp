@@ -39,18 +39,31 @@ KeyHandleTable& KeyHandleTable::Instance() {
 HKEY KeyHandleTable::Open(KeyId key) {
   std::lock_guard<std::mutex> guard(m_mutex);
   uintptr_t value = kHandleBase | (++m_lastSerial << kSerialShift) | kHandleTag;
-  m_keys[value] = key;
+  m_keys[value] = OpenKey{key, nullptr};
   return reinterpret_cast<HKEY>(value);
 }
 
-LONG KeyHandleTable::Resolve(HKEY handle, KeyId* key) {
+LONG KeyHandleTable::Resolve(HKEY handle, KeyId* key, std::shared_ptr<const ValueSnapshot>* values) {
+  if (values)
+    values->reset();
   if (PredefinedRoot(handle, key))
     return ERROR_SUCCESS;
   std::lock_guard<std::mutex> guard(m_mutex);
   auto found = m_keys.find(reinterpret_cast<uintptr_t>(handle));
   if (found == m_keys.end())
     return ERROR_INVALID_HANDLE;
-  *key = found->second;
+  *key = found->second.key;
+  if (values)
+    *values = found->second.values;
+  return ERROR_SUCCESS;
+}
+
+LONG KeyHandleTable::SetValues(HKEY handle, std::shared_ptr<const ValueSnapshot> values) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto found = m_keys.find(reinterpret_cast<uintptr_t>(handle));
+  if (found == m_keys.end())
+    return ERROR_INVALID_HANDLE;
+  found->second.values = std::move(values);
   return ERROR_SUCCESS;
 }
 

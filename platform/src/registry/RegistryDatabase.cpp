@@ -68,6 +68,7 @@ const char* const kStatementText[] = {
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
     "SELECT name FROM keys WHERE parent = ?1",
     "SELECT name, length(data) FROM vals WHERE key = ?1",
+    "SELECT folded, type, data FROM vals WHERE key = ?1",
 };
 
 bool IsRoot(KeyId key) {
@@ -141,6 +142,7 @@ enum RegistryDatabase::Statement : int {
   kEnumValue,
   kSubKeyNames,
   kValueSizes,
+  kKeyValues,
   kStatementCount,
 };
 
@@ -461,6 +463,31 @@ LONG RegistryDatabase::QueryValue(KeyId key, const std::u16string& name, DWORD* 
     return ERROR_SUCCESS;
   }
   return NoRowLocked(result, key, ERROR_FILE_NOT_FOUND);
+}
+
+LONG RegistryDatabase::ReadValues(KeyId key, ValueSnapshot* values) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (LONG error = EnsureOpenLocked(); error != ERROR_SUCCESS)
+    return error;
+  Transaction transaction(*this, Access::Read);
+  if (LONG error = transaction.Begin(); error != ERROR_SUCCESS)
+    return error;
+  if (LONG error = KeyExistsLocked(key, Access::Read); error != ERROR_SUCCESS)
+    return error;
+  values->clear();
+  {
+    StatementScope scope(StatementLocked(kKeyValues));
+    scope.BindKey(1, key);
+    int result;
+    while ((result = scope.Step()) == SQLITE_ROW) {
+      StoredValue& value = (*values)[scope.ColumnName(0)];
+      value.type = static_cast<DWORD>(scope.ColumnKey(1));
+      value.data = scope.ColumnBytes(2);
+    }
+    if (result != SQLITE_DONE)
+      return ErrorFrom(result, Access::Read);
+  }
+  return transaction.Commit();
 }
 
 LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,13 @@ struct KeyInfo {
   DWORD maxValueNameLength = 0;  // characters
   DWORD maxValueSize = 0;        // bytes
 };
+
+struct StoredValue {
+  DWORD type = REG_NONE;
+  std::string data;
+};
+// Every value of a key, by folded name.
+typedef std::unordered_map<std::u16string, StoredValue> ValueSnapshot;
 
 class RegistryDatabase {
  public:
@@ -48,6 +56,8 @@ class RegistryDatabase {
   LONG DeleteKey(KeyId start, const KeyPath& path);
 
   LONG QueryValue(KeyId key, const std::u16string& name, DWORD* type, std::string* data);
+  // Every value of key, read in one transaction.
+  LONG ReadValues(KeyId key, ValueSnapshot* values);
   LONG SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
   LONG DeleteValue(KeyId key, const std::u16string& name);
 
@@ -67,7 +77,7 @@ class RegistryDatabase {
 
  private:
   enum Statement : int;
-  static constexpr int kMaxStatements = 16;
+  static constexpr int kMaxStatements = 24;
   enum class Access { Read, Write };
   class Transaction;
 

@@ -6,6 +6,7 @@
 #include "registry/RegistryDatabase.h"
 
 #include <vocel/device.h>
+#include <vocel/registry.h>
 
 #include <cstring>
 
@@ -45,6 +46,12 @@ bool CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD capacity) {
   buffer[name.size()] = 0;
   *capacity = static_cast<DWORD>(name.size());
   return true;
+}
+
+// A write through a handle ends its reading of the values, which would no
+// longer hold what the handle wrote.
+void ForgetValues(HKEY handle) {
+  KeyHandleTable::Instance().SetValues(handle, nullptr);
 }
 
 // The size protocol shared by RegQueryValueExW and RegEnumValueW.
@@ -140,16 +147,22 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, L
   if (lpData && !lpcbData)
     return ERROR_INVALID_PARAMETER;
   KeyId key;
-  if (LONG error = KeyHandleTable::Instance().Resolve(hKey, &key); error != ERROR_SUCCESS)
+  std::shared_ptr<const platform::ValueSnapshot> values;
+  if (LONG error = KeyHandleTable::Instance().Resolve(hKey, &key, &values); error != ERROR_SUCCESS)
     return error;
-  DWORD type;
-  std::string data;
-  if (LONG error = RegistryDatabase::Instance().QueryValue(key, ValueName(lpValueName), &type, &data);
-      error != ERROR_SUCCESS)
+  platform::StoredValue value;
+  if (values) {
+    auto found = values->find(platform::FoldName(ValueName(lpValueName)));
+    if (found == values->end())
+      return ERROR_FILE_NOT_FOUND;
+    value = found->second;
+  } else if (LONG error = RegistryDatabase::Instance().QueryValue(key, ValueName(lpValueName), &value.type, &value.data);
+             error != ERROR_SUCCESS) {
     return error;
+  }
   if (lpType)
-    *lpType = type;
-  return AnswerData(data, lpData, lpcbData);
+    *lpType = value.type;
+  return AnswerData(value.data, lpData, lpcbData);
 }
 
 // --- RegSetValueExW ----------------------------------------------------------
@@ -162,6 +175,7 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
   KeyId key;
   if (LONG error = KeyHandleTable::Instance().Resolve(hKey, &key); error != ERROR_SUCCESS)
     return error;
+  ForgetValues(hKey);
   return RegistryDatabase::Instance().SetValue(key, name, dwType, lpData, cbData);
 }
 
@@ -170,6 +184,7 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   KeyId key;
   if (LONG error = KeyHandleTable::Instance().Resolve(hKey, &key); error != ERROR_SUCCESS)
     return error;
+  ForgetValues(hKey);
   return RegistryDatabase::Instance().DeleteValue(key, ValueName(lpValueName));
 }
 
@@ -237,3 +252,18 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LP
   ClearTime(lpftLastWriteTime);
   return ERROR_SUCCESS;
 }
+
+// --- device::ReadKeyValuesAtOnce ---------------------------------------------
+namespace device {
+
+LONG ReadKeyValuesAtOnce(HKEY key) {
+  KeyId id;
+  if (LONG error = KeyHandleTable::Instance().Resolve(key, &id); error != ERROR_SUCCESS)
+    return error;
+  auto values = std::make_shared<platform::ValueSnapshot>();
+  if (LONG error = RegistryDatabase::Instance().ReadValues(id, values.get()); error != ERROR_SUCCESS)
+    return error;
+  return KeyHandleTable::Instance().SetValues(key, std::move(values));
+}
+
+}  // namespace device

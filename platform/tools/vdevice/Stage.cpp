@@ -20,10 +20,11 @@ namespace {
 const char kProgramFolder[] = "Program Files/Vocel";
 const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
 
-// Files copied when the build made them; the platform library goes beside
-// the programs so that the staged folder runs on its own.
+// Files copied when the build made them; the platform library and its
+// device processes go beside the programs so that the staged folder runs on
+// its own.
 const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
-                                     "libvocelplatform.so"};
+                                     "libvocelplatform.so", "vnotifyd"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
 
 // The encoder plug-in's registration under the codec registry's key, in

@@ -7,10 +7,18 @@
 //   vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>
 //   vdevice reg delete <KEY> [name]   without a name: the key and its subtree
 //   vdevice reg list <KEY>
+//   vdevice clock [set <time> | advance <duration> | factor <x> | zone host|<+-HH:MM> | reset]
+//                                     the device clock (time: YYYY-MM-DD HH:MM[:SS], local;
+//                                     duration: <n>[s|m|h|d])
+//   vdevice notify list | start | clear <handle>
+//                                     the notification store and service
+//   vdevice power [on | suspend]      the device's power state
 //
 // KEY is HKLM, HKCU or HKCR followed by "\" and the key's path. The device
 // root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device.
 
+#include "ClockCommand.h"
+#include "NotifyCommand.h"
 #include "RegCommand.h"
 #include "Stage.h"
 
@@ -29,6 +37,10 @@ int Usage() {
                "       vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>\n"
                "       vdevice reg delete <KEY> [name]\n"
                "       vdevice reg list <KEY>\n"
+               "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
+               "                      zone host|<+-HH:MM> | reset]\n"
+               "       vdevice notify list | start | clear <handle>\n"
+               "       vdevice power [on | suspend]\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
   return 2;
 }
@@ -51,9 +63,14 @@ int main(int argc, char** argv) {
   }
   if (command == "stage" && argc == 3)
     return StageDeliverables(argv[2]);
-  if (command == "reg" && argc >= 3) {
-    int result = RunRegCommand(argc - 2, argv + 2);
-    return result == 2 ? Usage() : result;
-  }
-  return Usage();
+  int result = 2;
+  if (command == "reg" && argc >= 3)
+    result = RunRegCommand(argc - 2, argv + 2);
+  else if (command == "clock")
+    result = RunClockCommand(argc - 2, argv + 2);
+  else if (command == "notify")
+    result = RunNotifyCommand(argc - 2, argv + 2);
+  else if (command == "power")
+    result = RunPowerCommand(argc - 2, argv + 2);
+  return result == 2 ? Usage() : result;
 }

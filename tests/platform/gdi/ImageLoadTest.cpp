@@ -100,6 +100,23 @@ TEST_F(ImageLoad, PngWrittenByDebugCallLoadsBack) {
   DeleteObject(bitmap);
 }
 
+TEST_F(ImageLoad, PngSidesUpToTheCapLoadAndLongerOnesAreRefused) {
+  const int cap = 8192;
+  for (int width : {cap, cap + 1}) {
+    Surface wide(Format::Rgb565, width, 1);
+    ASSERT_TRUE(gdidebug::WriteBitmapPng(wide.bitmap, HostPath("\\My Documents\\wide.png")));
+    SetLastError(0);
+    HBITMAP loaded = SHLoadImageFile(u"\\My Documents\\wide.png");
+    if (width == cap) {
+      EXPECT_NE(nullptr, loaded);
+    } else {
+      EXPECT_EQ(nullptr, loaded);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
+    }
+    DeleteObject(loaded);
+  }
+}
+
 TEST_F(ImageLoad, LoadsGif) {
   ASSERT_TRUE(WriteHostFile(HostPath("\\My Documents\\red.gif"),
                             std::string(reinterpret_cast<const char*>(kRedGif), sizeof kRedGif)));
@@ -123,7 +140,9 @@ TEST_P(BadPicture, GivesNullBitmap) {
     ASSERT_TRUE(WriteHostFile(HostPath("\\My Documents\\bad.img"), c.bytes));
   }
   const std::u16string path(c.path, c.path + strlen(c.path));
+  SetLastError(0);
   EXPECT_EQ(nullptr, SHLoadImageFile(path.c_str()));
+  EXPECT_EQ(c.bytes.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_DATA, GetLastError());
 }
 
 const unsigned kOne[] = {0xFF0000};

@@ -1,6 +1,7 @@
 // The device tool: staging the deliverables with the encoder's
 // registration, and its registry commands.
 
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -11,49 +12,15 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string output;
-};
+using testing_support::ToolRun;
 
-// Runs build/tools/vdevice with arguments in this test's device root (the
-// environment names it) and collects its standard output.
 ToolRun RunTool(const std::vector<std::string>& arguments) {
-  ToolRun run;
-  std::string tool = std::string(VOCEL_BUILD_DIR) + "/tools/vdevice";
-  std::vector<char*> argv{tool.data()};
-  std::vector<std::string> copies(arguments);
-  for (std::string& argument : copies)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int output[2];
-  if (pipe(output) != 0)
-    return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  char buffer[4096];
-  for (ssize_t got; spawned == 0 && (got = read(output[0], buffer, sizeof buffer)) > 0;)
-    run.output.append(buffer, got);
-  close(output[0]);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.exitCode = WEXITSTATUS(status);
-  return run;
+  return testing_support::RunDeviceTool(arguments);
 }
 
 std::u16string ReadText(HKEY key, const char16_t* name) {

@@ -1,0 +1,6 @@
+#include "scheduler/ScheduledTask.h"
+
+ScheduledTask::~ScheduledTask() {
+  if (action)
+    action->Release();
+}
