@@ -4,6 +4,7 @@
 // (one per module, name and size, never freed); LoadImageW without
 // LR_SHARED makes an icon that DestroyIcon frees.
 
+#include "hostlib/Png.h"
 #include "resource/ResourceFormat.h"
 #include "resource/resource_private.h"
 #include "user/ControlSupport.h"
@@ -17,11 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace platform::user {
 
@@ -167,26 +163,32 @@ bool IsPng(const unsigned char* data, size_t size) {
   return size >= sizeof kSignature && std::equal(kSignature, kSignature + sizeof kSignature, data);
 }
 
+// PNG images keep their alpha, through the host's libpng.
 std::unique_ptr<IconImage> DecodePng(const unsigned char* data, size_t size) {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
-  if (!rgba)
+  const platform::hostlib::PngFunctions* png = platform::hostlib::Png(nullptr);
+  if (!png)
     return nullptr;
-  std::unique_ptr<IconImage> image(new (std::nothrow) IconImage);
-  if (image && width <= kLargestIconSide && height <= kLargestIconSide) {
-    image->width = width;
-    image->height = height;
-    image->pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < image->pixels.size(); ++i) {
-      const unsigned char* p = rgba + i * 4;
-      image->pixels[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-  } else {
-    image.reset();
+  png_image header = {};
+  header.version = PNG_IMAGE_VERSION;
+  if (!png->png_image_begin_read_from_memory(&header, data, size))
+    return nullptr;
+  std::unique_ptr<IconImage> image;
+  int width = static_cast<int>(header.width);
+  int height = static_cast<int>(header.height);
+  if (width > 0 && height > 0 && width <= kLargestIconSide && height <= kLargestIconSide)
+    image.reset(new (std::nothrow) IconImage);
+  if (!image) {
+    png->png_image_free(&header);
+    return nullptr;
   }
-  stbi_image_free(rgba);
+  header.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+  image->width = width;
+  image->height = height;
+  image->pixels.resize(static_cast<size_t>(width) * height);
+  if (!png->png_image_finish_read(&header, nullptr, image->pixels.data(), 0, nullptr)) {
+    png->png_image_free(&header);
+    return nullptr;
+  }
   return image;
 }
 
