@@ -336,7 +336,7 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: Paint(bar, state); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE: a tap leaves the owner active
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a tap leaves the owner active
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       int index = KeyAt(bar, lParam);

@@ -210,7 +210,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         ValidateRect(window, nullptr);
       return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_MOUSEACTIVATE: return 3;  // MA_NOACTIVATE
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_DESTROY: SetStateOf(window, nullptr); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -225,6 +225,7 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       const BoxSetup* setup = reinterpret_cast<const BoxSetup*>(lParam);
       SetWindowLongW(box, DWL_USER, lParam);
+      SetWindowTextW(box, setup->record->caption.c_str());
       BuildBox(box, *setup->record);
       if (setup->takesFocus)
         FocusDialogControl(box, GetDlgItem(box, DefaultButton(setup->record->type)));
