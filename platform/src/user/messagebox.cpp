@@ -273,7 +273,6 @@ int AnswerOnScreen(const device::MessageBoxRecord& record, device::MessageBoxAns
   HWND window = CreateDialogIndirectParamW(nullptr, &box.head, owner, BoxProc, reinterpret_cast<LPARAM>(&setup));
   if (window) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    InvalidateTree(window);
     UpdateWindow(window);
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       UpdateWindow(child);

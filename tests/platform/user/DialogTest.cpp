@@ -169,8 +169,9 @@ TEST_F(DialogFixture, CreatesEveryControlInDialogUnitsWithTheTemplateFont) {
     HWND control = GetDlgItem(dialog, id);
     ASSERT_NE(control, nullptr) << id;
     GetClassNameW(control, className, 32);
-    if (std::u16string(className) != u"msctls_updown32")
+    if (std::u16string(className) != u"msctls_updown32") {
       EXPECT_NE(SendMessageW(control, WM_GETFONT, 0, 0), 0) << id;
+    }
   }
   EXPECT_NE(SendDlgItemMessageW(dialog, IDC_ICON, STM_GETICON, 0, 0), 0);  // loaded from the module
   EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_SPINNER, UDM_GETBUDDY, 0, 0),
@@ -295,8 +296,9 @@ TEST_P(DialogKeys, MoveTheFocusOrPressAButton) {
   m_log.Clear();
   MSG msg{focus, WM_KEYDOWN, key.key, 1, 0, {0, 0}};
   EXPECT_TRUE(IsDialogMessageW(dialog, &msg));
-  if (key.focusAfter)
+  if (key.focusAfter) {
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, key.focusAfter));
+  }
   // Presses only: the controls also report their focus with WM_COMMAND.
   std::vector<int> pressed;
   for (const user_test::Logged& entry : m_log.Entries()) {

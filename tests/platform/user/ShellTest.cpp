@@ -183,8 +183,9 @@ class BackKey : public Shell, public testing::WithParamInterface<BackCase> {};
 TEST_P(BackKey, GoesToTheOwnerOrTheFocus) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
-  if (GetParam().overrideFlags)
+  if (GetParam().overrideFlags) {
     EXPECT_TRUE(SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, GetParam().overrideFlags));
+  }
   SetFocus(m_owner);
   m_log.Clear();
   SendMessageW(bar, WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
