@@ -275,6 +275,38 @@ TEST_F(Shell, HoldingStillIsATapAndHold) {
   DestroyWindow(child);
 }
 
+// ---- Keys from the keyboard ----
+
+TEST_F(Shell, TheSoftKeysAndBackReachTheActiveBar) {
+  HWND bar = Bar(IDR_BAR);
+  ASSERT_NE(bar, nullptr);
+  SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
+  SetForegroundWindow(m_owner);
+  m_log.Clear();
+  for (BYTE key : {BYTE(VK_TSOFT1), BYTE(VK_TBACK)}) {
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+  }
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{IDM_SAVE}));
+  m_log.KeepOnly({WM_HOTKEY});
+  EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_HOTKEY, kLParam, 0, KeyOf(VK_TBACK, false)},
+                                               {m_owner, WM_HOTKEY, kLParam, 0, KeyOf(VK_TBACK, true)}});
+}
+
+TEST_F(Shell, WithoutABarBackIsAnOrdinaryKey) {
+  HWND bar = Bar(IDR_BAR);
+  SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
+  DestroyWindow(bar);  // the shell lets the keys go again
+  SetFocus(m_owner);
+  m_log.Clear();
+  keybd_event(VK_TBACK, 0, 0, 0);
+  keybd_event(VK_TBACK, 0, KEYEVENTF_KEYUP, 0);
+  PumpUntilIdle();
+  m_log.KeepOnly({WM_KEYDOWN, WM_KEYUP, WM_HOTKEY});
+  EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_KEYDOWN, kWParam, VK_TBACK, 0},
+                                               {m_owner, WM_KEYUP, kWParam, VK_TBACK, 0}});
+}
+
 TEST(ShellExports, UnregisterFunc1IsAnExportOfTheCoreLibrary) {
   typedef BOOL (*UnregisterFunc1)(UINT, UINT);
   UnregisterFunc1 function =
