@@ -310,6 +310,20 @@ TEST_F(FrameworkDialog, UpDownsAreHorizontalNumberSpinnersOfTheirBuddy) {
   DestroyWindow(dialog.Handle());
 }
 
+TEST_F(FrameworkDialog, DialogItemsTakeTheProgramsIcons) {
+  HINSTANCE saved = ExeInstance;
+  ExeInstance = m_resources;
+  TestDialog dialog(IDD_CONTROLS, nullptr, m_resources);
+  ASSERT_TRUE(dialog.CreateModeless());
+  HICON icon = SetDlgItemIcon(dialog.Handle(), IDC_CENTRED, IDI_TEST);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(SendDlgItemMessageW(dialog.Handle(), IDC_CENTRED, STM_GETIMAGE, IMAGE_ICON, 0),
+            reinterpret_cast<LRESULT>(icon));
+  EXPECT_EQ(SetDlgItemIcon(dialog.Handle(), 4711, IDI_TEST), nullptr);
+  DestroyWindow(dialog.Handle());
+  ExeInstance = saved;
+}
+
 TEST(ClientSize, ChangesAreReportedOnce) {
   HWND window = CreateWindowExW(0, u"Static", nullptr, WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
   SIZE last{-1, -1};
