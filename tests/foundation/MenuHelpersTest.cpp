@@ -142,14 +142,18 @@ LRESULT CALLBACK NestingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 TEST(MessagePump, NestsThreeDeepAtMost) {
-  HWND window = CreateWindowExW(0, u"Static", nullptr, WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
-  SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(NestingProc));
+  WNDCLASSW nesting = {};
+  nesting.lpfnWndProc = NestingProc;
+  nesting.lpszClassName = u"Nesting";
+  ASSERT_NE(RegisterClassW(&nesting), 0);
+  HWND window = CreateWindowExW(0, u"Nesting", nullptr, WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   g_nesting = Nesting{};
   PostMessageW(window, kNest, 0, 0);
   EXPECT_EQ(PumpMessages(), 0);
   EXPECT_EQ(g_nesting.deepest, 3);
   EXPECT_EQ(g_nesting.handled, 10);
   DestroyWindow(window);
+  UnregisterClassW(u"Nesting", nullptr);
 }
 
 TEST(MessagePump, LeavesAQuitForTheProgramsLoop) {
