@@ -104,9 +104,10 @@ TransportController::TransportController(AudioEngine* engine, RecordingPath* pat
 TransportController::TransportController(AudioEngine* engine, RecordingPath* path, const TransportDevice& device)
     : m_engine(engine), m_path(path), m_device(device) {}
 
+// The program's controller goes at exit, after the message loop and perhaps
+// after the thread's timers: it leaves them alone, and a timer that still
+// fires finds no owner.
 TransportController::~TransportController() {
-  StopKeepAwake();
-  StopMaxLength();
   ReleaseFilters();
   if (s_timerOwner == this)
     s_timerOwner = nullptr;
@@ -595,7 +596,8 @@ void TransportController::StopMaxLength() {
 }
 
 void CALLBACK TransportController::KeepAwakeElapsed(HWND, UINT, UINT_PTR, DWORD) {
-  SystemIdleTimerReset();
+  if (s_timerOwner)
+    SystemIdleTimerReset();
 }
 
 void CALLBACK TransportController::MaxLengthElapsed(HWND, UINT, UINT_PTR, DWORD) {

@@ -83,7 +83,7 @@ class TransportController {
   // engine and path are borrowed for the controller's life.
   TransportController(AudioEngine* engine, RecordingPath* path);
   TransportController(AudioEngine* engine, RecordingPath* path, const TransportDevice& device);
-  // Kills its timers and drops its filter references; the engine is not
+  // Drops its filter references; neither the engine nor the timers are
   // touched.
   ~TransportController();
   TransportController(const TransportController&) = delete;

@@ -16,6 +16,7 @@
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
 #include "audio/codecs/NullEncoder.h"
+#include "audio/filters/NoiseFilter.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "support/TestPlugins.h"
@@ -303,6 +304,32 @@ TEST_F(TransportFixture, NothingOpenLeavesTheTransportKeysWithoutEffect) {
   EXPECT_EQ(0u, TheErrorStack->GetLastCode()) << "nothing is pushed for that";
   EXPECT_EQ("", TakeLog());
 }
+
+struct NoiseCase {
+  const char* name;
+  DWORD setting;
+  DWORD level;
+};
+
+class TransportNoise : public TransportFixture, public ::testing::WithParamInterface<NoiseCase> {};
+
+// The chain runs noise, voice activation, gain, level meter from head to tail.
+TEST_P(TransportNoise, SettingPicksTheNoiseLevelAndFiveOrMoreKeepTheFiltersOwn) {
+  TheSettings.SetDword(kSettingNoise, GetParam().setting);
+  Run(Action::RecordKey, 0);
+  AudioFilter* noise = transport_test::RecordingChainFilter(3);
+  ASSERT_NE(nullptr, noise);
+  EXPECT_EQ(GetParam().level, noise->Control(kNoiseGetLevel, 0, 0));
+  TheSettings.SetDword(kSettingNoise, 0);
+  m_controller.ReapplyRecordFilters();
+  EXPECT_EQ(128u, noise->Control(kNoiseGetLevel, 0, 0));
+  noise->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransportNoise,
+                         ::testing::Values(NoiseCase{"Lowest", 0, 128}, NoiseCase{"Highest", 4, 255},
+                                           NoiseCase{"BeyondTheTable", 5, 0}),
+                         [](const ::testing::TestParamInfo<NoiseCase>& info) { return info.param.name; });
 
 struct FormatCase {
   const char* name;

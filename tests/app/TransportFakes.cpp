@@ -113,6 +113,19 @@ class FakeRecorder final : public Recorder {
     m_closeReported = true;
   }
 
+  AudioFilter* ChainFilter(int n) {
+    AudioFilter* filter = m_tail;
+    if (filter)
+      filter->AddRef();
+    for (; filter && n > 0; --n) {
+      AudioFilter* upstream = nullptr;
+      filter->GetUpstream(&upstream);
+      filter->Release();
+      filter = upstream;
+    }
+    return filter;
+  }
+
   bool m_withoutEncoder = false;
 
  private:
@@ -459,6 +472,10 @@ std::u16string LastRecordingPath() {
 
 std::u16string LastEncoderName() {
   return s_lastEncoder;
+}
+
+AudioFilter* RecordingChainFilter(int n) {
+  return s_recorder ? s_recorder->ChainFilter(n) : nullptr;
 }
 
 AudioEngineComponents FakeComponents() {

@@ -34,6 +34,9 @@ void ReachEndOfFile();
 // The path and encoder of the last recording opened.
 std::u16string LastRecordingPath();
 std::u16string LastEncoderName();
+// The filter n places up the open recording's chain from its tail (0 = the
+// tail), with a reference added; null when there is none.
+AudioFilter* RecordingChainFilter(int n);
 
 AudioEngineComponents FakeComponents();
 TransportDevice FakeDevice();

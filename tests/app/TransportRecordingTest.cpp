@@ -126,8 +126,14 @@ TEST_F(TransportRecording, RecordsThreeSecondsStopsAndOpensTheFile) {
   ASSERT_TRUE(m_controller.StartRecording(request));
   ASSERT_TRUE(HandleEventsUntil(kRecorderMessage + kRecorderEventStart));
 
-  device::AdvanceAudioClock(3000);
-  ASSERT_TRUE(HandleEventsUntil(0, [](AudioEngine* engine) { return engine->GetPosition() >= 2000; }));
+  // The input captures only as the clock moves: 100 ms a look until three
+  // seconds are recorded.
+  ASSERT_TRUE(HandleEventsUntil(0, [](AudioEngine* engine) {
+    if (engine->GetPosition() >= 3000)
+      return true;
+    device::AdvanceAudioClock(100);
+    return false;
+  }));
   std::u16string path = m_path.GetPath();
   ASSERT_TRUE(m_controller.Stop());
   ASSERT_TRUE(HandleEventsUntil(kPlayerMessage + kPlayerEventOpen));
@@ -146,8 +152,8 @@ TEST_F(TransportRecording, RecordsThreeSecondsStopsAndOpensTheFile) {
   EXPECT_EQ(bytes.size() - 44, dataBytes);
   ASSERT_EQ(44100u, rate) << "22050 Hz 16-bit mono";
   const DWORD recordedMs = static_cast<DWORD>(1000ull * dataBytes / rate);
-  EXPECT_GE(recordedMs, 2000u);
-  EXPECT_LE(recordedMs, 3000u);
+  EXPECT_GE(recordedMs, 3000u);
+  EXPECT_LT(recordedMs, 4000u);
 }
 
 }  // namespace
