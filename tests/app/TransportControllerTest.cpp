@@ -295,6 +295,26 @@ TEST_F(TransportFixture, KeepAwakeResetsTheSystemIdleTimer) {
   EXPECT_GT(device::LastIdleTimerReset(device::IdleTimer::System), before);
 }
 
+TEST_F(TransportFixture, PlaybackPausesAndWindsOnlyWithAPlayerOpen) {
+  Run(Action::Open, 1);
+  EXPECT_TRUE(m_controller.PausePlayback());
+  EXPECT_TRUE(m_controller.FastForward(TRUE));
+  EXPECT_TRUE(m_controller.Rewind(FALSE));
+  transport_test::Pump();
+  EXPECT_EQ("play pause; play ff; play rew; ev play pause; ev play ff; ev play rew", TakeLog());
+}
+
+TEST_F(TransportFixture, VolumeComesFromTheSettingAndGoesBackAtExit) {
+  TheSettings.SetDword(kSettingVolume, 0x12345678);
+  m_controller.ApplyVolume();
+  EXPECT_EQ(0x5678u, m_engine.GetVolume()) << "the low 16 bits";
+  m_engine.SetVolume(0x0777);
+  m_controller.StoreVolume();
+  DWORD stored = 0;
+  TheSettings.GetDword(kSettingVolume, &stored);
+  EXPECT_EQ(0x0777u, stored);
+}
+
 TEST_F(TransportFixture, NothingOpenLeavesTheTransportKeysWithoutEffect) {
   EXPECT_FALSE(m_controller.Stop());
   EXPECT_FALSE(m_controller.TogglePlayPause());
