@@ -27,9 +27,9 @@ const WCHAR kVasFilterName[] = u"VAS Audio Filter";
 const WCHAR kGainFilterName[] = u"Gain Audio Filter";
 const WCHAR kEqFilterName[] = u"Eq Audio Filter";
 
-// The Noise setting 0-4 picks the noise filter's level; 5 and above leave
-// the filter's own. The Gain setting 0-4 picks the gain filter's strength,
-// and likewise above: the filter's scale has no meaning past 250.
+// The Noise setting 0-4 picks the noise filter's level and the Gain setting
+// 0-4 the gain filter's strength. A stored value past the table is none the
+// settings offer: it leaves the filter's own level, for both alike.
 const DWORD kNoiseLevels[] = {128, 154, 180, 206, 255};
 const DWORD kGainLevels[] = {50, 100, 150, 200, 250};
 constexpr DWORD kFilterLevelCount = 5;
