@@ -1,5 +1,7 @@
-// SHLoadImageFile, SHLoadDIBitmap and DecompressImageIndirect.
+// SHLoadImageFile, SHLoadDIBitmap and DecompressImageIndirect, also offered
+// by name through the pseudo-modules "aygshell.dll" and "imgdecmp.dll".
 #include "image/ImageDecoder.h"
+#include "module/ModuleTable.h"
 
 #include <aygshell.h>
 
@@ -64,3 +66,13 @@ HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
     info->pfnImageProgress(nullptr, TRUE, info->lParam);
   return S_OK;
 }
+
+namespace {
+
+const bool s_shellExports =
+    platform::RegisterSystemExport(u"aygshell.dll", "SHLoadImageFile", reinterpret_cast<FARPROC>(&SHLoadImageFile)) &&
+    platform::RegisterSystemExport(u"aygshell.dll", "SHLoadDIBitmap", reinterpret_cast<FARPROC>(&SHLoadDIBitmap));
+const bool s_decoderExports = platform::RegisterSystemExport(u"imgdecmp.dll", "DecompressImageIndirect",
+                                                             reinterpret_cast<FARPROC>(&DecompressImageIndirect));
+
+}  // namespace

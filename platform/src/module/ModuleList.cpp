@@ -4,7 +4,6 @@
 
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
-#include "module/CoreDllExports.h"
 #include "module/ProgramLocation.h"
 
 #include <algorithm>
@@ -20,9 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr char16_t kCoreName[] = u"coredll.dll";
-constexpr char16_t kCoreStem[] = u"coredll";
-constexpr char16_t kCoreDevicePath[] = u"\\Windows\\coredll.dll";
 constexpr char16_t kSystemFolder[] = u"\\Windows";
 constexpr char16_t kLibraryExtension[] = u".dll";
 
@@ -35,10 +31,8 @@ bool HasExtension(const std::u16string& path) {
   return FileNameOf(path).find(u'.') != std::u16string::npos;
 }
 
-bool IsCoreName(const std::u16string& name) {
-  if (name.find(u'\\') != std::u16string::npos)
-    return NamesEqual(name, kCoreDevicePath);
-  return NamesEqual(name, kCoreName) || NamesEqual(name, kCoreStem);
+std::u16string SystemDevicePath(const char16_t* fileName) {
+  return std::u16string(kSystemFolder) + u"\\" + fileName;
 }
 
 // The whole file, for a data-file module.
@@ -82,10 +76,23 @@ ModuleList& ModuleList::Instance() {
 ModuleList::ModuleList()
     : m_program(new LoadedModule(ModuleKind::Program, std::u16string(), std::string(), dlopen(nullptr, RTLD_NOW),
                                  std::vector<unsigned char>())),
-      m_core(new LoadedModule(ModuleKind::CoreLibrary, kCoreDevicePath, std::string(), nullptr,
-                              std::vector<unsigned char>())) {
+      m_system() {
   m_modules.push_back(m_program);
-  m_modules.push_back(m_core);
+  for (int i = 0; i < kSystemLibraryCount; ++i) {
+    m_system[i] = new LoadedModule(ModuleKind::SystemLibrary, SystemDevicePath(kSystemLibraryNames[i]), std::string(),
+                                   nullptr, std::vector<unsigned char>());
+    m_modules.push_back(m_system[i]);
+  }
+}
+
+LoadedModule* ModuleList::FindSystemLibrary(const std::u16string& name) const {
+  const bool byPath = name.find(u'\\') != std::u16string::npos;
+  const std::u16string withExtension = HasExtension(name) ? name : name + kLibraryExtension;
+  for (LoadedModule* module : m_system) {
+    if (NamesEqual(byPath ? name : withExtension, byPath ? module->DevicePath() : FileNameOf(module->DevicePath())))
+      return module;
+  }
+  return nullptr;
 }
 
 LoadedModule* ModuleList::FindLocked(HMODULE module) const {
@@ -157,8 +164,10 @@ void ModuleList::Unload(LoadedModule* module) {
 }
 
 HMODULE ModuleList::Load(const std::u16string& name, LoadAs as, DWORD* error) {
-  if (as == LoadAs::Code && IsCoreName(name))
-    return CoreModule();
+  if (as == LoadAs::Code) {
+    if (LoadedModule* system = FindSystemLibrary(name))
+      return Handle(system);
+  }
   std::string hostPath;
   if (!Locate(name, as, &hostPath, error))
     return nullptr;
@@ -191,7 +200,7 @@ bool ModuleList::Free(HMODULE handle) {
     module = FindLocked(handle);
     if (!module)
       return false;
-    if (module == m_program || module == m_core || --module->m_references > 0)
+    if (module == m_program || module->Kind() == ModuleKind::SystemLibrary || --module->m_references > 0)
       return true;
     m_modules.erase(std::find(m_modules.begin(), m_modules.end(), module));
   }
@@ -203,8 +212,8 @@ HMODULE ModuleList::Find(const WCHAR* name) {
   if (!name)
     return ProgramModule();
   const std::u16string wanted(name);
-  if (IsCoreName(wanted))
-    return CoreModule();
+  if (LoadedModule* system = FindSystemLibrary(wanted))
+    return Handle(system);
   const bool byPath = wanted.find(u'\\') != std::u16string::npos;
   const std::u16string withExtension = HasExtension(wanted) ? wanted : wanted + kLibraryExtension;
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -234,7 +243,12 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
     *error = ERROR_INVALID_HANDLE;
     return false;
   }
-  *address = module == m_core ? reinterpret_cast<void*>(CoreDllExports::Instance().Find(name)) : module->FindOwnSymbol(name);
+  if (module->Kind() == ModuleKind::SystemLibrary) {
+    const int library = SystemLibraryIndex(FileNameOf(module->DevicePath()).c_str());
+    *address = reinterpret_cast<void*>(SystemLibraryExports::Instance().Find(library, name));
+  } else {
+    *address = module->FindOwnSymbol(name);
+  }
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;

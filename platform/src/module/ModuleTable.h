@@ -16,9 +16,12 @@ namespace platform {
 // bytes stay valid until the module is freed.
 bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
 
-// Adds an export of the "coredll.dll" pseudo-module, found by
-// GetProcAddressW by its exact name. Parts of the layer call this from a
-// static initialiser. False when out of memory or the name is taken.
+// Adds an export of a system library the platform stands for
+// ("coredll.dll", "aygshell.dll", "imgdecmp.dll"), found by GetProcAddressW
+// by its exact name. Parts of the layer call this from a static
+// initialiser. False for another library, out of memory or a taken name.
+bool RegisterSystemExport(const char16_t* library, const char* name, FARPROC address);
+// The same for "coredll.dll".
 bool RegisterCoreDllExport(const char* name, FARPROC address);
 
 }  // namespace platform
