@@ -41,11 +41,27 @@ class SkinElement : public SkinListener {
   SkinElementKind* Kind() const { return m_kind; }
   SkinMessageHandler MessageHandler() const { return m_messageHandler; }
   bool IsEnabled() const { return m_enabled != 0; }
+  // Set by a kind that found its skin description unusable once its
+  // children exist; the builder then fails the build.
+  bool IsBroken() const { return m_broken; }
 
   SkinElement(const SkinElement&) = delete;
   SkinElement& operator=(const SkinElement&) = delete;
 
  protected:
+  // Adds the element's canvas layer: rect in the coordinates of the nearest
+  // ancestor with a layer (frame coordinates for a top-level element).
+  void AddOwnLayer(const RECT& rect, HBITMAP mask);
+  // Takes over from the element of the same name in the skin being
+  // replaced what every kind keeps: enabled flag, listener and the
+  // visibility of its layer.
+  void TakeOverCommon(SkinElement* previous);
+  // Whether previous is of this element's own kind, so that the kind's own
+  // state can be taken over; an element of the same name may be of another
+  // kind in the new skin.
+  bool IsSameKind(const SkinElement* previous) const { return previous && previous->m_kind == m_kind; }
+  void MarkBroken() { m_broken = true; }
+
   char* m_name;
   SkinContext* m_context;
   SkinElement* m_parent;
@@ -54,6 +70,7 @@ class SkinElement : public SkinListener {
   SkinElementKind* m_kind;
   SkinMessageHandler m_messageHandler;
   SkinContainer* m_container;
+  bool m_broken = false;
 };
 
 // The only index SkinElement::SetLong and GetLong know.
