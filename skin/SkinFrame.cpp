@@ -45,7 +45,7 @@ bool SkinFrame::Create(DWORD style, int width, int height, HWND parent, UINT id)
   if (!m_window.Create(style, 0, 0, width, height, parent, id))
     return false;
   m_window.owner = this;
-  return m_canvas.Create(width, height);
+  return canvas->Create(width, height);
 }
 
 void SkinFrame::SetName(const char* name) {
@@ -63,7 +63,7 @@ void SkinFrame::AddElement(SkinElement* element) {
 void SkinFrame::SetCapture(SkinElement* element) {
   m_captured = element;
   CanvasLayer* layer = nullptr;
-  m_canvas.FindLayer(element, &layer);
+  canvas->FindLayer(element, &layer);
   m_captureOrigin = layer ? POINT{layer->desc.left, layer->desc.top} : POINT{0, 0};
   ::SetCapture(m_window.Handle());
 }
@@ -169,7 +169,7 @@ bool SkinFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   *result = 0;
   switch (msg) {
     case WM_PAINT:
-      m_canvas.Paint(m_window.Handle());
+      canvas->Paint(m_window.Handle());
       return true;
     case WM_ERASEBKGND:
       *result = 1;
@@ -206,7 +206,7 @@ bool SkinFrame::DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   } else {
     // Unsigned: points left of or above the window hit nothing.
     CanvasLayer* layer = nullptr;
-    m_canvas.HitTest(LOWORD(lParam), HIWORD(lParam), &layer);
+    canvas->HitTest(LOWORD(lParam), HIWORD(lParam), &layer);
     if (!layer || !layer->desc.owner)
       return false;
     target = layer->desc.owner;

@@ -2,7 +2,9 @@
 // Elements reach it as their SkinContainer (window, canvas, capture, timers,
 // look-ups); its window hands it every message (SkinMessageSink): it
 // paints, dispatches mouse and timer messages to the right element and
-// offers the rest to the elements in turn.
+// offers the rest to the elements in turn. Everything goes through the
+// container's canvas pointer, which is the frame's own canvas unless a test
+// points it at one that records the drawing.
 #pragma once
 
 #include "foundation/PtrArray.h"
@@ -41,7 +43,6 @@ class SkinFrame : public SkinComponent, public SkinContainer, public SkinMessage
   int ElementCount() const { return m_elements.count; }
   SkinElement* ElementAt(int index) const { return static_cast<SkinElement*>(m_elements.At(index)); }
   HWND Handle() const { return m_window.Handle(); }
-  SkinCanvas& Canvas() { return m_canvas; }
 
   SkinFrame(const SkinFrame&) = delete;
   SkinFrame& operator=(const SkinFrame&) = delete;
