@@ -53,6 +53,13 @@ class Picture:
                 if coverage > 0:
                     self.blend(x, y, colour(x, y) if callable(colour) else colour, min(1.0, coverage))
 
+    def fill(self, x, y, width, height, colour):
+        """Fills exactly the box (a shape's anti-aliasing margin would reach
+        the neighbouring parts of an atlas)."""
+        for py in range(int(y), int(y + height)):
+            for px in range(int(x), int(x + width)):
+                self.blend(px, py, colour(px, py) if callable(colour) else colour, 1.0)
+
     def copy(self, source, sx, sy, width, height, dx, dy):
         for y in range(height):
             for x in range(width):
@@ -295,7 +302,7 @@ SKINS = [  # folder, width, height, layout, scale, description
 def draw_background(width, height, u):
     s = u.s
     back = Picture(width, height)
-    back.paint(lambda px, py: -1, vertical(BACK_TOP, BACK_BOTTOM, 0, height))
+    back.fill(0, 0, width, height, vertical(BACK_TOP, BACK_BOTTOM, 0, height))
     d = u.display
     back.paint(rounded_rect(d.x, d.y, d.w, d.h, 6 * s), PANEL_EDGE, bounds(d.x, d.y, d.w, d.h))
     back.paint(rounded_rect(d.x + s, d.y + s, d.w - 2 * s, d.h - 2 * s, 5 * s),
@@ -430,7 +437,7 @@ def button_mask(w, h):
 def draw_digits(atlas, x0, y0, gw, gh):
     """Twelve glyphs 0-9, minus, separator: solid colour here, the shapes
     are in the alpha picture."""
-    atlas.paint(lambda px, py: -1, LCD, bounds(x0, y0, 12 * gw, gh))
+    atlas.fill(x0, y0, 12 * gw, gh, LCD)
     alpha = Coverage(12 * gw, gh)
     segments = {"0": "abcdef", "1": "bc", "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd", "6": "afgedc",
                 "7": "abc", "8": "abcdefg", "9": "abcdfg", "-": "g"}
@@ -461,7 +468,7 @@ def draw_digits(atlas, x0, y0, gw, gh):
 def draw_knob(atlas, x0, y0, w, h):
     r = w / 2.0 - 0.5
     cx, cy = x0 + w / 2.0, y0 + h / 2.0
-    atlas.paint(lambda px, py: -1, KNOB_EDGE, bounds(x0, y0, w, h))
+    atlas.fill(x0, y0, w, h, KNOB_EDGE)
     atlas.paint(circle(cx, cy, r - 1), vertical(KNOB_TOP, KNOB_BOTTOM, cy - r, 2 * r), bounds(x0, y0, w, h))
     alpha = Coverage(w, h)
     alpha.paint(circle(w / 2.0, h / 2.0, r))
@@ -469,7 +476,7 @@ def draw_knob(atlas, x0, y0, w, h):
 
 
 def draw_mark(atlas, x0, y0, w, h):
-    atlas.paint(lambda px, py: -1, AMBER, bounds(x0, y0, w, h))
+    atlas.fill(x0, y0, w, h, AMBER)
     alpha = Coverage(w, h)
     alpha.paint(capsule(w / 2.0, w / 2.0, w / 2.0, h - w / 2.0, w / 2.0 - 0.25))
     return alpha
