@@ -138,6 +138,17 @@ void SkinElement::TakeOverCommon(SkinElement* previous) {
     return;
   m_enabled = previous->m_enabled;
   m_listener = previous->m_listener;
+  // A nested element hears through an ancestor of the skin being replaced,
+  // which goes with that skin: it hears through the ancestor at the same
+  // place in the new skin instead.
+  SkinElement* ancestor = m_parent;
+  for (SkinElement* old = previous->m_parent; old; old = old->m_parent) {
+    if (static_cast<SkinListener*>(old) == previous->m_listener) {
+      m_listener = ancestor;
+      break;
+    }
+    ancestor = ancestor ? ancestor->m_parent : nullptr;
+  }
   SkinContainer* container = previous->m_container;
   const bool visible = container && container->canvas && container->canvas->IsLayerVisible(previous);
   Show(visible ? SW_SHOW : SW_HIDE);

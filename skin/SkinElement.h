@@ -53,7 +53,8 @@ class SkinElement : public SkinListener {
   // ancestor with a layer (frame coordinates for a top-level element).
   void AddOwnLayer(const RECT& rect, HBITMAP mask);
   // Takes over from the element of the same name in the skin being
-  // replaced what every kind keeps: enabled flag, listener and the
+  // replaced what every kind keeps: enabled flag, listener (an ancestor in
+  // the old skin becomes the ancestor at its place in the new one) and the
   // visibility of its layer.
   void TakeOverCommon(SkinElement* previous);
   // Whether previous is of this element's own kind, so that the kind's own

@@ -138,6 +138,24 @@ TEST_F(SkinBuilderTest, ARebuildTakesOverStateAndListenersByName) {
   EXPECT_EQ(frame->FindByName("Rec"), rec);
 }
 
+// The old skin is released after a rebuild: a nested element must not keep
+// hearing through its old parent.
+TEST_F(SkinBuilderTest, ANestedElementHearsThroughItsNewParentAfterARebuild) {
+  const std::string skin = kInfo + "<panel [0,0,200,100] name=\"P\"><slider [0,0,200,20] name=\"S\"/></panel>";
+  SkinFrameList* first = Build(skin);
+  ASSERT_NE(first, nullptr);
+  SkinFrameList* second = Build(skin, first);
+  ASSERT_NE(second, nullptr);
+  m_context->builder->Release(first);
+  SkinFrame* frame = FrameOf(second, 0);
+  EXPECT_EQ(frame->FindByName("S")->Listener(), frame->FindByName("P"));
+  EXPECT_EQ(frame->FindByName("P")->Listener(), &m_listener);
+  LRESULT result = 0;
+  frame->HandleMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10), &result);
+  frame->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 10), &result);
+  EXPECT_TRUE(m_listener.events.empty());
+}
+
 struct BrokenSkin {
   const char* name;
   const char* text;
