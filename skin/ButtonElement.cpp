@@ -3,37 +3,14 @@
 #include "skin/SkinAttributes.h"
 #include "skin/SkinContainer.h"
 
-#include <new>
 
 namespace {
 
 const char kVisibleAttr[] = "visible";
 const char kFileAttr[] = "file";
-const char kSourceAttr[] = "src";
 const char kAlphaAttr[] = "alpha";
 const int kPictureBits = 16;
 const int kMaskBits = 8;
-
-int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-int SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
-
-// The picture and its part for a visible button: false for a missing file
-// or a "src" that is not 4 numbers.
-bool ReadPicture(SkinDocument* document, SkinNode* node, SkinContext* context, CanvasImageDesc* image) {
-  const char* file = FindInheritedSkinString(node, kFileAttr);
-  if (!file)
-    return false;
-  const int* source = nullptr;
-  int count = 0;
-  if (!FindSkinList(node, kSourceAttr, &source, &count))
-    return true;
-  if (count != 4)
-    return false;
-  image->source = SkinRect(source[0], source[1], source[2], source[3]);
-  image->image = LoadSkinPicture(document, context, file, kPictureBits);
-  FitSkinPicturePart(image->image, &image->source, file);
-  return true;
-}
 
 }  // namespace
 
@@ -62,16 +39,19 @@ bool ButtonElement::Create(SkinDocument* document, SkinNode* node, SkinContext* 
   int visible = 1;
   FindSkinInt(node, kVisibleAttr, &visible);
   CanvasImageDesc image = {0, nullptr, nullptr, kSkinUnsetRect};
-  if (visible && !ReadPicture(document, node, context, &image))
-    return false;
+  if (visible) {
+    const char* file = FindInheritedSkinString(node, kFileAttr);
+    if (!file || !ReadSkinPicturePart(document, node, context, file, kPictureBits, &image))
+      return false;
+  }
   const char* maskFile = FindSkinString(node, kAlphaAttr);
   HBITMAP mask = maskFile ? LoadSkinPicture(document, context, maskFile, kMaskBits) : nullptr;
-  ButtonElement* button = new (std::nothrow) ButtonElement(context, container);
-  if (!button)
-    return false;
+  ButtonElement* button =
+      NewSkinElement<ButtonElement>(GetButtonElementType(), context, container, parent, SkinElementName(node));
   SkinPosition position;
-  if (!button->Init(GetButtonElementType(), parent, SkinElementName(node)) || !FindSkinPosition(node, &position)) {
-    button->Destroy();
+  if (!button || !FindSkinPosition(node, &position)) {
+    if (button)
+      button->Destroy();
     return false;
   }
   button->m_width = position.width;
@@ -102,14 +82,8 @@ void ButtonElement::OnChildrenCreated() {
 }
 
 bool ButtonElement::ForwardChildMessage(SkinElement* child, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP) {
-    SkinElement* button = child->GetParent();
-    POINT point = {SignedX(lParam), SignedY(lParam)};
-    child->ElementToFrame(&point);
-    button->FrameToElement(&point);
-    SkinMessageHandler handler = button->MessageHandler();
-    return handler && handler(button, msg, wParam, MAKELPARAM(point.x, point.y), result);
-  }
+  if (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP)
+    return ForwardMouse(child, child->GetParent(), msg, wParam, lParam, result);
   return child->Kind()->messageHandler(child, msg, wParam, lParam, result);
 }
 
@@ -178,8 +152,8 @@ bool ButtonElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam,
       return true;
     case WM_MOUSEMOVE:
       if (button->m_pressed) {
-        const int x = SignedX(lParam);
-        const int y = SignedY(lParam);
+        const int x = SkinPointX(lParam);
+        const int y = SkinPointY(lParam);
         const BYTE inside = x >= 0 && x < button->m_width && y >= 0 && y < button->m_height;
         if (inside != button->m_inside) {
           button->m_inside = inside;

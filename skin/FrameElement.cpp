@@ -2,7 +2,6 @@
 
 #include "skin/SkinAttributes.h"
 
-#include <new>
 
 SkinElementType* GetFrameElementType() {
   static SkinElementType s_type("frame", &FrameElement::HandleMessage, &FrameElement::Create);
@@ -14,15 +13,8 @@ bool FrameElement::Create(SkinDocument*, SkinNode* node, SkinContext* context, S
   if (!out)
     return false;
   *out = nullptr;
-  FrameElement* frame = new (std::nothrow) FrameElement(context, container);
-  if (!frame)
-    return false;
-  if (!frame->Init(GetFrameElementType(), parent, SkinElementName(node))) {
-    frame->Destroy();
-    return false;
-  }
-  *out = frame;
-  return true;
+  *out = NewSkinElement<FrameElement>(GetFrameElementType(), context, container, parent, SkinElementName(node));
+  return *out != nullptr;
 }
 
 bool FrameElement::HandleMessage(SkinElement*, UINT, WPARAM, LPARAM, LRESULT*) { return false; }

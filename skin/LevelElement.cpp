@@ -3,7 +3,6 @@
 #include "skin/SkinAttributes.h"
 #include "skin/SkinContainer.h"
 
-#include <new>
 
 namespace {
 
@@ -63,13 +62,10 @@ bool LevelElement::Create(SkinDocument* document, SkinNode* node, SkinContext* c
   if (image.source.right == kSkinUnsetRect.right || image.source.bottom == kSkinUnsetRect.bottom)
     return false;
   FitSkinPicturePart(image.image, &image.source, file);
-  LevelElement* level = new (std::nothrow) LevelElement(context, container);
+  LevelElement* level =
+      NewSkinElement<LevelElement>(GetLevelElementType(), context, container, parent, SkinElementName(node));
   if (!level)
     return false;
-  if (!level->Init(GetLevelElementType(), parent, SkinElementName(node))) {
-    level->Destroy();
-    return false;
-  }
   level->AddOwnLayer(SkinRect(position.x, position.y, position.width, position.height), nullptr);
   level->m_width = position.width;
   level->m_height = position.height;

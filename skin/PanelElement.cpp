@@ -3,29 +3,17 @@
 #include "skin/SkinAttributes.h"
 #include "skin/SkinContainer.h"
 
-#include <new>
 
 namespace {
 
 const char kFileAttr[] = "file";
-const char kSourceAttr[] = "src";
 const int kPictureBits = 16;
 
-// The node's own "file" and "src": false for a "src" that is not 4 numbers.
+// The node's own "file" (not its ancestors') with its "src": false for a
+// "src" that is not 4 numbers.
 bool ReadPicture(SkinDocument* document, SkinNode* node, SkinContext* context, CanvasImageDesc* image) {
   const char* file = FindSkinString(node, kFileAttr);
-  if (!file || !*file)
-    return true;
-  const int* source = nullptr;
-  int count = 0;
-  if (!FindSkinList(node, kSourceAttr, &source, &count))
-    return true;
-  if (count != 4)
-    return false;
-  image->source = SkinRect(source[0], source[1], source[2], source[3]);
-  image->image = LoadSkinPicture(document, context, file, kPictureBits);
-  FitSkinPicturePart(image->image, &image->source, file);
-  return true;
+  return !file || !*file || ReadSkinPicturePart(document, node, context, file, kPictureBits, image);
 }
 
 }  // namespace
@@ -47,13 +35,10 @@ bool PanelElement::Create(SkinDocument* document, SkinNode* node, SkinContext* c
   SkinPosition position;
   if (!container || !ReadPicture(document, node, context, &image) || !FindSkinPosition(node, &position))
     return false;
-  PanelElement* panel = new (std::nothrow) PanelElement(context, container);
+  PanelElement* panel =
+      NewSkinElement<PanelElement>(GetPanelElementType(), context, container, parent, SkinElementName(node));
   if (!panel)
     return false;
-  if (!panel->Init(GetPanelElementType(), parent, SkinElementName(node))) {
-    panel->Destroy();
-    return false;
-  }
   panel->m_image = image;
   if (container->canvas)
     container->canvas->AddImage(&panel->m_image);

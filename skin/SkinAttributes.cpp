@@ -1,6 +1,7 @@
 #include "skin/SkinAttributes.h"
 
 #include "foundation/ErrorStack.h"
+#include "skin/SkinCanvas.h"
 #include "skin/SkinContext.h"
 #include "skin/SkinDocument.h"
 #include "skin/SkinImageCache.h"
@@ -9,6 +10,7 @@ namespace {
 
 const char kNameAttr[] = "name";
 const char kEmptyText[] = "";
+const char kSourceAttr[] = "src";
 
 bool PictureSize(HBITMAP picture, SIZE* size) {
   BITMAP info = {};
@@ -84,6 +86,20 @@ HBITMAP LoadSkinPicture(SkinDocument* document, SkinContext* context, const char
   if (!document->ResolvePath(path))
     return nullptr;
   return context->imageCache->Load(path, bitsPerPixel);
+}
+
+bool ReadSkinPicturePart(SkinDocument* document, SkinNode* node, SkinContext* context, const char* file,
+                         int bitsPerPixel, CanvasImageDesc* image) {
+  const int* source = nullptr;
+  int count = 0;
+  if (!FindSkinList(node, kSourceAttr, &source, &count))
+    return true;
+  if (count != 4)
+    return false;
+  image->source = SkinRect(source[0], source[1], source[2], source[3]);
+  image->image = LoadSkinPicture(document, context, file, bitsPerPixel);
+  FitSkinPicturePart(image->image, &image->source, file);
+  return true;
 }
 
 void FitSkinPicturePart(HBITMAP picture, RECT* source, const char* file) {

@@ -36,6 +36,15 @@ bool FindSkinPosition(const SkinNode* node, SkinPosition* out);
 // loaded.
 HBITMAP LoadSkinPicture(SkinDocument* document, SkinContext* context, const char* file, int bitsPerPixel);
 
+struct CanvasImageDesc;
+
+// The picture part of an element: "src" (exactly 4 numbers: x, y, width,
+// height) of file, loaded at bitsPerPixel and cut to the picture. Without
+// "src" nothing is loaded and the part stays unset. False for a "src" of
+// another count.
+bool ReadSkinPicturePart(SkinDocument* document, SkinNode* node, SkinContext* context, const char* file,
+                         int bitsPerPixel, CanvasImageDesc* image);
+
 // Cuts a source rectangle (inclusive) to the picture it is taken from; an
 // outside part is reported on the error stack. Nothing for a null picture
 // or an unset rectangle.

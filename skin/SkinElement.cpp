@@ -122,6 +122,15 @@ void SkinElement::FireEvent(SkinElement* sender, int code, int value, int extra)
   }
 }
 
+bool SkinElement::ForwardMouse(SkinElement* from, SkinElement* to, UINT msg, WPARAM wParam, LPARAM lParam,
+                               LRESULT* result) {
+  POINT point = {SkinPointX(lParam), SkinPointY(lParam)};
+  from->ElementToFrame(&point);
+  to->FrameToElement(&point);
+  SkinMessageHandler handler = to->MessageHandler();
+  return handler && handler(to, msg, wParam, MAKELPARAM(point.x, point.y), result);
+}
+
 void SkinElement::AddOwnLayer(const RECT& rect, HBITMAP mask) {
   if (!m_container || !m_container->canvas)
     return;

@@ -5,6 +5,8 @@
 #include "skin/SkinElementType.h"
 #include "skin/SkinListener.h"
 
+#include <new>
+
 class SkinElement : public SkinListener {
  public:
   SkinElement(SkinContext* context, SkinContainer* container);
@@ -34,6 +36,12 @@ class SkinElement : public SkinListener {
   // Delivers an event to the first listener on the way from sender up
   // through the parents; dropped when there is none.
   void FireEvent(SkinElement* sender, int code, int value, int extra);
+
+  // Hands a mouse message of from (in from's coordinates) to the handler
+  // of to, with the point in to's coordinates: how a button or a slider
+  // takes the input of the children laid over it.
+  static bool ForwardMouse(SkinElement* from, SkinElement* to, UINT msg, WPARAM wParam, LPARAM lParam,
+                           LRESULT* result);
 
   SkinContext* Context() const { return m_context; }
   SkinContainer* Container() const { return m_container; }
@@ -76,3 +84,17 @@ class SkinElement : public SkinListener {
 
 // The only index SkinElement::SetLong and GetLong know.
 const int kSkinLongMessageHandler = -4;
+
+// Makes an element of a kind and initialises it with its parent and name
+// (the first steps of every kind's create function); null when either
+// fails.
+template <typename Element>
+Element* NewSkinElement(SkinElementType* type, SkinContext* context, SkinContainer* container, SkinElement* parent,
+                        const char* name) {
+  Element* element = new (std::nothrow) Element(context, container);
+  if (element && !element->Init(type, parent, name)) {
+    element->Destroy();
+    return nullptr;
+  }
+  return element;
+}

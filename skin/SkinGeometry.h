@@ -31,3 +31,8 @@ inline bool SkinIntersect(const RECT& a, const RECT& b, RECT* out) {
 }
 
 const RECT kSkinUnsetRect = {-1, -1, -1, -1};
+
+// The signed halves of a mouse message's lParam (a captured element gets
+// points outside itself).
+inline int SkinPointX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+inline int SkinPointY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }

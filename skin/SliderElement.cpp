@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -18,9 +17,6 @@ const char kMarkName[] = "BM";
 const long long kFarAway = 6666;
 // A press this many border widths from a mark lands on it exactly.
 const int kSnapBorders = 5;
-
-int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-int SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
 long long Clamp(long long value, long long low, long long high) { return value < low ? low : value > high ? high : value; }
 
@@ -59,12 +55,12 @@ bool SliderElement::Create(SkinDocument* document, SkinNode* node, SkinContext* 
   *out = nullptr;
   if (!document || !node || !context || !container)
     return false;
-  SliderElement* slider = new (std::nothrow) SliderElement(context, container);
-  if (!slider)
-    return false;
+  SliderElement* slider =
+      NewSkinElement<SliderElement>(GetSliderElementType(), context, container, parent, SkinElementName(node));
   SkinPosition position;
-  if (!slider->Init(GetSliderElementType(), parent, SkinElementName(node)) || !FindSkinPosition(node, &position)) {
-    slider->Destroy();
+  if (!slider || !FindSkinPosition(node, &position)) {
+    if (slider)
+      slider->Destroy();
     return false;
   }
   slider->m_width = position.width;
@@ -114,13 +110,8 @@ void SliderElement::OnChildrenCreated() {
 // itself; fills that are not selected are not drawn at all.
 bool SliderElement::ForwardFillMessage(SkinElement* fill, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   SliderElement* slider = static_cast<SliderElement*>(fill->GetParent());
-  if (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP) {
-    POINT point = {SignedX(lParam), SignedY(lParam)};
-    fill->ElementToFrame(&point);
-    slider->FrameToElement(&point);
-    SkinMessageHandler handler = slider->MessageHandler();
-    return handler && handler(slider, msg, wParam, MAKELPARAM(point.x, point.y), result);
-  }
+  if (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONUP)
+    return ForwardMouse(fill, slider, msg, wParam, lParam, result);
   if (msg == kSkinDrawMessage)
     return true;
   return fill->Kind()->messageHandler(fill, msg, wParam, lParam, result);
@@ -294,8 +285,8 @@ void SliderElement::Draw(const RECT& area) {
 
 bool SliderElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*) {
   SliderElement* slider = static_cast<SliderElement*>(element);
-  const int x = SignedX(lParam);
-  const int y = SignedY(lParam);
+  const int x = SkinPointX(lParam);
+  const int y = SkinPointY(lParam);
   switch (msg) {
     case WM_LBUTTONDOWN:
       if (slider->IsEnabled()) {

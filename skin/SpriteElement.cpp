@@ -3,12 +3,10 @@
 #include "skin/SkinAttributes.h"
 #include "skin/SkinContainer.h"
 
-#include <new>
 
 namespace {
 
 const char kFileAttr[] = "file";
-const char kSourceAttr[] = "src";
 const char kAlphaAttr[] = "alpha";
 const int kPictureBits = 16;
 const int kAlphaBits = 8;
@@ -36,28 +34,18 @@ bool SpriteElement::Create(SkinDocument* document, SkinNode* node, SkinContext* 
   if (!file || !container)
     return false;
   CanvasImageDesc image = {0, nullptr, nullptr, kSkinUnsetRect};
-  const int* source = nullptr;
-  int count = 0;
-  if (FindSkinList(node, kSourceAttr, &source, &count)) {
-    if (count != 4)
-      return false;
-    image.source = SkinRect(source[0], source[1], source[2], source[3]);
-    image.image = LoadSkinPicture(document, context, file, kPictureBits);
-    FitSkinPicturePart(image.image, &image.source, file);
-  }
+  if (!ReadSkinPicturePart(document, node, context, file, kPictureBits, &image))
+    return false;
   if (const char* alpha = FindSkinString(node, kAlphaAttr)) {
     image.alpha = LoadSkinPicture(document, context, alpha, kAlphaBits);
     const RECT& part = image.source;
     if (part.right >= 0)
       CheckSkinMaskCovers(image.alpha, SkinWidth(part), SkinHeight(part), alpha);
   }
-  SpriteElement* sprite = new (std::nothrow) SpriteElement(context, container);
+  SpriteElement* sprite =
+      NewSkinElement<SpriteElement>(GetSpriteElementType(), context, container, parent, SkinElementName(node));
   if (!sprite)
     return false;
-  if (!sprite->Init(GetSpriteElementType(), parent, SkinElementName(node))) {
-    sprite->Destroy();
-    return false;
-  }
   sprite->m_image = image;
   if (container->canvas)
     container->canvas->AddImage(&sprite->m_image);

@@ -5,7 +5,6 @@
 #include "skin/SkinContainer.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -32,8 +31,6 @@ const int kStepPixels = 3;
 const int kPause = 10;
 // A release this soon after the press is a tap that toggles the marquee.
 const DWORD kTapMilliseconds = 100;
-
-int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 
 HFONT MakeFont(const SkinNode* node, const char* face) {
   LOGFONTW font = {};
@@ -93,13 +90,13 @@ bool TextElement::Create(SkinDocument*, SkinNode* node, SkinContext* context, Sk
   *out = nullptr;
   if (!container)
     return false;
-  TextElement* text = new (std::nothrow) TextElement(context, container);
+  TextElement* text =
+      NewSkinElement<TextElement>(GetTextElementType(), context, container, parent, SkinElementName(node));
   if (!text)
     return false;
   SkinPosition position;
   const char* face = FindSkinString(node, kFontAttr);
-  if (!text->Init(GetTextElementType(), parent, SkinElementName(node)) || !FindSkinPosition(node, &position) ||
-      !face || strlen(face) >= LF_FACESIZE || !(text->m_font = MakeFont(node, face))) {
+  if (!FindSkinPosition(node, &position) || !face || strlen(face) >= LF_FACESIZE || !(text->m_font = MakeFont(node, face))) {
     text->Destroy();
     return false;
   }
@@ -272,10 +269,10 @@ bool TextElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam, L
         text->Scroll(text->m_pause);
       return true;
     case WM_LBUTTONDOWN:
-      text->OnPress(SignedX(lParam));
+      text->OnPress(SkinPointX(lParam));
       return true;
     case WM_MOUSEMOVE:
-      text->OnMove(SignedX(lParam));
+      text->OnMove(SkinPointX(lParam));
       return true;
     case WM_LBUTTONUP:
       text->OnRelease();

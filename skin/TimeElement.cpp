@@ -7,7 +7,6 @@
 #include "skin/SpriteElement.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -68,7 +67,8 @@ bool TimeElement::Create(SkinDocument* document, SkinNode* node, SkinContext* co
   *out = nullptr;
   if (!context || !container || !document || !node)
     return false;
-  TimeElement* time = new (std::nothrow) TimeElement(context, container);
+  TimeElement* time =
+      NewSkinElement<TimeElement>(GetTimeElementType(), context, container, parent, SkinElementName(node));
   if (!time)
     return false;
   const int* digits = nullptr;
@@ -76,8 +76,7 @@ bool TimeElement::Create(SkinDocument* document, SkinNode* node, SkinContext* co
   int digitCount = 0;
   int tickCount = 0;
   SkinPosition position;
-  if (!time->Init(GetTimeElementType(), parent, SkinElementName(node)) ||
-      !FindSkinList(node, kDigitsAttr, &digits, &digitCount) || digitCount < 2 || digitCount > kMaxPlaces ||
+  if (!FindSkinList(node, kDigitsAttr, &digits, &digitCount) || digitCount < 2 || digitCount > kMaxPlaces ||
       !FindSkinList(node, kTicksAttr, &ticks, &tickCount) || tickCount > 2 || !FindSkinPosition(node, &position)) {
     time->Destroy();
     return false;
