@@ -152,7 +152,8 @@ bool SkinSetManager::Enumerate() {
   EnumerateInstalled();
   WCHAR path[MAX_PATH];
   for (const DefaultSkin& skin : kDefaultSkins) {
-    if (GetDefaultSkinPath(skin.width, skin.height, path))
+    // A default the first run removed is no news for the error stack.
+    if (GetDefaultSkinPath(skin.width, skin.height, path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
       LoadInfo(path);
   }
   m_enumerated = 1;
