@@ -1,33 +1,44 @@
-// A search of a folder (FindFirstFileW and the following entries) with the
-// program's standard filter for what a listing shows.
+// A find-file search with the program's standard filter, and the folder
+// operations built on it: is a folder empty, list a folder, delete a tree.
 #pragma once
 
 #include <windows.h>
 
+#include "foundation/RecordArray.h"
+
 class FileFinder {
  public:
-  FileFinder();
-  ~FileFinder();
+  FileFinder() : findData(), reserved(0), handle(nullptr) {}
+  ~FileFinder() { Close(); }
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
 
-  // Closes an open search and starts one; true when it found an entry,
-  // which is then in findData.
+  // Closes an open search and starts one on pattern; true with the first
+  // entry in findData.
   BOOL First(const WCHAR* pattern);
-  // The next entry into findData; false at the end.
+  // The next entry into findData.
   BOOL Next();
   void Close();
-  // Whether the current entry passes the standard filter: never "." or
-  // ".."; with skipRom no entry that lives in ROM; with skipSystem no hidden
-  // entry and no "*.dll", "*.cpl" or "*.drv" (any case).
+  // The standard filter on the current entry: never "." or ".."; with
+  // skipRom no entries in ROM; with skipSystem no hidden entries and no
+  // "*.dll", "*.cpl" or "*.drv" (names of at least four characters).
   BOOL IsWanted(BOOL skipRom, BOOL skipSystem) const;
 
   WIN32_FIND_DATAW findData;
-
- private:
-  DWORD m_reserved;
-  HANDLE m_handle;  // 0 when no search is open
+  DWORD reserved;
+  HANDLE handle;  // 0 while no search is open
 };
 
-// "." or "..".
-bool IsDotEntry(const WCHAR* name);
+// Whole find records of a listing, copied by value.
+struct FindDataArray : RecordArray<WIN32_FIND_DATAW> {};
+
+// True when the path does not exist or holds nothing but "." and "..".
+BOOL IsFolderEmpty(const WCHAR* path);
+// Appends the find record of every entry of JoinPath(folder, pattern)
+// (but "." and "..") whose attributes share a bit with attributeMask.
+// A record that cannot be added is skipped.
+void ListFolder(FindDataArray* list, const WCHAR* folder, const WCHAR* pattern, DWORD attributeMask);
+// Deletes a file, or a folder with everything in it (read-only files
+// inside included). What cannot be deleted stays with its parent folders,
+// and the result is FALSE.
+BOOL DeleteTree(const WCHAR* path);

@@ -1,6 +1,6 @@
 #include "skin/SkinSetManager.h"
 
-#include "foundation/FolderUtilities.h"
+#include "foundation/FileFinder.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 #include "skin/SkinContext.h"

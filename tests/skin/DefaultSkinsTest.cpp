@@ -1,7 +1,7 @@
 // The nine default skins: each builds at its screen size with every element
 // the main window drives, draws as its golden screenshot, and staging puts
 // all nine beside the program.
-#include "foundation/FolderUtilities.h"
+#include "foundation/FileFinder.h"
 #include "skin/ButtonElement.h"
 #include "skin/LevelElement.h"
 #include "skin/SkinFixture.h"

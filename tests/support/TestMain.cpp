@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   // The screen's window opens on SDL's dummy driver: the same code runs, no
   // desktop window appears.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();
 }

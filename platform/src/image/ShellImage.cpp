@@ -70,9 +70,9 @@ HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
 namespace {
 
 const bool s_shellExports =
-    platform::RegisterSystemExport(u"aygshell.dll", "SHLoadImageFile", reinterpret_cast<FARPROC>(&SHLoadImageFile)) &&
-    platform::RegisterSystemExport(u"aygshell.dll", "SHLoadDIBitmap", reinterpret_cast<FARPROC>(&SHLoadDIBitmap));
-const bool s_decoderExports = platform::RegisterSystemExport(u"imgdecmp.dll", "DecompressImageIndirect",
+    platform::RegisterPseudoExport(u"aygshell.dll", "SHLoadImageFile", 0, reinterpret_cast<FARPROC>(&SHLoadImageFile)) &&
+    platform::RegisterPseudoExport(u"aygshell.dll", "SHLoadDIBitmap", 0, reinterpret_cast<FARPROC>(&SHLoadDIBitmap));
+const bool s_decoderExports = platform::RegisterPseudoExport(u"imgdecmp.dll", "DecompressImageIndirect", 0,
                                                              reinterpret_cast<FARPROC>(&DecompressImageIndirect));
 
 }  // namespace

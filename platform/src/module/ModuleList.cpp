@@ -4,6 +4,7 @@
 
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
+#include "module/PseudoModules.h"
 #include "module/ProgramLocation.h"
 
 #include <algorithm>
@@ -29,10 +30,6 @@ std::u16string FileNameOf(const std::u16string& path) {
 
 bool HasExtension(const std::u16string& path) {
   return FileNameOf(path).find(u'.') != std::u16string::npos;
-}
-
-std::u16string SystemDevicePath(const char16_t* fileName) {
-  return std::u16string(kSystemFolder) + u"\\" + fileName;
 }
 
 // The whole file, for a data-file module.
@@ -75,24 +72,26 @@ ModuleList& ModuleList::Instance() {
 
 ModuleList::ModuleList()
     : m_program(new LoadedModule(ModuleKind::Program, std::u16string(), std::string(), dlopen(nullptr, RTLD_NOW),
-                                 std::vector<unsigned char>())),
-      m_system() {
+                                 std::vector<unsigned char>())) {
   m_modules.push_back(m_program);
-  for (int i = 0; i < kSystemLibraryCount; ++i) {
-    m_system[i] = new LoadedModule(ModuleKind::SystemLibrary, SystemDevicePath(kSystemLibraryNames[i]), std::string(),
-                                   nullptr, std::vector<unsigned char>());
-    m_modules.push_back(m_system[i]);
+  size_t count = 0;
+  const PseudoModules::Entry* table = PseudoModules::Table(&count);
+  for (size_t i = 0; i < count; ++i) {
+    LoadedModule* module = new LoadedModule(ModuleKind::Pseudo, table[i].devicePath, std::string(), nullptr,
+                                            std::vector<unsigned char>());
+    m_pseudo.push_back(module);
+    m_modules.push_back(module);
   }
 }
 
-LoadedModule* ModuleList::FindSystemLibrary(const std::u16string& name) const {
-  const bool byPath = name.find(u'\\') != std::u16string::npos;
-  const std::u16string withExtension = HasExtension(name) ? name : name + kLibraryExtension;
-  for (LoadedModule* module : m_system) {
-    if (NamesEqual(byPath ? name : withExtension, byPath ? module->DevicePath() : FileNameOf(module->DevicePath())))
-      return module;
-  }
-  return nullptr;
+LoadedModule* ModuleList::PseudoModule(const std::u16string& name) const {
+  int index = PseudoModules::IndexOf(name);
+  return index < 0 ? nullptr : m_pseudo[static_cast<size_t>(index)];
+}
+
+int ModuleList::PseudoIndexLocked(const LoadedModule* module) const {
+  auto found = std::find(m_pseudo.begin(), m_pseudo.end(), module);
+  return found == m_pseudo.end() ? -1 : static_cast<int>(found - m_pseudo.begin());
 }
 
 LoadedModule* ModuleList::FindLocked(HMODULE module) const {
@@ -164,10 +163,8 @@ void ModuleList::Unload(LoadedModule* module) {
 }
 
 HMODULE ModuleList::Load(const std::u16string& name, LoadAs as, DWORD* error) {
-  if (as == LoadAs::Code) {
-    if (LoadedModule* system = FindSystemLibrary(name))
-      return Handle(system);
-  }
+  if (LoadedModule* pseudo = as == LoadAs::Code ? PseudoModule(name) : nullptr)
+    return Handle(pseudo);
   std::string hostPath;
   if (!Locate(name, as, &hostPath, error))
     return nullptr;
@@ -200,7 +197,7 @@ bool ModuleList::Free(HMODULE handle) {
     module = FindLocked(handle);
     if (!module)
       return false;
-    if (module == m_program || module->Kind() == ModuleKind::SystemLibrary || --module->m_references > 0)
+    if (module == m_program || module->Kind() == ModuleKind::Pseudo || --module->m_references > 0)
       return true;
     m_modules.erase(std::find(m_modules.begin(), m_modules.end(), module));
   }
@@ -212,8 +209,8 @@ HMODULE ModuleList::Find(const WCHAR* name) {
   if (!name)
     return ProgramModule();
   const std::u16string wanted(name);
-  if (LoadedModule* system = FindSystemLibrary(wanted))
-    return Handle(system);
+  if (LoadedModule* pseudo = PseudoModule(wanted))
+    return Handle(pseudo);
   const bool byPath = wanted.find(u'\\') != std::u16string::npos;
   const std::u16string withExtension = HasExtension(wanted) ? wanted : wanted + kLibraryExtension;
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -243,12 +240,23 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
     *error = ERROR_INVALID_HANDLE;
     return false;
   }
-  if (module->Kind() == ModuleKind::SystemLibrary) {
-    const int library = SystemLibraryIndex(FileNameOf(module->DevicePath()).c_str());
-    *address = reinterpret_cast<void*>(SystemLibraryExports::Instance().Find(library, name));
-  } else {
-    *address = module->FindOwnSymbol(name);
+  int pseudo = PseudoIndexLocked(module);
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindNamed(pseudo, name))
+                         : module->FindOwnSymbol(name);
+  if (!*address)
+    *error = ERROR_PROC_NOT_FOUND;
+  return *address != nullptr;
+}
+
+bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD* error) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  LoadedModule* module = FindLocked(handle);
+  if (!module) {
+    *error = ERROR_INVALID_HANDLE;
+    return false;
   }
+  int pseudo = PseudoIndexLocked(module);
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindOrdinal(pseudo, ordinal)) : nullptr;
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;

@@ -1,11 +1,9 @@
 // The modules of the process, by handle. An HMODULE is the address of its
-// LoadedModule; the program's and the platform's own modules (the system
-// libraries of module/SystemLibraryExports.h) are always there and are never
-// unloaded.
+// LoadedModule; the program's and the platform's own (pseudo-)modules are
+// always there and are never unloaded.
 #pragma once
 
 #include "module/LoadedModule.h"
-#include "module/SystemLibraryExports.h"
 
 #include <windows.h>
 
@@ -31,11 +29,12 @@ class ModuleList {
   HMODULE Find(const WCHAR* name);
 
   HMODULE ProgramModule() { return Handle(m_program); }
-  HMODULE CoreModule() { return Handle(m_system[0]); }
 
   // Copies what the caller needs of a module while it cannot be unloaded.
   bool DevicePath(HMODULE module, std::u16string* path);
   bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
+  // Only pseudo-modules export by ordinal.
+  bool FindOrdinal(HMODULE module, WORD ordinal, void** address, DWORD* error);
   bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
 
  private:
@@ -43,17 +42,18 @@ class ModuleList {
 
   static HMODULE Handle(LoadedModule* module) { return reinterpret_cast<HMODULE>(module); }
   LoadedModule* FindLocked(HMODULE module) const;
-  // The system library a name or device path stands for, or null.
-  LoadedModule* FindSystemLibrary(const std::u16string& name) const;
   LoadedModule* FindLoadedLocked(ModuleKind kind, const std::string& hostPath) const;
   bool Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const;
   LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
   static void Unload(LoadedModule* module);
+  // The always-loaded pseudo-module of that name, or null.
+  LoadedModule* PseudoModule(const std::u16string& name) const;
+  int PseudoIndexLocked(const LoadedModule* module) const;
 
   std::mutex m_mutex;
-  std::vector<LoadedModule*> m_modules;  // the program and the system libraries first
+  std::vector<LoadedModule*> m_modules;  // the program and the pseudo-modules first
+  std::vector<LoadedModule*> m_pseudo;   // in the order of PseudoModules::Table
   LoadedModule* m_program;
-  LoadedModule* m_system[kSystemLibraryCount];  // in the order of kSystemLibraryNames
 };
 
 }  // namespace platform

@@ -16,13 +16,15 @@ namespace platform {
 // bytes stay valid until the module is freed.
 bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
 
-// Adds an export of a system library the platform stands for
-// ("coredll.dll", "aygshell.dll", "imgdecmp.dll"), found by GetProcAddressW
-// by its exact name. Parts of the layer call this from a static
-// initialiser. False for another library, out of memory or a taken name.
-bool RegisterSystemExport(const char16_t* library, const char* name, FARPROC address);
-// The same for "coredll.dll".
+// Adds an export of the "coredll.dll" pseudo-module, found by
+// GetProcAddressW by its exact name. Parts of the layer call this from a
+// static initialiser. False when out of memory or the name is taken.
 bool RegisterCoreDllExport(const char* name, FARPROC address);
+
+// Adds an export of one of the layer's pseudo-modules ("coredll.dll",
+// "note_prj.dll", "aygshell.dll", "imgdecmp.dll"): by its exact name, or by ordinal when
+// name is null. False for an unknown module or a taken name or ordinal.
+bool RegisterPseudoExport(const char16_t* module, const char* name, WORD ordinal, FARPROC address);
 
 }  // namespace platform
 
