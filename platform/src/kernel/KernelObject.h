@@ -27,6 +27,7 @@ enum class ObjectKind {
   File,
   Find,
   Volume,
+  Internet,
   Other,
 };
 
