@@ -4,6 +4,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/StartupWindow.h"
+#include "foundation/Allocator.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
@@ -207,11 +208,15 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   const bool hasCommandLine = commandLine && commandLine[0];
   if (hasCommandLine)
     SetPowerOn();
+  if (!CreateAllocator())
+    return -1;
   BuildPaths();
   LoadSettings();
   CopyIdentity();
-  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine))
+  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine)) {
+    DestroyAllocator();
     return 0;
+  }
 
   LoadLanguage(instance, m_keyName, kLanguageModule);
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
@@ -223,6 +228,7 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
     MessageLoop();
   Shutdown(!started);
   FreeLanguage();
+  DestroyAllocator();
   if (m_powerOffAfterExit)
     PowerOff();
   return result;

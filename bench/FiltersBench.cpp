@@ -1,17 +1,17 @@
 // Bench driver of the built-in filters, run by bench/filters.sh.
 //   FiltersBench speech <out.raw> <seconds>   writes 16 kHz mono speech-like PCM
-//   FiltersBench record <in.raw>              16 kHz mono through noise, voice
-//                                             activation, gain and level meter
-//                                             in 100 ms capture buffers
-//   FiltersBench eq <in.raw>                  44.1 kHz stereo through the
-//                                             equalizer ("Rock") in 1 s buffers
-// Prints the seconds spent processing (reading the file excluded) and the
-// output's length in bytes. Not part of the system: a host program linked with
-// the audio library.
-#include <chrono>
+//   FiltersBench <chain> <in.raw>             runs the file through a chain,
+//                                             read in blocks of one second
+// Chains: record (noise, voice activation, gain and level meter on 16 kHz
+// mono, in the 100 ms buffers of the wave input), gate, vas, meter (each of
+// those alone), eq (the equalizer with "Rock" on 44.1 kHz stereo, a second at
+// a time, as the wave output refills). Prints the bytes that came out. Not
+// part of the system: a host program linked with the audio library.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,18 +27,6 @@ namespace {
 int Fail(const char* what) {
   std::fprintf(stderr, "FiltersBench: %s\n", what);
   return 1;
-}
-
-bool ReadAll(const char* path, std::vector<BYTE>* bytes) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  bytes->resize(size > 0 ? static_cast<size_t>(size) : 0);
-  const bool read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-  std::fclose(file);
-  return read;
 }
 
 WAVEFORMATEX Pcm(DWORD rate, WORD channels) {
@@ -96,78 +84,106 @@ int Speech(const char* path, int seconds) {
   return 0;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+struct Chain {
+  AudioFilter* tail = nullptr;
+  WAVEFORMATEX format;
+  DWORD pieceBytes;  // processed at a time
+  DWORD roomBytes;   // the buffer's capacity
+  AudioFilter* meter = nullptr;
+};
+
+// Links filters head first; the chain holds the references.
+AudioFilter* Link(AudioFilter* const* filters, int count) {
+  for (int i = 1; i < count; ++i) filters[i]->SetUpstream(filters[i - 1]);
+  return filters[count - 1];
 }
 
-int Record(const std::vector<BYTE>& input) {
-  const WAVEFORMATEX format = Pcm(16000, 1);
-  AudioFilter* noise = Make(CreateNoiseFilter, format);
-  AudioFilter* vas = Make(CreateVasFilter, format);
-  AudioFilter* gain = Make(CreateGainFilter, format);
-  AudioFilter* meter = Make(CreateVolumeFilter, format);
-  if (!noise || !vas || !gain || !meter) return Fail("cannot make the recording chain");
-  noise->Control(kFilterBypass, 0, 0);
-  noise->Control(kNoiseSetLevel, 180, 0);
-  gain->Control(kFilterBypass, 0, 0);
-  gain->Control(kGainSetStrength, 150, 0);
-  vas->SetUpstream(noise);
-  gain->SetUpstream(vas);
-  meter->SetUpstream(gain);
+bool MakeChain(const std::string& name, Chain* chain) {
+  if (name == "eq") {
+    chain->format = Pcm(44100, 2);
+    AudioFilter* eq = Make(CreateEqFilter, chain->format);
+    if (!eq) return false;
+    const int rock[10] = {40, 25, -25, -50, -20, 20, 40, 50, 50, 50};
+    eq->Control(kFilterBypass, 0, 0);
+    eq->Control(kEqSetPreamp, 0, 0);
+    for (int band = 0; band < 10; ++band)
+      eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(static_cast<INT_PTR>(rock[band])));
+    chain->tail = eq;
+    chain->pieceBytes = chain->format.nAvgBytesPerSec;
+    chain->roomBytes = chain->pieceBytes;
+    return true;
+  }
+  chain->format = Pcm(16000, 1);
+  chain->pieceBytes = 3200;  // 100 ms, as the wave input delivers it
+  AudioFilter* noise = nullptr;
+  AudioFilter* vas = nullptr;
+  AudioFilter* gain = nullptr;
+  AudioFilter* meter = nullptr;
+  if (name == "record" || name == "gate") {
+    noise = Make(CreateNoiseFilter, chain->format);
+    if (!noise) return false;
+    noise->Control(kFilterBypass, 0, 0);
+    noise->Control(kNoiseSetLevel, 180, 0);
+  }
+  if (name == "record" || name == "vas") {
+    vas = Make(CreateVasFilter, chain->format);
+    if (!vas) return false;
+  }
+  if (name == "record") {
+    gain = Make(CreateGainFilter, chain->format);
+    if (!gain) return false;
+    gain->Control(kFilterBypass, 0, 0);
+    gain->Control(kGainSetStrength, 150, 0);
+  }
+  if (name == "record" || name == "meter") {
+    meter = Make(CreateVolumeFilter, chain->format);
+    if (!meter) return false;
+    chain->meter = meter;
+  }
+  AudioFilter* filters[4];
+  int count = 0;
+  for (AudioFilter* filter : {noise, vas, gain, meter}) {
+    if (filter) filters[count++] = filter;
+  }
+  if (count == 0) return false;
+  chain->tail = Link(filters, count);
+  chain->roomBytes = static_cast<DWORD>(chain->tail->Control(kFilterOutputBytes, chain->pieceBytes, 0));
+  return true;
+}
 
-  const DWORD chunk = 3200;  // 100 ms, as the wave input delivers it
-  std::vector<BYTE> buffer(meter->Control(kFilterOutputBytes, chunk, 0));
+// Reads the file a second at a time and runs each piece through the chain.
+int Run(const std::string& name, const char* path) {
+  Chain chain;
+  if (!MakeChain(name, &chain)) return Fail("cannot make the chain");
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return Fail("cannot read the input");
+  const DWORD second = chain.format.nAvgBytesPerSec;
+  std::vector<BYTE> block(second);
+  std::vector<BYTE> buffer(chain.roomBytes);
   BYTE levels[255];
   size_t written = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (size_t at = 0; at + chunk <= input.size(); at += chunk) {
-    std::memcpy(buffer.data(), input.data() + at, chunk);
-    AudioBuffer pcm{buffer.data(), static_cast<DWORD>(buffer.size()), chunk};
-    if (!meter->Process(&pcm)) return Fail("the chain failed");
-    written += pcm.length;
-    meter->Control(kVolumeGetLevels, reinterpret_cast<UINT_PTR>(levels), sizeof levels);
+  size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    for (size_t at = 0; at < got; at += chain.pieceBytes) {
+      const DWORD length = static_cast<DWORD>(std::min<size_t>(chain.pieceBytes, got - at));
+      std::memcpy(buffer.data(), block.data() + at, length);
+      AudioBuffer pcm{buffer.data(), static_cast<DWORD>(buffer.size()), length};
+      if (!chain.tail->Process(&pcm)) return Fail("the chain failed");
+      written += pcm.length;
+      if (chain.meter) chain.meter->Control(kVolumeGetLevels, reinterpret_cast<UINT_PTR>(levels), sizeof levels);
+    }
   }
-  const double took = Seconds(std::chrono::steady_clock::now() - start);
-  meter->Release();
-  std::printf("%.6f %zu\n", took, written);
-  return 0;
-}
-
-int Equalize(const std::vector<BYTE>& input) {
-  AudioFilter* eq = Make(CreateEqFilter, Pcm(44100, 2));
-  if (!eq) return Fail("cannot make the equalizer");
-  const int rock[10] = {40, 25, -25, -50, -20, 20, 40, 50, 50, 50};
-  eq->Control(kFilterBypass, 0, 0);
-  eq->Control(kEqSetPreamp, 0, 0);
-  for (int band = 0; band < 10; ++band)
-    eq->Control(kEqSetBandGain, band, static_cast<UINT_PTR>(static_cast<INT_PTR>(rock[band])));
-
-  const DWORD chunk = 44100 * 4;  // one second, as the wave output refills
-  std::vector<BYTE> buffer(chunk);
-  size_t written = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (size_t at = 0; at < input.size(); at += chunk) {
-    const DWORD length = static_cast<DWORD>(std::min<size_t>(chunk, input.size() - at));
-    std::memcpy(buffer.data(), input.data() + at, length);
-    AudioBuffer pcm{buffer.data(), chunk, length};
-    if (!eq->Process(&pcm)) return Fail("the equalizer failed");
-    written += pcm.length;
-  }
-  const double took = Seconds(std::chrono::steady_clock::now() - start);
-  eq->Release();
-  std::printf("%.6f %zu\n", took, written);
+  std::fclose(file);
+  chain.tail->Release();
+  std::printf("%zu\n", written);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: FiltersBench speech|record|eq <file> [seconds]");
+  if (argc < 3) return Fail("usage: FiltersBench speech|record|gate|vas|meter|eq <file> [seconds]");
   const std::string mode = argv[1];
   if (mode == "speech") return Speech(argv[2], argc > 3 ? std::atoi(argv[3]) : 600);
-  std::vector<BYTE> input;
-  if (!ReadAll(argv[2], &input)) return Fail("cannot read the input");
-  if (mode == "record") return Record(input);
-  if (mode == "eq") return Equalize(input);
-  return Fail("unknown mode");
+  return Run(mode, argv[2]);
 }

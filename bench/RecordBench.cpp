@@ -1,25 +1,30 @@
-// Bench driver: records through the system's recorder (wave input -> Sonarix
-// -> buffered file writer) as fast as the input back end can deliver, and
-// prints the wall seconds the recording took.
-//   RecordBench <device root> <host Sonarix.dll> <seconds>
-// The script sets VOCEL_AUDIO_IN (a looped WAV file) and VOCEL_AUDIO_CLOCK=0.
-// Prints wall seconds, recorded ms and captured ms.
-#include <chrono>
+// Bench driver: records the whole input through the audio engine as the
+// program does: wave input -> noise, voice activation, automatic gain and
+// level meter (the engine's recording chain) -> Sonarix -> buffered file
+// writer, then stops and waits for the file to be finished.
+//   RecordBench <device root> <input bytes>
+// The script has put Sonarix.dll into the device root's program folder.
+// The script sets VOCEL_AUDIO_IN (a WAV file of 16 kHz mono PCM) and
+// VOCEL_AUDIO_CLOCK=0: the input then moves as fast as the recorder hands
+// its buffers back, never ahead of it. Prints the bytes captured.
+// Not part of the system: a host program linked with the audio library.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include <windows.h>
 #include <vocel/audio.h>
 #include <vocel/device.h>
 
-#include "audio/codecs/CodecRegistry.h"
-#include "audio/recorder/Recorder.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/filters/GainFilter.h"
+#include "audio/filters/NoiseFilter.h"
 
 namespace {
 
 constexpr WCHAR kPluginDevicePath[] = u"\\Program Files\\Vocel\\Sonarix.dll";
 constexpr WCHAR kKey[] = u"\\Software\\Tarvo\\Formats\\OGG encoder";
+constexpr WCHAR kRecording[] = u"\\My Documents\\bench.ogg";
+constexpr DWORD kWaitMs = 600000;
 
 int Fail(const char* what) {
   std::fprintf(stderr, "RecordBench: %s\n", what);
@@ -44,45 +49,87 @@ bool RegisterPlugin() {
   return ok;
 }
 
+struct Events {
+  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG openResult = 0;
+};
+
+LRESULT OnRecorderEvent(Recorder*, UINT code, BOOL result, LPARAM, void* user) {
+  Events* events = static_cast<Events*>(user);
+  if (code == kRecorderEventOpen) {
+    events->openResult = result;
+    SetEvent(events->opened);
+  } else if (code == kRecorderEventClose) {
+    SetEvent(events->closed);
+  }
+  return 0;
+}
+
+// The filters the program configures for recording, head first.
+bool MakeFilters(CodecRegistry* registry, AudioFilter** filters) {
+  const WCHAR* names[4] = {u"Noise Audio Filter", u"VAS Audio Filter", u"Gain Audio Filter",
+                           u"Volume Audio Filter"};
+  for (int i = 0; i < 4; ++i) {
+    if (!registry->CreateFilter(&filters[i], names[i]) || !filters[i])
+      return false;
+  }
+  return true;
+}
+
+// Switched on as the transport switches them on once the chain is opened,
+// at the settings of the bench of the filters.
+void SwitchOn(AudioFilter** filters) {
+  filters[0]->Control(kFilterBypass, 0, 0);
+  filters[0]->Control(kNoiseSetLevel, 180, 0);
+  filters[2]->Control(kFilterBypass, 0, 0);
+  filters[2]->Control(kGainSetStrength, 150, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4)
-    return Fail("usage: RecordBench <device root> <Sonarix.dll> <seconds>");
+  if (argc != 3)
+    return Fail("usage: RecordBench <device root> <input bytes>");
   device::SetRoot(argv[1]);
-  if (!device::EnsureLayout())
+  if (!device::EnsureLayout() || !RegisterPlugin())
     return Fail("device root");
-  const std::string plugin = std::string(argv[1]) + "/fs/Program Files/Vocel/Sonarix.dll";
-  if (std::system(("mkdir -p '" + std::string(argv[1]) + "/fs/Program Files/Vocel' && cp '" + argv[2] + "' '" +
-                   plugin + "'").c_str()) != 0 ||
-      !RegisterPlugin())
-    return Fail("installing the plug-in");
-  const DWORD wantMs = static_cast<DWORD>(std::atoi(argv[3])) * 1000;
+  DeleteFileW(kRecording);  // of the run before
+  const unsigned long long inputBytes = std::strtoull(argv[2], nullptr, 10);
 
-  CodecRegistry* registry = CreateCodecRegistry();
-  if (!registry || !registry->Load(GetFormatsKeyPath(), nullptr))
-    return Fail("codec registry");
-  Recorder* recorder = nullptr;
-  if (!CreateRecorder(&recorder))
-    return Fail("recorder");
-  FormatBlock format = {};
-  format.format = {WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, kFormatBlockCbSize};
-  format.quality = 2;
-  RecordParams params{u"\\My Documents\\bench.ogg", u"OGG encoder", &format};
-  if (!recorder->Open(&params, registry, FALSE))
-    return Fail("open");
-
-  const auto start = std::chrono::steady_clock::now();
-  if (!recorder->Start())
-    return Fail("start");
-  while (recorder->GetRecordedMs() < wantMs && recorder->GetState(TRUE) == kRecorderStateRecording)
-    Sleep(1);
-  const DWORD recordedMs = recorder->GetRecordedMs();
-  recorder->Release();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // Without a clock limit the driver runs ahead of the processing thread and
-  // fills buffers again before they are used, so the input loops its file.
-  const double capturedMs = device::AudioBytesCaptured() / 32.0;
-  std::printf("%.6f %u %.0f\n", seconds, recordedMs, capturedMs);
-  return recordedMs >= wantMs ? 0 : Fail("the recording ended early");
+  Events events;
+  AudioFilter* filters[4] = {};
+  {
+    AudioEngine engine;
+    engine.SetRecorderCallback(OnRecorderEvent, &events);
+    FormatBlock format = {};
+    format.format = {WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, kFormatBlockCbSize};
+    format.quality = 2;
+    if (!engine.OpenRecorder(kRecording, u"OGG encoder", &format) ||
+        WaitForSingleObject(events.opened, kWaitMs) != WAIT_OBJECT_0 || !events.openResult)
+      return Fail("open");
+    CodecRegistry* registry = engine.GetCodecRegistry();
+    const bool made = registry && MakeFilters(registry, filters);
+    if (registry)
+      registry->Release();
+    if (!made || !engine.BuildRecordChain(filters, 4))
+      return Fail("the recording chain");
+    SwitchOn(filters);
+    device::ResetAudioCounters();
+    if (!engine.ToggleRecordPause())
+      return Fail("start");
+    // The whole file captured; the stop hands what is still queued to the
+    // chain and the encoder before the file is finished.
+    while (device::AudioBytesCaptured() < inputBytes)
+      Sleep(1);
+    if (!engine.Stop() || WaitForSingleObject(events.closed, kWaitMs) != WAIT_OBJECT_0)
+      return Fail("stop");
+    engine.ReleaseBitDepthFilters();
+  }
+  for (AudioFilter* filter : filters) {
+    if (filter)
+      filter->Release();
+  }
+  std::printf("%llu\n", device::AudioBytesCaptured());
+  return 0;
 }

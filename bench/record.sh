@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Capture throughput of the recorder on the file input back end with no clock
-# limit: seconds of 16 kHz mono audio recorded to OGG (Sonarix, level 2) per
-# second of wall time, beside oggenc -q 5 (the same Vorbis quality) encoding
-# the same PCM in the same run. Prints both and the ratio recorder/oggenc.
+# Recording speed against a peer pipeline, in the same run: N s of 16 kHz
+# mono speech-like audio recorded to OGG (Sonarix, level 2) through the audio
+# engine with the chain it builds for a recording (noise, voice activation,
+# automatic gain, level meter), against sox running its nearest chain (a
+# compander as noise gate, silence removal of pauses from 3 s, a compander as
+# automatic gain, stats) into oggenc -q 5 (the same Vorbis quality). Both
+# sides are timed as whole processes, run by turns ($RECORD_BENCH_RUNS times
+# each, default 5); printed are the median and best wall seconds and the time
+# ratios recorder/peer.
+#
+# The recorder's input is the WAV file on the file input back end with no
+# clock limit: the input moves as fast as the recorder hands its capture
+# buffers back to it (ten in flight), so it is paced by the recorder and the
+# whole file is recorded exactly once.
 # Needs a build (script/build), a C++ compiler, sox and oggenc.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 seconds=${RECORD_BENCH_SECONDS:-120}
-runs=${RECORD_BENCH_RUNS:-3}
+runs=${RECORD_BENCH_RUNS:-5}
+source "$root/bench/alternate.sh"
 
 [ -f "$build/bin/Sonarix.dll" ] || { echo "no $build/bin/Sonarix.dll: run script/build first" >&2; exit 1; }
 for tool in sox oggenc c++; do
@@ -23,31 +34,20 @@ c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include
   -Wl,--end-group "$build/bin/libvocelplatform.so" -Wl,-rpath,"$build/bin" -o "$work/RecordBench"
 
 # Speech-like input: a swept tone over pink noise, with a pause every few seconds.
-sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wavpcm "$work/in.wav" synth "$seconds" pinknoise synth "$seconds" sine mix 200-2000 \
-  tremolo 0.3 90 vol 0.5
+sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wavpcm "$work/in.wav" synth "$seconds" pinknoise \
+  synth "$seconds" sine mix 200-2000 tremolo 0.3 90 vol 0.5
+pcm_bytes=$((seconds * 32000))
+mkdir -p "$work/device/fs/Program Files/Vocel"
+cp "$build/bin/Sonarix.dll" "$work/device/fs/Program Files/Vocel/"
 
-# Best of $runs: the recorder's own wall time, and oggenc's. With no clock
-# limit the input device captures faster than the processing thread encodes;
-# buffers are then refilled before use (the design allows nine buffer
-# durations of processing), so the file input is looped to keep the content
-# real audio. The throughput measured is the processing thread's: chain,
-# encoder and writer on every buffer.
-best() { sort -g | head -1; }
-ours=$(for _ in $(seq "$runs"); do
-  rm -rf "$work/device"
-  VOCEL_AUDIO_IN="wavloop:$work/in.wav" VOCEL_AUDIO_CLOCK=0 "$work/RecordBench" "$work/device" \
-    "$build/bin/Sonarix.dll" "$seconds" | awk '{ print $1 }'
-done | best)
-peer=$(for _ in $(seq "$runs"); do
-  start=$(date +%s.%N)
-  oggenc -Q -q 5 -o "$work/peer.ogg" "$work/in.wav"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-done | best)
+recorder() {
+  VOCEL_AUDIO_IN="wav:$work/in.wav" VOCEL_AUDIO_CLOCK=0 "$work/RecordBench" "$work/device" "$pcm_bytes"
+}
+peer() {
+  sox -q "$work/in.wav" -t wav - compand 0.002,0.1 -60,-60,-45,-45 0 silence -l 1 0.02 0.5% -1 3.0 0.5% \
+    compand 0.005,5 -70,-60,-20,-10 -5 -90 0.5 stats 2>/dev/null | oggenc -Q -q 5 -o "$work/peer.ogg" -
+}
 
-awk -v s="$seconds" -v o="$ours" -v p="$peer" 'BEGIN {
-  printf "%-10s %12s %14s\n", "", "wall_s", "audio_s/wall_s"
-  printf "%-10s %12.3f %14.1f\n", "recorder", o, s / o
-  printf "%-10s %12.3f %14.1f\n", "oggenc", p, s / p
-  printf "ratio recorder/oggenc (throughput): %.3f\n", p / o
-}'
+echo "$seconds s of audio per run; ratio = recorder/peer wall time"
+alternate_header
+alternate record "$runs" recorder peer

@@ -4,21 +4,13 @@
 
 #include <cstring>
 
+#include <vocel/scopedlock.h>
+
 namespace {
 
 constexpr WCHAR kInternalError[] = u"Internal error!";
 constexpr WCHAR kUnknownError[] = u"Unknown error!";
 constexpr size_t kMaxTextChars = MAX_PATH - 1;
-
-// Holds the stack's lock for a scope.
-class StackLock {
- public:
-  explicit StackLock(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-  ~StackLock() { LeaveCriticalSection(m_lock); }
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 void ConvertFileName(const char* file, WCHAR* out) {
   out[0] = 0;
@@ -51,7 +43,7 @@ ErrorStack::ErrorStack() : m_count(0) {
 ErrorStack::~ErrorStack() { DeleteCriticalSection(&m_lock); }
 
 void ErrorStack::SetTitle(const WCHAR* title, int version) {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   WCHAR versionText[32];
   swprintf(versionText, 32, u"v%d.%d%d", version / 100, (version % 100) / 10, version % 10);
   if (title && *title)
@@ -62,7 +54,7 @@ void ErrorStack::SetTitle(const WCHAR* title, int version) {
 
 void ErrorStack::PushRecord(const char* file, int line, DWORD code, const WCHAR* format,
                             va_list arguments) {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   // A full stack keeps its seven oldest records and always the newest.
   if (m_count < kMaxEntries)
     ++m_count;
@@ -98,17 +90,17 @@ void ErrorStack::PushCode(const char* file, int line, DWORD code) {
 }
 
 DWORD ErrorStack::GetLastCode() {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   return m_count ? m_entries[m_count - 1].code : 0;
 }
 
 void ErrorStack::Clear() {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   m_count = 0;
 }
 
 void ErrorStack::Show(HWND owner) {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (m_count == 0)
     return;
   const WCHAR* text = kInternalError;
@@ -124,12 +116,12 @@ void ErrorStack::Show(HWND owner) {
 }
 
 int ErrorStack::Count() {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   return m_count;
 }
 
 ErrorEntry ErrorStack::Entry(int number) {
-  StackLock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   ErrorEntry entry{};
   if (number >= 1 && number <= m_count)
     entry = m_entries[number - 1];

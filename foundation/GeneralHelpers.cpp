@@ -128,8 +128,15 @@ BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to) {
   }
   if (!CopyFileW(from, to, FALSE))
     return FALSE;
-  DeleteFileW(from);
-  return TRUE;
+  if (DeleteFileW(from))
+    return TRUE;
+  // The source stays (open elsewhere, read-only): this was no move, and a
+  // second copy of the file is not what the caller asked for.
+  DWORD error = GetLastError();
+  SetFileAttributesW(to, FILE_ATTRIBUTE_NORMAL);  // the copy took the source's read-only mark
+  DeleteFileW(to);
+  SetLastError(error);
+  return FALSE;
 }
 
 DWORD Crc32(const void* data, DWORD length, DWORD crc) {

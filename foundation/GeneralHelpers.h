@@ -35,7 +35,9 @@ BOOL HasSubfolder(const WCHAR* pattern);
 
 // Moves from to to, replacing a file of another name at to; a move that
 // fails is done as copy and delete; a folder that cannot be moved is
-// created at to (its contents are the caller's to move).
+// created at to (its contents are the caller's to move). When the source
+// cannot be deleted after the copy, the copy is removed again and FALSE
+// returned with the delete's error.
 BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
 
 // Converts a file time to a SYSTEMTIME, first to local time when toLocal is

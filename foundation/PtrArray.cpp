@@ -22,7 +22,11 @@ void* GrowArray(int growStep, void* items, int addCount, size_t itemSize, int* c
   if (valid) {
     const int newCount = oldCount + addCount;
     if (*capacity < newCount) {
-      const long long grown = *capacity + (static_cast<long long>(addCount) / growStep + 1) * growStep;
+      // A failed grow leaves capacity 0 with the elements still in place, so
+      // the next grow starts from whichever is larger: growing from 0 would
+      // allocate less than the elements already hold.
+      const long long base = *capacity > oldCount ? *capacity : oldCount;
+      const long long grown = base + (static_cast<long long>(addCount) / growStep + 1) * growStep;
       void* moved = nullptr;
       if (grown <= INT_MAX && static_cast<unsigned long long>(grown) <= SIZE_MAX / itemSize)
         moved = ArrayRealloc(items, static_cast<size_t>(grown) * itemSize);

@@ -80,10 +80,12 @@ bool OutOfMemory() {
   return Fail(kSkinParseFailed);
 }
 
-// Stack bookkeeping of the equivalent shift-reduce parser.
+// Stack bookkeeping of the equivalent shift-reduce parser. That stack grows
+// as soon as it is full, and may not grow to the limit: reaching
+// kStackLimit entries is already an overflow.
 bool Shift(int entries = 1) {
   g_parse.stackDepth += entries;
-  if (g_parse.stackDepth > kStackLimit) {
+  if (g_parse.stackDepth >= kStackLimit) {
     ReportSkinError(kStackOverflow);
     return Fail(kSkinParseStackOverflow);
   }

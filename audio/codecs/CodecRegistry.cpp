@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <vocel/scopedlock.h>
+
 #include "audio/streams/StreamFactory.h"
 #include "foundation/RegKey.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 const WCHAR kFormatsKeyPath[] = u"\\Software\\Tarvo\\Formats";
 const WCHAR kGetFormatsExport[] = u"GetFormats";
+constexpr DWORD kMediaInfoBlockBytes = 32768;
 
 // Registration subkey names are read into a buffer of this many characters.
 constexpr DWORD kSubKeyChars = 32;
@@ -111,17 +114,6 @@ T* AppendKeepingRows(RecordArray<T>* list) {
   return list->items + list->count - 1;
 }
 
-class LockHolder {
- public:
-  explicit LockHolder(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-  ~LockHolder() { LeaveCriticalSection(m_lock); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
-
 }  // namespace
 
 const WCHAR* GetFormatsKeyPath() {
@@ -155,7 +147,7 @@ LONG CodecRegistry::Release() {
 }
 
 BOOL CodecRegistry::Load(const WCHAR* keyPath, GetFormatsFn builtin) {
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   BOOL loaded = FALSE;
   if (keyPath && ReadRegistrations(keyPath))
     loaded = TRUE;
@@ -349,7 +341,7 @@ BOOL CodecRegistry::CreateCodec(void** out, const WCHAR* path, const WCHAR* name
   if (!out || (!path && !name))
     return FALSE;
   *out = nullptr;
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   const int row = name ? FindRowByName(name, type) : FindRowByExtension(ExtensionOf(path), type);
   if (row < 0 || !EnsureBound(row))
     return FALSE;
@@ -380,7 +372,7 @@ BOOL CodecRegistry::CreateFilter(AudioFilter** out, const WCHAR* name) {
   if (!out || !name)
     return FALSE;
   *out = nullptr;
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   const int row = FindRowByName(name, kCodecTypeFilter);
   if (row < 0 || !EnsureBound(row))
     return FALSE;
@@ -395,7 +387,7 @@ BOOL CodecRegistry::CreateFilter(AudioFilter** out, const WCHAR* name) {
 }
 
 int CodecRegistry::GetCount() {
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   return m_entries.count;
 }
 
@@ -414,7 +406,7 @@ void CodecRegistry::CopyRow(int row, CodecInfo* out) const {
 BOOL CodecRegistry::GetEntry(CodecInfo* out, int index) {
   if (!out)
     return FALSE;
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   if (index < 0 || index >= m_entries.count) {
     *out = CodecInfo{};
     return FALSE;
@@ -424,7 +416,7 @@ BOOL CodecRegistry::GetEntry(CodecInfo* out, int index) {
 }
 
 BOOL CodecRegistry::FindByName(const WCHAR* name, CodecInfo* out, int* index) {
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   int row = -1;
   for (int i = 0; name && i < m_entries.count && row < 0; ++i) {
     if (m_entries.items[i].name && wcscmp(m_entries.items[i].name, name) == 0)
@@ -442,7 +434,7 @@ BOOL CodecRegistry::FindByName(const WCHAR* name, CodecInfo* out, int* index) {
 }
 
 BOOL CodecRegistry::FindByExtension(const WCHAR* ext, DWORD type, CodecInfo* out, int* index) {
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   const int row = ext ? FindRowByExtension(ext, type) : -1;
   if (index)
     *index = row;
@@ -467,7 +459,7 @@ HICON LoadSmallIcon(HMODULE module, DWORD iconId) {
 HICON CodecRegistry::LoadIcon(const WCHAR* ext, WCHAR* modulePathOut, DWORD* iconIdOut) {
   if (!ext)
     return nullptr;
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   int libraryRow = -1;
   for (int i = 0; i < m_entries.count && libraryRow < 0; ++i) {
     const CodecEntry& entry = m_entries.items[i];
@@ -500,9 +492,11 @@ BOOL CodecRegistry::ReadMediaInfo(const WCHAR* path, MediaInfo* out) {
   if (!path || !out)
     return FALSE;
   memset(out, 0, sizeof *out);
-  LockHolder hold(&m_lock);
+  device::ScopedLock hold(&m_lock);
   Stream* stream = nullptr;
-  if (OpenFileStream(&stream, path, TRUE) != 0)
+  // Blocks of 32 KB read on this thread: decoders may parse the header in
+  // place through GetBuffer.
+  if (OpenReadStream(&stream, path, kMediaInfoBlockBytes, 0, FALSE) != 0)
     return FALSE;
   Decoder* decoder = nullptr;
   BOOL opened = FALSE;

@@ -13,6 +13,12 @@ constexpr DWORD kFilterOutputBytes = 2;
 constexpr DWORD kFilterInputBytes = 3;
 // a != 0 bypasses the filter (Process still runs the upstream), a = 0 activates it.
 constexpr DWORD kFilterBypass = 4;
+// Drops audio the filter holds back for later output (the voice activation's
+// held pause), without touching the rest of its state; result 0. A filter
+// answers it for itself only: the recorder sends it to every filter of its
+// chain when a paused recording resumes, since what was held back then came
+// from the paused span.
+constexpr DWORD kFilterDropHeld = 5;
 // The first id a filter defines for itself.
 constexpr DWORD kFilterFirstOwnControl = 17;
 

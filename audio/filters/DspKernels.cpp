@@ -1,5 +1,9 @@
 #include "audio/filters/DspKernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 32-bit arithmetic that wraps like the processor's registers: the recursive
@@ -80,6 +84,36 @@ void DspMin(const int16_t* x, int n, int16_t* out) {
   for (int i = 0; i < n; ++i)
     if (x[i] < smallest) smallest = x[i];
   *out = smallest;
+}
+
+void DspMinMax(const uint8_t* samples, int n, int16_t* smallest, int16_t* largest) {
+  int16_t low = INT16_MAX, high = INT16_MIN;
+  int i = 0;
+#if defined(__SSE2__)
+  // Eight samples a step, on unaligned loads (x86 reads little-endian).
+  if (n >= 8) {
+    __m128i lows = _mm_set1_epi16(INT16_MAX), highs = _mm_set1_epi16(INT16_MIN);
+    for (; i + 8 <= n; i += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+      lows = _mm_min_epi16(lows, eight);
+      highs = _mm_max_epi16(highs, eight);
+    }
+    alignas(16) int16_t lanes[2][8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), highs);
+    for (int lane = 0; lane < 8; ++lane) {
+      if (lanes[0][lane] < low) low = lanes[0][lane];
+      if (lanes[1][lane] > high) high = lanes[1][lane];
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const int16_t sample = static_cast<int16_t>(samples[2 * i] | samples[2 * i + 1] << 8);
+    if (sample < low) low = sample;
+    if (sample > high) high = sample;
+  }
+  *smallest = low;
+  *largest = high;
 }
 
 void DspGainShift(int32_t g, int16_t* x, int n, int s) {

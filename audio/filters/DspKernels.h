@@ -19,6 +19,10 @@ void DspMax(const int16_t* x, int n, int16_t* out);
 
 // *out = the smallest x[i] (32767 for n < 1).
 void DspMin(const int16_t* x, int n, int16_t* out);
+// Both extremes of n little-endian 16-bit samples at any byte address, as
+// DspMin and DspMax give them, in one pass and without copying the samples
+// to an aligned array first.
+void DspMinMax(const uint8_t* samples, int n, int16_t* smallest, int16_t* largest);
 
 // x[i] = sat16((x[i] * g) >> s) for s > 0 (arithmetic shift), sat16(x[i] * g)
 // for s = 0. For s < 0 the product is first limited to what still fits 16 bits

@@ -3,9 +3,11 @@
 #include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The vector code is compiled for processors newer than the build's
+// baseline and runs only where the processor says it has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
-#define EQ_HAVE_AVX2_PATH 1
+#define EQ_HAVE_VECTOR_PATHS 1
 #endif
 
 namespace {
@@ -31,13 +33,31 @@ inline int32_t Preamplified(const uint8_t* at, int32_t preamp) {
   return Saturate16((ReadSample(at) * preamp) >> kQ11Shift);
 }
 
-#ifdef EQ_HAVE_AVX2_PATH
-bool HasVectorUnit() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+#ifdef EQ_HAVE_VECTOR_PATHS
+
+void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
+                   uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
+void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
+                     uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
+
+bool ProcessorRuns(EqBandBank::Path path) {
+  static const bool eight = __builtin_cpu_supports("avx2");
+  static const bool sixteen = eight && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  switch (path) {
+    case EqBandBank::Path::Scalar: return true;
+    case EqBandBank::Path::EightLanes: return eight;
+    case EqBandBank::Path::SixteenLanes: return sixteen;
+    case EqBandBank::Path::Fastest: return true;
+  }
+  return false;
 }
+
 #else
-bool HasVectorUnit() { return false; }
+
+bool ProcessorRuns(EqBandBank::Path path) {
+  return path == EqBandBank::Path::Scalar || path == EqBandBank::Path::Fastest;
+}
+
 #endif
 
 }  // namespace
@@ -45,37 +65,76 @@ bool HasVectorUnit() { return false; }
 void EqBandBank::Load(const EqBandRecord* bands, const uint16_t* gains, const int32_t (*state)[3]) {
   for (int k = 0; k < kLanes; ++k) {
     const bool band = k < kEqBandCount;
-    m_b0[k] = band ? bands[k].b0 : 0;
-    m_b1[k] = band ? bands[k].b1 : 0;
-    m_b2[k] = band ? bands[k].b2 : 0;
-    m_a1[k] = band ? bands[k].a1 : 0;
-    m_a2[k] = band ? bands[k].a2 : 0;
+    m_bands.b0[k] = band ? bands[k].b0 : 0;
+    m_bands.b1[k] = band ? bands[k].b1 : 0;
+    m_bands.b2[k] = band ? bands[k].b2 : 0;
+    m_bands.a1[k] = band ? bands[k].a1 : 0;
+    m_bands.a2[k] = band ? bands[k].a2 : 0;
     const unsigned shift = band ? static_cast<uint8_t>(bands[k].shift) : 0;
-    m_shift[k] = static_cast<int32_t>(shift > 31 ? 31 : shift);  // beyond 31 only the sign is left
-    m_gain[k] = band ? gains[k] : 0;
-    m_s0[k] = band ? static_cast<uint32_t>(state[k][0]) : 0;
-    m_s1[k] = band ? static_cast<uint32_t>(state[k][1]) : 0;
-    m_carry[k] = band ? static_cast<uint32_t>(state[k][2]) : 0;
+    m_bands.shift[k] = static_cast<int32_t>(shift > 31 ? 31 : shift);  // beyond 31 only the sign is left
+    m_bands.gain[k] = band ? gains[k] : 0;
+    m_state.s0[k] = band ? static_cast<uint32_t>(state[k][0]) : 0;
+    m_state.s1[k] = band ? static_cast<uint32_t>(state[k][1]) : 0;
+    m_state.carry[k] = band ? static_cast<uint32_t>(state[k][2]) : 0;
   }
 }
 
 void EqBandBank::Store(int32_t (*state)[3]) const {
   for (int k = 0; k < kEqBandCount; ++k) {
-    state[k][0] = static_cast<int32_t>(m_s0[k]);
-    state[k][1] = static_cast<int32_t>(m_s1[k]);
-    state[k][2] = static_cast<int32_t>(m_carry[k]);
+    state[k][0] = static_cast<int32_t>(m_state.s0[k]);
+    state[k][1] = static_cast<int32_t>(m_state.s1[k]);
+    state[k][2] = static_cast<int32_t>(m_state.carry[k]);
   }
+}
+
+bool EqBandBank::Runs(Path path) { return ProcessorRuns(path); }
+
+EqBandBank::Path EqBandBank::VectorShape(Path path, EqBandBank* const* banks, int channels) {
+  for (int c = 0; c < channels; ++c) {
+    for (int k = 0; k < kEqBandCount; ++k) {
+      if (banks[c]->m_bands.gain[k] > INT16_MAX) return Path::Scalar;
+    }
+  }
+  if (path == Path::Fastest) {
+    if (ProcessorRuns(Path::SixteenLanes)) return Path::SixteenLanes;
+    return ProcessorRuns(Path::EightLanes) ? Path::EightLanes : Path::Scalar;
+  }
+  return ProcessorRuns(path) ? path : Path::Scalar;
+}
+
+void EqBandBank::RunChannels(Path path, EqBandBank* const* banks, uint8_t* const* first, int channels,
+                             uint32_t stride, uint32_t frames, int32_t preamp) {
+#ifdef EQ_HAVE_VECTOR_PATHS
+  const Path shape = VectorShape(path, banks, channels);
+  if (shape != Path::Scalar) {
+    // The bands are the same for every channel of a filter.
+    Resonators* state[2] = {&banks[0]->m_state, &banks[channels - 1]->m_state};
+    if (shape == Path::SixteenLanes)
+      RunSixteenLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
+    else
+      RunEightLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
+    return;
+  }
+#endif
+  for (int c = 0; c < channels; ++c) banks[c]->RunScalar(first[c], stride, frames, preamp);
 }
 
 void EqBandBank::Run(uint8_t* first, uint32_t stride, uint32_t frames, int32_t preamp,
                      Path path) {
-  if (path == Path::Fastest && HasVectorUnit())
-    RunVector(first, stride, frames, preamp);
-  else
-    RunScalar(first, stride, frames, preamp);
+  EqBandBank* banks[1] = {this};
+  uint8_t* firsts[1] = {first};
+  RunChannels(path, banks, firsts, 1, stride, frames, preamp);
+}
+
+void EqBandBank::RunStereo(EqBandBank* left, EqBandBank* right, uint8_t* frames, uint32_t count,
+                           int32_t preamp, Path path) {
+  EqBandBank* banks[2] = {left, right};
+  uint8_t* firsts[2] = {frames, frames + 2};
+  RunChannels(path, banks, firsts, 2, 4, count, preamp);
 }
 
 void EqBandBank::RunScalar(uint8_t* first, uint32_t stride, uint32_t frames, int32_t preamp) {
+  const Bands& b = m_bands;
   uint8_t* at = first;
   for (uint32_t i = 0; i < frames; ++i, at += stride) {
     const uint32_t x = static_cast<uint32_t>(Preamplified(at, preamp));
@@ -84,76 +143,346 @@ void EqBandBank::RunScalar(uint8_t* first, uint32_t stride, uint32_t frames, int
     for (int k = 0; k < kEqBandCount; ++k) {
       // 32-bit wrapping state and the carried low bits, as DspIirFilter
       // keeps them.
-      const uint32_t acc = m_s0[k] + static_cast<uint32_t>(m_b0[k]) * x + m_carry[k];
-      const int32_t y = static_cast<int32_t>(acc) >> m_shift[k];
+      uint32_t* s0 = &m_state.s0[k];
+      uint32_t* s1 = &m_state.s1[k];
+      uint32_t* carry = &m_state.carry[k];
+      const uint32_t acc = *s0 + static_cast<uint32_t>(b.b0[k]) * x + *carry;
+      const int32_t y = static_cast<int32_t>(acc) >> b.shift[k];
       const uint32_t uy = static_cast<uint32_t>(y);
-      m_carry[k] = acc - (uy << m_shift[k]);
-      m_s0[k] = m_s1[k] + static_cast<uint32_t>(m_b1[k]) * x - static_cast<uint32_t>(m_a1[k]) * uy;
-      m_s1[k] = static_cast<uint32_t>(m_b2[k]) * x - static_cast<uint32_t>(m_a2[k]) * uy;
-      o[k] = Saturate16((Saturate16(y) * m_gain[k]) >> kQ11Shift);
+      *carry = acc - (uy << b.shift[k]);
+      *s0 = *s1 + static_cast<uint32_t>(b.b1[k]) * x - static_cast<uint32_t>(b.a1[k]) * uy;
+      *s1 = static_cast<uint32_t>(b.b2[k]) * x - static_cast<uint32_t>(b.a2[k]) * uy;
+      o[k] = Saturate16((Saturate16(y) * b.gain[k]) >> kQ11Shift);
     }
     WriteSample(at, SumBands(o));
   }
 }
 
-#ifdef EQ_HAVE_AVX2_PATH
+#ifdef EQ_HAVE_VECTOR_PATHS
+
+// ---- The vector code ----
+//
+// Written once over a register shape (two 8-lane registers, or one 16-lane
+// register) and made for each shape below, each compiled for the
+// instructions it needs.
 
 namespace {
 
-__attribute__((target("avx2"))) inline __m256i load(const int32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+constexpr int kLanes = EqBandBank::kLanes;
+constexpr int kBatch = 8;  // samples summed together
+
+// Where each band's clamped output stands among the 16-bit outputs of all
+// lanes packed into one register. Chosen so that the gain stage, which
+// multiplies even and odd positions apart and packs the two halves again,
+// sets bands 0-7 in order in the low half of a register and bands 8 and 9
+// at the start of its high half, where the pairwise sums take them.
+constexpr int kBandPosition[kEqBandCount] = {0, 2, 4, 6, 1, 3, 5, 7, 8, 10};
+
+// The bands in lane order. x enters as a pair of 16-bit halves (x[n] low,
+// x[n-1] high), so that one multiply-add gives b0 x[n] + b1 x[n-1].
+struct alignas(64) LaneBands {
+  int32_t b01[kLanes];  // b0 low, b1 high
+  int32_t b2[kLanes];   // b2 low
+  int32_t a1[kLanes];
+  int32_t a2[kLanes];
+  int32_t shift[kLanes];
+  uint32_t dropped[kLanes];    // the bits the shift drops
+  int16_t gainEven[kLanes];    // by packed position
+  int16_t gainOdd[kLanes];
+};
+
+struct alignas(64) LaneState {
+  int32_t s0[kLanes], s1[kLanes], carry[kLanes];
+};
+
+template <class Shape>
+void SpreadBands(const EqBandBank::Bands& bands, LaneBands* out) {
+  *out = LaneBands{};
+  for (int band = 0; band < kEqBandCount; ++band) {
+    const int position = kBandPosition[band];
+    const int lane = Shape::Lane(position);
+    out->b01[lane] = static_cast<int32_t>(static_cast<uint16_t>(bands.b0[band]) |
+                                          static_cast<uint32_t>(static_cast<uint16_t>(bands.b1[band])) << 16);
+    out->b2[lane] = static_cast<uint16_t>(bands.b2[band]);
+    out->a1[lane] = bands.a1[band];
+    out->a2[lane] = bands.a2[band];
+    out->shift[lane] = bands.shift[band];
+    out->dropped[lane] = (1u << bands.shift[band]) - 1;
+    (position % 2 ? out->gainOdd : out->gainEven)[position] = static_cast<int16_t>(bands.gain[band]);
+  }
 }
-__attribute__((target("avx2"))) inline __m256i loadU(const uint32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+
+template <class Shape>
+void SpreadState(const EqBandBank::Resonators& state, LaneState* out) {
+  *out = LaneState{};
+  for (int band = 0; band < kEqBandCount; ++band) {
+    const int lane = Shape::Lane(kBandPosition[band]);
+    out->s0[lane] = static_cast<int32_t>(state.s0[band]);
+    out->s1[lane] = static_cast<int32_t>(state.s1[band]);
+    out->carry[lane] = static_cast<int32_t>(state.carry[band]);
+  }
 }
-__attribute__((target("avx2"))) inline void store(uint32_t* p, __m256i v) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+
+template <class Shape>
+void GatherState(const LaneState& lanes, EqBandBank::Resonators* state) {
+  for (int band = 0; band < kEqBandCount; ++band) {
+    const int lane = Shape::Lane(kBandPosition[band]);
+    state->s0[band] = static_cast<uint32_t>(lanes.s0[lane]);
+    state->s1[band] = static_cast<uint32_t>(lanes.s1[lane]);
+    state->carry[band] = static_cast<uint32_t>(lanes.carry[lane]);
+  }
 }
-__attribute__((target("avx2"))) inline __m256i saturate(__m256i v) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
+
+// The input pair of a sample: x[n] low, x[n-1] high.
+inline uint32_t InputPair(int16_t x, int16_t previous) {
+  return static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(previous)) << 16;
+}
+
+template <class Shape, int kChannels>
+void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* resonators,
+              uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
+  using Vec = typename Shape::Vec;
+  constexpr int kVectors = Shape::kVectors;
+  constexpr int kWidth = kLanes / kVectors;
+  LaneBands k;
+  SpreadBands<Shape>(design, &k);
+  Vec b01[kVectors], b2[kVectors], a1[kVectors], a2[kVectors], shift[kVectors], dropped[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    b01[v] = Shape::Load(k.b01 + kWidth * v);
+    b2[v] = Shape::Load(k.b2 + kWidth * v);
+    a1[v] = Shape::Load(k.a1 + kWidth * v);
+    a2[v] = Shape::Load(k.a2 + kWidth * v);
+    shift[v] = Shape::Load(k.shift + kWidth * v);
+    dropped[v] = Shape::Load(reinterpret_cast<const int32_t*>(k.dropped) + kWidth * v);
+  }
+  const __m256i gainEven = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.gainEven));
+  const __m256i gainOdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.gainOdd));
+
+  // Per channel and register: s0 of the coming sample short of its b1 x[n-1]
+  // term (which enters with b0 x[n]), s1 of the coming sample, and the
+  // carried bits. Before the first sample there is no sample: s0 as stored.
+  Vec partial[kChannels][kVectors], s1Next[kChannels][kVectors], carry[kChannels][kVectors];
+  int16_t previousX[kChannels] = {};
+  for (int c = 0; c < kChannels; ++c) {
+    LaneState state;
+    SpreadState<Shape>(*resonators[c], &state);
+    for (int v = 0; v < kVectors; ++v) {
+      partial[c][v] = Shape::Load(state.s0 + kWidth * v);
+      s1Next[c][v] = Shape::Load(state.s1 + kWidth * v);
+      carry[c][v] = Shape::Load(state.carry + kWidth * v);
+    }
+  }
+
+  for (uint32_t done = 0; done < frames; done += kBatch) {
+    const uint32_t count = frames - done < kBatch ? frames - done : kBatch;
+    alignas(32) uint32_t pairs[kChannels][kBatch];
+    Shape::ReadBatch(first, kChannels, stride, done, count, preamp, previousX, pairs);
+    __m256i packed[kChannels][kBatch];
+    if (count < kBatch) {
+      for (uint32_t n = count; n < kBatch; ++n) {
+        for (int c = 0; c < kChannels; ++c) packed[c][n] = _mm256_setzero_si256();
+      }
+    }
+    for (uint32_t n = 0; n < count; ++n) {
+#pragma GCC unroll 2
+      for (int c = 0; c < kChannels; ++c) {
+        const Vec x = Shape::Broadcast(pairs[c][n]);
+        Vec y[kVectors];
+#pragma GCC unroll 2
+        for (int v = 0; v < kVectors; ++v) {
+          // acc = s0 + b0 x + carry, with s0 = s1' + b1 x' - a1 y' of the
+          // sample before: modular sums in any order give the same bits.
+          // b0 x + carry is ready long before the feedback term and joins it
+          // last, so that one addition lies between the feedback's multiply
+          // and the next shift.
+          const Vec acc = Shape::Add(partial[c][v], Shape::Settled(Shape::Add(Shape::Madd(x, b01[v]), carry[c][v])));
+          y[v] = Shape::Shift(acc, shift[v]);
+          carry[c][v] = Shape::And(acc, dropped[v]);
+          partial[c][v] = Shape::Sub(s1Next[c][v], Shape::Mullo(a1[v], y[v]));
+          s1Next[c][v] = Shape::Sub(Shape::Madd(x, b2[v]), Shape::Mullo(a2[v], y[v]));
+        }
+        // sat16((sat16(y) g) >> 11) per band, packed in the order the sums take.
+        const __m256i clamped = Shape::Clamp16(y);
+        const __m256i even = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainEven), kQ11Shift);
+        const __m256i odd = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainOdd), kQ11Shift);
+        packed[c][n] = _mm256_packs_epi32(even, odd);
+      }
+    }
+    // ((01 + 23) + (45 + 67)) + 89 of eight samples, each sum saturating: the
+    // horizontal adds pair neighbours, so three rounds leave the sums of
+    // bands 0-7 of the eight samples in order in the low half and those of
+    // bands 8-9 in the high half.
+    __m128i out[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+      const __m256i* p = packed[c];
+      const __m256i sums = _mm256_hadds_epi16(
+          _mm256_hadds_epi16(_mm256_hadds_epi16(p[0], p[1]), _mm256_hadds_epi16(p[2], p[3])),
+          _mm256_hadds_epi16(_mm256_hadds_epi16(p[4], p[5]), _mm256_hadds_epi16(p[6], p[7])));
+      out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    }
+    if (count == kBatch && kChannels == 1 && stride == 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(first[0] + size_t{done} * 2), out[0]);
+    } else if (count == kBatch && kChannels == 2 && stride == 4 && first[1] == first[0] + 2) {
+      uint8_t* at = first[0] + size_t{done} * 4;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(out[0], out[kChannels - 1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(out[0], out[kChannels - 1]));
+    } else {
+      for (int c = 0; c < kChannels; ++c) {
+        alignas(16) int16_t samples[kBatch];
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples), out[c]);
+        uint8_t* at = first[c] + size_t{done} * stride;
+        for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[n]);
+      }
+    }
+  }
+
+  for (int c = 0; c < kChannels; ++c) {
+    // s0 for the next buffer: the partial sum and the last sample's b1 x.
+    const Vec x = Shape::Broadcast(InputPair(0, previousX[c]));
+    LaneState state;
+    for (int v = 0; v < kVectors; ++v) {
+      Shape::Store(state.s0 + kWidth * v, Shape::Add(partial[c][v], Shape::Madd(x, b01[v])));
+      Shape::Store(state.s1 + kWidth * v, s1Next[c][v]);
+      Shape::Store(state.carry + kWidth * v, carry[c][v]);
+    }
+    GatherState<Shape>(state, resonators[c]);
+  }
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void EqBandBank::RunVector(uint8_t* first, uint32_t stride,
-                                                            uint32_t frames, int32_t preamp) {
-  const __m256i b0[2] = {load(m_b0), load(m_b0 + 8)}, b1[2] = {load(m_b1), load(m_b1 + 8)};
-  const __m256i b2[2] = {load(m_b2), load(m_b2 + 8)}, a1[2] = {load(m_a1), load(m_a1 + 8)};
-  const __m256i a2[2] = {load(m_a2), load(m_a2 + 8)}, shift[2] = {load(m_shift), load(m_shift + 8)};
-  const __m256i gain[2] = {load(m_gain), load(m_gain + 8)};
-  __m256i s0[2] = {loadU(m_s0), loadU(m_s0 + 8)}, s1[2] = {loadU(m_s1), loadU(m_s1 + 8)};
-  __m256i carry[2] = {loadU(m_carry), loadU(m_carry + 8)};
+#pragma GCC push_options
+#pragma GCC target("avx2")
 
-  alignas(32) int32_t o[kLanes];
-  uint8_t* at = first;
-  for (uint32_t i = 0; i < frames; ++i, at += stride) {
-    const __m256i x = _mm256_set1_epi32(Preamplified(at, preamp));
-    for (int v = 0; v < 2; ++v) {
-      // Low 32 bits of the products: the same wrapping arithmetic as above.
-      const __m256i acc =
-          _mm256_add_epi32(_mm256_add_epi32(s0[v], _mm256_mullo_epi32(b0[v], x)), carry[v]);
-      const __m256i y = _mm256_srav_epi32(acc, shift[v]);
-      carry[v] = _mm256_sub_epi32(acc, _mm256_sllv_epi32(y, shift[v]));
-      s0[v] = _mm256_sub_epi32(_mm256_add_epi32(s1[v], _mm256_mullo_epi32(b1[v], x)),
-                               _mm256_mullo_epi32(a1[v], y));
-      s1[v] = _mm256_sub_epi32(_mm256_mullo_epi32(b2[v], x), _mm256_mullo_epi32(a2[v], y));
-      const __m256i scaled = _mm256_srai_epi32(_mm256_mullo_epi32(saturate(y), gain[v]), kQ11Shift);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8 * v), saturate(scaled));
-    }
-    WriteSample(at, SumBands(o));
+namespace {
+
+// What both register shapes share: reading a batch of input pairs.
+struct BatchInput {
+  // Eight samples (32-bit lanes) after the preamp, as input pairs; previous is
+  // the sample before the first and becomes the last.
+  static void PreampPairs(__m256i samples, __m256i preamp, int16_t* previous, uint32_t* pairs) {
+    const __m256i scaled = _mm256_srai_epi32(_mm256_mullo_epi32(samples, preamp), kQ11Shift);
+    const __m128i x = _mm_packs_epi32(_mm256_castsi256_si128(scaled), _mm256_extracti128_si256(scaled, 1));
+    const __m128i before = _mm_insert_epi16(_mm_slli_si128(x, 2), *previous, 0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs), _mm_unpacklo_epi16(x, before));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 4), _mm_unpackhi_epi16(x, before));
+    *previous = static_cast<int16_t>(_mm_extract_epi16(x, 7));
   }
-  store(m_s0, s0[0]);
-  store(m_s0 + 8, s0[1]);
-  store(m_s1, s1[0]);
-  store(m_s1 + 8, s1[1]);
-  store(m_carry, carry[0]);
-  store(m_carry + 8, carry[1]);
+
+  // The input pairs of count samples of each channel from done on: a whole
+  // batch of mono or interleaved stereo samples with vector loads, else one
+  // sample at a time.
+  static void ReadBatch(uint8_t* const* first, int channels, uint32_t stride, uint32_t done, uint32_t count,
+                        int32_t preamp, int16_t* previousX, uint32_t (*pairs)[kBatch]) {
+    const bool whole = count == kBatch;
+    if (whole && channels == 1 && stride == 2) {
+      const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first[0] + size_t{done} * 2));
+      PreampPairs(_mm256_cvtepi16_epi32(raw), _mm256_set1_epi32(preamp), &previousX[0], pairs[0]);
+      return;
+    }
+    if (whole && channels == 2 && stride == 4 && first[1] == first[0] + 2) {
+      const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first[0] + size_t{done} * 4));
+      const __m256i factor = _mm256_set1_epi32(preamp);
+      PreampPairs(_mm256_srai_epi32(_mm256_slli_epi32(raw, 16), 16), factor, &previousX[0], pairs[0]);
+      PreampPairs(_mm256_srai_epi32(raw, 16), factor, &previousX[1], pairs[1]);
+      return;
+    }
+    for (int c = 0; c < channels; ++c) {
+      const uint8_t* at = first[c] + size_t{done} * stride;
+      for (uint32_t n = 0; n < count; ++n, at += stride) {
+        const int16_t x = static_cast<int16_t>(Preamplified(at, preamp));
+        pairs[c][n] = InputPair(x, previousX[c]);
+        previousX[c] = x;
+      }
+    }
+  }
+};
+
+// Two 8-lane registers. Packing both to 16 bits interleaves their halves:
+// lanes 0-3 of each, then lanes 4-7 of each.
+struct EightLaneShape : BatchInput {
+  using Vec = __m256i;
+  static constexpr int kVectors = 2;
+  static constexpr int Lane(int position) {
+    return position % 8 < 4 ? position % 4 + (position / 8) * 4 : position % 4 + 8 + (position / 8) * 4;
+  }
+  static Vec Load(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(int32_t* p, Vec v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+  static Vec Broadcast(uint32_t value) { return _mm256_set1_epi32(static_cast<int32_t>(value)); }
+  static Vec Add(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi32(a, b); }
+  static Vec Madd(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
+  static Vec Mullo(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
+  static Vec Shift(Vec a, Vec counts) { return _mm256_srav_epi32(a, counts); }
+  static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+  // The value as it stands: the compiler may not regroup sums through it.
+  static Vec Settled(Vec v) {
+    asm("" : "+v"(v));
+    return v;
+  }
+  static __m256i Clamp16(const Vec* y) { return _mm256_packs_epi32(y[0], y[1]); }
+};
+
+// Made here, where the shape's instructions are enabled.
+template void RunLanes<EightLaneShape, 1>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
+template void RunLanes<EightLaneShape, 2>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
+
+void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
+                   uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
+  if (count == 2)
+    RunLanes<EightLaneShape, 2>(bands, channels, first, stride, frames, preamp);
+  else
+    RunLanes<EightLaneShape, 1>(bands, channels, first, stride, frames, preamp);
 }
 
-#else
+}  // namespace
 
-void EqBandBank::RunVector(uint8_t* first, uint32_t stride, uint32_t frames, int32_t preamp) {
-  RunScalar(first, stride, frames, preamp);
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw")
+// The compiler's own 512-bit headers leave lanes undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+// One 16-lane register, narrowed to 16 bits lane by lane.
+struct SixteenLaneShape : BatchInput {
+  using Vec = __m512i;
+  static constexpr int kVectors = 1;
+  static constexpr int Lane(int position) { return position; }
+  static Vec Load(const int32_t* p) { return _mm512_load_si512(p); }
+  static void Store(int32_t* p, Vec v) { _mm512_store_si512(p, v); }
+  static Vec Broadcast(uint32_t value) { return _mm512_set1_epi32(static_cast<int32_t>(value)); }
+  static Vec Add(Vec a, Vec b) { return _mm512_add_epi32(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm512_sub_epi32(a, b); }
+  static Vec Madd(Vec a, Vec b) { return _mm512_madd_epi16(a, b); }
+  static Vec Mullo(Vec a, Vec b) { return _mm512_mullo_epi32(a, b); }
+  static Vec Shift(Vec a, Vec counts) { return _mm512_srav_epi32(a, counts); }
+  static Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+  static Vec Settled(Vec v) {
+    asm("" : "+v"(v));
+    return v;
+  }
+  static __m256i Clamp16(const Vec* y) { return _mm512_cvtsepi32_epi16(y[0]); }
+};
+
+// Made here, where the shape's instructions are enabled.
+template void RunLanes<SixteenLaneShape, 1>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
+template void RunLanes<SixteenLaneShape, 2>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
+
+void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
+                     uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
+  if (count == 2)
+    RunLanes<SixteenLaneShape, 2>(bands, channels, first, stride, frames, preamp);
+  else
+    RunLanes<SixteenLaneShape, 1>(bands, channels, first, stride, frames, preamp);
 }
+
+}  // namespace
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 
 #endif

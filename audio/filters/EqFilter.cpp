@@ -32,14 +32,16 @@ BOOL EqFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD frameBytes = FrameBytes();
   const DWORD frames = buffer->length / frameBytes;
   // The bank carries each resonator's state from sample to sample, so a
-  // whole buffer per channel gives the same samples as any split into blocks,
-  // and no work buffers are needed.
-  for (int channel = 0; channel < m_format.nChannels; ++channel) {
-    EqBandBank bank;
-    bank.Load(m_bands, m_gains, m_state[channel]);
-    bank.Run(buffer->data + 2 * channel, frameBytes, frames, m_preamp);
-    bank.Store(m_state[channel]);
-  }
+  // whole buffer gives the same samples as any split into blocks, and no
+  // work buffers are needed.
+  EqBandBank banks[2];
+  for (int channel = 0; channel < m_format.nChannels; ++channel)
+    banks[channel].Load(m_bands, m_gains, m_state[channel]);
+  if (m_format.nChannels == 2)
+    EqBandBank::RunStereo(&banks[0], &banks[1], buffer->data, frames, m_preamp);
+  else
+    banks[0].Run(buffer->data, frameBytes, frames, m_preamp);
+  for (int channel = 0; channel < m_format.nChannels; ++channel) banks[channel].Store(m_state[channel]);
   return TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "audio/filters/FilterBase.h"
 
+#include <vocel/scopedlock.h>
+
 namespace {
 
 // Longer chains than this are taken for a loop that does not pass through
@@ -7,17 +9,6 @@ namespace {
 constexpr int kMaxChainLength = 256;
 
 }  // namespace
-
-class FilterBase::Lock {
- public:
-  explicit Lock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(section); }
-  ~Lock() { LeaveCriticalSection(m_section); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_section;
-};
 
 FilterBase::FilterBase() : m_format{} { InitializeCriticalSection(&m_lock); }
 
@@ -27,13 +18,13 @@ FilterBase::~FilterBase() {
 }
 
 BOOL FilterBase::Open(const WAVEFORMATEX* format) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (!format) return FALSE;
   return OpenLocked(*format);
 }
 
 BOOL FilterBase::Process(AudioBuffer* buffer) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (!buffer) return FALSE;
   if (!buffer->data || buffer->capacity == 0 || buffer->length == 0) return TRUE;
   // A length beyond the capacity describes bytes that are not there.
@@ -50,7 +41,7 @@ BOOL FilterBase::Process(AudioBuffer* buffer) {
 }
 
 void FilterBase::GetUpstream(AudioFilter** out) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (!out) return;
   if (m_upstream) m_upstream->AddRef();
   *out = m_upstream;
@@ -81,7 +72,7 @@ void FilterBase::SetUpstream(AudioFilter* upstream) {
   }
   AudioFilter* previous;
   {
-    Lock lock(&m_lock);
+    device::ScopedLock lock(&m_lock);
     previous = m_upstream;
     m_upstream = upstream;
   }
@@ -89,17 +80,17 @@ void FilterBase::SetUpstream(AudioFilter* upstream) {
 }
 
 void FilterBase::GetInFormat(WAVEFORMATEX* out) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (out) *out = m_format;
 }
 
 void FilterBase::GetOutFormat(WAVEFORMATEX* out) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   if (out) OutFormatLocked(out);
 }
 
 UINT_PTR FilterBase::Control(DWORD id, UINT_PTR a, UINT_PTR b) {
-  Lock lock(&m_lock);
+  device::ScopedLock lock(&m_lock);
   switch (id) {
     case kFilterOutputBytes:
       return OutputBytesFor(m_upstream ? m_upstream->Control(kFilterOutputBytes, a, 0) : a);
@@ -109,6 +100,9 @@ UINT_PTR FilterBase::Control(DWORD id, UINT_PTR a, UINT_PTR b) {
     }
     case kFilterBypass:
       m_bypassed = a != 0;
+      return 0;
+    case kFilterDropHeld:
+      DropHeldLocked();
       return 0;
     default:
       return ControlLocked(id, a, b);

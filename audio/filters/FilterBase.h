@@ -49,7 +49,9 @@ class FilterBase : public AudioFilter {
   virtual UINT_PTR OutputBytesFor(UINT_PTR inputBytes) const { return inputBytes; }
   virtual UINT_PTR InputBytesFor(UINT_PTR outputBytes) const { return outputBytes; }
   virtual void OutFormatLocked(WAVEFORMATEX* out) const { *out = m_format; }
-  // Ids other than the common 2, 3 and 4.
+  // Forgets audio held back for later output.
+  virtual void DropHeldLocked() {}
+  // Ids other than the common 2 to 5.
   virtual UINT_PTR ControlLocked(DWORD id, UINT_PTR a, UINT_PTR b) { return 0; }
 
   // Bytes in one frame of the stored format, from its channel count (the
@@ -60,7 +62,6 @@ class FilterBase : public AudioFilter {
   bool m_bypassed = false;
 
  private:
-  class Lock;
   bool WouldCloseLoop(AudioFilter* upstream);
 
   AudioFilter* m_upstream = nullptr;

@@ -8,11 +8,3 @@ void GateEnvelope::Reset() {
   m_gate = 0;
   m_counter = 0;
 }
-
-void GateEnvelope::Collapse() {
-  m_counter = 0;
-  if (m_high > m_low + kCollapseStep) {
-    m_low += kCollapseStep;
-    m_high -= kCollapseStep;
-  }
-}

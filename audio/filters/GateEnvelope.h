@@ -30,8 +30,8 @@ class GateEnvelope {
   // chain runs it twice per sample.
   int16_t Step(int32_t sample) {
     if (++m_counter == kCollapsePeriod) Collapse();
-    m_stage1 += (sample - m_stage1) * kSmoothing / kQ14One;
-    m_stage2 += (m_stage1 - m_stage2) * kSmoothing / kQ14One;
+    m_stage1 += ScaleQ14(sample - m_stage1, kSmoothing);
+    m_stage2 += ScaleQ14(m_stage1 - m_stage2, kSmoothing);
     if (m_stage2 < m_low) m_low = m_stage2;
     if (m_stage2 > m_high) m_high = m_stage2;
     // A swing of more than about 2048, compared at a resolution of 512.
@@ -39,18 +39,33 @@ class GateEnvelope {
       m_gate += kAttackStep;
       if (m_gate > kGateCeiling) m_gate = kGateCeiling;
     } else {
-      m_gate = m_gate * kReleaseFactor / kQ14One;
+      m_gate = ScaleQ14(m_gate, kReleaseFactor);
     }
-    return static_cast<int16_t>(m_gate * m_stage2 / kQ14One);
+    return static_cast<int16_t>(ScaleQ14(m_stage2, m_gate));
   }
 
   int32_t Gate() const { return m_gate; }
   int32_t Smoothed() const { return m_stage2; }
 
  private:
+  // value x factor / 16384 with the quotient rounded toward zero, for a
+  // factor of 0 or more (every product here fits 32 bits). The rounding
+  // depends only on the sign of value, known before the product, so it
+  // adds one step after the multiply rather than three.
+  static int32_t ScaleQ14(int32_t value, int32_t factor) {
+    return (value * factor + ((value >> 31) & (kQ14One - 1))) >> 14;
+  }
+
   // Every 50 samples the tracked range shrinks by 255 from both ends, so that
-  // it follows a falling envelope.
-  void Collapse();
+  // it follows a falling envelope. Inline, as Step: a filter runs a local
+  // copy of the envelope, whose fields then stay in registers.
+  void Collapse() {
+    m_counter = 0;
+    if (m_high > m_low + kCollapseStep) {
+      m_low += kCollapseStep;
+      m_high -= kCollapseStep;
+    }
+  }
 
   int32_t m_stage1;
   int32_t m_stage2;

@@ -21,13 +21,16 @@ BOOL NoiseFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD frames = buffer->length / FrameBytes();
   const DWORD stride = FrameBytes();
   for (int c = 0; c < m_format.nChannels; ++c) {
-    GateEnvelope& envelope = m_channels[c];
+    // A local copy: the sample writes could alias the members, which would
+    // then be stored and loaded again for every sample.
+    GateEnvelope envelope = m_channels[c];
     BYTE* at = buffer->data + 2 * c;
     for (DWORD i = 0; i < frames; ++i, at += stride) {
       const int32_t x = ReadSample(at);
       const int32_t gated = envelope.Step(x);
       WriteSample(at, static_cast<int16_t>(((255 - strength) * x + strength * gated) / 255));
     }
+    m_channels[c] = envelope;
   }
   return TRUE;
 }

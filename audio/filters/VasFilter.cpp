@@ -11,21 +11,16 @@ namespace {
 // about 37 MB); a format that asks for more is refused rather than allocated.
 constexpr uint64_t kMaxPauseBytes = 64u << 20;
 
-// Frames are two or four bytes almost always; a call to memcpy per frame
-// would cost more than the envelope.
-inline void CopyFrame(BYTE* to, const BYTE* from, DWORD frameBytes) {
-  if (frameBytes == 2) {
-    to[0] = from[0];
-    to[1] = from[1];
-  } else if (frameBytes == 4) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-    to[3] = from[3];
-  } else {
-    std::memmove(to, from, frameBytes);
-  }
+// Frames classed by the envelope before their runs are moved.
+constexpr DWORD kClassifyFrames = 256;
+
+// The mono mix of a frame: its first sample, or the mean of the first two.
+inline int32_t MonoMix(const BYTE* frame, bool stereo) {
+  const int32_t first = ReadSample(frame);
+  return stereo ? (first + ReadSample(frame + 2)) / 2 : first;
 }
+
+bool IsQuiet(int32_t gated) { return gated >= -VasFilter::kQuietLimit && gated <= VasFilter::kQuietLimit; }
 
 }  // namespace
 
@@ -50,32 +45,25 @@ BOOL VasFilter::OpenLocked(const WAVEFORMATEX& format) {
   return TRUE;
 }
 
-bool VasFilter::IsQuiet(const BYTE* frame) {
-  int32_t mono = ReadSample(frame);
-  if (m_format.nChannels >= 2) mono = (mono + ReadSample(frame + 2)) / 2;
-  const int32_t gated = m_envelope.Step(mono);
-  return gated >= -kQuietLimit && gated <= kQuietLimit;
-}
-
-bool VasFilter::ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed,
-                             DWORD* readFrame, DWORD* writeFrame) {
+bool VasFilter::ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD held,
+                             DWORD* readFrame, DWORD* writeFrame) const {
   const DWORD frameBytes = FrameBytes();
-  if (*writeFrame == 0 && m_held > *readFrame) {
+  if (*writeFrame == 0 && held > *readFrame) {
     // The pause began in an earlier buffer: make room in front of the
     // unread frames and copy the whole pause there.
-    if (room < m_held + frames) return false;
-    std::memmove(data + DWORD_PTR{m_held} * frameBytes, data + DWORD_PTR{*readFrame} * frameBytes,
+    if (room < held + frames) return false;
+    std::memmove(data + DWORD_PTR{held} * frameBytes, data + DWORD_PTR{*readFrame} * frameBytes,
                  DWORD_PTR{frames - processed} * frameBytes);
-    std::memcpy(data, m_pause, DWORD_PTR{m_held} * frameBytes);
-    *readFrame = m_held;
+    std::memcpy(data, m_pause, DWORD_PTR{held} * frameBytes);
+    *readFrame = held;
   } else {
     // The pause lies in this buffer just before the read position.
-    const DWORD start = *readFrame - m_held;
+    const DWORD start = *readFrame - held;
     if (start > *writeFrame)
       std::memmove(data + DWORD_PTR{*writeFrame} * frameBytes, data + DWORD_PTR{start} * frameBytes,
-                   DWORD_PTR{m_held} * frameBytes);
+                   DWORD_PTR{held} * frameBytes);
   }
-  *writeFrame += m_held;
+  *writeFrame += held;
   return true;
 }
 
@@ -83,27 +71,61 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD frameBytes = FrameBytes();
   const DWORD frames = buffer->length / frameBytes;
   const DWORD room = buffer->capacity / frameBytes;
+  const bool stereo = m_format.nChannels >= 2;
   BYTE* data = buffer->data;
+  // Local copies: the frame writes could alias the members, which would then
+  // be stored and loaded again for every frame.
+  GateEnvelope envelope = m_envelope;
+  DWORD held = m_held;
   DWORD readFrame = 0, writeFrame = 0;
-  for (DWORD i = 0; i < frames; ++i, ++readFrame) {
-    BYTE* frame = data + DWORD_PTR{readFrame} * frameBytes;
-    if (IsQuiet(frame)) {
-      if (m_held < m_capacity) {
-        CopyFrame(m_pause + DWORD_PTR{m_held} * frameBytes, frame, frameBytes);
-        ++m_held;
-      }
-      continue;
+  for (DWORD base = 0; base < frames; base += kClassifyFrames) {
+    const DWORD count = frames - base < kClassifyFrames ? frames - base : kClassifyFrames;
+    // The envelope classes a piece of frames first: its chain of dependent
+    // steps then never waits for the branches of the copying below, which
+    // moves whole runs of quiet or loud frames.
+    const GateEnvelope pieceStart = envelope;
+    int16_t mixes[kClassifyFrames];
+    bool quiet[kClassifyFrames];
+    const BYTE* unread = data + DWORD_PTR{readFrame} * frameBytes;
+    for (DWORD j = 0; j < count; ++j) {
+      mixes[j] = static_cast<int16_t>(MonoMix(unread + DWORD_PTR{j} * frameBytes, stereo));
+      quiet[j] = IsQuiet(envelope.Step(mixes[j]));
     }
-    // A pause that filled the buffer is dropped whole.
-    if (m_held > 0 && m_held < m_capacity &&
-        !ReleasePause(data, frames, room, i, &readFrame, &writeFrame))
-      return FALSE;
-    m_held = 0;
-    if (readFrame != writeFrame)
-      CopyFrame(data + DWORD_PTR{writeFrame} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
-                frameBytes);
-    ++writeFrame;
+    for (DWORD j = 0; j < count;) {
+      DWORD end = j + 1;
+      while (end < count && quiet[end] == quiet[j]) ++end;
+      const DWORD run = end - j;
+      if (quiet[j]) {
+        // Held back while the pause buffer has room; the rest is dropped.
+        const DWORD kept = run < m_capacity - held ? run : m_capacity - held;
+        std::memcpy(m_pause + DWORD_PTR{held} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
+                    DWORD_PTR{kept} * frameBytes);
+        held += kept;
+        readFrame += run;
+        j = end;
+        continue;
+      }
+      // A pause that filled the buffer is dropped whole.
+      if (held > 0 && held < m_capacity &&
+          !ReleasePause(data, frames, room, base + j, held, &readFrame, &writeFrame)) {
+        // The envelope has taken the frames up to this one, as frame by frame.
+        envelope = pieceStart;
+        for (DWORD k = 0; k <= j; ++k) envelope.Step(mixes[k]);
+        m_envelope = envelope;
+        m_held = held;
+        return FALSE;
+      }
+      held = 0;
+      if (readFrame != writeFrame)
+        std::memmove(data + DWORD_PTR{writeFrame} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
+                     DWORD_PTR{run} * frameBytes);
+      readFrame += run;
+      writeFrame += run;
+      j = end;
+    }
   }
+  m_envelope = envelope;
+  m_held = held;
   buffer->length = writeFrame * frameBytes;
   return TRUE;
 }

@@ -30,12 +30,12 @@ class VasFilter final : public FilterBase {
   UINT_PTR OutputBytesFor(UINT_PTR inputBytes) const override {
     return inputBytes + UINT_PTR{m_capacity} * FrameBytes();
   }
+  void DropHeldLocked() override { m_held = 0; }
 
-  bool IsQuiet(const BYTE* frame);
   // Puts the held pause back in front of the loud frame at readFrame;
   // false when the buffer has no room for a pause from an earlier buffer.
-  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD* readFrame,
-                    DWORD* writeFrame);
+  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD held, DWORD* readFrame,
+                    DWORD* writeFrame) const;
 
   GateEnvelope m_envelope;
   BYTE* m_pause = nullptr;  // owned, m_capacity frames of all channels

@@ -4,12 +4,8 @@
 #include <new>
 
 #include "audio/filters/DspKernels.h"
-#include "audio/filters/SampleIo.h"
 
 namespace {
-
-// Samples are measured through a small aligned copy, a piece at a time.
-constexpr DWORD kScratchSamples = 256;
 
 DWORD Magnitude(int16_t sample) { return sample < 0 ? DWORD(-int32_t{sample}) : DWORD(sample); }
 
@@ -26,18 +22,8 @@ BOOL VolumeFilter::OpenLocked(const WAVEFORMATEX& format) {
 }
 
 DWORD VolumeFilter::PieceLevel(const BYTE* samples, DWORD count) const {
-  int16_t scratch[kScratchSamples];
-  int16_t smallest = INT16_MAX, largest = INT16_MIN;
-  for (DWORD done = 0; done < count;) {
-    const DWORD chunk = count - done < kScratchSamples ? count - done : kScratchSamples;
-    for (DWORD i = 0; i < chunk; ++i) scratch[i] = ReadSample(samples + 2 * (done + i));
-    int16_t chunkMin, chunkMax;
-    DspMin(scratch, static_cast<int>(chunk), &chunkMin);
-    DspMax(scratch, static_cast<int>(chunk), &chunkMax);
-    if (chunkMin < smallest) smallest = chunkMin;
-    if (chunkMax > largest) largest = chunkMax;
-    done += chunk;
-  }
+  int16_t smallest, largest;
+  DspMinMax(samples, static_cast<int>(count), &smallest, &largest);
   const DWORD peak = Magnitude(smallest) > Magnitude(largest) ? Magnitude(smallest) : Magnitude(largest);
   const DWORD level = peak >> 7 > 255 ? 255 : peak >> 7;  // only 32768 would give 256
   return level > m_blockPeak ? level : m_blockPeak;

@@ -31,7 +31,6 @@ class DecoderProxy final : public Decoder {
   void SetLock(CRITICAL_SECTION* lock);
 
  private:
-  class Guard;
 
   Decoder* volatile m_target = nullptr;
   CRITICAL_SECTION* m_lock = nullptr;

@@ -140,9 +140,9 @@ void WaveOutDevice::ThreadLoop() {
 bool WaveOutDevice::Queue(WAVEHDR* header) {
   if (m_output == nullptr) return false;
   if (waveOutPrepareHeader(m_output, header, kHeaderBytes) != MMSYSERR_NOERROR) return false;
-  InterlockedIncrement(&m_queued);
+  ++m_queued;
   if (waveOutWrite(m_output, header, kHeaderBytes) != MMSYSERR_NOERROR) {
-    InterlockedDecrement(&m_queued);
+    --m_queued;
     waveOutUnprepareHeader(m_output, header, kHeaderBytes);
     return false;
   }
@@ -152,7 +152,7 @@ bool WaveOutDevice::Queue(WAVEHDR* header) {
 void WaveOutDevice::OnDone(WAVEHDR* header) {
   Lock();
   if (m_output != nullptr) waveOutUnprepareHeader(m_output, header, kHeaderBytes);
-  const LONG queued = InterlockedDecrement(&m_queued);
+  const LONG queued = --m_queued;
   if (!m_resetting) {
     if (m_sink->OnBufferDone(header, m_bufferBytes)) {
       header->dwFlags = 0;

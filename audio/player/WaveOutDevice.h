@@ -8,6 +8,8 @@
 // device thread).
 #pragma once
 
+#include <atomic>
+
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -81,11 +83,12 @@ class WaveOutDevice {
   // buffer is back.
   HANDLE m_event = nullptr;
   CRITICAL_SECTION m_lock;
-  LONG volatile m_queued = 0;
+  std::atomic<LONG> m_queued{0};
   bool m_resetting = false;
   bool m_resetByOwnThread = false;
   bool m_quietEnd = false;  // the thread ends without OnDeviceEnd (failed open)
-  HWAVEOUT volatile m_output = nullptr;
+  // Read without the lock by Pause, Restart, Write and SetVolume.
+  std::atomic<HWAVEOUT> m_output{nullptr};
   BYTE* m_buffers[kBufferCount] = {nullptr, nullptr};
   DWORD m_bufferBytes = 0;
   WAVEHDR m_headers[kBufferCount];

@@ -9,6 +9,8 @@
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 
+#include <vocel/scopedlock.h>
+
 namespace {
 
 // Worker commands, posted as thread messages.
@@ -30,7 +32,6 @@ constexpr DWORD kSourceRingBytes = 0x40000;
 
 constexpr DWORD kWorkerStartWaitMs = 5000;
 constexpr DWORD kWorkerEndWaitMs = 30000;
-constexpr DWORD kSyncWaitMs = 30000;
 constexpr int kBufferMs = 1000;
 
 // Formats a decoder may report; anything else is taken for a broken decoder.
@@ -77,8 +78,7 @@ Player* CreateWavePlayer() { return new (std::nothrow) WavePlayer(); }
 WavePlayer::WavePlayer() : m_info{}, m_device(this) {
   InitializeCriticalSection(&m_proxyLock);
   InitializeCriticalSection(&m_stateLock);
-  InitializeCriticalSection(&m_syncCallers);
-  InitializeCriticalSection(&m_syncLock);
+  InitializeCriticalSection(&m_skipLock);
   InitializeCriticalSection(&m_callbackLock);
   m_proxy.SetLock(&m_proxyLock);
 }
@@ -90,8 +90,7 @@ WavePlayer::~WavePlayer() {
   if (m_chainTail != nullptr) m_chainTail->Release();
   m_proxy.SetLock(nullptr);
   DeleteCriticalSection(&m_callbackLock);
-  DeleteCriticalSection(&m_syncLock);
-  DeleteCriticalSection(&m_syncCallers);
+  DeleteCriticalSection(&m_skipLock);
   DeleteCriticalSection(&m_stateLock);
   DeleteCriticalSection(&m_proxyLock);
 }
@@ -129,9 +128,8 @@ BOOL WavePlayer::Init(CodecRegistry* registry, BOOL threaded) {
 bool WavePlayer::StartWorker() {
   if (m_worker != nullptr) return true;
   if ((m_state & kPlayerOpen) != 0) return false;
-  m_syncReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  m_syncRead = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (m_syncReady == nullptr || m_syncRead == nullptr) {
+  m_workerStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (m_workerStarted == nullptr || !m_sync.Init()) {
     StopWorker();
     return false;
   }
@@ -142,7 +140,7 @@ bool WavePlayer::StartWorker() {
   }
   // The worker signals once its message queue exists, so posts cannot fail
   // for want of it.
-  if (WaitForSingleObject(m_syncReady, kWorkerStartWaitMs) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(m_workerStarted, kWorkerStartWaitMs) != WAIT_OBJECT_0) {
     StopWorker();
     return false;
   }
@@ -157,10 +155,8 @@ void WavePlayer::StopWorker() {
   }
   m_worker = nullptr;
   m_workerId = 0;
-  if (m_syncReady != nullptr) CloseHandle(m_syncReady);
-  if (m_syncRead != nullptr) CloseHandle(m_syncRead);
-  m_syncReady = nullptr;
-  m_syncRead = nullptr;
+  if (m_workerStarted != nullptr) CloseHandle(m_workerStarted);
+  m_workerStarted = nullptr;
 }
 
 // ---- Worker ----------------------------------------------------------------
@@ -173,7 +169,7 @@ DWORD WINAPI WavePlayer::WorkerMain(void* self) {
 void WavePlayer::WorkerLoop() {
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  SetEvent(m_syncReady);
+  SetEvent(m_workerStarted);
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     bool quitSeen = false;
     if (message.message != kCmdClose) TakeQueuedClose(&message, &quitSeen);
@@ -236,7 +232,7 @@ void WavePlayer::Execute(const MSG& message) {
       break;
     }
     case kCmdSeek: Report(kPlayerEventSeek, DoSeek(static_cast<DWORD>(message.wParam)), 0); break;
-    case kCmdSync: AnswerSync(static_cast<DWORD>(message.wParam)); break;
+    case kCmdSync: m_sync.Answer(static_cast<DWORD>(message.wParam)); break;
     default: break;
   }
 }
@@ -246,48 +242,21 @@ BOOL WavePlayer::Post(UINT command, WPARAM wParam, LPARAM lParam) {
 }
 
 void WavePlayer::Report(int code, int result, int arg) {
-  EnterCriticalSection(&m_callbackLock);
-  PlayerCallback callback = m_callback;
-  void* user = m_callbackUser;
-  LeaveCriticalSection(&m_callbackLock);
-  if (callback != nullptr) callback(this, code, result, arg, user);
-}
-
-// Answers the query with this sequence, or (sequence 0, from a close that
-// dropped it) whatever query waits.
-void WavePlayer::AnswerSync(DWORD sequence) {
-  EnterCriticalSection(&m_syncLock);
-  const bool answer = m_syncPending != 0 && !m_syncAnswered && (sequence == 0 || sequence == m_syncPending);
-  if (answer) {
-    m_syncAnswered = true;
-    SetEvent(m_syncReady);
+  PlayerCallback callback;
+  void* user;
+  {
+    device::ScopedLock hold(&m_callbackLock);
+    callback = m_callback;
+    user = m_callbackUser;
   }
-  LeaveCriticalSection(&m_syncLock);
-  if (answer) WaitForSingleObject(m_syncRead, kSyncWaitMs);
+  if (callback != nullptr) callback(this, code, result, arg, user);
 }
 
 DWORD WavePlayer::GetState(BOOL noSync) {
   // On the worker itself (a callback) every earlier command has run.
   if (noSync || m_worker == nullptr || GetCurrentThreadId() == m_workerId) return m_state;
-  EnterCriticalSection(&m_syncCallers);
-  EnterCriticalSection(&m_syncLock);
-  if (++m_syncSequence == 0) ++m_syncSequence;
-  const DWORD sequence = m_syncSequence;
-  m_syncPending = sequence;
-  m_syncAnswered = false;
-  ResetEvent(m_syncReady);  // a signal left by a query that gave up
-  LeaveCriticalSection(&m_syncLock);
-
-  if (PostThreadMessageW(m_workerId, kCmdSync, sequence, 0)) WaitForSingleObject(m_syncReady, kSyncWaitMs);
-
-  EnterCriticalSection(&m_syncLock);
-  const bool answered = m_syncAnswered;
-  m_syncPending = 0;
-  LeaveCriticalSection(&m_syncLock);
-  const DWORD state = m_state;
-  if (answered) SetEvent(m_syncRead);
-  LeaveCriticalSection(&m_syncCallers);
-  return state;
+  return m_sync.Ask([this](DWORD sequence) { return PostThreadMessageW(m_workerId, kCmdSync, sequence, 0) != FALSE; },
+                    [this] { return static_cast<DWORD>(m_state); });
 }
 
 // ---- Public commands -------------------------------------------------------
@@ -331,13 +300,20 @@ BOOL WavePlayer::Rewind(BOOL on) { return m_worker != nullptr ? Post(kCmdRewind,
 
 // ---- Queries and settings --------------------------------------------------
 
-DWORD WavePlayer::ScaledElapsedLocked() const {
+AudioFilter* WavePlayer::HoldSkip() {
+  device::ScopedLock hold(&m_skipLock);
+  if (m_skip != nullptr) m_skip->AddRef();
+  return m_skip;
+}
+
+DWORD WavePlayer::ScaledElapsed() {
   const DWORD start = m_trickStart;
   if (start == 0) return 0;
   DWORD elapsed = GetTickCount() - start;
-  if (m_skip != nullptr) {
+  if (AudioFilter* skip = HoldSkip()) {
     DWORD keep = 0, every = 0;
-    m_skip->Control(kSkipGetRatio, reinterpret_cast<UINT_PTR>(&keep), reinterpret_cast<UINT_PTR>(&every));
+    skip->Control(kSkipGetRatio, reinterpret_cast<UINT_PTR>(&keep), reinterpret_cast<UINT_PTR>(&every));
+    skip->Release();
     if (keep != 0) {
       const unsigned long long scaled = static_cast<unsigned long long>(elapsed) * every / keep;
       elapsed = scaled > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(scaled);
@@ -350,10 +326,10 @@ DWORD WavePlayer::GetPosition() {
   const double position = m_positionMs;
   const DWORD base = position <= 0 ? 0 : static_cast<DWORD>(position);
   if (m_trickStart == 0) return base;
-  const DWORD elapsed = ScaledElapsedLocked();
+  const DWORD elapsed = ScaledElapsed();
   if ((m_state & kPlayerModeMask) == kPlayerRewinding) return elapsed >= base ? 0 : base - elapsed;
   const unsigned long long ahead = static_cast<unsigned long long>(base) + elapsed;
-  const DWORD duration = m_info.durationMs;
+  const DWORD duration = m_durationMs;
   return ahead > duration ? duration : static_cast<DWORD>(ahead);
 }
 
@@ -389,18 +365,16 @@ BOOL WavePlayer::SetFilter(AudioFilter* chainTail) {
 
 BOOL WavePlayer::GetCallback(PlayerCallback* function, void** user) {
   if (function == nullptr || user == nullptr) return FALSE;
-  EnterCriticalSection(&m_callbackLock);
+  device::ScopedLock hold(&m_callbackLock);
   *function = m_callback;
   *user = m_callbackUser;
-  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 
 BOOL WavePlayer::SetCallback(PlayerCallback function, void* user) {
-  EnterCriticalSection(&m_callbackLock);
+  device::ScopedLock hold(&m_callbackLock);
   m_callback = function;
   m_callbackUser = user;
-  LeaveCriticalSection(&m_callbackLock);
   return TRUE;
 }
 
@@ -486,11 +460,17 @@ BOOL WavePlayer::OpenWithTarget() {
   }
   LockState();
   m_info = info;
+  m_durationMs = info.durationMs;
   m_outputByteRate = format.nAvgBytesPerSec;
   // A reopened player starts a new chain: the previous source's filters go.
-  if (m_skip != nullptr) m_skip->Release();
+  AudioFilter* previousSkip;
+  {
+    device::ScopedLock hold(&m_skipLock);
+    previousSkip = m_skip;
+    m_skip = skip;
+  }
+  if (previousSkip != nullptr) previousSkip->Release();
   if (m_chainTail != nullptr) m_chainTail->Release();
-  m_skip = skip;
   skip->AddRef();
   m_chainTail = skip;
   m_positionMs = 0;
@@ -529,7 +509,7 @@ BOOL WavePlayer::DoClose() {
   }
   UnlockState();
   // A state query whose request this close dropped is waiting.
-  AnswerSync(0);
+  m_sync.Answer(0);
   return TRUE;
 }
 

@@ -9,13 +9,16 @@
 // for the device's thread, so the state lock is always left first.
 #pragma once
 
+#include <atomic>
+
 #include <windows.h>
 
-#include "audio/player/DecoderProxy.h"
 #include "audio/codecs/MediaInfo.h"
+#include "audio/player/DecoderProxy.h"
 #include "audio/player/Player.h"
 #include "audio/player/WaveOutDevice.h"
 #include "audio/player/WaveOutSink.h"
+#include "foundation/WorkerHandshake.h"
 
 class WavePlayer final : public Player, private WaveOutSink {
  public:
@@ -59,7 +62,6 @@ class WavePlayer final : public Player, private WaveOutSink {
   bool TakeQueuedClose(MSG* inHand, bool* quitSeen);
   void Execute(const MSG& message);
   BOOL Post(UINT command, WPARAM wParam, LPARAM lParam);
-  void AnswerSync(DWORD sequence);
   void Report(int code, int result, int arg);
 
   // Commands (each clears the error stack first).
@@ -83,7 +85,11 @@ class WavePlayer final : public Player, private WaveOutSink {
   void CloseOutputLocked();
   void ResetAndRestartOutputLocked();
   bool ReadDecoded(AudioBuffer* buffer);
-  DWORD ScaledElapsedLocked() const;
+  // Time since fast-forward or rewind began, scaled by the skip ratio; needs
+  // no lock.
+  DWORD ScaledElapsed();
+  // The skip filter with a reference added, or null.
+  AudioFilter* HoldSkip();
   void SetModeLocked(DWORD mode) { m_state = (m_state & kPlayerOpen) | mode; }
   DWORD ModeLocked() const { return m_state & kPlayerModeMask; }
   // Only the command that runs (worker or caller) changes the open bit.
@@ -106,11 +112,16 @@ class WavePlayer final : public Player, private WaveOutSink {
   DecoderProxy m_proxy;
   bool m_ownsDecoder = false;
   MediaInfo m_info;
+  std::atomic<DWORD> m_durationMs{0};  // m_info's, for GetPosition
   CRITICAL_SECTION m_proxyLock;
 
   CRITICAL_SECTION m_stateLock;
-  DWORD volatile m_state = 0;
+  // Read without the state lock by GetPosition and GetState.
+  std::atomic<DWORD> m_state{0};
+  // Written under both the state lock and m_skipLock; GetPosition holds a
+  // reference taken under m_skipLock, as the worker may replace the filter.
   AudioFilter* m_skip = nullptr;
+  CRITICAL_SECTION m_skipLock;
   AudioFilter* m_chainTail = nullptr;
 
   CRITICAL_SECTION m_callbackLock;  // keeps the function and user pointer a pair
@@ -119,25 +130,18 @@ class WavePlayer final : public Player, private WaveOutSink {
 
   HANDLE m_worker = nullptr;
   DWORD m_workerId = 0;
-  // State query handshake: the worker signals ready once every command
-  // posted before the query has run, and waits for read before it goes on.
-  HANDLE m_syncReady = nullptr;
-  HANDLE m_syncRead = nullptr;
-  CRITICAL_SECTION m_syncCallers;  // one query at a time
-  CRITICAL_SECTION m_syncLock;     // guards the three fields below
-  DWORD m_syncSequence = 0;
-  DWORD m_syncPending = 0;  // the sequence a caller waits for, 0 = none
-  bool m_syncAnswered = false;
+  HANDLE m_workerStarted = nullptr;  // set once the worker's queue exists
+  WorkerHandshake m_sync;             // the synchronised state query
 
   bool m_noRefill = false;
   bool m_endPending = false;
   bool m_reachedEnd = false;
   bool m_seekWhilePaused = false;
-  double volatile m_positionMs = 0;
+  std::atomic<double> m_positionMs{0};
   DWORD m_allocation = 0;
   DWORD m_decodeSize = 0;
   LONG m_volume = -1;
-  DWORD volatile m_trickStart = 0;  // tick count when fast-forward or rewind began, 0 = none
+  std::atomic<DWORD> m_trickStart{0};  // tick count when fast-forward or rewind began, 0 = none
   DWORD m_rewindSavedMode = 0;
   DWORD m_outputByteRate = 0;
 

@@ -170,13 +170,14 @@ BOOL WaveInDevice::Close() {
     LeaveCriticalSection(&m_closeLock);
     return FALSE;
   }
-  m_waveIn = nullptr;
 
+  // The driver announced what it returned before the stop and the reset
+  // returned; the callback thread passes those buffers on ahead of the end,
+  // so the processing thread still hands what was captured to the sink.
   const bool onProcessingThread = GetCurrentThreadId() == m_processThreadId;
-  const UINT end = onProcessingThread ? kMsgEndSelfClosed : kMsgEndClosed;
   EnterCriticalSection(&m_lock);
-  PostThreadMessageW(m_callbackThreadId, end, 0, 0);
-  PostThreadMessageW(m_processThreadId, end, 0, 0);
+  m_waveIn = nullptr;
+  PostThreadMessageW(m_callbackThreadId, onProcessingThread ? kMsgEndSelfClosed : kMsgEndClosed, 0, 0);
   m_endPosted = true;
   LeaveCriticalSection(&m_lock);
   LeaveCriticalSection(&m_closeLock);
@@ -234,20 +235,27 @@ DWORD WINAPI WaveInDevice::WaveInProcessThreadMain(LPVOID parameter) {
   return 0;
 }
 
+// Passes every finished buffer, and at last the end, to the processing
+// thread in the order the driver returned them.
 void WaveInDevice::RunCallback() {
+  // Made before this thread; a closer forgets the id while the end is on
+  // its way.
+  const DWORD processing = m_processThreadId;
   CreateMessageQueue();
   SetEvent(m_startEvent);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     switch (msg.message) {
       case MM_WIM_DATA:
-        Requeue(reinterpret_cast<WAVEHDR*>(msg.lParam));
+        if (msg.lParam)
+          PostThreadMessageW(processing, MM_WIM_DATA, 0, msg.lParam);
         break;
       case kMsgStartHandshake:
         SetEvent(m_startEvent);
         break;
       case kMsgEndSelfClosed:
       case kMsgEndClosed:
+        PostThreadMessageW(processing, msg.message, 0, 0);
         return;
       default:
         break;  // the driver's open and close notices
@@ -255,18 +263,25 @@ void WaveInDevice::RunCallback() {
   }
 }
 
-// The buffer goes back to the driver before its data is used: the nine
-// others keep the driver busy meanwhile.
+// The buffer goes back to the driver only once the sink is done with it:
+// the driver fills the nine others meanwhile, and never writes into audio
+// that is still being filtered or encoded.
 void WaveInDevice::Requeue(WAVEHDR* header) {
   EnterCriticalSection(&m_lock);
-  if (!m_stopping.load() && header) {
+  if (!m_stopping.load()) {
     waveInUnprepareHeader(m_waveIn, header, sizeof(WAVEHDR));
-    PostThreadMessageW(m_processThreadId, MM_WIM_DATA, reinterpret_cast<WPARAM>(header->lpData),
-                       static_cast<LPARAM>(header->dwBytesRecorded));
     waveInPrepareHeader(m_waveIn, header, sizeof(WAVEHDR));
     waveInAddBuffer(m_waveIn, header, sizeof(WAVEHDR));
   }
   LeaveCriticalSection(&m_lock);
+}
+
+// Also after Close began, what the driver captured reaches the sink: the
+// partly filled buffer of the stop and those still waiting here.
+void WaveInDevice::Deliver(WAVEHDR* header) {
+  if (header->dwBytesRecorded > 0)
+    m_sink->OnData(reinterpret_cast<BYTE*>(header->lpData), header->dwBytesRecorded);
+  Requeue(header);
 }
 
 void WaveInDevice::RunProcessing() {
@@ -276,8 +291,7 @@ void WaveInDevice::RunProcessing() {
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     switch (msg.message) {
       case MM_WIM_DATA:
-        if (!m_stopping.load())  // buffers that arrive after Close began are dropped
-          m_sink->OnData(reinterpret_cast<BYTE*>(msg.wParam), static_cast<DWORD>(msg.lParam));
+        Deliver(reinterpret_cast<WAVEHDR*>(msg.lParam));
         break;
       case kMsgStartHandshake:
         SetEvent(m_startEvent);

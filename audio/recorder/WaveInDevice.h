@@ -10,12 +10,16 @@
 #include "mmsystem.h"
 
 // The driver-callback thread takes each finished buffer from the driver and
-// gives it back at once, before its data is used; the processing thread hands
-// the data to the sink. So the sink's work on one buffer must end within nine
-// buffer durations, or the driver overwrites data still in use.
+// passes it on; the processing thread hands its data to the sink and then
+// gives the buffer back to the driver. The driver fills the nine other
+// buffers meanwhile, so capture stays continuous while the sink's work on a
+// buffer ends within nine buffer durations, and no buffer is written while
+// the sink still uses it.
 //
-// Close may run on any thread, the processing thread included (from inside
-// WaveInSink::OnData): it then returns at once and OnDeviceEnd follows on that
+// Close stops the driver and still delivers what it captured (the partly
+// filled buffer and those not yet delivered) before OnDeviceEnd. It may run
+// on any thread, the processing thread included (from inside
+// WaveInSink::OnData): it then returns at once and the rest follows on that
 // thread after the current buffer. From any other thread Close returns after
 // OnDeviceEnd has run. Destroying the device does not close it; the owner
 // closes it first.
@@ -52,6 +56,7 @@ class WaveInDevice {
   static DWORD WINAPI WaveInCallbackThreadMain(LPVOID parameter);
   void RunProcessing();
   void RunCallback();
+  void Deliver(WAVEHDR* header);
   void Requeue(WAVEHDR* header);
 
   [[nodiscard]] BOOL StartThreads();
@@ -74,7 +79,8 @@ class WaveInDevice {
   DWORD m_allocation = 0;
   DWORD m_bufferBytes = 0;
   WAVEHDR* m_headers[kBufferCount] = {};
-  // Orders re-queueing against Close and guards the thread handles.
+  // Orders re-queueing against Close and guards the thread handles and
+  // m_waveIn once the device runs.
   CRITICAL_SECTION m_lock;
   // Serialises Close: a second closer waits until the first has told the
   // threads to end.

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <vocel/scopedlock.h>
+
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
 #include "audio/streams/StreamFactory.h"
@@ -11,21 +13,8 @@
 namespace {
 
 constexpr DWORD kWriterBufferBytes = 32768;
-constexpr DWORD kSyncTimeoutMs = 30000;
 constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
-
-// Holds a critical section for one scope.
-class Hold {
- public:
-  explicit Hold(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-  ~Hold() { LeaveCriticalSection(m_lock); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  CRITICAL_SECTION* m_lock;
-};
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -91,14 +80,12 @@ WaveRecorder::~WaveRecorder() {
   // the threads and still finish what was recorded.
   m_input.Shutdown();
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     if (m_state.load() != kRecorderStateClosed)
       (void)FinishFile();
   }
-  if (m_syncReached)
-    CloseHandle(m_syncReached);
-  if (m_syncRelease)
-    CloseHandle(m_syncRelease);
+  if (m_workerStarted)
+    CloseHandle(m_workerStarted);
   if (m_chain)
     m_chain->Release();
   if (m_registry)
@@ -114,7 +101,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
     return FALSE;
   {
     // The worker uses the registry under this lock while it opens.
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     if (m_registry)
       m_registry->Release();
     m_registry = registry;
@@ -168,16 +155,12 @@ DWORD WaveRecorder::GetBytesWritten() { return m_bytesWritten.load(std::memory_o
 WORD WaveRecorder::GetLoadPercent() { return m_loadPercent.load(std::memory_order_relaxed); }
 
 DWORD WaveRecorder::GetState(BOOL noSync) {
-  DWORD state = m_state.load();
   // The worker asking itself would wait for its own answer.
   if (noSync || !HasWorker() || GetCurrentThreadId() == m_workerThreadId)
-    return state;
-  if (!PostThreadMessageW(m_workerThreadId, kCmdSynchronise, 0, 0))
-    return state;
-  if (WaitForSingleObject(m_syncReached, kSyncTimeoutMs) == WAIT_OBJECT_0)
-    state = m_state.load();
-  SetEvent(m_syncRelease);
-  return state;
+    return m_state.load();
+  return m_sync.Ask(
+      [this](DWORD sequence) { return PostThreadMessageW(m_workerThreadId, kCmdSynchronise, sequence, 0) != FALSE; },
+      [this] { return m_state.load(); });
 }
 
 BOOL WaveRecorder::GetEncoder(Encoder** out) {
@@ -189,14 +172,14 @@ BOOL WaveRecorder::GetEncoder(Encoder** out) {
 }
 
 void WaveRecorder::SetFilter(AudioFilter* tail) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_chain)
     m_chain->Release();
   m_chain = tail;
 }
 
 BOOL WaveRecorder::SetCallback(RecorderCallback callback, void* user) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   m_callback = callback;
   m_callbackUser = user;
   return TRUE;
@@ -219,7 +202,7 @@ LONG WaveRecorder::Release() {
 
 BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format) {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateClosed)
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
@@ -298,12 +281,15 @@ BOOL WaveRecorder::OpenEncoder(const WCHAR* encoderName) {
 
 BOOL WaveRecorder::DoStart() {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   switch (m_state.load()) {
     case kRecorderStateRecording:
       return TRUE;
     case kRecorderStatePaused:
-      m_state = kRecorderStateRecording;  // capture never stopped
+      // Capture never stopped. What the chain held back came from the
+      // paused span, which must not reach the file.
+      WalkChain([](AudioFilter* filter) { filter->Control(kFilterDropHeld, 0, 0); });
+      m_state = kRecorderStateRecording;
       return TRUE;
     case kRecorderStateIdle:
       break;
@@ -318,21 +304,24 @@ BOOL WaveRecorder::DoStart() {
   return TRUE;
 }
 
+template <typename Visit>
+void WaveRecorder::WalkChain(Visit visit) {
+  AudioFilter* filter = m_chain;
+  if (filter)
+    filter->AddRef();
+  while (filter) {
+    visit(filter);
+    AudioFilter* upstream = nullptr;
+    filter->GetUpstream(&upstream);
+    filter->Release();
+    filter = upstream;
+  }
+}
+
 // The chain's head takes the device's audio; without a chain the encoder does.
 BOOL WaveRecorder::FindCaptureFormat(WAVEFORMATEX* out) {
   if (m_chain) {
-    AudioFilter* filter = m_chain;
-    filter->AddRef();
-    for (;;) {
-      AudioFilter* upstream = nullptr;
-      filter->GetUpstream(&upstream);
-      if (!upstream)
-        break;
-      filter->Release();
-      filter = upstream;
-    }
-    filter->GetInFormat(out);
-    filter->Release();
+    WalkChain([out](AudioFilter* filter) { filter->GetInFormat(out); });  // the head's comes last
   } else {
     FormatBlock* format = nullptr;
     m_encoder.GetFormat(&format);
@@ -352,14 +341,16 @@ BOOL WaveRecorder::FindCaptureFormat(WAVEFORMATEX* out) {
 
 BOOL WaveRecorder::OpenInput(const WAVEFORMATEX& capture) {
   const DWORD size = CaptureBytes(capture);
+  // Room for what each filter makes of size bytes, in its own format, so
+  // filters that lengthen the audio work in place: a filter behind the one
+  // that asks most (a 16-to-8-bit converter behind the voice activation)
+  // answers for less.
   m_allocation = size;
-  if (m_chain) {
-    // Room for what the chain makes of size bytes, so filters that lengthen
-    // the audio work in place.
-    const DWORD output = static_cast<DWORD>(m_chain->Control(kFilterOutputBytes, size, 0));
-    if (static_cast<LONG>(output) >= static_cast<LONG>(size))
+  WalkChain([this, size](AudioFilter* filter) {
+    const DWORD output = static_cast<DWORD>(filter->Control(kFilterOutputBytes, size, 0));
+    if (static_cast<LONG>(output) > static_cast<LONG>(m_allocation))
       m_allocation = output;
-  }
+  });
   if (!m_input.Open(&capture, m_allocation, size)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_INPUT_DEVICE, u"%d Hz, %d bit, %d ch",
                                 static_cast<int>(capture.nSamplesPerSec), static_cast<int>(capture.wBitsPerSample),
@@ -379,7 +370,7 @@ BOOL WaveRecorder::OpenInput(const WAVEFORMATEX& capture) {
 
 BOOL WaveRecorder::DoPause() {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   switch (m_state.load()) {
     case kRecorderStatePaused:
       return TRUE;
@@ -394,7 +385,7 @@ BOOL WaveRecorder::DoPause() {
 
 BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
   TheErrorStack->Clear();
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateIdle) {
     PushGeneric(__LINE__);
     return FALSE;
@@ -425,7 +416,7 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 // ---- The data path (processing thread) ----
 
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
-  Hold hold(&m_stateLock);
+  device::ScopedLock hold(&m_stateLock);
   if (m_failed) {
     (void)m_input.Close();
     return FALSE;
@@ -477,7 +468,7 @@ BOOL WaveRecorder::DoClose() {
   void* user = nullptr;
   BOOL result = FALSE;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     const DWORD state = m_state.load();
     if (state == kRecorderStateClosed)
       return TRUE;
@@ -510,7 +501,7 @@ BOOL WaveRecorder::OnDeviceEnd() {
   void* user;
   BOOL result;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     result = CloseResult(FinishFile());
     callback = m_callback;
     user = m_callbackUser;
@@ -558,7 +549,7 @@ void WaveRecorder::Notify(UINT code, BOOL result) {
   RecorderCallback callback;
   void* user;
   {
-    Hold hold(&m_stateLock);
+    device::ScopedLock hold(&m_stateLock);
     callback = m_callback;
     user = m_callbackUser;
   }
@@ -569,11 +560,9 @@ void WaveRecorder::Notify(UINT code, BOOL result) {
 // ---- The worker ----
 
 BOOL WaveRecorder::StartWorker() {
-  if (!m_syncReached)
-    m_syncReached = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!m_syncRelease)
-    m_syncRelease = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!m_syncReached || !m_syncRelease)
+  if (!m_workerStarted)
+    m_workerStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!m_workerStarted || !m_sync.Init())
     return FALSE;
   m_workerThread = CreateThread(nullptr, 0, RecorderThreadMain, this, 0, &m_workerThreadId);
   if (!m_workerThread) {
@@ -581,7 +570,7 @@ BOOL WaveRecorder::StartWorker() {
     return FALSE;
   }
   // Commands can be posted once the worker's queue exists.
-  WaitForSingleObject(m_syncReached, INFINITE);
+  WaitForSingleObject(m_workerStarted, INFINITE);
   return TRUE;
 }
 
@@ -603,7 +592,7 @@ DWORD WINAPI WaveRecorder::RecorderThreadMain(LPVOID parameter) {
 
 void WaveRecorder::RunWorker() {
   CreateMessageQueue();
-  SetEvent(m_syncReached);
+  SetEvent(m_workerStarted);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     SkipToPendingClose(&msg);
@@ -639,7 +628,7 @@ void WaveRecorder::Discard(const MSG& msg) {
     delete[] block->encoderName;
     delete block;
   } else if (msg.message == kCmdSynchronise) {
-    Synchronise();  // a caller is waiting for it
+    m_sync.Answer(static_cast<DWORD>(msg.wParam));  // a caller is waiting for it
   } else if (msg.message == WM_QUIT) {
     PostThreadMessageW(m_workerThreadId, WM_QUIT, 0, 0);  // behind the close
   }
@@ -667,15 +656,9 @@ void WaveRecorder::Dispatch(const MSG& msg) {
       Notify(kRecorderEventPreallocate, DoPreallocate(static_cast<DWORD>(msg.wParam)));
       break;
     case kCmdSynchronise:
-      Synchronise();
+      m_sync.Answer(static_cast<DWORD>(msg.wParam));
       break;
     default:
       break;
   }
-}
-
-// The caller reads the state while the worker waits here.
-void WaveRecorder::Synchronise() {
-  SetEvent(m_syncReached);
-  WaitForSingleObject(m_syncRelease, kSyncTimeoutMs);
 }

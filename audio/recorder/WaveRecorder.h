@@ -10,6 +10,7 @@
 #include "audio/streams/Stream.h"
 #include "audio/recorder/WaveInDevice.h"
 #include "audio/recorder/WaveInSink.h"
+#include "foundation/WorkerHandshake.h"
 
 // Threads: the caller (UI), one worker per recorder for the commands, and the
 // input device's two threads; OnData and OnDeviceEnd run on the device's
@@ -50,6 +51,9 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   BOOL OnData(BYTE* data, DWORD bytes) override;
   BOOL OnDeviceEnd() override;
 
+  // For tests: how long GetState waits for the worker (30 s otherwise).
+  void SetSyncWaitMs(DWORD waitMs) { m_sync.SetWaitMs(waitMs); }
+
  private:
   virtual ~WaveRecorder();
 
@@ -64,6 +68,9 @@ class WaveRecorder final : public Recorder, public WaveInSink {
 
   [[nodiscard]] BOOL CreateOutput(const WCHAR* path);
   [[nodiscard]] BOOL OpenEncoder(const WCHAR* encoderName);
+  // Calls visit on every filter of the chain, from the tail to the head.
+  template <typename Visit>
+  void WalkChain(Visit visit);
   [[nodiscard]] BOOL FindCaptureFormat(WAVEFORMATEX* out);
   [[nodiscard]] BOOL OpenInput(const WAVEFORMATEX& capture);
   void FailBuffer(DWORD messageId);
@@ -79,7 +86,6 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   void SkipToPendingClose(MSG* msg);
   void Discard(const MSG& msg);
   void Dispatch(const MSG& msg);
-  void Synchronise();
   [[nodiscard]] BOOL StartWorker();
   void StopWorker();
   bool HasWorker() const { return m_workerThread != nullptr; }
@@ -98,8 +104,8 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   RecorderCallback m_callback = nullptr;
   HANDLE m_workerThread = nullptr;
   DWORD m_workerThreadId = 0;
-  HANDLE m_syncReached = nullptr;  // worker -> caller; also the worker's start signal
-  HANDLE m_syncRelease = nullptr;  // caller -> worker
+  HANDLE m_workerStarted = nullptr;  // set once the worker's queue exists
+  WorkerHandshake m_sync;             // the synchronised state query (1031)
   std::atomic<DWORD> m_recordedMs{0};
   std::atomic<WORD> m_loadPercent{0};
   DWORD m_allocation = 0;

@@ -63,7 +63,9 @@ ReadAheadStream* ReadAheadStream::CreateForPath(const WCHAR* path, DWORD blockBy
 
 bool ReadAheadStream::AllocateRing(DWORD blockBytes, DWORD ringBytes) {
   // Tools and tests that never set up the program still get rings.
-  if (TheAllocator == nullptr && !CreateAllocator()) return false;
+  // The program makes the allocator at start and frees it at exit; a stream
+  // made outside that span (or a filler thread) must not make one of its own.
+  if (TheAllocator == nullptr) return false;
   const DWORD size = RingSizeFor(blockBytes, ringBytes);
   if (size == 0) return false;
   m_ring = static_cast<BYTE*>(TheAllocator->Alloc(size));
@@ -79,10 +81,10 @@ bool ReadAheadStream::StartFiller() {
   m_dataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_fillIdleEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   if (m_fillEvent == nullptr || m_dataEvent == nullptr || m_fillIdleEvent == nullptr) return false;
-  InterlockedIncrement(&m_owners);
+  ++m_owners;
   m_thread = CreateThread(nullptr, 0, FillerMain, this, 0, &m_threadId);
   if (m_thread == nullptr) {
-    InterlockedDecrement(&m_owners);
+    --m_owners;
     return false;
   }
   return true;
@@ -94,8 +96,8 @@ DWORD WINAPI ReadAheadStream::FillerMain(void* self) {
 }
 
 void ReadAheadStream::FillerLoop() {
-  while (WaitForSingleObject(m_fillEvent, INFINITE) == WAIT_OBJECT_0 && m_stop == 0) {
-    while (m_stop == 0) {
+  while (WaitForSingleObject(m_fillEvent, INFINITE) == WAIT_OBJECT_0 && !m_stop) {
+    while (!m_stop) {
       const DWORD got = FillOneBlock();
       SetEvent(m_dataEvent);
       if (got == 0) break;  // ring full or source ended: wait to be woken
@@ -105,12 +107,12 @@ void ReadAheadStream::FillerLoop() {
 }
 
 void ReadAheadStream::DropOwner() {
-  if (InterlockedDecrement(&m_owners) == 0) delete this;
+  if (--m_owners == 0) delete this;
 }
 
 void ReadAheadStream::Release() {
   if (m_thread != nullptr) {
-    InterlockedExchange(&m_stop, 1);
+    m_stop = true;
     SetEvent(m_fillEvent);
     WaitForSingleObject(m_thread, m_readerWaitMs);
   }

@@ -8,6 +8,8 @@
 // last read before the end of the source is shorter than a block.
 #pragma once
 
+#include <atomic>
+
 #include <windows.h>
 
 #include "audio/streams/Stream.h"
@@ -20,8 +22,8 @@ class ReadAheadStream final : public Stream {
   static constexpr DWORD kReaderWaitMs = 10000;
 
   // A stream over inner (released with the stream when ownsInner), or null
-  // when the ring, the thread or its events could not be had; inner then
-  // stays the caller's. The ring holds the smallest whole number of blocks
+  // when the ring (from the program's allocator, which must exist), the
+  // thread or its events could not be had; inner then stays the caller's. The ring holds the smallest whole number of blocks
   // above max(ringBytes, block). readerWaitMs is kReaderWaitMs but for tests.
   static ReadAheadStream* Create(Stream* inner, DWORD blockBytes, DWORD ringBytes, bool ownsInner, bool threaded,
                                  DWORD readerWaitMs = kReaderWaitMs);
@@ -102,8 +104,9 @@ class ReadAheadStream final : public Stream {
   bool m_threaded = false;
   HANDLE m_thread = nullptr;
   DWORD m_threadId = 0;
-  LONG volatile m_stop = 0;
-  LONG volatile m_owners = 1;  // the owner, plus the filler while it runs
+  // Read by the filler between blocks, set by Release on the owner's thread.
+  std::atomic<bool> m_stop{false};
+  std::atomic<LONG> m_owners{1};  // the owner, plus the filler while it runs
   HANDLE m_fillEvent = nullptr;
   HANDLE m_dataEvent = nullptr;
   HANDLE m_fillIdleEvent = nullptr;  // set while no fill reads the inner stream

@@ -17,6 +17,13 @@ int16_t ReadSample(const BYTE* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
 }
 
+// 16-bit mono or stereo: the encoder de-interleaves at most two channels,
+// and any other channel count would leave libvorbis reading channels that
+// were never filled. Control 202 and Open answer alike from this.
+bool IsEncodablePcm(const WAVEFORMATEX& pcm) {
+  return pcm.wBitsPerSample == kSupportedBitsPerSample && pcm.nChannels >= 1 && pcm.nChannels <= 2;
+}
+
 // 1/32768 is a power of two, so the product equals s / 32768.0 exactly.
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
@@ -73,12 +80,10 @@ BOOL OggEncoder::Open(Stream* output, const FormatBlock* format) {
   return TRUE;
 }
 
-// Only 16-bit mono and stereo reach libvorbis: the encoder de-interleaves at
-// most two channels, and any other channel count would leave libvorbis reading
-// channels that were never filled.
+// Only 16-bit mono and stereo reach libvorbis.
 BOOL OggEncoder::SetUpLibraries() {
   const WAVEFORMATEX& pcm = m_format.format;
-  if (pcm.wBitsPerSample != kSupportedBitsPerSample || pcm.nChannels < 1 || pcm.nChannels > 2) return FALSE;
+  if (!IsEncodablePcm(pcm)) return FALSE;
 
   vorbis_info_init(&m_info);
   m_initialised |= kInfo;
@@ -200,7 +205,7 @@ int OggEncoder::Control(DWORD id, UINT_PTR a, UINT_PTR b) {
       return kVersionAnswer;
     case kEncoderAcceptsFormat: {
       const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(a);
-      return format != nullptr && format->wBitsPerSample == kSupportedBitsPerSample;
+      return format != nullptr && IsEncodablePcm(*format);
     }
     case kEncoderQualityLevels:
       return kQualityLevels;

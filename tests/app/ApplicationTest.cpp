@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/SingleInstance.h"
+#include "foundation/Allocator.h"
 #include "foundation/RegKey.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
@@ -129,6 +131,7 @@ struct FakeInstance {
   static DWORD s_copies;
   static ULONG_PTR s_dwData;
   static DWORD s_cbData;
+  static bool s_allocatorDuringCopy;
   HWND window = nullptr;
 
   FakeInstance() {
@@ -152,6 +155,7 @@ struct FakeInstance {
       s_dwData = data->dwData;
       s_cbData = data->cbData;
       s_received.assign(static_cast<const WCHAR*>(data->lpData), data->cbData / 2);
+      s_allocatorDuringCopy = TheAllocator != nullptr;
       return TRUE;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -161,6 +165,7 @@ std::u16string FakeInstance::s_received;
 DWORD FakeInstance::s_copies;
 ULONG_PTR FakeInstance::s_dwData;
 DWORD FakeInstance::s_cbData;
+bool FakeInstance::s_allocatorDuringCopy;
 
 }  // namespace
 
@@ -369,19 +374,45 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   CloseHandle(handedOver);
 }
 
+// The assignable commands: every row in its place, with its name's string
+// id and its default key (Enter, the four arrows and the digits 1-9).
 TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
+  struct Row {
+    DWORD command;
+    DWORD name;
+    DWORD defaultKey;
+  };
+  const Row kExpected[] = {
+      {1205, 13050, 0},     {1206, 13051, 0x0D},  {1207, 13052, 0},     {1208, 13053, 0x25},  {1209, 13054, 0x27},
+      {1210, 13055, 0x26},  {1211, 13056, 0x28},  {13121, 30205, 0},    {13016, 30170, 0},    {1224, 30201, 0},
+      {13080, 30171, '1'},  {13081, 30172, '2'},  {13082, 30173, '3'},  {13083, 30174, '4'},  {13084, 30175, '5'},
+      {13085, 30176, '6'},  {13086, 30177, '7'},  {13087, 30178, '8'},  {13088, 30179, '9'},  {13018, 30194, 0},
+      {13117, 13117, 0},    {13118, 13118, 0},    {30025, 30025, 0},    {30026, 30026, 0},    {30017, 30017, 0},
+      {13120, 13120, 0},    {30006, 30006, 0},    {13074, 30167, 0},    {13167, 30156, 0},    {13168, 30155, 0},
+      {13169, 30154, 0},    {13170, 30157, 0},    {13026, 30196, 0},    {1226, 30202, 0},     {13027, 30137, 0},
+  };
   const ButtonCommand* table = nullptr;
   int count = 0;
   Application::GetDefaultCommands(&table, &count);
-  ASSERT_EQ(count, 35);
-  EXPECT_EQ(table[1].command, 1206u);
-  EXPECT_EQ(table[1].defaultKey, 0x0Du);
-  EXPECT_EQ(table[34].command, 13027u);
-  int keyed = 0;
+  ASSERT_EQ(count, static_cast<int>(std::size(kExpected)));
   for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(table[i].command, kExpected[i].command);
+    EXPECT_EQ(table[i].nameId, kExpected[i].name);
+    EXPECT_EQ(table[i].defaultKey, kExpected[i].defaultKey);
     EXPECT_EQ(table[i].reserved, 0u);
-    keyed += table[i].defaultKey != 0;
   }
-  EXPECT_EQ(keyed, 14) << "Enter, four arrows and the digits 1-9";
-  EXPECT_EQ(table[18].defaultKey, static_cast<DWORD>('9'));
+}
+
+// The program's allocator lives from before the settings are read until the
+// run ends, also when the start only hands its command line over.
+TEST(Application, RunMakesTheAllocatorAndFreesItWhenItHandsOver) {
+  FakeInstance running;
+  ASSERT_NE(running.window, nullptr);
+  FakeInstance::s_allocatorDuringCopy = false;
+  Application application;
+  EXPECT_EQ(application.Run(nullptr, u"-play"), 0);
+  EXPECT_EQ(FakeInstance::s_copies, 1u) << "the command line went to the running instance";
+  EXPECT_TRUE(FakeInstance::s_allocatorDuringCopy);
+  EXPECT_EQ(TheAllocator, nullptr);
 }

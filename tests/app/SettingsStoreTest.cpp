@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,22 +51,123 @@ bool IsDefaultPreset(const std::vector<BYTE>& bytes, int index) {
 
 }  // namespace
 
+namespace {
+
+// Every setting in its row: the name constant, the registry value name, its
+// type and its default (a text, a number or the index of a default preset).
+struct SettingRow {
+  const WCHAR* constant;
+  const char16_t* valueName;
+  DWORD type;
+  const char16_t* text;
+  DWORD number;
+  int preset;
+};
+
+const SettingRow kSettingRows[] = {
+    {kSettingRecDir, u"RecDir", REG_SZ, u"\\My Documents", 0, -1},
+    {kSettingFileName, u"FileName", REG_SZ, u"Recording", 0, -1},
+    {kSettingDateDir, u"DateDir", REG_DWORD, nullptr, 0, -1},
+    {kSettingSpeechLow, u"SpeechLow", REG_BINARY, nullptr, 0, 0},
+    {kSettingSpeechMid, u"SpeechMid", REG_BINARY, nullptr, 0, 1},
+    {kSettingSpeechHigh, u"SpeechHigh", REG_BINARY, nullptr, 0, 2},
+    {kSettingMusicLow, u"MusicLow", REG_BINARY, nullptr, 0, 3},
+    {kSettingMusicHigh, u"MusicHigh", REG_BINARY, nullptr, 0, 4},
+    {kSettingRecID, u"RecID", REG_DWORD, nullptr, 1, -1},
+    {kSettingLock, u"Lock", REG_DWORD, nullptr, 0, -1},
+    {kSettingGotoLast, u"GotoLast", REG_DWORD, nullptr, 1, -1},
+    {kSettingNoiseOn, u"NoiseOn", REG_DWORD, nullptr, 0, -1},
+    {kSettingVASOn, u"VASOn", REG_DWORD, nullptr, 0, -1},
+    {kSettingGainOn, u"GainOn", REG_DWORD, nullptr, 0, -1},
+    {kSettingLast, u"Last", REG_SZ, u"", 0, -1},
+    {kSettingDateDirFormat, u"DateDirFormat", REG_SZ, u"%Y-%M-%D", 0, -1},
+    {kSettingModif, u"Modif", REG_DWORD, nullptr, 0, -1},
+    {kSettingFirstTime, u"FirstTime", REG_DWORD, nullptr, 0, -1},
+    {kSettingAppID, u"AppID", REG_SZ, u"TarvoVocel", 0, -1},
+    {kSettingAppTitle, u"AppTitle", REG_SZ, u"Vocello", 0, -1},
+    {kSettingVolume, u"Volume", REG_DWORD, nullptr, 0xFFFF, -1},
+    {kSettingBeepBegin, u"BeepBegin", REG_DWORD, nullptr, 0, -1},
+    {kSettingBeepEnd, u"BeepEnd", REG_DWORD, nullptr, 0, -1},
+    {kSettingFlashLED, u"FlashLED", REG_DWORD, nullptr, 0, -1},
+    {kSettingLiveMonitor, u"LiveMonitor", REG_DWORD, nullptr, 1, -1},
+    {kSettingTurnOffAfter, u"TurnOffAfter", REG_DWORD, nullptr, 0, -1},
+    {kSettingPhoneAutoRec, u"PhoneAutoRec", REG_DWORD, nullptr, 0, -1},
+    {kSettingPhonePutInSub, u"PhonePutInSub", REG_DWORD, nullptr, 1, -1},
+    {kSettingPhoneSub, u"PhoneSub", REG_SZ, u"Calls", 0, -1},
+    {kSettingPhoneFileName, u"PhoneFileName", REG_SZ, u"%Y%M%D-%h%m-%F%I%L", 0, -1},
+    {kSettingNoise, u"Noise", REG_DWORD, nullptr, 0, -1},
+    {kSettingGain, u"Gain", REG_DWORD, nullptr, 0, -1},
+    {kSettingShowFolders, u"ShowFolders", REG_DWORD, nullptr, 0, -1},
+    {kSettingSortBy, u"SortBy", REG_DWORD, nullptr, 0, -1},
+    {kSettingSecondColumn, u"SecondColumn", REG_DWORD, nullptr, 0, -1},
+    {kSettingAutoPlayNext, u"AutoPlayNext", REG_DWORD, nullptr, 0, -1},
+    {kSettingPhoneBackground, u"PhoneBackground", REG_DWORD, nullptr, 1, -1},
+    {kSettingBMAsk, u"BMAsk", REG_DWORD, nullptr, 1, -1},
+    {kSettingBMShow, u"BMShow", REG_DWORD, nullptr, 1, -1},
+};
+static_assert(std::size(kSettingRows) == kSettingCount, "one row per setting");
+
+// The bytes a row's default is stored as.
+std::vector<BYTE> DefaultBytes(const SettingRow& row) {
+  if (row.type == REG_SZ) {
+    const BYTE* text = reinterpret_cast<const BYTE*>(row.text);
+    return std::vector<BYTE>(text, text + (std::char_traits<char16_t>::length(row.text) + 1) * sizeof(char16_t));
+  }
+  if (row.type == REG_DWORD) {
+    const BYTE* number = reinterpret_cast<const BYTE*>(&row.number);
+    return std::vector<BYTE>(number, number + sizeof row.number);
+  }
+  const BYTE* preset = reinterpret_cast<const BYTE*>(DefaultQualityPreset(row.preset));
+  return std::vector<BYTE>(preset, preset + sizeof(QualityPreset));
+}
+
+}  // namespace
+
 TEST(SettingsStore, FirstLoadWithoutKeyGivesTheDefaults) {
   SettingsStore store;
   ASSERT_TRUE(store.Load(kKey));
-  EXPECT_EQ(Text(store, kSettingRecDir), u"\\My Documents");
-  EXPECT_EQ(Text(store, kSettingFileName), u"Recording");
-  EXPECT_EQ(Text(store, kSettingAppID), u"TarvoVocel");
-  EXPECT_EQ(Text(store, kSettingAppTitle), u"Vocello");
-  EXPECT_EQ(Text(store, kSettingPhoneFileName), u"%Y%M%D-%h%m-%F%I%L");
-  EXPECT_EQ(Text(store, kSettingLast), u"");
-  EXPECT_EQ(Number(store, kSettingRecID), 1u);
-  EXPECT_EQ(Number(store, kSettingVolume), 0xFFFFu);
-  EXPECT_EQ(Number(store, kSettingBMShow), 1u);
-  EXPECT_EQ(Number(store, kSettingFirstTime), 0u);
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = kSettingRows[i];
+    SCOPED_TRACE(std::string(row.valueName, row.valueName + std::char_traits<char16_t>::length(row.valueName)));
+    EXPECT_EQ(store.FindEntry(row.constant), i);
+    EXPECT_EQ(std::u16string(row.constant), row.valueName);
+    if (row.type == REG_SZ)
+      EXPECT_EQ(Text(store, row.constant), row.text);
+    else if (row.type == REG_DWORD)
+      EXPECT_EQ(Number(store, row.constant), row.number);
+    else
+      EXPECT_TRUE(IsDefaultPreset(Bytes(store, row.constant), row.preset));
+  }
   for (int preset = 0; preset < kQualityPresetCount; ++preset)
-    EXPECT_TRUE(IsDefaultPreset(Bytes(store, QualityPresetSetting(preset)), preset)) << preset;
+    EXPECT_EQ(QualityPresetSetting(preset), kSettingRows[3 + preset].constant) << preset;
   EXPECT_FALSE(store.Load(nullptr));
+}
+
+// Save visits the rows in table order: the registry lists values in the
+// order they were first written.
+TEST(SettingsStore, SaveWritesEveryRowInTableOrderWithItsType) {
+  SettingsStore store;
+  ASSERT_TRUE(store.Load(kKey));
+  ASSERT_TRUE(store.Save(kKey));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (DWORD i = 0; i < static_cast<DWORD>(kSettingCount); ++i) {
+    const SettingRow& row = kSettingRows[i];
+    WCHAR name[64];
+    DWORD nameLength = 64;
+    DWORD type = 0;
+    BYTE data[256];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size), ERROR_SUCCESS) << i;
+    EXPECT_EQ(std::u16string(name, nameLength), row.valueName) << i;
+    EXPECT_EQ(type, row.type) << i;
+    EXPECT_EQ(std::vector<BYTE>(data, data + size), DefaultBytes(row)) << i;
+  }
+  WCHAR name[64];
+  DWORD nameLength = 64;
+  EXPECT_EQ(RegEnumValueW(key, kSettingCount, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
 }
 
 TEST(SettingsStore, BeforeLoadStringsReadDefaultsAndNumbersZero) {

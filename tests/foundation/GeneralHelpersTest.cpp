@@ -122,6 +122,20 @@ TEST_F(FileHelpers, MoveOntoItselfKeepsTheFile) {
   EXPECT_NE(GetFileAttributesW(u"\\My Documents\\a.wav"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(FileHelpers, MoveWhoseSourceCannotBeDeletedFailsAndLeavesNoCopy) {
+  Write("\\My Documents\\a.wav", "held");
+  // Open without delete sharing: the rename and the delete after the copy
+  // are refused, the copy itself may read.
+  HANDLE holder = CreateFileW(u"\\My Documents\\a.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(MoveFileOrCopy(u"\\My Documents\\a.wav", u"\\My Documents\\b.wav"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(holder);
+  EXPECT_EQ(Read("\\My Documents\\a.wav"), "held");
+  EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\b.wav"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(FileHelpers, SizesAndSubfolders) {
   Write("\\My Documents\\five.bin", "12345");
   EXPECT_EQ(GetFileSizeByName(u"\\My Documents\\five.bin"), 5u);

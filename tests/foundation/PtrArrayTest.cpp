@@ -47,8 +47,11 @@ TEST_P(GrowArrayTable, FollowsGrowthAndFailureRules) {
   int count = c.count;
   int capacity = c.capacity;
   int* items = nullptr;
-  if (capacity > 0) {
-    items = static_cast<int*>(calloc(capacity, sizeof(int)));
+  // A capacity below the count is the state a failed grow leaves behind: the
+  // block still holds the count elements.
+  const int held = capacity > count ? capacity : count;
+  if (held > 0) {
+    items = static_cast<int*>(calloc(held, sizeof(int)));
     for (int i = 0; i < count; ++i)
       items[i] = 7;
   }
@@ -79,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowCase{"ZeroIntoExistingKeepsStorage", 3, 20, 0, false, true, 3, 20},
                       GrowCase{"FailedGrowOfEmpty", 0, 0, 1, true, false, 0, 0},
                       GrowCase{"FailedGrowKeepsCount", 20, 20, 1, true, false, 20, 0},
+                      GrowCase{"GrowAfterFailedGrowStartsFromCount", 20, 0, 1, false, true, 21, 40},
+                      GrowCase{"ManyAfterFailedGrowStartsFromCount", 25, 0, 45, false, true, 70, 85},
                       GrowCase{"NoAllocationNeededCannotFail", 3, 20, 2, true, true, 5, 20},
                       GrowCase{"NegativeCountRefused", 3, 20, -1, false, false, 3, 0},
                       GrowCase{"CountOverflowRefused", 3, 20, 0x7FFFFFFE, false, false, 3, 0}),

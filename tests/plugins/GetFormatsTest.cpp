@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "MemoryStream.h"
 #include "SonarixPlugin.h"
 
 namespace {
@@ -153,3 +154,33 @@ INSTANTIATE_TEST_SUITE_P(Formats, SonarixBitrate,
                          testing::Values(RateCase{"Mono8k", 8000, 1}, RateCase{"Mono16k", 16000, 1},
                                          RateCase{"Stereo22k", 22050, 2}, RateCase{"Stereo44k", 44100, 2}),
                          [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+struct OfferedFormatCase {
+  const char* name;
+  WORD bitsPerSample;
+  WORD channels;
+  DWORD rate;
+};
+void PrintTo(const OfferedFormatCase& row, std::ostream* os) { *os << row.name; }
+
+class SonarixOfferedFormat : public testing::TestWithParam<OfferedFormatCase> {};
+
+// The settings pages offer the formats Control 202 accepts: each of them must
+// open, and each one that cannot open must be refused.
+TEST_P(SonarixOfferedFormat, IsAcceptedExactlyWhenItOpens) {
+  const OfferedFormatCase& row = GetParam();
+  const FormatBlock block = sonarix::MakeFormat(row.rate, row.channels, 2, row.bitsPerSample);
+  EncoderHolder asked;
+  EncoderHolder opened;
+  MemoryStream output;
+  const int accepted = asked->Control(kEncoderAcceptsFormat, reinterpret_cast<UINT_PTR>(&block.format), 0);
+  EXPECT_EQ(accepted != 0, opened->Open(&output, &block) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SonarixOfferedFormat,
+    testing::Values(OfferedFormatCase{"Mono8k", 16, 1, 8000}, OfferedFormatCase{"Stereo44k", 16, 2, 44100},
+                    OfferedFormatCase{"Mono11Hz", 16, 1, 11}, OfferedFormatCase{"NoChannels", 16, 0, 8000},
+                    OfferedFormatCase{"ThreeChannels", 16, 3, 44100}, OfferedFormatCase{"SixChannels", 16, 6, 48000},
+                    OfferedFormatCase{"EightBit", 8, 1, 8000}),
+    [](const testing::TestParamInfo<OfferedFormatCase>& info) { return std::string(info.param.name); });

@@ -115,15 +115,29 @@ TEST_F(SkinCanvasPaint, RepaintsDirtyPartOfEachVisibleLayerAndFillsBeyondCanvas)
       EXPECT_EQ(expected[y][x], ScreenPixel(x, y)) << "screen " << x << "," << y;
 }
 
-TEST_F(SkinCanvasPaint, ElementWithoutHandlerIsNotAsked) {
+// A layer whose element has lost its handler is passed over: the layers
+// above it still paint, and its part keeps what the canvas holds.
+TEST_F(SkinCanvasPaint, ElementWithoutHandlerIsNotAskedAndTheRestPaints) {
   TestFrame frame(8, 4);
   SkinElement* back = AddImageElement(frame, RECT{0, 0, 7, 3}, m_pictures[0]);
+  SkinElement* top = AddImageElement(frame, RECT{2, 1, 5, 2}, m_pictures[1]);
+  InvalidateRect(frame.Handle(), nullptr, FALSE);
+  TestFrame::Pump();  // both draw: red with a blue block
+  ASSERT_EQ(2u, g_draws.size());
   back->SetLong(kSkinLongMessageHandler, 0);
-  TestFrame::Pump();
+  WhiteScreen();
   g_draws.clear();
   InvalidateRect(frame.Handle(), nullptr, FALSE);
   TestFrame::Pump();
-  EXPECT_TRUE(g_draws.empty());
+  ASSERT_EQ(1u, g_draws.size());
+  EXPECT_EQ(top, g_draws[0].first);
+  const uint16_t kRed = 0xF800, kBlue = 0x001F;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inTop = x >= 2 && x <= 5 && y >= 1 && y <= 2;
+      EXPECT_EQ(inTop ? kBlue : kRed, ScreenPixel(x, y)) << "screen " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

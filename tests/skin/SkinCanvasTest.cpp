@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,7 +194,16 @@ TEST_F(SkinCanvasTest, DrawTextLandsInOwnersLayer) {
   m_canvas.DrawText(Owner(0), u"I", -1, &rect, DT_SINGLELINE);
   EXPECT_EQ(0, Pixel(3, 0));
   EXPECT_NE(0, Pixel(4, 0));  // the opaque background starts at the layer
-  m_canvas.DrawText(Owner(1), u"I", -1, &rect, 0);  // no layer: nothing
+  // An owner without a layer draws nothing anywhere.
+  std::vector<uint16_t> before;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      before.push_back(Pixel(x, y));
+  SetBkColor(m_canvas.GetDC(), RGB(0, 255, 0));
+  m_canvas.DrawText(Owner(1), u"I", -1, &rect, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(before[y * 8 + x], Pixel(x, y)) << "pixel " << x << "," << y;
 }
 
 // One composed canvas against its golden hash; on a mismatch the picture is

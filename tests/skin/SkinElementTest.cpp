@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -54,14 +56,29 @@ TEST(SkinElementRegistry, FindsKindsWithoutCaseAndRefusesDuplicates) {
   EXPECT_FALSE(registry.Find("panel", nullptr));
 }
 
-TEST(SkinElementRegistry, BuiltinsRegisterOnceThenRefuse) {
+// Every kind of the built-in table registers, findable by its name, in the
+// fixed order of the kinds; a second registration meets the first kind
+// already there (an empty table has nothing to refuse) and adds nothing.
+TEST(SkinElementRegistry, BuiltinsRegisterInTheirOrderOnceThenRefuse) {
+  const char* const kOrder[] = {"button", "panel", "text", "level", "slider", "sprite", "time", "frame"};
+  int tableSize = 0;
+  while (kBuiltinSkinKinds[tableSize])
+    ++tableSize;
   SkinElementRegistry registry(nullptr);
   ASSERT_TRUE(registry.RegisterBuiltins());
-  const int count = registry.Count();
-  if (count > 0) {
-    EXPECT_FALSE(registry.RegisterBuiltins());
+  EXPECT_EQ(tableSize, registry.Count());
+  size_t orderIndex = 0;
+  for (int i = 0; i < tableSize; ++i) {
+    SkinElementType* kind = kBuiltinSkinKinds[i]();
+    SkinElementType* found = nullptr;
+    ASSERT_TRUE(registry.Find(kind->typeName, &found)) << kind->typeName;
+    EXPECT_EQ(kind, found);
+    while (orderIndex < std::size(kOrder) && strcmp(kOrder[orderIndex], kind->typeName) != 0)
+      ++orderIndex;
+    EXPECT_LT(orderIndex, std::size(kOrder)) << kind->typeName << " is not a built-in kind, or out of order";
   }
-  EXPECT_EQ(count, registry.Count());
+  EXPECT_EQ(tableSize == 0, registry.RegisterBuiltins());
+  EXPECT_EQ(tableSize, registry.Count());
 }
 
 class SkinElementTest : public ::testing::Test {

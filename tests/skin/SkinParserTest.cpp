@@ -117,24 +117,41 @@ std::string Nested(int depth) {
   return text;
 }
 
-TEST(SkinParser, AcceptsDeepNestingBelowStackLimit) {
-  const std::string text = Nested(1500);
+// Each level of "<a>...</a>" holds five entries of the parser's stack, the
+// top level two and the closing tag three more: 1998 levels stay below the
+// 10000 entries the stack may not reach, 1999 reach them.
+struct NestingCase {
+  const char* name;
+  int depth;
+  int result;
+};
+
+class SkinParserNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(SkinParserNesting, AcceptsOrOverflowsAtTheStackLimit) {
+  const NestingCase& c = GetParam();
+  const std::string text = Nested(c.depth);
   SkinNode* root = nullptr;
-  ASSERT_EQ(kSkinParseOk, ParseSkin(text.data(), text.size(), &root));
+  ASSERT_EQ(c.result, ParseSkin(text.data(), text.size(), &root));
+  if (c.result == kSkinParseStackOverflow) {
+    EXPECT_EQ(nullptr, root);
+    EXPECT_EQ("Line 1: parser stack overflow", ErrorText());
+    return;
+  }
+  ASSERT_NE(nullptr, root);
   int depth = 0;
   for (SkinNode* node = root; node->GetChildCount() == 1; node = node->GetChild(0))
     ++depth;
-  EXPECT_EQ(1500, depth);
+  EXPECT_EQ(c.depth, depth);
   DeleteSkinTree(root);
 }
 
-TEST(SkinParser, ReportsStackOverflowForRunawayNesting) {
-  const std::string text = Nested(3000);
-  SkinNode* root = nullptr;
-  EXPECT_EQ(kSkinParseStackOverflow, ParseSkin(text.data(), text.size(), &root));
-  EXPECT_EQ(nullptr, root);
-  EXPECT_EQ("Line 1: parser stack overflow", ErrorText());
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SkinParserNesting,
+                         ::testing::Values(NestingCase{"Deep", 1500, kSkinParseOk},
+                                           NestingCase{"DeepestAccepted", 1998, kSkinParseOk},
+                                           NestingCase{"OneLevelTooDeep", 1999, kSkinParseStackOverflow},
+                                           NestingCase{"Runaway", 3000, kSkinParseStackOverflow}),
+                         [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
 TEST(SkinParser, TruncatesLongNamesAndStringsToTokenSlot) {
   const std::string longName(300, 'n');

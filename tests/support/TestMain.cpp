@@ -47,14 +47,15 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  // Tests never reach for the machine's sound card: silence in, nothing out,
-  // unless a test (or the person running it) chooses otherwise.
+  // Tests never reach for the machine's sound card or desktop: silence in,
+  // nothing out, unless a test (or the person running it) chooses otherwise.
   setenv("VOCEL_AUDIO_IN", "silence", 0);
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  // Nor for a display: the screen lives in memory, and message boxes nobody
-  // answers take their default button.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // The screen's window opens on SDL's dummy driver: the same code runs, no
+  // desktop window appears, and message boxes nobody answers take their
+  // default button.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();
 }

@@ -79,6 +79,7 @@ std::u16string InstallWavPlugin(const std::u16string& deviceFolder) {
   const std::u16string dll = CopyLibraryToDevice(BuiltHelper("wavplugin.dll"), deviceFolder, u"wavplugin.dll");
   if (dll.empty() ||
       !RegisterComponent({u"wav", dll.c_str(), u"wav", u"wav", 2}) ||
+      !RegisterComponent({u"lwav", dll.c_str(), u"lwav", u"lwav", 2}) ||
       !RegisterComponent({u"WAV encoder", dll.c_str(), u"WAV encoder", u"wav", 4}))
     return std::u16string();
   return dll;

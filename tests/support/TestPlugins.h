@@ -33,7 +33,8 @@ std::u16string CopyLibraryToDevice(const std::string& builtPath, const std::u16s
                                    const std::u16string& fileName);
 
 // The WAV plug-in at "<folder>\wavplugin.dll", its decoder registered for
-// "wav" and its encoder as "WAV encoder". Answers the library's device path
+// "wav", a second decoder for "lwav" (it parses the header in place through
+// Stream::GetBuffer) and its encoder as "WAV encoder". Answers the library's device path
 // (empty on failure).
 std::u16string InstallWavPlugin(const std::u16string& deviceFolder = kPluginFolder);
 

@@ -264,10 +264,12 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int maxExtent, LPI
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);
 
-// Painting windows. InvalidateRect adds to a window's update area and queues
-// one WM_PAINT for it; BeginPaint hands out a DC for the window's client area
-// clipped to that area (in rcPaint) and empties it; EndPaint releases the DC.
-// Windows draw into the screen surface.
+// Painting windows. InvalidateRect adds to a window's update area; while it
+// is not empty the window's thread gets WM_PAINT once nothing else waits;
+// BeginPaint hands out a DC for the window's client area clipped to that
+// area (in rcPaint), sends WM_ERASEBKGND when the area asked for erasing,
+// and empties it; EndPaint releases the DC. Windows draw into the screen
+// surface, each only where no other window covers it.
 typedef struct tagPAINTSTRUCT {
   HDC hdc;
   BOOL fErase;
@@ -286,3 +288,6 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 // A DC for a window's client area (the whole screen for null); ReleaseDC ends it.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC hdc);
+// A DC for the whole window, frame included, with its origin at the
+// window's top-left corner.
+HDC GetWindowDC(HWND window);

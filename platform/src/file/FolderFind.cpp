@@ -4,26 +4,26 @@
 #include "text/Utf.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <utility>
 
 namespace platform {
 
-FolderFind::FolderFind(std::string folder, bool folderIsRoot, std::vector<std::string> names)
+FolderFind::FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names)
     : m_folder(std::move(folder)), m_folderIsRoot(folderIsRoot), m_names(std::move(names)) {}
 
 bool FolderFind::Next(WIN32_FIND_DATAW* data) {
   std::lock_guard<std::mutex> guard(m_mutex);
   // Entries removed since the listing was taken are skipped.
   while (m_next < m_names.size()) {
-    if (Describe(m_folder, m_folderIsRoot, m_names[m_next++], data))
+    if (Describe(m_folder.Get(), m_folderIsRoot, m_names[m_next++], data))
       return true;
   }
   SetLastError(ERROR_NO_MORE_FILES);
   return false;
 }
 
-bool FolderFind::Describe(const std::string& folder, bool folderIsRoot, const std::string& name,
-                          WIN32_FIND_DATAW* data) {
+bool FolderFind::Describe(int folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data) {
   // Names the device could not hand back to us (a "\", bytes that are not
   // UTF-8, over-long names) are left out rather than listed unusable.
   std::u16string deviceName = FromUtf8(name);
@@ -31,8 +31,8 @@ bool FolderFind::Describe(const std::string& folder, bool folderIsRoot, const st
       ToUtf8(deviceName) != name)
     return false;
   MappedPath mapped;
-  mapped.hostPath = folder + "/" + name;
-  mapped.parentPath = folder;
+  mapped.parent.Reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  mapped.hostName = name;
   mapped.name = deviceName;
   mapped.isTopLevel = folderIsRoot;
   ClassifyEntry(&mapped);
@@ -41,7 +41,7 @@ bool FolderFind::Describe(const std::string& folder, bool folderIsRoot, const st
 
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = ReportedAttributes(mapped);
-  EntryTimes times = TimesOf(mapped.hostPath, mapped.info);
+  EntryTimes times = TimesOf(mapped);
   data->ftCreationTime = times.created;
   data->ftLastAccessTime = times.accessed;
   data->ftLastWriteTime = times.written;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "file/FindObject.h"
+#include "file/HostFd.h"
 #include "file/PathMap.h"
 
 #include <mutex>
@@ -13,18 +14,18 @@ namespace platform {
 
 class FolderFind final : public FindObject {
  public:
-  // names: the host names that matched, in the order to report them.
-  FolderFind(std::string folder, bool folderIsRoot, std::vector<std::string> names);
+  // folder: the listed folder, kept open for the find's life; names: the
+  // host names that matched, in the order to report them.
+  FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names);
 
   bool Next(WIN32_FIND_DATAW* data) override;
 
-  // Fills data for one host entry; false when it vanished or cannot be
-  // named on the device.
-  static bool Describe(const std::string& folder, bool folderIsRoot, const std::string& name,
-                       WIN32_FIND_DATAW* data);
+  // Fills data for one host entry of folder; false when it vanished or
+  // cannot be named on the device.
+  static bool Describe(int folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data);
 
  private:
-  const std::string m_folder;
+  const HostFd m_folder;
   const bool m_folderIsRoot;
   const std::vector<std::string> m_names;
   std::mutex m_mutex;

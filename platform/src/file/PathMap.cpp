@@ -1,15 +1,21 @@
 #include "file/PathMap.h"
 
 #include "file/NameCompare.h"
+#include "file/file_private.h"
 #include "text/Utf.h"
 
 #include <vocel/device.h>
 
+#include <linux/openat2.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,17 +68,45 @@ DWORD CheckComponent(const std::u16string& component, bool allowWildcards) {
   return ERROR_SUCCESS;
 }
 
+// Set once the kernel has answered that it has no openat2.
+std::atomic<bool> g_noOpenat2{false};
+
+// Opens name (one component, never "." or "..") below dirFd, refusing to
+// pass through or end in a link. The kernel enforces it: openat2 stays
+// beneath dirFd and follows no link; older kernels get openat with
+// O_NOFOLLOW, the same for a single component. A sandbox that filters
+// openat2 answers EPERM: that call is retried with openat (which answers
+// EPERM again when the file itself refuses).
+int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
+  flags |= O_CLOEXEC;
+  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how = {};
+    how.flags = static_cast<unsigned long long>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+      return static_cast<int>(fd);
+    if (errno == ENOSYS)
+      g_noOpenat2.store(true, std::memory_order_relaxed);
+  }
+  return openat(dirFd, name.c_str(), flags | O_NOFOLLOW, mode);
+}
+
+std::string ProcPathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // The entry of folder whose name equals name without case: the exact
 // spelling when it exists, else the first matching entry in byte order (so
 // that two host names differing only in case give a stable answer).
-bool FindEntry(const std::string& folder, const std::u16string& name, const std::string& utf8Name,
-               std::string* found) {
+bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Name, std::string* found) {
   struct stat info;
-  if (lstat((folder + "/" + utf8Name).c_str(), &info) == 0) {
+  if (fstatat(folder, utf8Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     *found = utf8Name;
     return true;
   }
-  DIR* dir = opendir(folder.c_str());
+  DIR* dir = OpenListing(folder);
   if (!dir)
     return false;
   bool any = false;
@@ -106,20 +140,27 @@ bool IsInsideRoot(const std::string& canonicalPath, const std::string& canonical
          canonicalPath[canonicalRoot.size()] == '/';
 }
 
+// Where the kernel says an open descriptor's file is now.
+std::string CurrentPathOf(int fd) {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink(ProcPathOf(fd).c_str(), buffer, sizeof buffer);
+  return length > 0 && static_cast<size_t>(length) < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
 // A link stands for its target only when that is a plain file in the root.
+// The target is opened first (O_PATH: no side effects, whatever it is) and
+// then checked, so what was checked is what later calls use.
 void ClassifyLink(MappedPath* mapped) {
   mapped->isLink = true;
   mapped->kind = EntryKind::OpaqueLink;
-  char* resolved = realpath(mapped->hostPath.c_str(), nullptr);
-  if (!resolved)
-    return;
-  std::string target = resolved;
-  free(resolved);
+  HostFd target(openat(mapped->parent.Get(), mapped->hostName.c_str(), O_PATH | O_CLOEXEC));
   struct stat info;
-  if (IsInsideRoot(target, CanonicalRoot()) && stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    mapped->kind = EntryKind::File;
-    mapped->info = info;
-  }
+  if (!target.IsOpen() || fstat(target.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !IsInsideRoot(CurrentPathOf(target.Get()), CanonicalRoot()))
+    return;
+  mapped->kind = EntryKind::File;
+  mapped->info = info;
+  mapped->linkTarget = std::move(target);
 }
 
 bool Fail(DWORD code, DWORD* error) {
@@ -149,9 +190,14 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
 
   *mapped = MappedPath();
   std::string folder = device::FileSystemRoot();
+  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd.IsOpen())
+    return Fail(ERROR_PATH_NOT_FOUND, error);
   if (components.empty()) {
     mapped->hostPath = folder;
     mapped->parentPath = folder;
+    mapped->parent = std::move(folderFd);
+    mapped->hostName = ".";
     mapped->isRoot = true;
     ClassifyEntry(mapped);
     if (mapped->kind != EntryKind::Folder)
@@ -166,20 +212,23 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
       return Fail(ERROR_FILENAME_EXCED_RANGE, error);
     bool isLast = i + 1 == components.size();
     std::string found;
-    bool exists = !(isLast && last == LastComponent::Pattern) && FindEntry(folder, component, utf8, &found);
+    bool exists = !(isLast && last == LastComponent::Pattern) && FindEntry(folderFd.Get(), component, utf8, &found);
     if (!isLast) {
-      struct stat info;
       // A link is never a folder, so nothing can pass through one.
-      if (!exists || lstat((folder + "/" + found).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      HostFd next(exists ? OpenFolderBeneath(folderFd.Get(), found) : -1);
+      if (!next.IsOpen())
         return Fail(ERROR_PATH_NOT_FOUND, error);
+      folderFd = std::move(next);
       folder += "/" + found;
       continue;
     }
     mapped->parentPath = folder;
+    mapped->parent = std::move(folderFd);
+    mapped->hostName = exists ? found : utf8;
     mapped->isTopLevel = components.size() == 1;
     mapped->name = exists ? FromUtf8(found) : component;
     mapped->givenName = component;
-    mapped->hostPath = folder + "/" + (exists ? found : utf8);
+    mapped->hostPath = folder + "/" + mapped->hostName;
     if (exists)
       ClassifyEntry(mapped);
   }
@@ -187,8 +236,10 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
 }
 
 void ClassifyEntry(MappedPath* mapped) {
+  mapped->linkTarget.Reset();
+  mapped->isLink = false;
   struct stat info;
-  if (lstat(mapped->hostPath.c_str(), &info) != 0) {
+  if (fstatat(mapped->parent.Get(), mapped->hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     mapped->kind = EntryKind::Missing;
     return;
   }
@@ -201,6 +252,62 @@ void ClassifyEntry(MappedPath* mapped) {
     mapped->kind = EntryKind::Folder;
   else
     mapped->kind = EntryKind::Other;
+}
+
+int OpenEntry(const MappedPath& mapped, int flags, DWORD* error) {
+  int fd = mapped.linkTarget.IsOpen() ? open(ProcPathOf(mapped.linkTarget.Get()).c_str(), flags | O_CLOEXEC)
+                                      : OpenBeneath(mapped.parent.Get(), mapped.hostName, flags, 0);
+  if (fd < 0 && error)
+    *error = errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+  return fd;
+}
+
+int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error) {
+  MappedPath mapped;
+  if (!ResolveDevicePath(devicePath, LastComponent::Name, &mapped, error))
+    return -1;
+  if (mapped.kind != EntryKind::File) {
+    Fail(mapped.kind == EntryKind::Missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, error);
+    return -1;
+  }
+  // Non-blocking until it is known to be a plain file: a fifo that took
+  // the entry's place must not hang the reader.
+  HostFd fd(OpenEntry(mapped, O_RDONLY | O_NONBLOCK, error));
+  if (!fd.IsOpen())
+    return -1;
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd.Get(), F_SETFL, O_RDONLY) != 0) {
+    Fail(ERROR_ACCESS_DENIED, error);
+    return -1;
+  }
+  return fd.Release();
+}
+
+int CreateEntry(const MappedPath& mapped, int flags, mode_t mode) {
+  return OpenBeneath(mapped.parent.Get(), mapped.hostName, flags | O_CREAT | O_EXCL, mode);
+}
+
+int OpenFolderBeneath(int dirFd, const std::string& name) {
+  return OpenBeneath(dirFd, name, O_RDONLY | O_DIRECTORY, 0);
+}
+
+DIR* OpenListing(int folder) {
+  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir && listing >= 0)
+    close(listing);
+  return dir;
+}
+
+void UseOpenat2ForTesting(bool use) {
+  g_noOpenat2.store(!use);
+}
+
+std::string EntryAttributePath(const MappedPath& mapped, bool* followsLastLink) {
+  *followsLastLink = mapped.linkTarget.IsOpen();
+  if (*followsLastLink)
+    return ProcPathOf(mapped.linkTarget.Get());
+  return ProcPathOf(mapped.parent.Get()) + "/" + mapped.hostName;
 }
 
 bool MapDevicePath(LPCWSTR devicePath, std::string* hostPath, DWORD* error) {

@@ -7,10 +7,21 @@
 // are refused, and a symbolic link is never a folder; a link in the last
 // place stands for its target only when that target is a plain file inside
 // the root.
+//
+// Host paths are never handed to the kernel as strings for the work itself:
+// the folders are opened one by one from the root's descriptor, each
+// refusing links in the kernel (openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS where the kernel has it, else openat with
+// O_NOFOLLOW), and every open, create, delete, rename and attribute call
+// names its entry relative to the folder's descriptor. So swapping an entry
+// for a link between the look-up and the call cannot lead outside the root.
 #pragma once
+
+#include "file/HostFd.h"
 
 #include <windows.h>
 
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -36,8 +47,11 @@ enum class EntryKind {
 };
 
 struct MappedPath {
-  std::string hostPath;    // the entry, or where a new entry would go
+  std::string hostPath;    // the entry, or where a new entry would go (for naming it, not for opening)
   std::string parentPath;  // its folder on the host
+  HostFd parent;           // that folder, opened without passing through any link
+  std::string hostName;    // the entry's name in parent ("." for the root itself)
+  HostFd linkTarget;       // a file link's target (O_PATH), checked to be a plain file in the root
   std::u16string name;       // the last component as stored (or as given when missing)
   std::u16string givenName;  // the last component as the caller spelled it
   EntryKind kind = EntryKind::Missing;
@@ -56,8 +70,41 @@ enum class LastComponent {
 // not the last component does; *error gets the platform's code otherwise.
 [[nodiscard]] bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
 
-// Fills kind, isLink and info of a MappedPath whose hostPath is set (for
-// listings, which know their entries' host names already).
+// Fills kind, isLink, info and linkTarget of a MappedPath whose parent and
+// hostName are set (for listings, which know their entries' names already).
 void ClassifyEntry(MappedPath* mapped);
+
+// Opens the existing entry with open(2) flags: the entry itself, never
+// through a link, except a file link through its checked target. -1 with
+// *error set on failure (5 when a link took the entry's place).
+[[nodiscard]] int OpenEntry(const MappedPath& mapped, int flags, DWORD* error);
+
+// Opens an existing plain file of the device for reading, as the layer's
+// readers of device files need it (pictures, data modules): through the
+// folders' descriptors, refusing what is not a plain file. -1 with *error
+// set on failure.
+[[nodiscard]] int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error);
+
+// Creates the missing entry as a new file (O_CREAT | O_EXCL: never through
+// a link). -1 with errno set on failure.
+[[nodiscard]] int CreateEntry(const MappedPath& mapped, int flags, mode_t mode);
+
+// A folder below dirFd, opened for listing (O_RDONLY | O_DIRECTORY) without
+// passing through a link; -1 with errno set.
+[[nodiscard]] int OpenFolderBeneath(int dirFd, const std::string& name);
+
+// A listing of the folder open at folder, on a descriptor of its own (the
+// folder's stays as it is); null on failure. Ends with closedir.
+DIR* OpenListing(int folder);
+
+// Makes the look-ups walk with openat and O_NOFOLLOW even where the kernel
+// has openat2, so that tests cover both ways.
+void UseOpenat2ForTesting(bool use);
+
+// A path the xattr calls can take for the entry, resolved through the
+// descriptors (/proc/self/fd/...). followsLastLink tells whether the call
+// must follow the last component (a file link's target) or must not (the
+// entry itself: use the l*xattr calls).
+std::string EntryAttributePath(const MappedPath& mapped, bool* followsLastLink);
 
 }  // namespace platform

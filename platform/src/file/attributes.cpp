@@ -45,7 +45,7 @@ bool FinishWrite(int result, DWORD attributes, DWORD* error) {
 bool FillAttributeData(const MappedPath& mapped, WIN32_FILE_ATTRIBUTE_DATA* data) {
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = ReportedAttributes(mapped);
-  EntryTimes times = TimesOf(mapped.hostPath, mapped.info);
+  EntryTimes times = TimesOf(mapped);
   data->ftCreationTime = times.created;
   data->ftLastAccessTime = times.accessed;
   data->ftLastWriteTime = times.written;
@@ -69,9 +69,21 @@ bool MapExisting(LPCWSTR fileName, MappedPath* mapped) {
 
 }  // namespace
 
-DWORD ReadStoredAttributes(const std::string& hostPath) {
+ssize_t GetEntryAttribute(const MappedPath& mapped, const char* name, void* value, size_t size) {
+  bool followsLastLink = false;
+  std::string path = EntryAttributePath(mapped, &followsLastLink);
+  return followsLastLink ? getxattr(path.c_str(), name, value, size) : lgetxattr(path.c_str(), name, value, size);
+}
+
+int SetEntryAttribute(const MappedPath& mapped, const char* name, const void* value, size_t size) {
+  bool followsLastLink = false;
+  std::string path = EntryAttributePath(mapped, &followsLastLink);
+  return followsLastLink ? setxattr(path.c_str(), name, value, size, 0) : lsetxattr(path.c_str(), name, value, size, 0);
+}
+
+DWORD ReadStoredAttributes(const MappedPath& mapped) {
   unsigned char bytes[4];
-  return DecodeAttributes(bytes, getxattr(hostPath.c_str(), kAttributesName, bytes, sizeof bytes));
+  return DecodeAttributes(bytes, GetEntryAttribute(mapped, kAttributesName, bytes, sizeof bytes));
 }
 
 DWORD ReadStoredAttributes(int fd) {
@@ -79,11 +91,10 @@ DWORD ReadStoredAttributes(int fd) {
   return DecodeAttributes(bytes, fgetxattr(fd, kAttributesName, bytes, sizeof bytes));
 }
 
-bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error) {
+bool WriteStoredAttributes(const MappedPath& mapped, DWORD attributes, DWORD* error) {
   unsigned char bytes[4];
   EncodeAttributes(attributes & kStoredMask, bytes);
-  return FinishWrite(setxattr(hostPath.c_str(), kAttributesName, bytes, sizeof bytes, 0), attributes & kStoredMask,
-                     error);
+  return FinishWrite(SetEntryAttribute(mapped, kAttributesName, bytes, sizeof bytes), attributes & kStoredMask, error);
 }
 
 bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error) {
@@ -96,17 +107,17 @@ bool IsStorageCard(const MappedPath& mapped) {
   if (!mapped.isTopLevel || mapped.kind != EntryKind::Folder)
     return false;
   return NamesEqual(mapped.name, u"Storage Card") ||
-         (ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+         (ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_TEMPORARY) != 0;
 }
 
 DWORD ReportedAttributes(const MappedPath& mapped) {
   switch (mapped.kind) {
     case EntryKind::Folder: {
-      DWORD stored = ReadStoredAttributes(mapped.hostPath) & kSettableAttributes;
+      DWORD stored = ReadStoredAttributes(mapped) & kSettableAttributes;
       return FILE_ATTRIBUTE_DIRECTORY | stored | (IsStorageCard(mapped) ? FILE_ATTRIBUTE_TEMPORARY : 0);
     }
     case EntryKind::File: {
-      DWORD stored = ReadStoredAttributes(mapped.hostPath) & kSettableAttributes;
+      DWORD stored = ReadStoredAttributes(mapped) & kSettableAttributes;
       return stored ? stored : FILE_ATTRIBUTE_NORMAL;
     }
     default:
@@ -144,9 +155,9 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
   if (mapped.isRoot || mapped.kind == EntryKind::OpaqueLink)
     return FailWith(ERROR_ACCESS_DENIED);
   // The caller's word replaces the settable bits; a card mark stays.
-  DWORD kept = ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_TEMPORARY;
+  DWORD kept = ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_TEMPORARY;
   DWORD error = ERROR_SUCCESS;
-  if (!WriteStoredAttributes(mapped.hostPath, (fileAttributes & kSettableAttributes) | kept, &error))
+  if (!WriteStoredAttributes(mapped, (fileAttributes & kSettableAttributes) | kept, &error))
     return FailWith(error);
   return TRUE;
 }

@@ -30,7 +30,7 @@ class DeleteClaim {
   bool Claim(const MappedPath& mapped, DWORD* error) {
     if (mapped.kind != EntryKind::File || mapped.isLink)
       return true;
-    m_fd = ClaimDeleteAccess(mapped.hostPath, error);
+    m_fd = ClaimDeleteAccess(mapped, error);
     return m_fd != -1;
   }
 
@@ -47,7 +47,7 @@ bool MapPath(LPCWSTR path, MappedPath* mapped) {
 
 bool IsReadOnly(const MappedPath& mapped) {
   return mapped.kind != EntryKind::OpaqueLink &&
-         (ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_READONLY) != 0;
+         (ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // The root and the mounted volumes stay where they are.
@@ -60,21 +60,24 @@ bool IsSameEntry(const MappedPath& a, const MappedPath& b) {
          a.info.st_ino == b.info.st_ino && a.parentPath == b.parentPath;
 }
 
-// rename() without replacing an existing target; a host file system that
-// cannot say so atomically gets the check just before the rename.
-bool RenameNoReplace(const std::string& from, const std::string& to, bool sameEntry) {
-  if (sameEntry)
-    return rename(from.c_str(), to.c_str()) == 0;  // a change of case only
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+// Renames an entry to toName in the folder of to, without replacing an
+// existing target; a host file system that cannot say so atomically gets
+// the check just before the rename.
+bool RenameNoReplace(const MappedPath& from, const MappedPath& to, const std::string& toName, bool sameEntry) {
+  const int fromFolder = from.parent.Get();
+  const int toFolder = to.parent.Get();
+  if (sameEntry)  // a change of case only
+    return renameat(fromFolder, from.hostName.c_str(), toFolder, toName.c_str()) == 0;
+  if (renameat2(fromFolder, from.hostName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS)
     return false;
   struct stat info;
-  if (lstat(to.c_str(), &info) == 0) {
+  if (fstatat(toFolder, toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return rename(from.c_str(), to.c_str()) == 0;
+  return renameat(fromFolder, from.hostName.c_str(), toFolder, toName.c_str()) == 0;
 }
 
 bool CopyContents(int from, int to, DWORD* error) {
@@ -144,7 +147,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   if (mapped.kind != EntryKind::Missing)
     return FailWith(ERROR_ALREADY_EXISTS);
-  if (mkdir(mapped.hostPath.c_str(), 0755) != 0)
+  if (mkdirat(mapped.parent.Get(), mapped.hostName.c_str(), 0755) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
 }
@@ -160,7 +163,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     return FailWith(ERROR_DIRECTORY);
   if (IsFixedEntry(mapped) || IsReadOnly(mapped))
     return FailWith(ERROR_ACCESS_DENIED);
-  if (rmdir(mapped.hostPath.c_str()) != 0)
+  if (unlinkat(mapped.parent.Get(), mapped.hostName.c_str(), AT_REMOVEDIR) != 0)
     return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
   return TRUE;
 }
@@ -185,7 +188,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
   DWORD error = ERROR_SUCCESS;
   if (!claim.Claim(mapped, &error))
     return FailWith(error);
-  if (unlink(mapped.hostPath.c_str()) != 0)
+  if (unlinkat(mapped.parent.Get(), mapped.hostName.c_str(), 0) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
 }
@@ -210,8 +213,8 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
   if (!claim.Claim(from, &error))
     return FailWith(error);
   // A change of case only: the target is the entry itself, spelled anew.
-  std::string target = sameEntry ? to.parentPath + "/" + ToUtf8(to.givenName) : to.hostPath;
-  if (!RenameNoReplace(from.hostPath, target, sameEntry))
+  std::string targetName = sameEntry ? ToUtf8(to.givenName) : to.hostName;
+  if (!RenameNoReplace(from, to, targetName, sameEntry))
     return FailWith(errno == EEXIST || errno == ENOTEMPTY ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
   return TRUE;
 }
@@ -235,12 +238,9 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     return FailWith(error);
   }
   bool copied = CopyContents(from.fd, to.fd, &error) && CopyMetadata(from.fd, to.fd, &error);
-  if (!copied && !to.existed) {
+  if (!copied && to.parent.IsOpen()) {
     // A partial new file is worth nothing; an overwritten one is already lost.
-    std::string hostPath;
-    DWORD ignored;
-    if (MapDevicePath(newFileName, &hostPath, &ignored))
-      unlink(hostPath.c_str());
+    unlinkat(to.parent.Get(), to.hostName.c_str(), 0);
   }
   close(from.fd);
   close(to.fd);
@@ -263,7 +263,7 @@ BOOL DeleteAndRenameFile(LPCWSTR oldFile, LPCWSTR newFile) {
   DWORD error = ERROR_SUCCESS;
   if (!targetClaim.Claim(target, &error) || !sourceClaim.Claim(source, &error))
     return FailWith(error);
-  if (rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0)
+  if (renameat(source.parent.Get(), source.hostName.c_str(), target.parent.Get(), target.hostName.c_str()) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
 }

@@ -33,7 +33,7 @@ struct EntryTimes {
 // The three times of an entry. Linux cannot set a birth time, so a creation
 // time set through SetFileTime is kept beside the file (like its attributes)
 // and wins over the host's birth time.
-EntryTimes TimesOf(const std::string& hostPath, const struct stat& info);
+EntryTimes TimesOf(const MappedPath& mapped);
 EntryTimes TimesOfOpenFile(int fd, const struct stat& info);
 [[nodiscard]] bool StoreCreationTime(int fd, const FILETIME& created);
 
@@ -46,10 +46,16 @@ constexpr DWORD kSettableAttributes =
 // The device's attributes that Linux lacks live in an extended attribute of
 // the host entry, so they follow it through rename and move. A host file
 // system without user extended attributes reads as "none stored".
-DWORD ReadStoredAttributes(const std::string& hostPath);
+DWORD ReadStoredAttributes(const MappedPath& mapped);
 DWORD ReadStoredAttributes(int fd);
-[[nodiscard]] bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes, DWORD* error);
+[[nodiscard]] bool WriteStoredAttributes(const MappedPath& mapped, DWORD attributes, DWORD* error);
 [[nodiscard]] bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error);
+
+// One extended attribute of an existing mapped entry (the entry itself, or a
+// file link's checked target), named through descriptors; as getxattr and
+// setxattr.
+ssize_t GetEntryAttribute(const MappedPath& mapped, const char* name, void* value, size_t size);
+int SetEntryAttribute(const MappedPath& mapped, const char* name, const void* value, size_t size);
 
 // The attribute word the device reports for a mapped, existing entry: never
 // 0 for a file (NORMAL alone), DIRECTORY for folders, TEMPORARY for storage
@@ -72,12 +78,12 @@ constexpr DWORD kAccessDelete = FILE_SHARE_DELETE;
 // another process of the device, conflicts; closing fd drops the claims.
 [[nodiscard]] bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error);
 
-// Opens hostPath only to claim delete access (for delete, rename and
+// Opens the mapped file only to claim delete access (for delete, rename and
 // replace). Returns the descriptor to close when the operation is done, or
 // -1 with *error set (ERROR_SHARING_VIOLATION when an open handle does not
 // share delete). A file the host will not let us open has no handles here:
 // returns -2 and leaves the decision to the operation itself.
-[[nodiscard]] int ClaimDeleteAccess(const std::string& hostPath, DWORD* error);
+[[nodiscard]] int ClaimDeleteAccess(const MappedPath& mapped, DWORD* error);
 
 // --- opening -----------------------------------------------------------------
 
@@ -91,6 +97,9 @@ struct OpenRequest {
 struct OpenResult {
   int fd = -1;
   bool existed = false;  // the file was there before the call
+  // Where a new file was made, for taking it back when the work fails.
+  HostFd parent;
+  std::string hostName;
 };
 
 // Opens or creates the file named by fileName as CreateFileW does (checks,

@@ -51,7 +51,7 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
     case EntryKind::File:
       if (request.disposition == CREATE_NEW)
         return Fail(ERROR_FILE_EXISTS, error);
-      if ((ReadStoredAttributes(mapped.hostPath) & FILE_ATTRIBUTE_READONLY) &&
+      if ((ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_READONLY) &&
           ((request.access & kAccessWrite) || Truncates(request.disposition)))
         return Fail(ERROR_ACCESS_DENIED, error);
       return true;
@@ -62,32 +62,42 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
 
 // Opens the host file, creating it when the disposition says so; reports
 // whether it was there already. A file appearing between look-up and
-// creation is opened as existing (or refused for CREATE_NEW).
-int OpenHost(const MappedPath& mapped, const OpenRequest& request, bool* existed, DWORD* error) {
-  int flags = HostOpenFlags(request);
-  *existed = mapped.kind != EntryKind::Missing;
-  if (!*existed) {
-    int fd = open(mapped.hostPath.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode);
-    if (fd >= 0 || errno != EEXIST) {
-      if (fd < 0)
-        *error = ErrorFromErrno(errno);
+// creation is opened as existing (or refused for CREATE_NEW). O_NONBLOCK:
+// whatever took the entry's place meanwhile (a fifo) must not hang the
+// open; it is refused once open, and the flag is cleared for a file.
+int OpenHost(MappedPath& mapped, const OpenRequest& request, OpenResult* result, DWORD* error) {
+  int flags = HostOpenFlags(request) | O_NONBLOCK;
+  result->existed = mapped.kind != EntryKind::Missing;
+  if (!result->existed) {
+    int fd = CreateEntry(mapped, flags, kNewFileMode);
+    if (fd >= 0) {
+      result->parent = std::move(mapped.parent);
+      result->hostName = mapped.hostName;
       return fd;
+    }
+    if (errno != EEXIST) {
+      *error = errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+      return -1;
     }
     if (request.disposition == CREATE_NEW) {
       *error = ERROR_FILE_EXISTS;
       return -1;
     }
-    *existed = true;
+    result->existed = true;
   }
-  int fd = open(mapped.hostPath.c_str(), flags);
-  if (fd < 0)
-    *error = ErrorFromErrno(errno);
-  return fd;
+  return OpenEntry(mapped, flags, error);
 }
 
 bool IsPlainFile(int fd) {
   struct stat info;
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ClearNonBlocking(int fd, DWORD* error) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    return true;
+  return Fail(ErrorFromErrno(errno), error);
 }
 
 // After the share check, so that a file another handle protects is never
@@ -148,10 +158,10 @@ bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* re
   if (mapped.isRoot || !CheckEntry(mapped, request, error))
     return mapped.isRoot ? Fail(ERROR_ACCESS_DENIED, error) : false;
 
-  int fd = OpenHost(mapped, request, &result->existed, error);
+  int fd = OpenHost(mapped, request, result, error);
   if (fd < 0)
     return false;
-  bool ready = (IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) &&
+  bool ready = (IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) && ClearNonBlocking(fd, error) &&
                ClaimShareMode(fd, request.access, request.share, error) &&
                PrepareContents(fd, request, result->existed, error);
   if (!ready) {

@@ -70,14 +70,17 @@ struct timespec TimespecFromFileTime(const FILETIME& time) {
   return result;
 }
 
-EntryTimes TimesOf(const std::string& hostPath, const struct stat& info) {
-  EntryTimes times = BaseTimes(info);
+EntryTimes TimesOf(const MappedPath& mapped) {
+  EntryTimes times = BaseTimes(mapped.info);
   unsigned char bytes[8];
-  if (DecodeCreated(bytes, getxattr(hostPath.c_str(), kCreatedName, bytes, sizeof bytes), &times.created))
+  if (DecodeCreated(bytes, GetEntryAttribute(mapped, kCreatedName, bytes, sizeof bytes), &times.created))
     return times;
   struct statx extended;
-  bool haveExtended = statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BTIME, &extended) == 0;
-  times.created = BirthOr(extended, haveExtended, info);
+  bool haveExtended = mapped.linkTarget.IsOpen()
+                          ? statx(mapped.linkTarget.Get(), "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0
+                          : statx(mapped.parent.Get(), mapped.hostName.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME,
+                                  &extended) == 0;
+  times.created = BirthOr(extended, haveExtended, mapped.info);
   return times;
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 // The host names in folder that match pattern, in byte order so that a
 // listing does not depend on the host file system's order.
-bool ListMatches(const std::string& folder, const std::u16string& pattern, std::vector<std::string>* names) {
-  DIR* dir = opendir(folder.c_str());
+bool ListMatches(int folder, const std::u16string& pattern, std::vector<std::string>* names) {
+  DIR* dir = OpenListing(folder);
   if (!dir)
     return false;
   while (struct dirent* entry = readdir(dir)) {
@@ -34,10 +34,6 @@ bool ListMatches(const std::string& folder, const std::u16string& pattern, std::
 HANDLE FailFind(DWORD code) {
   SetLastError(code);
   return INVALID_HANDLE_VALUE;
-}
-
-std::string HostNameOf(const std::string& hostPath) {
-  return hostPath.substr(hostPath.rfind('/') + 1);
 }
 
 }  // namespace
@@ -59,19 +55,19 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
 
   std::vector<std::string> names;
   if (HasWildcards(mapped.name)) {
-    if (!ListMatches(mapped.parentPath, mapped.name, &names))
+    if (!ListMatches(mapped.parent.Get(), mapped.name, &names))
       return FailFind(ERROR_PATH_NOT_FOUND);
   } else {
     MappedPath entry;
     if (!ResolveDevicePath(fileName, LastComponent::Name, &entry, &error))
       return FailFind(error);
     if (entry.kind != EntryKind::Missing)
-      names.push_back(HostNameOf(entry.hostPath));
+      names.push_back(entry.hostName);
   }
   if (names.empty())
     return FailFind(ERROR_FILE_NOT_FOUND);
 
-  FolderFind* find = new (std::nothrow) FolderFind(mapped.parentPath, mapped.isTopLevel, std::move(names));
+  FolderFind* find = new (std::nothrow) FolderFind(std::move(mapped.parent), mapped.isTopLevel, std::move(names));
   if (!find)
     return FailFind(ERROR_NOT_ENOUGH_MEMORY);
   if (!find->Next(findData)) {

@@ -89,8 +89,8 @@ bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error) {
   return true;
 }
 
-int ClaimDeleteAccess(const std::string& hostPath, DWORD* error) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+int ClaimDeleteAccess(const MappedPath& mapped, DWORD* error) {
+  int fd = OpenEntry(mapped, O_RDONLY | O_NONBLOCK, nullptr);
   if (fd < 0)
     return -2;
   if (!ClaimShareMode(fd, kAccessDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error)) {

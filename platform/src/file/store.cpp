@@ -6,6 +6,7 @@
 #include <vocel/device.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 namespace platform {
@@ -18,9 +19,9 @@ struct SpaceInfo {
   unsigned long long freeToCaller;    // what an unprivileged writer may use
 };
 
-bool QuerySpace(const std::string& hostPath, SpaceInfo* space) {
+bool QuerySpace(int folder, SpaceInfo* space) {
   struct statvfs info;
-  if (statvfs(hostPath.c_str(), &info) != 0)
+  if (fstatvfs(folder, &info) != 0)
     return FailWith(ErrorFromErrno(errno));
   unsigned long long unit = info.f_frsize ? info.f_frsize : info.f_bsize;
   space->total = static_cast<unsigned long long>(info.f_blocks) * unit;
@@ -47,18 +48,17 @@ using namespace platform;
 // --- GetDiskFreeSpaceExW ------------------------------------------------------
 BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
-  std::string hostPath = device::FileSystemRoot();
-  if (directoryName) {
-    MappedPath mapped;
-    DWORD error = ERROR_SUCCESS;
-    if (!ResolveDevicePath(directoryName, LastComponent::Name, &mapped, &error))
-      return FailWith(error);
-    if (mapped.kind != EntryKind::Folder)
-      return FailWith(mapped.kind == EntryKind::Missing ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY);
-    hostPath = mapped.hostPath;
-  }
+  MappedPath mapped;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolveDevicePath(directoryName ? directoryName : u"\\", LastComponent::Name, &mapped, &error))
+    return FailWith(error);
+  if (mapped.kind != EntryKind::Folder)
+    return FailWith(mapped.kind == EntryKind::Missing ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY);
+  HostFd folder(OpenEntry(mapped, O_RDONLY | O_DIRECTORY, &error));
+  if (!folder.IsOpen())
+    return FailWith(error);
   SpaceInfo space;
-  if (!QuerySpace(hostPath, &space))
+  if (!QuerySpace(folder.Get(), &space))
     return FALSE;
   Store(freeBytesAvailableToCaller, space.freeToCaller);
   Store(totalNumberOfBytes, space.total);
@@ -71,9 +71,10 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
 BOOL GetStoreInformation(LPSTORE_INFORMATION storeInformation) {
   if (!storeInformation)
     return FailWith(ERROR_INVALID_PARAMETER);
+  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   SpaceInfo space;
-  if (!QuerySpace(device::FileSystemRoot(), &space))
-    return FALSE;
+  if (!root.IsOpen() || !QuerySpace(root.Get(), &space))
+    return root.IsOpen() ? FALSE : FailWith(ERROR_PATH_NOT_FOUND);
   storeInformation->dwStoreSize = ClampToDword(space.total);
   storeInformation->dwFreeSize = ClampToDword(space.freeToCaller);
   return TRUE;

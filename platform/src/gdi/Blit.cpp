@@ -144,23 +144,24 @@ BOOL RunTransfer(const Transfer& t) {
   }
   if (t.width <= 0 || t.height <= 0 || t.srcWidth <= 0 || t.srcHeight <= 0)
     return TRUE;  // nothing to draw
-  RECT visible;
-  if (!IntersectRects(RECT{t.x, t.y, t.x + t.width, t.y + t.height}, t.dst->DrawableRect(), &visible))
-    return TRUE;
-  if (t.width == t.srcWidth && t.height == t.srcHeight)
-    CopyRowsUnscaled(t, visible);
-  else
-    CopyRowsScaled(t, visible);
+  const bool unscaled = t.width == t.srcWidth && t.height == t.srcHeight;
+  t.dst->ForEachDrawable(RECT{t.x, t.y, t.x + t.width, t.y + t.height}, [&t, unscaled](const RECT& visible) {
+    if (unscaled)
+      CopyRowsUnscaled(t, visible);
+    else
+      CopyRowsScaled(t, visible);
+  });
   return TRUE;
 }
 
 BOOL FillArea(DeviceContext* dc, const RECT& rect, COLORREF color) {
-  RECT visible;
-  if (!dc->target || !IntersectRects(rect, dc->DrawableRect(), &visible))
+  if (!dc->target)
     return TRUE;
   Dib& target = *dc->target;
-  for (int y = visible.top; y < visible.bottom; ++y)
-    target.Ops().fillRow(target, visible.left + dc->originX, y + dc->originY, visible.right - visible.left, color);
+  dc->ForEachDrawable(rect, [&](const RECT& visible) {
+    for (int y = visible.top; y < visible.bottom; ++y)
+      target.Ops().fillRow(target, visible.left + dc->originX, y + dc->originY, visible.right - visible.left, color);
+  });
   return TRUE;
 }
 
@@ -190,13 +191,14 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !dc->target)
     return CLR_INVALID;
-  const RECT drawable = dc->DrawableRect();
-  if (x < drawable.left || x >= drawable.right || y < drawable.top || y >= drawable.bottom)
-    return CLR_INVALID;
+  bool drawn = false;
   Dib& target = *dc->target;
   const COLORREF value = color & 0xFFFFFF;
-  target.Ops().writeRow(target, x + dc->originX, y + dc->originY, 1, &value);
-  return target.Ops().quantize(target, value);
+  dc->ForEachDrawable(RECT{x, y, x + 1, y + 1}, [&](const RECT&) {
+    target.Ops().writeRow(target, x + dc->originX, y + dc->originY, 1, &value);
+    drawn = true;
+  });
+  return drawn ? target.Ops().quantize(target, value) : CLR_INVALID;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {

@@ -2,6 +2,7 @@
 #include "gdi/DeviceContext.h"
 
 #include "gdi/Font.h"
+#include "gdi/ScreenSurface.h"
 
 #include <cstring>
 
@@ -111,6 +112,8 @@ BOOL DeleteDC(HDC hdc) {
     return FALSE;
   if (dc->target && dc->memory && dc->target->selectedInto == dc)
     dc->target->selectedInto = nullptr;
+  if (!dc->memory)
+    NoteScreenDrawn();
   UnregisterObject(dc);
   delete dc;
   return TRUE;

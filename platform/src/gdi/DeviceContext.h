@@ -10,6 +10,8 @@
 
 #include "gdi/Dib.h"
 
+#include <vector>
+
 namespace gdi {
 
 class Region : public GdiObject {
@@ -49,8 +51,11 @@ class DeviceContext : public GdiObject {
   // Where DC coordinate (0, 0) lies in the target.
   int originX = 0;
   int originY = 0;
-  // Area a surface DC may touch, in DC coordinates (exclusive right/bottom).
+  // Area a surface DC may touch, in DC coordinates (exclusive right/bottom):
+  // the bounding box of the pieces of the screen where its window shows.
   RECT area = {};
+  // Those pieces, disjoint (other windows may cover parts of the area).
+  std::vector<RECT> pieces;
   bool hasClip = false;
   RECT clip = {};  // DC coordinates, exclusive right/bottom
 
@@ -64,12 +69,33 @@ class DeviceContext : public GdiObject {
 
   // The rectangle drawing may touch, in DC coordinates; empty when nothing.
   RECT DrawableRect() const;
+  // Calls draw(part) for each disjoint part of rect (DC coordinates) that
+  // drawing may touch: one for a memory DC, one per visible piece for a
+  // window's DC.
+  template <typename Draw>
+  void ForEachDrawable(const RECT& rect, Draw&& draw) const;
   // The selected font (the stock system font when the selected one is gone).
   Font* SelectedFont() const;
 };
 
 // Intersection of two rectangles with exclusive right/bottom; false when empty.
 bool IntersectRects(const RECT& a, const RECT& b, RECT* out);
+
+template <typename Draw>
+void DeviceContext::ForEachDrawable(const RECT& rect, Draw&& draw) const {
+  RECT part;
+  if (!IntersectRects(rect, DrawableRect(), &part))
+    return;
+  if (memory) {
+    draw(part);
+    return;
+  }
+  RECT piece;
+  for (const RECT& each : pieces) {
+    if (IntersectRects(part, each, &piece))
+      draw(piece);
+  }
+}
 
 // The stock 1 x 1 bitmap of fresh memory DCs.
 Dib* StockBitmap();

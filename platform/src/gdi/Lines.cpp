@@ -8,12 +8,13 @@ namespace gdi {
 namespace {
 
 void FillClipped(DeviceContext& dc, const RECT& rect, COLORREF color) {
-  RECT visible;
-  if (!dc.target || !IntersectRects(rect, dc.DrawableRect(), &visible))
+  if (!dc.target)
     return;
-  for (int y = visible.top; y < visible.bottom; ++y)
-    dc.target->Ops().fillRow(*dc.target, visible.left + dc.originX, y + dc.originY, visible.right - visible.left,
-                             color);
+  dc.ForEachDrawable(rect, [&dc, color](const RECT& visible) {
+    for (int y = visible.top; y < visible.bottom; ++y)
+      dc.target->Ops().fillRow(*dc.target, visible.left + dc.originX, y + dc.originY, visible.right - visible.left,
+                               color);
+  });
 }
 
 void Outline(DeviceContext& dc, const RECT& r, int width, COLORREF color) {

@@ -229,22 +229,25 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
   RECT clip = dc->DrawableRect();
   if (!(format & DT_NOCLIP) && !IntersectRects(clip, *rect, &clip))
     return totalHeight;
-  int top = rect->top;
+  int firstTop = rect->top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER)
-      top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+      firstTop = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
     else if (format & DT_BOTTOM)
-      top = rect->bottom - lineHeight;
+      firstTop = rect->bottom - lineHeight;
   }
-  for (const TextLine& line : lines) {
-    int x = rect->left;
-    if (format & DT_CENTER)
-      x = rect->left + (rect->right - rect->left - line.width) / 2;
-    else if (format & DT_RIGHT)
-      x = rect->right - line.width;
-    DrawLine(*dc, font, line, x, top, clip, expandTabs);
-    top += lineHeight;
-  }
+  dc->ForEachDrawable(clip, [&](const RECT& piece) {
+    int top = firstTop;
+    for (const TextLine& line : lines) {
+      int x = rect->left;
+      if (format & DT_CENTER)
+        x = rect->left + (rect->right - rect->left - line.width) / 2;
+      else if (format & DT_RIGHT)
+        x = rect->right - line.width;
+      DrawLine(*dc, font, line, x, top, piece, expandTabs);
+      top += lineHeight;
+    }
+  });
   return totalHeight;
 }
 

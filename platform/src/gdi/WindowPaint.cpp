@@ -1,87 +1,41 @@
-// Update areas of windows, WM_PAINT, and DCs that draw windows into the
-// screen surface.
-//
-// Each window's update area is one rectangle (the union of what was
-// invalidated) in client coordinates. When it becomes non-empty a WM_PAINT
-// is posted once; BeginPaint and ValidateRect empty it again.
-//
-// Lock order: the paint table's lock, then the window tree's lock (which is
-// always innermost); neither is held while a message is posted or sent.
+// Device contexts of windows: BeginPaint / EndPaint, GetDC / GetWindowDC /
+// ReleaseDC. A window's DC draws into the screen surface with its origin at
+// the window's client area (or whole window), limited to the pieces of the
+// screen where the window shows.
 #include "gdi/DeviceContext.h"
 #include "gdi/ScreenSurface.h"
-#include "user/user_private.h"
-
-#include <mutex>
-#include <unordered_map>
+#include "user/Painting.h"
+#include "user/VisibleRegion.h"
 
 namespace gdi {
 
 namespace {
 
-struct UpdateArea {
-  RECT rect = {};
-  bool erase = false;
+using platform::user::Pieces;
+using platform::user::WindowPart;
+
+struct SurfacePlace {
+  POINT origin = {};  // screen coordinates of the DC's (0, 0)
+  Pieces pieces;      // screen coordinates
 };
 
-struct PaintTable {
-  std::mutex lock;
-  std::unordered_map<HWND, UpdateArea> areas;
-};
-
-PaintTable& Paints() {
-  static PaintTable* table = new PaintTable;  // never destroyed
-  return *table;
-}
-
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT Union(const RECT& a, const RECT& b) {
-  if (IsEmpty(a))
-    return b;
-  if (IsEmpty(b))
-    return a;
-  return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-
-// Where a window's client area lies on the screen, and the part of it its
-// ancestors leave visible (client coordinates). False for an unknown window.
-struct ClientPlace {
-  POINT origin = {};
-  RECT visible = {};
-  RECT client = {};  // (0, 0, width, height)
-};
-
-bool PlaceOf(HWND window, ClientPlace* place) {
+bool PlaceOf(HWND window, WindowPart part, SurfacePlace* place) {
   using namespace platform::user;
-  UserState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
-  const Window* w = FindLocked(window);
-  if (!w)
+  std::lock_guard<std::mutex> lock(State().lock);
+  const Window* found = FindLocked(window);
+  if (!found)
     return false;
-  const RECT area = ClientAreaLocked(*w);
-  place->origin = ClientOriginLocked(*w);
-  place->client = RECT{0, 0, area.right - area.left, area.bottom - area.top};
-  place->visible = place->client;
-  for (const Window* a = w; a; a = a->parent ? FindLocked(a->parent) : nullptr) {
-    if (!(a->style & WS_VISIBLE)) {
-      place->visible = RECT{0, 0, 0, 0};
-      break;
-    }
-    if (a == w)
-      continue;
-    const RECT ancestorArea = ClientAreaLocked(*a);
-    const POINT ancestorOrigin = ClientOriginLocked(*a);
-    const RECT inClient = {ancestorOrigin.x - place->origin.x, ancestorOrigin.y - place->origin.y,
-                           ancestorOrigin.x - place->origin.x + (ancestorArea.right - ancestorArea.left),
-                           ancestorOrigin.y - place->origin.y + (ancestorArea.bottom - ancestorArea.top)};
-    if (!IntersectRects(place->visible, inClient, &place->visible))
-      break;
+  if (part == WindowPart::Client) {
+    place->origin = ClientOriginLocked(*found);
+  } else {
+    const RECT whole = WindowScreenRectLocked(*found);
+    place->origin = POINT{whole.left, whole.top};
   }
+  place->pieces = VisiblePiecesLocked(*found, part);
   return true;
 }
 
-HDC CreateWindowDC(const ClientPlace& place) {
+HDC CreateSurfaceDC(const SurfacePlace& place) {
   Dib* screen = ScreenDib();
   if (!screen)
     return nullptr;
@@ -99,104 +53,64 @@ HDC CreateWindowDC(const ClientPlace& place) {
   dc->memory = false;
   dc->originX = place.origin.x;
   dc->originY = place.origin.y;
-  dc->area = place.visible;
+  dc->pieces = place.pieces;
+  for (RECT& piece : dc->pieces)
+    OffsetRect(&piece, -place.origin.x, -place.origin.y);
+  dc->area = platform::user::BoundsOfPieces(dc->pieces);
   return static_cast<HDC>(RegisterObject(dc));
 }
 
+HDC OpenWindowDC(HWND window, WindowPart part) {
+  SurfacePlace place;
+  if (!window || !PlaceOf(window, part, &place)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return CreateSurfaceDC(place);
+}
+
+void TakeUpdate(HWND window, RECT* rect, bool* erase) {
+  using namespace platform::user;
+  std::lock_guard<std::mutex> lock(State().lock);
+  *rect = RECT{0, 0, 0, 0};
+  *erase = false;
+  if (Window* found = FindLocked(window))
+    TakeUpdateLocked(*found, rect, erase);
+}
+
 }  // namespace
+
+HDC OpenWholeWindowDC(HWND window) { return OpenWindowDC(window, WindowPart::Whole); }
 
 }  // namespace gdi
 
 using namespace gdi;
 
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-  ClientPlace place;
-  if (!window || !PlaceOf(window, &place)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  RECT added = place.client;
-  if (rect && !IntersectRects(*rect, place.client, &added))
-    return TRUE;
-  if (IsEmpty(added))
-    return TRUE;
-  bool post = false;
-  {
-    PaintTable& paints = Paints();
-    std::lock_guard<std::mutex> lock(paints.lock);
-    UpdateArea& area = paints.areas[window];
-    post = IsEmpty(area.rect);
-    area.rect = Union(area.rect, added);
-    area.erase = area.erase || erase;
-  }
-  if (post)
-    PostMessageW(window, WM_PAINT, 0, 0);
-  return TRUE;
-}
-
-BOOL ValidateRect(HWND window, const RECT* rect) {
-  PaintTable& paints = Paints();
-  std::lock_guard<std::mutex> lock(paints.lock);
-  auto found = paints.areas.find(window);
-  if (found == paints.areas.end())
-    return TRUE;
-  // One rectangle cannot hold what remains of a partial validation; the area
-  // only shrinks when a whole side is covered.
-  RECT& area = found->second.rect;
-  if (!rect || (rect->left <= area.left && rect->top <= area.top && rect->right >= area.right &&
-                rect->bottom >= area.bottom)) {
-    paints.areas.erase(found);
-  }
-  return TRUE;
-}
-
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  PaintTable& paints = Paints();
-  std::lock_guard<std::mutex> lock(paints.lock);
-  auto found = paints.areas.find(window);
-  const RECT area = found == paints.areas.end() ? RECT{0, 0, 0, 0} : found->second.rect;
-  if (rect)
-    *rect = area;
-  return !IsEmpty(area);
-}
-
-BOOL UpdateWindow(HWND window) {
-  if (GetUpdateRect(window, nullptr, FALSE))
-    SendMessageW(window, WM_PAINT, 0, 0);
-  return TRUE;
-}
-
+// ---- BeginPaint ----
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
-  ClientPlace place;
-  if (!paint || !PlaceOf(window, &place)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!paint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  UpdateArea area;
-  {
-    PaintTable& paints = Paints();
-    std::lock_guard<std::mutex> lock(paints.lock);
-    auto found = paints.areas.find(window);
-    if (found != paints.areas.end()) {
-      area = found->second;
-      paints.areas.erase(found);
-    }
-  }
-  HDC hdc = CreateWindowDC(place);
+  HDC hdc = OpenWindowDC(window, WindowPart::Client);
   if (!hdc)
     return nullptr;
+  RECT update;
+  bool erase;
+  TakeUpdate(window, &update, &erase);
   DeviceContext* dc = Lookup<DeviceContext>(hdc);
   dc->hasClip = true;
-  dc->clip = area.rect;
+  dc->clip = update;
   *paint = PAINTSTRUCT{};
   paint->hdc = hdc;
-  paint->rcPaint = area.rect;
-  paint->fErase = area.erase ? TRUE : FALSE;
-  if (area.erase && SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0))
+  paint->rcPaint = update;
+  paint->fErase = erase ? TRUE : FALSE;
+  if (erase && SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0))
     paint->fErase = FALSE;
   return hdc;
 }
 
+// ---- EndPaint ----
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   if (!paint)
     return FALSE;
@@ -204,20 +118,24 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   return TRUE;
 }
 
+// ---- GetDC ----
 HDC GetDC(HWND window) {
-  ClientPlace place;
-  if (!window) {
-    Dib* screen = ScreenDib();
-    if (!screen)
-      return nullptr;
-    place.visible = place.client = RECT{0, 0, screen->Width(), screen->Height()};
-  } else if (!PlaceOf(window, &place)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (window)
+    return OpenWindowDC(window, WindowPart::Client);
+  Dib* screen = ScreenDib();
+  if (!screen)
     return nullptr;
-  }
-  return CreateWindowDC(place);
+  SurfacePlace place;
+  place.pieces.push_back(RECT{0, 0, screen->Width(), screen->Height()});
+  return CreateSurfaceDC(place);
 }
 
+// ---- GetWindowDC ----
+HDC GetWindowDC(HWND window) {
+  return window ? OpenWindowDC(window, WindowPart::Whole) : GetDC(nullptr);
+}
+
+// ---- ReleaseDC ----
 int ReleaseDC(HWND, HDC hdc) {
   DeviceContext* dc = Lookup<DeviceContext>(hdc);
   if (!dc || dc->memory)

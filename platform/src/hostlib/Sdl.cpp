@@ -5,5 +5,10 @@ namespace hostlib {
 
 const SdlFunctions* Sdl(std::string* failure) { return Load<SdlFunctions>(failure); }
 
+std::mutex& SdlSubsystemLock() {
+  static std::mutex* lock = new std::mutex;  // never destroyed: back ends may run while the process exits
+  return *lock;
+}
+
 }  // namespace hostlib
 }  // namespace platform

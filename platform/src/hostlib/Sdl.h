@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 static_assert(SDL_MAJOR_VERSION == 2, "the table names libSDL2-2.0.so.0");
 
 #define VOCEL_SDL_FUNCTIONS(X)   \
@@ -22,13 +24,39 @@ static_assert(SDL_MAJOR_VERSION == 2, "the table names libSDL2-2.0.so.0");
   X(SDL_QueueAudio)              \
   X(SDL_DequeueAudio)            \
   X(SDL_GetQueuedAudioSize)      \
-  X(SDL_ClearQueuedAudio)
+  X(SDL_ClearQueuedAudio)        \
+  X(SDL_QuitSubSystem)           \
+  X(SDL_SetHint)                 \
+  X(SDL_Quit)                    \
+  X(SDL_TLSCleanup)              \
+  X(SDL_GetCurrentVideoDriver)   \
+  X(SDL_GetDesktopDisplayMode)   \
+  X(SDL_CreateWindow)            \
+  X(SDL_DestroyWindow)           \
+  X(SDL_CreateRenderer)          \
+  X(SDL_DestroyRenderer)         \
+  X(SDL_GetRendererOutputSize)   \
+  X(SDL_CreateTexture)           \
+  X(SDL_DestroyTexture)          \
+  X(SDL_SetTextureScaleMode)     \
+  X(SDL_UpdateTexture)           \
+  X(SDL_SetRenderDrawColor)      \
+  X(SDL_RenderClear)             \
+  X(SDL_RenderCopy)              \
+  X(SDL_RenderPresent)           \
+  X(SDL_StartTextInput)          \
+  X(SDL_PollEvent)               \
+  X(SDL_WaitEventTimeout)
 
 namespace platform {
 namespace hostlib {
 
 VOCEL_HOSTLIB_TABLE(SdlFunctions, "libSDL2-2.0.so.0", VOCEL_SDL_FUNCTIONS);
 const SdlFunctions* Sdl(std::string* failure);
+
+// Held while a part of the layer starts or stops an SDL subsystem: SDL's
+// own count of their users is not safe across threads.
+std::mutex& SdlSubsystemLock();
 
 }  // namespace hostlib
 }  // namespace platform

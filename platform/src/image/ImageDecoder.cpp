@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 namespace image {
 
 namespace {
@@ -47,13 +49,14 @@ DWORD ErrorOf(DecodeResult result) {
 }  // namespace
 
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
-  std::string hostPath;
   DWORD error = 0;
-  if (!devicePath || !platform::MapDevicePath(devicePath, &hostPath, &error))
+  const int fd = devicePath ? platform::OpenDeviceFileForReading(devicePath, &error) : -1;
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    if (fd >= 0)
+      close(fd);
     return false;
-  FILE* file = fopen(hostPath.c_str(), "rb");
-  if (!file)
-    return false;
+  }
   bytes->clear();
   char buffer[32768];
   size_t read;

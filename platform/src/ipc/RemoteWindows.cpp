@@ -8,17 +8,14 @@
 #include "user/MessageQueue.h"
 #include "user/user_private.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include <dirent.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::ipc {
@@ -43,34 +40,9 @@ WireRequest MakeRequest(WireKind kind, HWND window, UINT message, WPARAM wParam,
   return request;
 }
 
-// Connects to a peer's socket; a socket nobody listens on is a dead
-// process's leftover and is removed.
-int Connect(const std::string& path, DWORD timeoutMs) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path))
-    return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size());
-  int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connection < 0)
-    return -1;
-  SetTimeouts(connection, timeoutMs);
-  if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    if (errno == ECONNREFUSED)
-      unlink(path.c_str());
-    close(connection);
-    return -1;
-  }
-  if (!PeerIsSameUser(connection)) {
-    close(connection);
-    return -1;
-  }
-  return connection;
-}
-
 bool Exchange(const std::string& path, const WireRequest& request, const std::vector<char>& payload, WireReply* reply,
               DWORD timeoutMs) {
-  int connection = Connect(path, timeoutMs);
+  int connection = ConnectToPeer(path, timeoutMs);
   if (connection < 0)
     return false;
   bool ok = WriteAll(connection, &request, sizeof(request)) &&
@@ -101,26 +73,6 @@ bool AskAboutWindow(HWND window, const WireRequest& request, DWORD timeoutMs, Wi
     return false;
   }
   return true;
-}
-
-// The other processes' sockets in the device's run folder.
-std::vector<std::pair<DWORD, std::string>> Peers() {
-  std::vector<std::pair<DWORD, std::string>> peers;
-  std::string folder;
-  if (!EnsurePrivateFolder(&folder))
-    return peers;
-  DIR* listing = opendir(folder.c_str());
-  if (!listing)
-    return peers;
-  while (dirent* entry = readdir(listing)) {
-    char* end = nullptr;
-    unsigned long process = std::strtoul(entry->d_name, &end, 10);
-    if (end == entry->d_name || std::strcmp(end, ".sock") != 0 || process == static_cast<unsigned long>(getpid()))
-      continue;
-    peers.push_back({static_cast<DWORD>(process), folder + "/" + entry->d_name});
-  }
-  closedir(listing);
-  return peers;
 }
 
 void AppendText(std::vector<char>* payload, const std::u16string* text, uint32_t* length) {
@@ -209,7 +161,7 @@ HWND FindRemoteWindow(const std::u16string* className, const std::u16string* tit
   AppendText(&payload, className, &request.classLength);
   AppendText(&payload, title, &request.titleLength);
   request.payloadBytes = static_cast<uint32_t>(payload.size());
-  for (const auto& [process, path] : Peers()) {
+  for (const auto& [process, path] : PeerSockets()) {
     WireReply reply;
     if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs) || reply.error || !reply.result)
       continue;
@@ -276,7 +228,7 @@ void BroadcastRemote(UINT message, WPARAM wParam, LPARAM lParam) {
   if (CarriesPointers(message, lParam))
     return;
   WireRequest request = MakeRequest(WireKind::Broadcast, nullptr, message, wParam, lParam);
-  for (const auto& [process, path] : Peers()) {
+  for (const auto& [process, path] : PeerSockets()) {
     WireReply reply;
     Exchange(path, request, {}, &reply, kQuickTimeoutMs);
   }

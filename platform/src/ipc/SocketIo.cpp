@@ -5,10 +5,16 @@
 #include <vocel/device.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
+#include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::ipc {
@@ -29,6 +35,48 @@ bool EnsurePrivateFolder(std::string* folder) {
 
 std::string SocketPathOf(const std::string& folder, DWORD processId) {
   return folder + "/" + std::to_string(processId) + ".sock";
+}
+
+int ConnectToPeer(const std::string& path, DWORD timeoutMs) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path))
+    return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection < 0)
+    return -1;
+  SetTimeouts(connection, timeoutMs);
+  if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (errno == ECONNREFUSED)
+      unlink(path.c_str());
+    close(connection);
+    return -1;
+  }
+  if (!PeerIsSameUser(connection)) {
+    close(connection);
+    return -1;
+  }
+  return connection;
+}
+
+std::vector<std::pair<DWORD, std::string>> PeerSockets() {
+  std::vector<std::pair<DWORD, std::string>> peers;
+  std::string folder;
+  if (!EnsurePrivateFolder(&folder))
+    return peers;
+  DIR* listing = opendir(folder.c_str());
+  if (!listing)
+    return peers;
+  while (dirent* entry = readdir(listing)) {
+    char* end = nullptr;
+    unsigned long process = std::strtoul(entry->d_name, &end, 10);
+    if (end == entry->d_name || std::strcmp(end, ".sock") != 0 || process == static_cast<unsigned long>(getpid()))
+      continue;
+    peers.push_back({static_cast<DWORD>(process), folder + "/" + entry->d_name});
+  }
+  closedir(listing);
+  return peers;
 }
 
 bool PeerIsSameUser(int socket) {
@@ -61,22 +109,51 @@ bool WriteAll(int socket, const void* data, size_t count) {
   return true;
 }
 
-size_t ReadUpTo(int socket, void* data, size_t count) {
+bool ReadAll(int socket, void* data, size_t count) {
   char* bytes = static_cast<char*>(data);
-  size_t total = 0;
-  while (total < count) {
-    ssize_t got = recv(socket, bytes + total, count - total, 0);
+  while (count > 0) {
+    ssize_t got = recv(socket, bytes, count, 0);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0)
-      break;
-    total += static_cast<size_t>(got);
+      return false;
+    bytes += got;
+    count -= static_cast<size_t>(got);
   }
-  return total;
+  return true;
 }
 
-bool ReadAll(int socket, void* data, size_t count) {
-  return ReadUpTo(socket, data, count) == count;
+uint64_t MonotonicMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+ReadEnd ReadBefore(int socket, void* data, size_t count, uint64_t deadlineMs, size_t* got) {
+  char* bytes = static_cast<char*>(data);
+  *got = 0;
+  while (*got < count) {
+    uint64_t now = MonotonicMs();
+    if (now >= deadlineMs)
+      return ReadEnd::Failed;
+    pollfd watched{socket, POLLIN, 0};
+    int ready = poll(&watched, 1, static_cast<int>(deadlineMs - now));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0)
+      return ReadEnd::Failed;
+    if (ready == 0)
+      continue;  // the deadline is checked above
+    ssize_t received = recv(socket, bytes + *got, count - *got, MSG_DONTWAIT);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN))
+      continue;
+    if (received < 0)
+      return ReadEnd::Failed;
+    if (received == 0)
+      return ReadEnd::Closed;
+    *got += static_cast<size_t>(received);
+  }
+  return ReadEnd::Complete;
 }
 
 }  // namespace platform::ipc

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::ipc {
 
@@ -12,14 +15,33 @@ namespace platform::ipc {
 bool EnsurePrivateFolder(std::string* folder);
 std::string SocketPathOf(const std::string& folder, DWORD processId);
 
+// Connects to a peer's socket (-1 when that fails); a socket nobody listens
+// on is a dead process's leftover and is removed.
+int ConnectToPeer(const std::string& path, DWORD timeoutMs);
+// The other processes' sockets in the device's run folder, with their
+// process ids.
+std::vector<std::pair<DWORD, std::string>> PeerSockets();
+
 // Is the peer of a connected socket a process of this user?
 bool PeerIsSameUser(int socket);
 void SetTimeouts(int socket, DWORD timeoutMs);
 
 // Whole-buffer I/O; false on an error, a time-out or the end of the stream.
-// ReadUpTo reads until count bytes or the end and tells how many arrived.
 bool WriteAll(int socket, const void* data, size_t count);
 bool ReadAll(int socket, void* data, size_t count);
-size_t ReadUpTo(int socket, void* data, size_t count);
+
+// Milliseconds of a clock that only moves forward, for deadlines.
+uint64_t MonotonicMs();
+
+enum class ReadEnd {
+  Complete,  // count bytes arrived
+  Closed,    // the peer ended the stream first
+  Failed,    // an error, or the deadline passed
+};
+
+// Reads until count bytes, the end of the stream or the deadline (a
+// MonotonicMs value), whichever comes first; *got tells how many arrived.
+// The deadline bounds the whole read, however the bytes trickle in.
+ReadEnd ReadBefore(int socket, void* data, size_t count, uint64_t deadlineMs, size_t* got);
 
 }  // namespace platform::ipc

@@ -2,15 +2,19 @@
 // <run>/windows/<pid>.sock that answers other processes of the same device
 // root and user (look-ups, sends, posts, foreground requests).
 
+#include "gdi/ScreenSurface.h"
 #include "ipc/RemoteWindows.h"
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
 #include "user/user_private.h"
 
 #include <vocel/device.h>
+#include <vocel/input.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -27,9 +31,21 @@ namespace platform::ipc {
 
 namespace {
 
-// How long a peer may take to deliver its request once connected.
-constexpr DWORD kRequestReadTimeoutMs = 5000;
+// How long a reply may take to leave (the peer reads it at once).
+constexpr DWORD kReplyWriteTimeoutMs = 5000;
 constexpr int kBacklog = 16;
+// A payload is read in blocks and kept as it arrives, never allocated ahead
+// of the bytes.
+constexpr size_t kPayloadBlock = 16 * 1024;
+
+// Connections being served, across device-root changes: their threads may
+// outlive the listener that accepted them. Each finished connection writes a
+// byte to freedPipe, which wakes a listener that waits for a free slot. Made
+// once and never closed, for the same reason.
+struct ConnectionSlots {
+  std::atomic<int> inUse{0};
+  int freedPipe[2] = {-1, -1};
+};
 
 struct Endpoint {
   std::mutex mutex;
@@ -39,6 +55,7 @@ struct Endpoint {
   int wakePipe[2] = {-1, -1};
   pthread_t thread = {};
   bool hooked = false;
+  ConnectionSlots slots;
 };
 
 Endpoint& TheEndpoint() {
@@ -121,17 +138,105 @@ void Reply(int socket, const WireReply& reply) {
   WriteAll(socket, &reply, sizeof(reply));
 }
 
+// Reads the payload as it arrives. A sender that announced more than it
+// sent and ended its stream gets what it sent; one that does not finish
+// before the deadline gets nothing.
+bool ReadPayload(int socket, size_t announced, uint64_t deadlineMs, std::vector<char>* payload) {
+  char block[kPayloadBlock];
+  while (payload->size() < announced) {
+    size_t got = 0;
+    ReadEnd end = ReadBefore(socket, block, std::min(sizeof block, announced - payload->size()), deadlineMs, &got);
+    payload->insert(payload->end(), block, block + got);
+    if (end == ReadEnd::Closed)
+      return true;
+    if (end == ReadEnd::Failed)
+      return false;
+  }
+  return true;
+}
+
+bool ReadRequest(int socket, WireRequest* request, std::vector<char>* payload) {
+  const uint64_t deadlineMs = MonotonicMs() + kMaxFrameMs;
+  size_t got = 0;
+  return ReadBefore(socket, request, sizeof *request, deadlineMs, &got) == ReadEnd::Complete &&
+         request->magic == kWireMagic && request->payloadBytes <= kMaxPayloadBytes &&
+         ReadPayload(socket, request->payloadBytes, deadlineMs, payload);
+}
+
+// A process with a visible window ranks by its last activation, above
+// those whose windows are all hidden (0); -1 without any window.
+WireReply ServeScreenInfo() {
+  std::lock_guard<std::mutex> guard(user::State().lock);
+  int64_t rank = -1;
+  for (HWND each : user::State().topLevel) {
+    const user::Window* window = user::FindLocked(each);
+    if (window && (window->style & WS_VISIBLE))
+      return Answer(0, static_cast<int64_t>(user::State().lastActivationMs) + 1);
+    if (window)
+      rank = 0;
+  }
+  return Answer(0, rank);
+}
+
+bool Tap(int x, int y, DWORD holdMs) {
+  if (!device::InjectStylus(device::Stylus::Down, x, y))
+    return false;
+  if (holdMs)
+    Sleep(holdMs < kMaxHoldMs ? holdMs : kMaxHoldMs);
+  return device::InjectStylus(device::Stylus::Up, x, y);
+}
+
+bool PressKey(UINT key) { return device::InjectKey(key, true) && device::InjectKey(key, false); }
+
+bool InjectFromWire(WireInput action, int64_t first, int64_t second, DWORD holdMs, const std::vector<char>& payload) {
+  const int x = static_cast<int>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+  const int y = static_cast<int>(std::clamp<int64_t>(second, INT32_MIN, INT32_MAX));
+  const UINT key = first >= 1 && first <= 254 ? static_cast<UINT>(first) : 0;
+  switch (action) {
+    case WireInput::StylusDown: return device::InjectStylus(device::Stylus::Down, x, y);
+    case WireInput::StylusMove: return device::InjectStylus(device::Stylus::Move, x, y);
+    case WireInput::StylusUp: return device::InjectStylus(device::Stylus::Up, x, y);
+    case WireInput::Tap: return Tap(x, y, 0);
+    case WireInput::Hold: return Tap(x, y, holdMs);
+    case WireInput::KeyDown: return key && device::InjectKey(key, true);
+    case WireInput::KeyUp: return key && device::InjectKey(key, false);
+    case WireInput::KeyPress: return key && PressKey(key);
+    case WireInput::Text:
+      return payload.size() % sizeof(char16_t) == 0 &&
+             device::InjectText(std::u16string(reinterpret_cast<const char16_t*>(payload.data()),
+                                               payload.size() / sizeof(char16_t)));
+  }
+  return false;
+}
+
+WireReply ServeInput(const WireRequest& request, const std::vector<char>& payload) {
+  SetLastError(ERROR_INVALID_PARAMETER);  // the answer for anything refused without a reason of its own
+  if (!InjectFromWire(static_cast<WireInput>(request.message), static_cast<int64_t>(request.wParam), request.lParam,
+                      request.timeoutMs, payload))
+    return Answer(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER, 0);
+  return Answer(0, 1);
+}
+
+void ServeScreenshot(int socket) {
+  std::vector<uint16_t> pixels;
+  int width = 0;
+  int height = 0;
+  if (!gdi::CopyScreen(&pixels, &width, &height)) {
+    Reply(socket, Answer(ERROR_NOT_ENOUGH_MEMORY, 0));
+    return;
+  }
+  Reply(socket, Answer(0, static_cast<int64_t>(width) << 32 | height));
+  WriteAll(socket, pixels.data(), pixels.size() * sizeof(uint16_t));
+}
+
 void ServeConnection(int socket) {
-  SetTimeouts(socket, kRequestReadTimeoutMs);
+  SetTimeouts(socket, kReplyWriteTimeoutMs);
   WireRequest request;
-  if (!ReadAll(socket, &request, sizeof(request)) || request.magic != kWireMagic ||
-      request.payloadBytes > kMaxPayloadBytes) {
+  std::vector<char> payload;
+  if (!ReadRequest(socket, &request, &payload)) {
     close(socket);
     return;
   }
-  std::vector<char> payload(request.payloadBytes);
-  // A sender that announced more than it sent gets what it sent.
-  payload.resize(ReadUpTo(socket, payload.data(), payload.size()));
   switch (static_cast<WireKind>(request.kind)) {
     case WireKind::Find:
       Reply(socket, ServeFind(request, payload));
@@ -158,6 +263,15 @@ void ServeConnection(int socket) {
     case WireKind::IsWindow:
       Reply(socket, Answer(0, LocalWindowOf(request) ? 1 : 0));
       break;
+    case WireKind::ScreenInfo:
+      Reply(socket, ServeScreenInfo());
+      break;
+    case WireKind::Input:
+      Reply(socket, ServeInput(request, payload));
+      break;
+    case WireKind::Screenshot:
+      ServeScreenshot(socket);
+      break;
     default:
       Reply(socket, Answer(ERROR_INVALID_FUNCTION, 0));
       break;
@@ -165,22 +279,40 @@ void ServeConnection(int socket) {
   close(socket);
 }
 
+void ReleaseSlot(ConnectionSlots& slots) {
+  slots.inUse.fetch_sub(1);
+  char freed = 1;
+  // A full pipe already holds a wake-up.
+  (void)!write(slots.freedPipe[1], &freed, 1);
+}
+
 void* ConnectionThread(void* argument) {
   int socket = static_cast<int>(reinterpret_cast<intptr_t>(argument));
   ServeConnection(socket);
+  ReleaseSlot(TheEndpoint().slots);
   return nullptr;
 }
 
 // Each connection gets a thread of its own: a send waits for a window
-// procedure, and must not hold up look-ups meanwhile.
-void StartConnection(int socket) {
+// procedure, and must not hold up look-ups meanwhile. The caller has taken
+// a slot for it.
+void StartConnection(int socket, ConnectionSlots& slots) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, ConnectionThread, reinterpret_cast<void*>(static_cast<intptr_t>(socket))) != 0)
+  if (pthread_create(&thread, &attributes, ConnectionThread, reinterpret_cast<void*>(static_cast<intptr_t>(socket))) !=
+      0) {
     close(socket);
+    ReleaseSlot(slots);
+  }
   pthread_attr_destroy(&attributes);
+}
+
+void DrainFreed(const ConnectionSlots& slots) {
+  char bytes[64];
+  while (read(slots.freedPipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 struct AcceptArguments {
@@ -188,11 +320,16 @@ struct AcceptArguments {
   int wakeSocket;
 };
 
+// While every slot is taken, the listener waits for one to free instead of
+// accepting: further peers wait in the listen queue.
 void* AcceptThread(void* argument) {
   AcceptArguments arguments = *static_cast<AcceptArguments*>(argument);
   delete static_cast<AcceptArguments*>(argument);
+  ConnectionSlots& slots = TheEndpoint().slots;
   for (;;) {
-    pollfd watched[2] = {{arguments.listenSocket, POLLIN, 0}, {arguments.wakeSocket, POLLIN, 0}};
+    const bool full = slots.inUse.load() >= kMaxServedConnections;
+    pollfd watched[2] = {{full ? slots.freedPipe[0] : arguments.listenSocket, POLLIN, 0},
+                         {arguments.wakeSocket, POLLIN, 0}};
     if (poll(watched, 2, -1) < 0) {
       if (errno == EINTR)
         continue;
@@ -200,6 +337,10 @@ void* AcceptThread(void* argument) {
     }
     if (watched[1].revents)
       return nullptr;
+    if (full) {
+      DrainFreed(slots);
+      continue;
+    }
     int connection = accept4(arguments.listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0)
       continue;
@@ -207,7 +348,8 @@ void* AcceptThread(void* argument) {
       close(connection);
       continue;
     }
-    StartConnection(connection);
+    slots.inUse.fetch_add(1);
+    StartConnection(connection, slots);
   }
 }
 
@@ -266,6 +408,8 @@ int BindListening(const std::string& folder, const std::string& finalPath) {
 }
 
 bool StartLocked(Endpoint& endpoint, const std::string& root) {
+  if (endpoint.slots.freedPipe[0] < 0 && pipe2(endpoint.slots.freedPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    return false;
   std::string folder;
   if (!EnsurePrivateFolder(&folder))
     return false;

@@ -12,6 +12,13 @@ namespace platform::ipc {
 constexpr uint32_t kWireMagic = 0x31574356;  // "VCW1"
 // The largest WM_COPYDATA that crosses: a command line is a few hundred bytes.
 constexpr uint32_t kMaxPayloadBytes = 16u << 20;
+// What one listener serves at once. A request is a few hundred bytes that a
+// local peer writes in microseconds: the whole frame (header and payload)
+// must arrive within kMaxFrameMs, and beyond kMaxServedConnections further
+// peers wait in the listen queue (their own time-out applies), so slow or
+// stalled senders cost neither threads nor memory without bound.
+constexpr int kMaxServedConnections = 16;
+constexpr uint32_t kMaxFrameMs = 2000;
 constexpr uint32_t kAnyText = 0xFFFFFFFFu;
 
 enum class WireKind : uint32_t {
@@ -21,7 +28,28 @@ enum class WireKind : uint32_t {
   Broadcast = 4,
   Foreground = 5,
   IsWindow = 6,
+  // The device tool's requests about the process's screen.
+  ScreenInfo = 7,  // result: 1 + when the screen was last used (ms), 0 when all windows are hidden, -1 without
+  Input = 8,       // message: a WireInput; the answer comes once the input is queued
+  Screenshot = 9,  // result: width << 32 | height, then width x height 5-6-5 pixels follow
 };
+
+// Input requests: wParam is x or the key, lParam y, timeoutMs the length of
+// a hold; Text carries its UTF-16 characters as the payload.
+enum class WireInput : uint32_t {
+  StylusDown = 1,
+  StylusMove = 2,
+  StylusUp = 3,
+  Tap = 4,
+  Hold = 5,
+  KeyDown = 6,
+  KeyUp = 7,
+  KeyPress = 8,
+  Text = 9,
+};
+// A hold longer than this is refused by the device tool and cut by the
+// process: the connection keeps one of the served slots meanwhile.
+constexpr uint32_t kMaxHoldMs = 10000;
 
 struct WireRequest {
   uint32_t magic;

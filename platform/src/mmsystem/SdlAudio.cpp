@@ -16,8 +16,6 @@ using hostlib::SdlFunctions;
 // About 20 ms at 48 kHz: short enough for prompt pause and reset.
 const Uint16 kCardFrames = 1024;
 
-std::mutex s_initMutex;
-
 // SDL, with its audio subsystem started, or null with the reason in *error.
 // The subsystem stays up once started: SDL counts its users, and other parts
 // of the layer (the screen) share SDL.
@@ -25,7 +23,7 @@ const SdlFunctions* StartSdlAudio(std::string* error) {
   const SdlFunctions* sdl = hostlib::Sdl(error);
   if (!sdl)
     return nullptr;
-  std::lock_guard<std::mutex> lock(s_initMutex);
+  std::lock_guard<std::mutex> lock(hostlib::SdlSubsystemLock());
   if (sdl->SDL_WasInit(SDL_INIT_AUDIO) || sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     return sdl;
   *error = std::string("SDL audio: ") + sdl->SDL_GetError();

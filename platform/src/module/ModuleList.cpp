@@ -43,10 +43,13 @@ bool IsCoreName(const std::u16string& name) {
 
 // The whole file, for a data-file module.
 bool ReadWholeFile(const std::string& hostPath, std::vector<unsigned char>* bytes, DWORD* error) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened as the file calls open: never through a link that appeared since
+  // the look-up.
+  DWORD openError = ERROR_SUCCESS;
+  int fd = OpenDeviceFileForReading(DevicePathFromHost(hostPath).c_str(), &openError);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
-    *error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
+    *error = openError == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     if (fd >= 0)
       close(fd);
     return false;

@@ -45,9 +45,11 @@ const char kSchema[] =
     " (3, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');"
     "PRAGMA user_version = 1;";
 
-// The subtree of key ?1, itself included.
+// The subtree of key ?1, itself included. UNION, not UNION ALL: each key is
+// visited once, so a damaged file whose parents form a cycle still ends the
+// walk (kSubtreeHasCycle then finds the damage).
 #define SUBTREE_OF_KEY \
-  "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+  "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
 
 // One row per RegistryDatabase::Statement, in the same order.
 const char* const kStatementText[] = {
@@ -62,6 +64,9 @@ const char* const kStatementText[] = {
     "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND folded = ?2",
+    // Each key has one parent, so a cycle below ?1 runs through ?1 itself:
+    // ?1 is then the child of a key of its own subtree.
+    SUBTREE_OF_KEY "SELECT 1 FROM keys WHERE id = ?1 AND parent IN tree",
     SUBTREE_OF_KEY "DELETE FROM vals WHERE key IN tree",
     SUBTREE_OF_KEY "DELETE FROM keys WHERE id IN tree",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2",
@@ -136,6 +141,7 @@ enum RegistryDatabase::Statement : int {
   kSelectValue,
   kUpsertValue,
   kDeleteValue,
+  kSubtreeHasCycle,
   kDeleteTreeValues,
   kDeleteTreeKeys,
   kEnumKey,
@@ -404,7 +410,21 @@ LONG RegistryDatabase::CreateKey(KeyId start, const KeyPath& path, KeyId* key, b
   return ERROR_SUCCESS;
 }
 
+// A key that is its own descendant (parents in a cycle, or a key with the
+// roots' parent id 0) exists only in a damaged file: deleting its "subtree"
+// would take the roots or unrelated keys with it.
+LONG RegistryDatabase::CheckSubtreeLocked(KeyId key) {
+  StatementScope scope(StatementLocked(kSubtreeHasCycle));
+  scope.BindKey(1, key);
+  int result = scope.Step();
+  if (result == SQLITE_ROW)
+    return ERROR_BADDB;
+  return result == SQLITE_DONE ? ERROR_SUCCESS : ErrorFrom(result, Access::Write);
+}
+
 LONG RegistryDatabase::DeleteTreeLocked(KeyId key) {
+  if (LONG error = CheckSubtreeLocked(key); error != ERROR_SUCCESS)
+    return error;
   for (Statement statement : {kDeleteTreeValues, kDeleteTreeKeys}) {
     StatementScope scope(StatementLocked(statement));
     scope.BindKey(1, key);

@@ -4,9 +4,9 @@
 // time-out let several processes write at once.
 //
 // Every operation answers a registry error code. A database that cannot be
-// read (damaged, not a database, of a newer version) answers ERROR_BADDB and
-// is left as it is; a lock held longer than the busy time-out answers
-// ERROR_CANTREAD or ERROR_CANTWRITE.
+// read (damaged, not a database, of a newer version, keys whose parents form
+// a cycle) answers ERROR_BADDB and is left as it is; a lock held longer than
+// the busy time-out answers ERROR_CANTREAD or ERROR_CANTWRITE.
 #pragma once
 
 #include "registry/KeyName.h"
@@ -94,6 +94,7 @@ class RegistryDatabase {
   LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
   LONG KeyExistsLocked(KeyId key, Access access);
   LONG NoRowLocked(int stepResult, KeyId key, LONG absent);
+  LONG CheckSubtreeLocked(KeyId key);
   LONG DeleteTreeLocked(KeyId key);
 
   std::mutex m_mutex;

@@ -2,6 +2,8 @@
 
 #include "user/MessageQueue.h"
 
+#include "user/Input.h"
+#include "user/Painting.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -15,6 +17,9 @@ namespace {
 // A runaway poster cannot eat the memory: the platform refuses posts beyond
 // its queue limit too.
 constexpr size_t kMaxPosted = 10000;
+// Input a thread has not taken yet: far more than a person types ahead; a
+// flood from outside is refused beyond it (releases still pass).
+constexpr size_t kMaxInput = 4096;
 
 std::unordered_map<DWORD, std::shared_ptr<MessageQueue>>& QueuesLocked() {
   static auto* queues = new std::unordered_map<DWORD, std::shared_ptr<MessageQueue>>;
@@ -136,7 +141,9 @@ static bool TargetIsGone(HWND window) {
   return FindLocked(window) == nullptr;
 }
 
-bool MessageQueue::FindMessageLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
+bool MessageQueue::FindMessageLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove, bool* fromInput) {
+  if (fromInput)
+    *fromInput = false;
   for (auto each = m_posted.begin(); each != m_posted.end();) {
     if (TargetIsGone(each->hwnd)) {
       each = m_posted.erase(each);
@@ -150,13 +157,88 @@ bool MessageQueue::FindMessageLocked(MSG* msg, HWND filter, UINT first, UINT las
     }
     ++each;
   }
+  if (TakeInputLocked(msg, filter, first, last, remove)) {
+    if (fromInput)
+      *fromInput = true;
+    return true;
+  }
   if (m_quit && InRange(WM_QUIT, first, last)) {
-    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, TickNow(), {}};
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, TickNow(), CursorPoint()};
     if (remove)
       m_quit = false;
     return true;
   }
+  if (TakePaintLocked(msg, filter, first, last))
+    return true;
   return TakeTimerLocked(msg, filter, first, last, remove);
+}
+
+// Each event is routed now; one that belongs to another thread's window
+// moves to that thread's queue.
+bool MessageQueue::TakeInputLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
+  for (auto each = m_input.begin(); each != m_input.end();) {
+    MSG routed;
+    DWORD threadId = 0;
+    if (!RouteInputLocked(*each, &routed, &threadId)) {
+      InputDroppedLocked(*each);
+      each = m_input.erase(each);
+      continue;
+    }
+    if (threadId != m_threadId) {
+      std::shared_ptr<MessageQueue> other = ForThreadLocked(threadId);
+      if (other)
+        other->AddInputLocked(*each, true);
+      else
+        InputDroppedLocked(*each);
+      each = m_input.erase(each);
+      continue;
+    }
+    if (!PostedMatches(routed, filter, first, last)) {
+      ++each;
+      continue;
+    }
+    *msg = routed;
+    if (remove) {
+      InputTakenLocked(*each, routed);
+      m_input.erase(each);
+    }
+    return true;
+  }
+  return false;
+}
+
+// WM_PAINT stays until the window's update area is emptied.
+bool MessageQueue::TakePaintLocked(MSG* msg, HWND filter, UINT first, UINT last) {
+  if (!InRange(WM_PAINT, first, last) || filter == reinterpret_cast<HWND>(-1))
+    return false;
+  HWND window = NextWindowToPaint(m_threadId, filter);
+  if (!window)
+    return false;
+  *msg = MSG{window, WM_PAINT, 0, 0, TickNow(), CursorPoint()};
+  return true;
+}
+
+bool MessageQueue::AddInputLocked(const InputEvent& event, bool always) {
+  if (!m_alive) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return false;
+  }
+  // A stylus drag is a path: only its latest point matters while the
+  // thread is busy.
+  const bool move = event.route == InputEvent::Route::Point && event.msg.message == WM_MOUSEMOVE;
+  if (move && !m_input.empty() && m_input.back().route == InputEvent::Route::Point &&
+      m_input.back().msg.message == WM_MOUSEMOVE) {
+    m_input.back() = event;
+    WaitCore::NotifyAll();
+    return true;
+  }
+  if (!always && m_input.size() >= kMaxInput) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  m_input.push_back(event);
+  WaitCore::NotifyAll();
+  return true;
 }
 
 // WM_TIMER is made when the timer is due and nothing else is waiting; it is
@@ -203,7 +285,13 @@ bool MessageQueue::HasWakeLocked(DWORD wakeMask) const {
     if (WakeBitsOf(msg.message) & wakeMask)
       return true;
   }
+  for (const InputEvent& event : m_input) {
+    if (WakeBitsOf(event.msg.message) & wakeMask)
+      return true;
+  }
   if (m_quit && (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
+    return true;
+  if ((wakeMask & QS_PAINT) && NextWindowToPaint(m_threadId, nullptr))
     return true;
   if (wakeMask & QS_TIMER) {
     unsigned long long now = MonotonicMs();
@@ -307,6 +395,9 @@ void MessageQueue::OnThreadEnd() {
     m_sent.clear();
     m_posted.clear();
     m_timers.clear();
+    for (const InputEvent& event : m_input)
+      InputDroppedLocked(event);  // keys it never took are up again
+    m_input.clear();
     auto& queues = QueuesLocked();
     auto found = queues.find(m_threadId);
     if (found != queues.end() && found->second.get() == this)

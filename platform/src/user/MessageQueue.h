@@ -30,6 +30,21 @@ struct SentMessage {
   bool wantsReply = true;   // false for SendNotifyMessageW
 };
 
+// One stylus or key event on its way to a window. Where it goes is decided
+// when its thread takes it (the focus window then, the window under the
+// point then), so input typed ahead follows the focus the program sets.
+struct InputEvent {
+  enum class Route : uint8_t {
+    Focus,   // keys and characters: the focus window, else the active one
+    Point,   // the stylus: the capturing window, else the window under msg.pt
+    Window,  // a fixed window (msg.hwnd): hot keys
+  };
+  Route route = Route::Focus;
+  MSG msg = {};
+  BYTE key = 0;         // the key whose state the event changes, 0 for none
+  bool keyDown = false;  // its new state
+};
+
 struct Timer {
   HWND window = nullptr;
   UINT_PTR id = 0;
@@ -63,9 +78,13 @@ class MessageQueue {
   void PostQuitLocked(int exitCode);
 
   // Finds the next message for GetMessageW / PeekMessageW: posted messages
-  // in order, then WM_QUIT, then a due timer. Sent messages must have been
-  // served by the caller first.
-  bool FindMessageLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+  // in order, then input, then WM_QUIT, then WM_PAINT, then a due timer.
+  // Sent messages must have been served by the caller first. fromInput
+  // (optional) tells whether the message came from the stylus or the keys.
+  bool FindMessageLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove, bool* fromInput = nullptr);
+  // Queues input for this thread. Fails when the queue is full, unless
+  // always is set (releases: a key or the stylus must never stay down).
+  bool AddInputLocked(const InputEvent& event, bool always);
   // Would a wait with this wake mask return now?
   bool HasWakeLocked(DWORD wakeMask) const;
   // Milliseconds until the next timer is due (INFINITE when none).
@@ -100,6 +119,8 @@ class MessageQueue {
  private:
   bool PostedMatches(const MSG& msg, HWND filter, UINT first, UINT last) const;
   bool TakeTimerLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+  bool TakeInputLocked(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+  bool TakePaintLocked(MSG* msg, HWND filter, UINT first, UINT last);
 
   const DWORD m_threadId;
   bool m_alive = true;
@@ -108,6 +129,7 @@ class MessageQueue {
   bool m_quit = false;
   int m_quitCode = 0;
   std::vector<Timer> m_timers;
+  std::deque<InputEvent> m_input;
   SentMessage* m_serving = nullptr;
   DWORD m_lastTime = 0;
   POINT m_lastPoint = {};

@@ -1,5 +1,6 @@
 // The default window procedure.
 
+#include "gdi/WindowFrame.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -57,6 +58,75 @@ void ReportPlacement(HWND window, const WINDOWPOS* position) {
   }
 }
 
+// The class's background brush; a system colour index + 1 stands for that
+// colour's brush, as in the class record.
+HBRUSH BackgroundBrushOf(HWND window) {
+  HBRUSH brush;
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    Window* found = FindLocked(window);
+    if (!found)
+      return nullptr;
+    brush = found->windowClass->info.hbrBackground;
+  }
+  const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+  if (value > 0 && value <= COLOR_GRADIENTINACTIVECAPTION + 1)
+    return GetSysColorBrush(static_cast<int>(value - 1));
+  return brush;
+}
+
+LRESULT EraseBackground(HWND window, HDC dc) {
+  HBRUSH brush = BackgroundBrushOf(window);
+  if (!brush)
+    return 0;
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, brush);  // the DC's clip keeps it to the update area
+  return 1;
+}
+
+LRESULT PaintNothing(HWND window) {
+  PAINTSTRUCT paint;
+  if (BeginPaint(window, &paint))
+    EndPaint(window, &paint);
+  return 0;
+}
+
+// Colours of a control that its parent leaves to the default: text and
+// background of the kind of control, and the brush to fill it with.
+LRESULT ControlColors(UINT message, HDC dc) {
+  int text = COLOR_WINDOWTEXT;
+  int background = COLOR_WINDOW;
+  switch (message) {
+    case WM_CTLCOLORSTATIC:
+      text = COLOR_STATICTEXT;
+      background = COLOR_STATIC;
+      break;
+    case WM_CTLCOLORBTN:
+      text = COLOR_BTNTEXT;
+      background = COLOR_BTNFACE;
+      break;
+    case WM_CTLCOLORSCROLLBAR:
+      background = COLOR_SCROLLBAR;
+      break;
+    default:  // edit, list box, dialog, message box
+      break;
+  }
+  SetTextColor(dc, GetSysColor(text));
+  SetBkColor(dc, GetSysColor(background));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
+}
+
+// A child asks its parent first, so a parent can keep a click from
+// activating.
+LRESULT MouseActivate(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) {
+    if (LRESULT parentAnswer = SendMessageW(GetParent(window), WM_MOUSEACTIVATE, wParam, lParam))
+      return parentAnswer;
+  }
+  return MA_ACTIVATE;
+}
+
 }  // namespace
 
 // ---- DefWindowProcW ----
@@ -65,8 +135,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
-    case WM_SETTEXT:
-      return SetText(window, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_SETTEXT: {
+      const LRESULT set = SetText(window, reinterpret_cast<LPCWSTR>(lParam));
+      if ((GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+        gdi::DrawWindowFrame(window);
+      return set;
+    }
     case WM_GETTEXT:
       return GetText(window, wParam, reinterpret_cast<LPWSTR>(lParam));
     case WM_GETTEXTLENGTH:
@@ -83,7 +157,19 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         SendMessageW(window, WM_CLOSE, 0, 0);
       return 0;
     case WM_MOUSEACTIVATE:
-      return 1;  // MA_ACTIVATE
+      return MouseActivate(window, wParam, lParam);
+    case WM_PAINT:
+      return PaintNothing(window);
+    case WM_ERASEBKGND:
+      return EraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return ControlColors(message, reinterpret_cast<HDC>(wParam));
     default:
       return 0;
   }

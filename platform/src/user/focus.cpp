@@ -1,7 +1,9 @@
 // Focus, activation, the foreground window, mouse capture and enabling.
 // These are process-wide: the system runs its whole interface on one thread.
 
+#include "gdi/WindowFrame.h"
 #include "ipc/RemoteWindows.h"
+#include "kernel/KernelObject.h"
 #include "user/user_private.h"
 
 using namespace platform::user;
@@ -69,6 +71,13 @@ HWND SuccessorOf(HWND leaving) {
   return nullptr;
 }
 
+void NoteActivation(HWND window) {
+  if (!window)
+    return;
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().lastActivationMs = platform::MonotonicMs();
+}
+
 }  // namespace
 
 namespace platform::user {
@@ -109,6 +118,10 @@ HWND SetActiveWindow(HWND window) {
     return previous;
   HWND focus = Read(&UserState::focus);
   Exchange(&UserState::active, window);
+  NoteActivation(window);
+  // Caption bars show which window is active.
+  gdi::DrawWindowFrame(previous);
+  gdi::DrawWindowFrame(window);
   if (previous && IsWindow(previous))
     SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
   if (focus && previous && IsWithin(previous, focus) && Read(&UserState::focus) == focus) {

@@ -1,6 +1,7 @@
 // Posting, sending, retrieving and dispatching messages.
 
 #include "ipc/RemoteWindows.h"
+#include "user/Input.h"
 #include "user/MessageQueue.h"
 #include "user/user_private.h"
 
@@ -15,7 +16,7 @@ namespace platform::user {
 namespace {
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return MSG{window, message, wParam, lParam, TickNow(), {}};
+  return MSG{window, message, wParam, lParam, TickNow(), CursorPoint()};
 }
 
 bool PostToThread(DWORD threadId, const MSG& msg) {
@@ -47,15 +48,26 @@ bool FilterIsValid(HWND filter) {
   return Find(filter) != nullptr;
 }
 
-// The core of PeekMessageW and GetMessageW; serves sent messages first.
+// The core of PeekMessageW and GetMessageW; serves sent messages first. A
+// stylus press that is taken activates its window first, which may drop it.
 bool PeekLocked(MessageQueue* queue, std::unique_lock<std::mutex>& lock, MSG* msg, HWND filter, UINT first,
                 UINT last, bool remove) {
-  queue->ServeSent(lock);
-  if (!queue->FindMessageLocked(msg, filter, first, last, remove))
-    return false;
-  if (remove)
+  for (;;) {
+    queue->ServeSent(lock);
+    bool fromInput = false;
+    if (!queue->FindMessageLocked(msg, filter, first, last, remove, &fromInput))
+      return false;
+    if (!remove)
+      return true;
     queue->SetLastMessage(*msg);
-  return true;
+    if (!fromInput)
+      return true;
+    lock.unlock();
+    const bool keep = ActivateForPress(*msg);
+    lock.lock();
+    if (keep)
+      return true;
+  }
 }
 
 // Sends to a window of another thread of this process and waits for the
@@ -331,13 +343,14 @@ LRESULT DispatchMessageW(const MSG* msg) {
   return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-// Characters of the keys that type one without shift state: digits, letters
-// (lower case), the number pad and the control characters.
+// Characters of the keys that type one: digits, letters (upper case while
+// Shift is held), the number pad, the phone pad's '*' and '#', and the
+// control characters.
 static WCHAR CharacterOfKey(WPARAM key) {
   if (key >= '0' && key <= '9')
     return static_cast<WCHAR>(key);
   if (key >= 'A' && key <= 'Z')
-    return static_cast<WCHAR>(key - 'A' + 'a');
+    return static_cast<WCHAR>(GetKeyState(VK_SHIFT) < 0 ? key : key - 'A' + 'a');
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
     return static_cast<WCHAR>('0' + key - VK_NUMPAD0);
   switch (key) {
@@ -351,6 +364,8 @@ static WCHAR CharacterOfKey(WPARAM key) {
     case VK_SUBTRACT: return u'-';
     case VK_DECIMAL: return u'.';
     case VK_DIVIDE: return u'/';
+    case VK_TSTAR: return u'*';
+    case VK_TPOUND: return u'#';
     default: return 0;
   }
 }

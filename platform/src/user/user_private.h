@@ -44,6 +44,11 @@ struct Window {
   std::vector<unsigned char> extra;  // cbWndExtra bytes plus room for a pointer-sized read
   int extraBytes = 0;
   WindowState state = WindowState::Creating;
+
+  // Painting: the part of the client area that needs WM_PAINT (client
+  // coordinates; empty when none) and whether BeginPaint erases it first.
+  RECT update = {};
+  bool updateErase = false;
 };
 
 struct UserState {
@@ -57,6 +62,12 @@ struct UserState {
   HWND active = nullptr;
   HWND foreground = nullptr;
   HWND capture = nullptr;
+
+  // Windows whose update area is not empty (a quick "nothing to paint").
+  int windowsToPaint = 0;
+  // Monotonic milliseconds of the last activation: of the device's
+  // processes, the device tool drives the one whose screen was used last.
+  unsigned long long lastActivationMs = 0;
 };
 
 UserState& State();

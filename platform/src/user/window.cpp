@@ -1,9 +1,11 @@
 // Windows: the handle table, creation and destruction, window longs, text,
 // the parent/child tree and finding windows.
 
+#include "display/Presenter.h"
 #include "ipc/RemoteWindows.h"
 #include "user/ControlSupport.h"
 #include "user/MessageQueue.h"
+#include "user/Painting.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -154,6 +156,9 @@ void RemoveTreeLocked(HWND window, std::vector<std::pair<HWND, DWORD>>* removed)
       *slot = nullptr;
   }
   UnlinkLocked(*found);
+  RECT update;
+  bool erase;
+  TakeUpdateLocked(*found, &update, &erase);
   found->windowClass->windowCount--;
   removed->push_back({window, found->threadId});
   state.windows.erase(HandleValue(window));
@@ -279,6 +284,26 @@ std::vector<HWND> OwnedWindowsOf(HWND owner) {
   return owned;
 }
 
+bool MoveToParentLocked(HWND child, HWND newParent, HWND* previous) {
+  UserState& state = State();
+  Window* found = FindLocked(child);
+  if (!found || (newParent && !FindLocked(newParent)) || child == newParent ||
+      (newParent && IsDescendantLocked(child, newParent))) {
+    SetLastError(found ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  *previous = found->parent;
+  UnlinkLocked(*found);
+  found->parent = newParent;
+  if (newParent) {
+    found->owner = nullptr;
+    FindLocked(newParent)->children.insert(FindLocked(newParent)->children.begin(), child);
+  } else {
+    state.topLevel.insert(state.topLevel.begin(), child);
+  }
+  return true;
+}
+
 }  // namespace
 
 void DropWindowsOfThread(DWORD threadId) {
@@ -317,8 +342,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!window)
     return nullptr;
   HWND handle = window->handle;
-  if (!(style & WS_CHILD))
+  if (!(style & WS_CHILD)) {
     platform::ipc::EnsureEndpoint();  // other processes of the device may look for it
+    platform::display::StartPresenting();  // a program with windows has the screen
+  }
 
   CREATESTRUCTW create{param,
                        instance,
@@ -354,6 +381,7 @@ BOOL DestroyWindow(HWND window) {
   std::shared_ptr<Window> found = FindOrFail(window);
   if (!found)
     return FALSE;
+  const RECT shown = ShownScreenRect(window);
   {
     std::lock_guard<std::mutex> guard(State().lock);
     if (found->threadId != GetCurrentThreadId()) {
@@ -376,6 +404,7 @@ BOOL DestroyWindow(HWND window) {
     RemoveTreeLocked(window, &removed);
   }
   ForgetAll(removed);
+  ExposeScreenArea(shown);
   return TRUE;
 }
 
@@ -521,24 +550,17 @@ HWND GetParent(HWND window) {
 }
 
 // ---- SetParent ----
+// What the window covered before and covers now is drawn again.
 HWND SetParent(HWND child, HWND newParent) {
-  UserState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  Window* found = FindLocked(child);
-  if (!found || (newParent && !FindLocked(newParent)) || child == newParent ||
-      (newParent && IsDescendantLocked(child, newParent))) {
-    SetLastError(found ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+  const RECT before = ShownScreenRect(child);
+  HWND previous = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (!MoveToParentLocked(child, newParent, &previous))
+      return nullptr;
   }
-  HWND previous = found->parent;
-  UnlinkLocked(*found);
-  found->parent = newParent;
-  if (newParent) {
-    found->owner = nullptr;
-    FindLocked(newParent)->children.insert(FindLocked(newParent)->children.begin(), child);
-  } else {
-    state.topLevel.insert(state.topLevel.begin(), child);
-  }
+  ExposeScreenArea(before);
+  ExposeScreenArea(ShownScreenRect(child));
   return previous;
 }
 

@@ -1,5 +1,6 @@
 // Window placement: rectangles, coordinates, SetWindowPos and ShowWindow.
 
+#include "user/Painting.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -89,14 +90,16 @@ bool ReadPlacement(HWND window, Placement* placement) {
   return true;
 }
 
-void MoveInZOrderLocked(Window& window, HWND insertAfter) {
+// Returns whether the window's place among its siblings changed.
+bool MoveInZOrderLocked(Window& window, HWND insertAfter) {
   std::vector<HWND>* siblings = &State().topLevel;
   if (window.parent) {
     Window* parent = FindLocked(window.parent);
     if (!parent)
-      return;
+      return false;
     siblings = &parent->children;
   }
+  const std::vector<HWND> before = *siblings;
   siblings->erase(std::remove(siblings->begin(), siblings->end(), window.handle), siblings->end());
   if (insertAfter == HWND_TOPMOST)
     window.exStyle |= WS_EX_TOPMOST;
@@ -109,15 +112,17 @@ void MoveInZOrderLocked(Window& window, HWND insertAfter) {
     siblings->insert(after + 1, window.handle);
   else
     siblings->insert(siblings->begin(), window.handle);
+  return *siblings != before;
 }
 
 // Applies a position record; returns the flags for WM_WINDOWPOSCHANGED with
 // SWP_NOCLIENTSIZE / SWP_NOCLIENTMOVE added where nothing changed.
-UINT ApplyPosition(const WINDOWPOS& position, bool* becameVisible) {
+UINT ApplyPosition(const WINDOWPOS& position, bool* becameVisible, bool* restacked) {
   UserState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   Window* found = FindLocked(position.hwnd);
   *becameVisible = false;
+  *restacked = false;
   if (!found)
     return position.flags;
   RECT oldClient = ClientAreaLocked(*found);
@@ -129,7 +134,7 @@ UINT ApplyPosition(const WINDOWPOS& position, bool* becameVisible) {
     found->rect.bottom = found->rect.top + std::max(0, position.cy);
   }
   if (!(position.flags & SWP_NOZORDER))
-    MoveInZOrderLocked(*found, position.hwndInsertAfter);
+    *restacked = MoveInZOrderLocked(*found, position.hwndInsertAfter);
   if ((position.flags & SWP_SHOWWINDOW) && !(found->style & WS_VISIBLE)) {
     found->style |= WS_VISIBLE;
     *becameVisible = true;
@@ -145,6 +150,18 @@ UINT ApplyPosition(const WINDOWPOS& position, bool* becameVisible) {
   if (newOrigin.x == oldOrigin.x && newOrigin.y == oldOrigin.y)
     flags |= SWP_NOCLIENTMOVE;
   return flags;
+}
+
+// What the move uncovered and what the window now covers are drawn again
+// (no pixels are carried along).
+void ExposeChange(const RECT& before, const RECT& after, UINT flags, bool restacked) {
+  if (flags & SWP_NOREDRAW)
+    return;
+  const bool reshaped = !EqualRect(&before, &after) || (flags & SWP_FRAMECHANGED);
+  if (reshaped)
+    ExposeScreenArea(before);
+  if (reshaped || restacked)
+    ExposeScreenArea(after);
 }
 
 bool IsActivatableTopLevel(HWND window) {
@@ -165,7 +182,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     position.hwnd = window;  // the receiver may change the place, not the window
   }
   bool becameVisible = false;
-  position.flags = ApplyPosition(position, &becameVisible);
+  bool restacked = false;
+  const RECT before = ShownScreenRect(window);
+  position.flags = ApplyPosition(position, &becameVisible, &restacked);
+  ExposeChange(before, ShownScreenRect(window), flags, restacked);
   Placement placement;
   if (ReadPlacement(window, &placement)) {
     position.x = placement.rect.left;

@@ -13,18 +13,28 @@
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
 //   vdevice power [on | suspend]      the device's power state
+//   vdevice [--pid N] tap X Y         the stylus taps the screen
+//   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
+//   vdevice [--pid N] drag X1 Y1 X2 Y2
+//   vdevice [--pid N] key NAME|VK [down|up]   without down/up: press and release
+//   vdevice [--pid N] text "..."      characters as the input panel types them
+//   vdevice [--pid N] screenshot FILE the screen as a PNG
 //
 // KEY is HKLM, HKCU or HKCR followed by "\" and the key's path. The device
-// root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device.
+// root is $VOCEL_DEVICE_ROOT, else $XDG_DATA_HOME/vocel/device. The screen
+// commands go to the program of this device whose screen was used last (or
+// to process N); key names are listed in the README.
 
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
 #include "RegCommand.h"
+#include "ScreenCommand.h"
 #include "Stage.h"
 
 #include <vocel/device.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,6 +51,8 @@ int Usage() {
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | suspend]\n"
+               "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
+               "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
   return 2;
 }
@@ -48,7 +60,22 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  unsigned long process = 0;
+  if (argc >= 3 && std::strcmp(argv[1], "--pid") == 0) {
+    char* end = nullptr;
+    process = std::strtoul(argv[2], &end, 10);
+    if (end == argv[2] || *end || process == 0)
+      return Usage();
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2)
+    return Usage();
+  if (IsScreenCommand(argv[1])) {
+    int result = RunScreenCommand(argc - 1, argv + 1, process);
+    return result == 2 ? Usage() : result;
+  }
+  if (process)
     return Usage();
   const std::string command = argv[1];
   if (command == "root" && argc == 2) {

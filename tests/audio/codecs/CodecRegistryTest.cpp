@@ -389,3 +389,17 @@ TEST(CodecRegistry, ThreadsCreatingAtOnceLoadTheLibraryOnce) {
   registry.ReleaseNow();
   EXPECT_FALSE(IsLoaded(dll));
 }
+
+// Decoders may parse a header in place through Stream::GetBuffer, which
+// only the read-ahead stream offers.
+TEST(CodecRegistry, ReadMediaInfoLendsTheHeaderToDecodersThatParseItInPlace) {
+  ASSERT_FALSE(InstallWavPlugin().empty());
+  LoadedRegistry registry;
+  ASSERT_TRUE(EncodeWav(registry.operator->(), u"\\take.wav", Pcm(1, 8000, 16), Ramp(8000 * 2)));
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\take.lwav"),
+                                             testing_support::ReadHostFile(testing_support::HostPath("\\take.wav"))));
+  MediaInfo info;
+  ASSERT_TRUE(registry->ReadMediaInfo(u"\\take.lwav", &info));
+  EXPECT_EQ(info.format.nSamplesPerSec, 8000u);
+  EXPECT_EQ(info.durationMs, 1000u);
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "../recorder/RecorderTestSupport.h"
 #include "SignalFilter.h"
 #include "audio/engine/AudioEngine.h"
 #include "support/TestDevice.h"
@@ -127,6 +128,46 @@ INSTANTIATE_TEST_SUITE_P(Encoders, AudioEngineCaptureTest,
                                            CaptureCase{"WavEightBitMono", u"WAV encoder", 1, 8000, 8},
                                            CaptureCase{"OggSixteenBitStereo", u"OGG encoder", 2, 22050, 16}),
                          [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
+
+// The voice activation puts a held pause back in front of the sound that
+// ends it, which needs room for the whole pause in its own 16-bit format,
+// though the 16-to-8-bit converter behind it answers for half as much.
+TEST(AudioEngineCapture, PauseHeldBackByVoiceActivationReachesAnEightBitFile) {
+  ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+  constexpr DWORD kRate = 8000;
+  const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
+  ASSERT_TRUE(recordertest::WriteTonePauseTone(input, kRate, 1000, 2000));
+  device::SetAudioInput("wav:" + input);
+  device::SetAudioClock("0");
+  FormatBlock format = {};
+  format.format = {WAVE_FORMAT_PCM, 1, kRate, kRate, 1, 8, kFormatBlockCbSize};
+
+  CaptureEvents events;
+  AudioEngine engine;
+  engine.SetRecorderCallback(OnRecorderEvent, &events);
+  ASSERT_TRUE(engine.OpenRecorder(u"\\speech.wav", u"WAV encoder", &format));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events.opened, kWaitMs));
+  ASSERT_EQ(1, events.openResult);
+  CodecRegistry* registry = engine.GetCodecRegistry();
+  ASSERT_NE(nullptr, registry);
+  AudioFilter* vas = nullptr;
+  ASSERT_TRUE(registry->CreateFilter(&vas, u"VAS Audio Filter"));
+  registry->Release();
+  ASSERT_TRUE(engine.BuildRecordChain(&vas, 1));
+
+  device::ResetAudioCounters();
+  ASSERT_TRUE(engine.ToggleRecordPause());
+  ASSERT_TRUE(recordertest::WaitCaptured(4 * kRate * 2)) << "the whole input captured";
+  ASSERT_TRUE(engine.Stop());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events.closed, kWaitMs));
+  engine.ReleaseBitDepthFilters();
+  vas->Release();
+
+  // Tone, pause and tone, short of the few quiet frames held at the end.
+  const std::string file = ReadHostFile(HostPath("\\speech.wav"));
+  ASSERT_GT(file.size(), 44u);
+  EXPECT_NEAR(4 * kRate, file.size() - 44, kRate / 100);
+}
 
 TEST(AudioEngineMonitor, CapturesWithoutFileOrEncoderUntilStopped) {
   device::SetAudioInput("sine:1000");

@@ -78,6 +78,28 @@ TEST(DspKernels, ExtremesCoverTheFullRange) {
   EXPECT_EQ(smallest, 3);
 }
 
+// The level meter's kernel reads samples where they lie, at odd addresses
+// too, and must find what the two extreme kernels find in any length.
+TEST(DspKernels, MinMaxOverBytesFindsWhatTheExtremeKernelsFind) {
+  uint32_t seed = 3;
+  std::vector<uint8_t> bytes(2 * 100 + 1);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  for (int n = 0; n <= 100; ++n) {
+    const uint8_t* samples = bytes.data() + 1;  // odd address
+    Samples copy(n);
+    for (int i = 0; i < n; ++i) copy[i] = static_cast<int16_t>(samples[2 * i] | samples[2 * i + 1] << 8);
+    int16_t expectedLow, expectedHigh, low, high;
+    DspMin(copy.data(), n, &expectedLow);
+    DspMax(copy.data(), n, &expectedHigh);
+    DspMinMax(samples, n, &low, &high);
+    ASSERT_EQ(low, expectedLow) << n;
+    ASSERT_EQ(high, expectedHigh) << n;
+  }
+}
+
 TEST(DspKernels, EmptyCountsTouchNothing) {
   int16_t sample = 1234, out = 0;
   DspAddConstantSat(5, &sample, 0);

@@ -338,4 +338,65 @@ TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {
   EXPECT_EQ(std::memcmp(stateA, stateB, sizeof stateA), 0);
 }
 
+struct VectorShapeCase {
+  const char* name;
+  EqBandBank::Path path;
+  WORD channels;
+};
+void PrintTo(const VectorShapeCase& row, std::ostream* os) { *os << row.name; }
+
+class EqBandBankShapes : public testing::TestWithParam<VectorShapeCase> {};
+
+// Each register shape against the scalar code, in buffers of lengths that
+// leave partial batches, with the state carried between them.
+TEST_P(EqBandBankShapes, MatchTheScalarCodeAcrossBuffers) {
+  const VectorShapeCase& row = GetParam();
+  if (!EqBandBank::Runs(row.path)) GTEST_SKIP() << "the processor lacks this shape";
+  EqBandRecord bands[10];
+  uint16_t gains[10];
+  for (int k = 0; k < 10; ++k) {
+    EqDesignBand(kEqBandCentresHz[k], &bands[k]);
+    gains[k] = EqBandGainFromUnits(k % 3 ? 127 - 25 * k : -127);
+  }
+  int32_t vectorState[2][10][3] = {}, scalarState[2][10][3] = {};
+  uint32_t seed = 5;
+  const DWORD lengths[] = {1, 7, 8, 9, 1000, 4410, 3};
+  for (DWORD round = 0; round < sizeof lengths / sizeof lengths[0]; ++round) {
+    std::vector<int16_t> samples(lengths[round] * row.channels);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      samples[i] = round % 2 ? static_cast<int16_t>(seed >> 16) : ((i / 2 / 22) % 2 ? -32768 : 32767);
+    }
+    std::vector<BYTE> vectorRun = Bytes(samples), scalarRun = vectorRun;
+    const uint16_t preamp = EqPreampFromUnits(static_cast<int>(round) * 40 - 127);
+    EqBandBank vector[2], scalar[2];
+    for (int c = 0; c < row.channels; ++c) {
+      vector[c].Load(bands, gains, vectorState[c]);
+      scalar[c].Load(bands, gains, scalarState[c]);
+    }
+    if (row.channels == 2) {
+      EqBandBank::RunStereo(&vector[0], &vector[1], vectorRun.data(), lengths[round], preamp, row.path);
+      EqBandBank::RunStereo(&scalar[0], &scalar[1], scalarRun.data(), lengths[round], preamp,
+                            EqBandBank::Path::Scalar);
+    } else {
+      vector[0].Run(vectorRun.data(), 2, lengths[round], preamp, row.path);
+      scalar[0].Run(scalarRun.data(), 2, lengths[round], preamp, EqBandBank::Path::Scalar);
+    }
+    for (int c = 0; c < row.channels; ++c) {
+      vector[c].Store(vectorState[c]);
+      scalar[c].Store(scalarState[c]);
+    }
+    ASSERT_EQ(vectorRun, scalarRun) << "buffer " << round;
+    ASSERT_EQ(std::memcmp(vectorState, scalarState, sizeof vectorState), 0) << "buffer " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, EqBandBankShapes,
+    testing::Values(VectorShapeCase{"EightLanesMono", EqBandBank::Path::EightLanes, 1},
+                    VectorShapeCase{"EightLanesStereo", EqBandBank::Path::EightLanes, 2},
+                    VectorShapeCase{"SixteenLanesMono", EqBandBank::Path::SixteenLanes, 1},
+                    VectorShapeCase{"SixteenLanesStereo", EqBandBank::Path::SixteenLanes, 2}),
+    [](const testing::TestParamInfo<VectorShapeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -3,8 +3,10 @@
 // reports, bad input and a storm of commands from two threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/filters/BuiltinFilters.h"
@@ -40,7 +42,9 @@ class PlayerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (m_player != nullptr) EXPECT_EQ(0, m_player->Release());
+    if (m_player != nullptr) {
+      EXPECT_EQ(0, m_player->Release());
+    }
     device::SetAudioOutput("");
     device::SetAudioClock("");
   }
@@ -508,4 +512,31 @@ TEST_F(PlayerFixture, OpeningWhileASourceIsOpenFailsAndKeepsTheSource) {
   EXPECT_EQ(kPlayerOpen | kPlayerStopped, m_player->GetState(FALSE));
   PlayAndWait();
   ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 1));
+}
+
+// GetPosition takes no lock while the worker opens and closes sources, each
+// open replacing the skip filter whose ratio scales a fast-forward's time.
+TEST_F(PlayerFixture, PositionIsReadWhileTheWorkerReplacesTheSkipFilter) {
+  const DWORD frames = kRate / 2;
+  WriteSource(Pcm(kRate, 2, 16), frames);
+  StartPlayer();
+  std::atomic<bool> done{false};
+  std::atomic<DWORD> highest{0};
+  std::thread reader([&] {
+    while (!done) {
+      const DWORD position = m_player->GetPosition();
+      if (position > highest) highest = position;
+    }
+  });
+  for (int round = 1; round <= 20; ++round) {
+    ASSERT_TRUE(m_player->OpenFile(kSource));
+    ASSERT_TRUE(m_log.WaitFor(kPlayerEventOpen, round));
+    ASSERT_TRUE(m_player->FastForward(TRUE));  // stopped: the position display moves
+    ASSERT_TRUE(m_log.WaitFor(kPlayerEventFastForward, round));
+    ASSERT_TRUE(PostThreadMessageW(m_player->WorkerThreadId(), 1027, 0, 0));  // close
+    ASSERT_TRUE(m_log.WaitFor(kPlayerEventClose, round));
+  }
+  done = true;
+  reader.join();
+  EXPECT_LE(highest.load(), 500u) << "never beyond the source's duration";
 }

@@ -8,6 +8,7 @@
 
 #include "audio/streams/ReadAheadStream.h"
 #include "audio/streams/StreamFactory.h"
+#include "foundation/Allocator.h"
 #include "support/TestDevice.h"
 #include "windows.h"
 
@@ -270,4 +271,14 @@ TEST(ReadAheadStream, OpensPathsThroughTheFactory) {
   Stream* stream = reinterpret_cast<Stream*>(1);
   EXPECT_EQ(-1, OpenReadStream(&stream, u"\\missing.bin", 32768, 0x40000, TRUE));
   EXPECT_EQ(nullptr, stream);
+}
+
+// The ring comes from the program's allocator; a stream made without one
+// fails instead of making an allocator nobody frees.
+TEST(ReadAheadStream, WithoutTheProgramsAllocatorNoStreamIsMade) {
+  DestroyAllocator();
+  ScriptedStream inner(Pattern(100));
+  EXPECT_EQ(nullptr, ReadAheadStream::Create(&inner, kBlock, 0, false, true));
+  EXPECT_EQ(nullptr, TheAllocator);
+  ASSERT_TRUE(CreateAllocator());
 }

@@ -11,8 +11,9 @@
 
 namespace recordertest {
 
-// A chain of one filter that hands every buffer on unchanged, counts it on a
-// semaphore and can fail or run a hook on a chosen buffer.
+// A filter that hands every buffer on unchanged, counts it on a semaphore and
+// can fail or run a hook on a chosen buffer: the whole chain, or the tail of
+// one whose upstream runs first.
 class ProbeFilter final : public AudioFilter {
  public:
   static ProbeFilter* Create(const WAVEFORMATEX& format);
@@ -47,6 +48,7 @@ class ProbeFilter final : public AudioFilter {
   int m_failAt = 0;
   DWORD m_lastThread = 0;
   std::function<void(int)> m_hook;
+  AudioFilter* m_upstream = nullptr;
 };
 
 WAVEFORMATEX Pcm16(DWORD rate, WORD channels);
@@ -56,6 +58,13 @@ WAVEFORMATEX Pcm16(DWORD rate, WORD channels);
 // buffer on probe when one is given.
 void UseInput(const std::string& backEnd);
 bool Advance(DWORD ms, ProbeFilter* probe);
+// Waits until the input devices have captured bytes in all (counted from the
+// last device::ResetAudioCounters), for timeoutMs at most.
+bool WaitCaptured(unsigned long long bytes, DWORD timeoutMs = 10000);
+
+// Writes a 16-bit mono WAV file for the wav: input: a 1 kHz tone of toneMs,
+// pauseMs of digital silence, the tone again.
+bool WriteTonePauseTone(const std::string& hostPath, DWORD rate, DWORD toneMs, DWORD pauseMs);
 
 // Threads of this process, from the host's view, and whether it comes back
 // to expected once ended threads are gone.

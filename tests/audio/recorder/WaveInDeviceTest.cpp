@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
+
+#include <vocel/audio.h>
 
 #include "RecorderTestSupport.h"
 #include "audio/recorder/WaveInDevice.h"
@@ -24,6 +28,8 @@ class CountingSink final : public WaveInSink {
     ++buffers;
     lastBytes = bytes;
     dataThread = GetCurrentThreadId();
+    if (hook)
+      hook(data, bytes, buffers.load());
     if (closeAt && buffers == closeAt) {
       closeResult = device->Close();
       inOnData = true;  // still inside OnData after the close returned
@@ -47,6 +53,8 @@ class CountingSink final : public WaveInSink {
   bool WaitEnd() { return WaitForSingleObject(m_ended, 10000) == WAIT_OBJECT_0; }
 
   WaveInDevice* device = nullptr;
+  // Runs inside OnData with the buffer and its number (1 = first).
+  std::function<void(BYTE*, DWORD, int)> hook;
   int closeAt = 0;
   BOOL closeResult = FALSE;
   std::atomic<int> buffers{0};
@@ -165,3 +173,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedOpenCase{"ZeroAllocation", "sine:1000", recordertest::Pcm16(16000, 1), 0},
                     RefusedOpenCase{"NotPcm", "sine:1000", WAVEFORMATEX{0x55, 1, 16000, 2000, 1, 0, 0}, kBufferBytes}),
     [](const testing::TestParamInfo<RefusedOpenCase>& info) { return std::string(info.param.name); });
+
+// The buffer in the sink's hands is not the driver's: with the nine others
+// filled, the driver waits for it rather than write into audio in use.
+TEST_F(WaveInDeviceTest, DriverNeverWritesIntoTheBufferInUse) {
+  recordertest::UseInput("noise");
+  std::vector<BYTE> before, after;
+  bool tenthFilled = true;
+  m_sink.hook = [&](BYTE* data, DWORD bytes, int number) {
+    if (number != 1)
+      return;
+    before.assign(data, data + bytes);
+    const unsigned long long captured = device::AudioBytesCaptured();
+    device::AdvanceAudioClock(100 * WaveInDevice::kBufferCount);
+    EXPECT_TRUE(recordertest::WaitCaptured(captured + 9 * kBufferBytes)) << "the nine other buffers fill";
+    // A tenth buffer could only be this one: give the driver time to show it.
+    tenthFilled = recordertest::WaitCaptured(captured + 10 * kBufferBytes, 300);
+    after.assign(data, data + bytes);
+  };
+  device::ResetAudioCounters();
+  ASSERT_TRUE(m_device.Open(&m_format, kBufferBytes, 0));
+  ASSERT_TRUE(m_device.Start());
+  ASSERT_TRUE(AdvanceBuffers(1));
+  EXPECT_FALSE(tenthFilled);
+  EXPECT_TRUE(before == after) << "the buffer changed while the sink used it";
+  ASSERT_TRUE(m_sink.WaitBuffers(9));
+  ASSERT_TRUE(AdvanceBuffers(1)) << "capture goes on once the buffer is back";
+  EXPECT_TRUE(m_device.Close());
+}

@@ -7,14 +7,17 @@
 
 #include <windows.h>
 
+#include "../player/PlayerTestSupport.h"
 #include "RecorderTestSupport.h"
 #include "audio/codecs/CodecRegistry.h"
+#include "audio/filters/VasFilter.h"
 #include "audio/recorder/Recorder.h"
 #include "audio/recorder/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "vocel/audio.h"
 
 namespace {
 
@@ -401,4 +404,88 @@ TEST_F(RecorderTest, PendingCloseDropsTheCommandsQueuedAheadOfIt) {
   EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(TRUE)), gated.log.Next())
       << "start, pause and preallocate were dropped without callbacks";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Attributes());
+}
+
+// A state query that timed out is withdrawn: the worker's late answer to it
+// is not taken for the next query's, so every later answer still reflects
+// the commands posted before it.
+TEST_F(RecorderTest, StateQueryStaysInStepAfterOneTimedOut) {
+  struct HeldOpen {
+    HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~HeldOpen() {
+      CloseHandle(inside);
+      CloseHandle(release);
+    }
+    static LRESULT Callback(Recorder*, UINT code, BOOL, LPARAM, void* user) {
+      auto* held = static_cast<HeldOpen*>(user);
+      if (code == kRecorderEventOpen) {
+        SetEvent(held->inside);
+        WaitForSingleObject(held->release, 10000);
+      }
+      return 0;
+    }
+  } held;
+  m_recorder->SetCallback(HeldOpen::Callback, &held);
+  WaveRecorder* recorder = static_cast<WaveRecorder*>(m_recorder);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), TRUE));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.inside, 10000));
+  HandProbe();
+  recorder->SetSyncWaitMs(50);
+  EXPECT_EQ(kRecorderStateIdle, m_recorder->GetState(FALSE)) << "the worker is held: the query gives up";
+  recorder->SetSyncWaitMs(10000);
+
+  ASSERT_TRUE(m_recorder->Start());
+  SetEvent(held.release);
+  EXPECT_EQ(kRecorderStateRecording, m_recorder->GetState(FALSE));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(kRecorderStatePaused, m_recorder->GetState(FALSE));
+  ASSERT_TRUE(m_recorder->Start());
+  EXPECT_EQ(kRecorderStateRecording, m_recorder->GetState(FALSE));
+}
+
+// A stop finishes with everything captured: the partly filled buffer and
+// the buffers not yet processed reach the encoder before the file is
+// finished.
+TEST_F(RecorderTest, StopHandsEverythingCapturedToTheEncoder) {
+  ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+  ASSERT_TRUE(OpenDirect(kPath, u"WAV encoder", OggFormat()));
+  device::ResetAudioCounters();
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(500, m_probe));
+  // Five more whole buffers, perhaps not processed yet, and half of one; the
+  // driver holds buffers for all of it.
+  device::AdvanceAudioClock(550);
+  constexpr DWORD kCapturedBytes = 1050 * kRate * 2 / 1000;
+  ASSERT_TRUE(recordertest::WaitCaptured(kCapturedBytes));
+  EndRecording();
+  EXPECT_EQ(kCapturedBytes, playertest::WavData(testing_support::ReadHostFile(Host())).size());
+}
+
+// The voice activation holds quiet frames back; those of a paused span must
+// not come out in front of the first loud frame after the pause.
+TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivation) {
+  const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
+  ASSERT_TRUE(recordertest::WriteTonePauseTone(input, kRate, 1000, 1000));
+  recordertest::UseInput("wav:" + input);
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  void* made = nullptr;
+  ASSERT_TRUE(CreateVasFilter(&made, nullptr, nullptr));
+  AudioFilter* vas = static_cast<AudioFilter*>(made);
+  const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
+  ASSERT_TRUE(vas->Open(&pcm));
+  m_probe->SetUpstream(vas);
+
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));  // the first tone
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));  // the silence, while paused
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));  // the second tone
+  ASSERT_TRUE(m_recorder->Pause());
+  // Both tones, short of the few quiet frames around their zero crossings
+  // still held at the pauses.
+  EXPECT_NEAR(2000, static_cast<int>(m_recorder->GetRecordedMs()), 20);
 }

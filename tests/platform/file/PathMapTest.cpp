@@ -7,8 +7,13 @@
 #include <vocel/device.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using file_test::Open;
@@ -153,5 +158,87 @@ TEST(PathMap, LinkToAFileInsideTheRootStandsForTheFile) {
   ASSERT_EQ(symlink(HostPath("\\Windows\\target.txt").c_str(), HostPath("\\My Documents\\link.txt").c_str()), 0);
   EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\LINK.txt"), "inside");
 }
+
+// A racer swaps entries for links to the outside folder (atomically, with
+// RENAME_EXCHANGE) while the file calls run on them: whatever the calls
+// meet, nothing outside the root is read, written, made, renamed, deleted
+// or marked.
+class PathRace : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { platform::UseOpenat2ForTesting(GetParam()); }
+  void TearDown() override { platform::UseOpenat2ForTesting(true); }
+};
+
+// Swaps a and b until stopped.
+class Swapper {
+ public:
+  Swapper(std::string a, std::string b) : m_a(std::move(a)), m_b(std::move(b)), m_thread([this] { Run(); }) {}
+  ~Swapper() {
+    m_stop = true;
+    m_thread.join();
+  }
+  int Swaps() const { return m_swaps; }
+
+ private:
+  void Run() {
+    while (!m_stop) {
+      if (renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE) == 0)
+        ++m_swaps;
+    }
+  }
+
+  const std::string m_a;
+  const std::string m_b;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_swaps{0};
+  std::thread m_thread;
+};
+
+bool HasStoredAttributes(const std::string& hostPath) {
+  return lgetxattr(hostPath.c_str(), "user.vocel.attributes", nullptr, 0) >= 0;
+}
+
+TEST_P(PathRace, SwappingEntriesForLinksNeverReachesOutside) {
+  const std::string outside = OutsideFolder();
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  for (const char* name : {"f.txt", "g.txt", "victim.txt"})
+    ASSERT_TRUE(testing_support::WriteHostFile(outside + "/" + name, "secret"));
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\race", nullptr));
+  ASSERT_TRUE(file_test::WriteDeviceFile(u"\\My Documents\\race\\f.txt", "inside"));
+  ASSERT_TRUE(file_test::WriteDeviceFile(u"\\My Documents\\g.txt", "inside"));
+  ASSERT_EQ(symlink(outside.c_str(), HostPath("\\My Documents\\racelink").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/g.txt").c_str(), HostPath("\\My Documents\\glink").c_str()), 0);
+
+  int escapes = 0;
+  {
+    // A folder on the way, and a file in the last place, keep turning into links.
+    Swapper folder(HostPath("\\My Documents\\race"), HostPath("\\My Documents\\racelink"));
+    Swapper file(HostPath("\\My Documents\\g.txt"), HostPath("\\My Documents\\glink"));
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+      escapes += file_test::ReadDeviceFile(u"\\My Documents\\race\\f.txt") == "secret";
+      escapes += file_test::ReadDeviceFile(u"\\My Documents\\g.txt") == "secret";
+      file_test::WriteDeviceFile(u"\\My Documents\\g.txt", "inside");
+      SetFileAttributesW(u"\\My Documents\\race\\f.txt", FILE_ATTRIBUTE_READONLY);
+      SetFileAttributesW(u"\\My Documents\\race\\f.txt", FILE_ATTRIBUTE_NORMAL);
+      file_test::WriteDeviceFile(u"\\My Documents\\race\\victim.txt", "new");
+      MoveFileW(u"\\My Documents\\race\\victim.txt", u"\\My Documents\\race\\moved.txt");
+      DeleteFileW(u"\\My Documents\\race\\moved.txt");
+      DeleteFileW(u"\\My Documents\\race\\victim.txt");
+    }
+    EXPECT_GT(folder.Swaps(), 0);
+    EXPECT_GT(file.Swaps(), 0);
+  }
+  EXPECT_EQ(escapes, 0) << "reads that returned the outside file";
+  for (const char* name : {"f.txt", "g.txt", "victim.txt"}) {
+    EXPECT_EQ(testing_support::ReadHostFile(outside + "/" + name), "secret") << name;
+    EXPECT_FALSE(HasStoredAttributes(outside + "/" + name)) << name;
+  }
+  EXPECT_FALSE(HostExists(outside + "/moved.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, PathRace, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Openat2" : "OpenatWalk");
+                         });
 
 }  // namespace

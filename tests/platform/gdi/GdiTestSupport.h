@@ -2,6 +2,7 @@
 // access by bitmap row, and hashes of pixel memory.
 #pragma once
 
+#include <vocel/gdidebug.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -72,5 +73,14 @@ struct Surface {
     return hash;
   }
 };
+
+// A pixel of the screen surface as it stores it (5-6-5).
+inline uint16_t ScreenPixel(int x, int y) {
+  DIBSECTION section = {};
+  GetObjectW(gdidebug::ScreenBitmap(), sizeof section, &section);
+  const uint8_t* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
+  return reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(section.dsBm.bmHeight - 1 - y) *
+                                                      section.dsBm.bmWidthBytes)[x];
+}
 
 }  // namespace gditest

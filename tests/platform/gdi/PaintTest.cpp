@@ -8,6 +8,8 @@
 
 namespace {
 
+using gditest::ScreenPixel;
+
 std::vector<RECT> g_paints;
 int g_paintMessages = 0;
 
@@ -58,13 +60,6 @@ class PaintTest : public ::testing::Test {
     RECT all = {0, 0, 10000, 10000};
     FillRect(screen, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ReleaseDC(nullptr, screen);
-  }
-  static uint16_t ScreenPixel(int x, int y) {
-    DIBSECTION section = {};
-    GetObjectW(gdidebug::ScreenBitmap(), sizeof section, &section);
-    const uint8_t* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
-    return reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(section.dsBm.bmHeight - 1 - y) *
-                                                        section.dsBm.bmWidthBytes)[x];
   }
 
   HWND m_window = nullptr;

@@ -526,6 +526,71 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// Keys whose parents form a cycle: written by another program (the reglock
+// helper runs the SQL), since the registry itself never makes them.
+int RunSqlElsewhere(const char* sql) {
+  std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/reglock";
+  std::string database = device::RegistryPath();
+  std::string statement = sql;
+  char* argv[] = {program.data(), database.data(), statement.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct CycleCase {
+  const char* name;
+  const char* sql;
+  bool reachableByPath;  // a true cycle hangs from no root: only a handle reaches it
+};
+
+void PrintTo(const CycleCase& cycle, std::ostream* out) {
+  *out << cycle.name;
+}
+
+class RegistryParentCycle : public Registry, public testing::WithParamInterface<CycleCase> {};
+
+TEST_P(RegistryParentCycle, DeleteAnswersBadDatabaseAndDeletesNothing) {
+  HKEY a = Create(HKEY_CURRENT_USER, u"Temp\\A");
+  HKEY b = Create(a, u"B");
+  SetDword(a, u"InA", 1);
+  SetDword(b, u"InB", 2);
+  SetDword(HKEY_CURRENT_USER, u"InRoot", 3);
+  Create(HKEY_LOCAL_MACHINE, u"Software");
+  ASSERT_EQ(RunSqlElsewhere(GetParam().sql), 0);
+
+  HKEY target = a;
+  if (GetParam().reachableByPath) {
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Temp\\A", &target), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RegDeleteKeyW(target, u""), ERROR_BADDB);
+
+  DWORD type;
+  Bytes data;
+  EXPECT_EQ(Get(target, u"InA", &type, &data), ERROR_SUCCESS);
+  EXPECT_EQ(Get(b, u"InB", &type, &data), ERROR_SUCCESS);
+  EXPECT_EQ(Get(HKEY_CURRENT_USER, u"InRoot", &type, &data), ERROR_SUCCESS);
+  HKEY software;
+  EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software", &software), ERROR_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, RegistryParentCycle,
+    testing::Values(CycleCase{"KeyIsItsOwnParent", "UPDATE keys SET parent = id WHERE name = 'A'", false},
+                    CycleCase{"TwoKeysParentEachOther",
+                              "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'B') WHERE name = 'A'",
+                              false},
+                    // The roots' parent is 0: a key 0 has the roots below it.
+                    CycleCase{"KeyWithTheRootsParentId",
+                              "UPDATE vals SET key = 0 WHERE key = (SELECT id FROM keys WHERE name = 'A');"
+                              "UPDATE keys SET parent = 0 WHERE name = 'B';"
+                              "UPDATE keys SET id = 0 WHERE name = 'A';",
+                              true}),
+    [](const testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
+
 // Another process holding the write lock: the reglock helper, which keeps
 // it until its standard input closes.
 class LockHolder {

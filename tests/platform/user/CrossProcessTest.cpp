@@ -4,6 +4,7 @@
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
 
+#include "support/ChildProgram.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -12,95 +13,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Only a guard against a hung helper: every read waits for a line the helper
-// prints once it has done its part.
-constexpr int kLineGuardMs = 20000;
-
-// The helper program with its standard input and output as pipes.
-class Peer {
+// The helper program that owns a window of its own process.
+class Peer : public testing_support::ChildProgram {
  public:
-  Peer(const std::vector<std::string>& arguments, const std::string& deviceRoot, const char* screen = nullptr) {
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0)
-      return;
-    m_process = fork();
-    if (m_process == 0) {
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
-      setenv("VOCEL_DEVICE_ROOT", deviceRoot.c_str(), 1);
-      if (screen)
-        setenv("VOCEL_SCREEN", screen, 1);
-      std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/userpeer";
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    m_input = input[1];
-    m_output = output[0];
-  }
-
-  ~Peer() {
-    CloseInput();
-    if (m_process > 0) {
-      kill(m_process, SIGKILL);
-      waitpid(m_process, nullptr, 0);
-    }
-    if (m_output >= 0)
-      close(m_output);
-  }
-
-  pid_t Process() const { return m_process; }
-
-  std::string ReadLine() {
-    std::string line;
-    char byte;
-    for (;;) {
-      pollfd watched{m_output, POLLIN, 0};
-      if (poll(&watched, 1, kLineGuardMs) <= 0 || read(m_output, &byte, 1) != 1)
-        return line.empty() ? "<no answer>" : line;
-      if (byte == '\n')
-        return line;
-      line.push_back(byte);
-    }
-  }
-
-  void CloseInput() {
-    if (m_input >= 0)
-      close(m_input);
-    m_input = -1;
-  }
-
-  void Kill() {
-    kill(m_process, SIGKILL);
-    waitpid(m_process, nullptr, 0);
-    m_process = -1;
-  }
-
- private:
-  pid_t m_process = -1;
-  int m_input = -1;
-  int m_output = -1;
+  Peer(const std::vector<std::string>& arguments, const std::string& deviceRoot, const char* screen = nullptr)
+      : ChildProgram(testing_support::HelperProgram("userpeer"), arguments, deviceRoot, screen) {}
 };
 
 std::string Hex(const void* data, size_t count) {
@@ -123,9 +52,49 @@ class CrossProcess : public testing::Test {
     ASSERT_NE(m_window, nullptr);
   }
 
+  // A raw connection to the peer's window socket, as another program of the
+  // same user could open it; -1 when the connect fails (or would wait:
+  // nonBlocking connects fail at once when the listen queue is full).
+  int ConnectToPeer(bool nonBlocking = false) {
+    std::string folder;
+    if (!platform::ipc::EnsurePrivateFolder(&folder))
+      return -1;
+    std::string path = platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process()));
+    int connection = socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      close(connection);
+      return -1;
+    }
+    return connection;
+  }
+
+  static platform::ipc::WireRequest CopyDataRequest(HWND window, uint32_t payloadBytes) {
+    platform::ipc::WireRequest request = {};
+    request.magic = platform::ipc::kWireMagic;
+    request.kind = static_cast<uint32_t>(platform::ipc::WireKind::Send);
+    request.window = reinterpret_cast<uintptr_t>(window);
+    request.message = WM_COPYDATA;
+    request.payloadBytes = payloadBytes;
+    return request;
+  }
+
   std::unique_ptr<Peer> m_peer;
   HWND m_window = nullptr;
 };
+
+// A number from /proc/<pid>/status ("Threads", "VmRSS" in kB); -1 if absent.
+long ProcessStatus(pid_t process, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+  }
+  return -1;
+}
 
 TEST_F(CrossProcess, FindWindowReachesAWindowOfAnotherProcess) {
   StartPeer();
@@ -247,20 +216,9 @@ TEST_F(CrossProcess, SendToAHungPeerTimesOutAndTheChannelStillWorksAfterwards) {
 // what arrived.
 TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
   StartPeer();
-  std::string folder;
-  ASSERT_TRUE(platform::ipc::EnsurePrivateFolder(&folder));
-  std::string path = platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process()));
-  int connection = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  platform::ipc::WireRequest request = {};
-  request.magic = platform::ipc::kWireMagic;
-  request.kind = static_cast<uint32_t>(platform::ipc::WireKind::Send);
-  request.window = reinterpret_cast<uintptr_t>(m_window);
-  request.message = WM_COPYDATA;
-  request.payloadBytes = 100;
+  int connection = ConnectToPeer();
+  ASSERT_GE(connection, 0);
+  platform::ipc::WireRequest request = CopyDataRequest(m_window, 100);
   const char sent[] = "0123456789";
   ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
   ASSERT_TRUE(platform::ipc::WriteAll(connection, sent, 10));
@@ -271,6 +229,70 @@ TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
   EXPECT_EQ(reply.error, 0u);
   EXPECT_EQ(reply.result, 1010);
   EXPECT_EQ(m_peer->ReadLine(), "copydata 0 10 " + Hex(sent, 10));
+}
+
+// Senders that announce the largest payload and then stall: the peer keeps
+// only what arrived, serves a bounded number of them at once and lets the
+// rest wait in its listen queue.
+TEST_F(CrossProcess, StalledSendersOfHugeAnnouncementsCostNeitherMemoryNorThreads) {
+  StartPeer();
+  const pid_t peer = m_peer->Process();
+  const long baseThreads = ProcessStatus(peer, "Threads");
+  const long baseResidentKb = ProcessStatus(peer, "VmRSS");
+  ASSERT_GT(baseThreads, 0);
+
+  constexpr int kSenders = 40;  // more than are served at once
+  const platform::ipc::WireRequest request = CopyDataRequest(nullptr, platform::ipc::kMaxPayloadBytes);
+  std::vector<int> senders;
+  for (int i = 0; i < kSenders; ++i) {
+    int connection = ConnectToPeer(true);
+    if (connection < 0)
+      continue;  // the listen queue is full: that is the cap at work
+    senders.push_back(connection);
+    platform::ipc::WriteAll(connection, &request, sizeof(request));
+    platform::ipc::WriteAll(connection, "x", 1);
+  }
+  ASSERT_GE(senders.size(), static_cast<size_t>(platform::ipc::kMaxServedConnections));
+
+  // Wait until the peer serves as many as it will, then look at its cost.
+  // (The baseline may hold the thread of StartPeer's look-up as it ends.)
+  const long cap = baseThreads + platform::ipc::kMaxServedConnections;
+  for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") < cap - 1; ++wait)
+    usleep(10 * 1000);
+  EXPECT_LE(ProcessStatus(peer, "Threads"), cap);
+  // Each announcement held in memory would be 16 MB.
+  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 16 * 1024);
+  for (int connection : senders)
+    close(connection);
+  EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), m_window);
+}
+
+// A sender that trickles its frame byte by byte is cut off once the frame
+// has taken its time, however steadily the bytes come.
+TEST_F(CrossProcess, TricklingSenderIsCutOffAfterTheFrameTime) {
+  StartPeer();
+  int connection = ConnectToPeer();
+  ASSERT_GE(connection, 0);
+  const platform::ipc::WireRequest request = CopyDataRequest(m_window, 1000);
+  ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+  const uint64_t start = platform::ipc::MonotonicMs();
+  const uint64_t guard = start + 10 * platform::ipc::kMaxFrameMs;
+  bool cutOff = false;
+  while (!cutOff && platform::ipc::MonotonicMs() < guard) {
+    pollfd watched{connection, POLLIN, 0};
+    char byte = 'x';
+    if (poll(&watched, 1, 100) > 0)
+      cutOff = recv(connection, &byte, 1, 0) <= 0;
+    else
+      cutOff = send(connection, &byte, 1, MSG_NOSIGNAL) != 1;
+  }
+  close(connection);
+  EXPECT_TRUE(cutOff) << "still served after " << platform::ipc::MonotonicMs() - start << " ms";
+  // Nothing of the cut-off frame reached the window: the next copy is the
+  // first it sees.
+  COPYDATASTRUCT record{3, 2, const_cast<char16_t*>(u"z")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 3 2 " + Hex(u"z", 2));
 }
 
 TEST(ScreenMetrics, FollowTheConfiguredScreen) {

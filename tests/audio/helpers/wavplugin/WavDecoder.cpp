@@ -20,11 +20,22 @@ bool WavDecoder::ReadExactly(void* data, DWORD count) {
   return m_input->Read(data, count) == count;
 }
 
+bool WavDecoder::TakeRiffHeader(DWORD* riff) {
+  if (m_access == HeaderAccess::Read)
+    return ReadExactly(riff, 3 * sizeof(DWORD));
+  const BYTE* data = nullptr;
+  DWORD length = 3 * sizeof(DWORD);
+  if (m_input->GetBuffer(&data, &length) < length || !data)
+    return false;
+  std::memcpy(riff, data, length);
+  return true;
+}
+
 // RIFF/WAVE with a PCM "fmt " chunk before the "data" chunk; other chunks
 // are skipped. A data chunk longer than the file is cut to what is there.
 bool WavDecoder::ReadHeader() {
   DWORD riff[3];
-  if (!ReadExactly(riff, sizeof riff) || riff[0] != FourCc('R', 'I', 'F', 'F') || riff[2] != FourCc('W', 'A', 'V', 'E'))
+  if (!TakeRiffHeader(riff) || riff[0] != FourCc('R', 'I', 'F', 'F') || riff[2] != FourCc('W', 'A', 'V', 'E'))
     return false;
   bool haveFormat = false;
   for (DWORD chunk = 0; chunk < kMaxChunksBeforeData; ++chunk) {

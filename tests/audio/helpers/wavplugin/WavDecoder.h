@@ -7,6 +7,12 @@ namespace wavplugin {
 
 class WavDecoder final : public Decoder {
  public:
+  // How the RIFF header is taken: read, or parsed in place through
+  // Stream::GetBuffer as decoders of other formats do (only a read-ahead
+  // stream lends its data).
+  enum class HeaderAccess { Read, Lent };
+  explicit WavDecoder(HeaderAccess access = HeaderAccess::Read) : m_access(access) {}
+
   BOOL Open(Stream* input, MediaInfo* out) override;
   BOOL Read(AudioBuffer* buffer) override;
   int Control(DWORD id, UINT_PTR a, UINT_PTR b) override;
@@ -17,8 +23,10 @@ class WavDecoder final : public Decoder {
 
  private:
   bool ReadHeader();
+  bool TakeRiffHeader(DWORD* riff);
   bool ReadExactly(void* data, DWORD count);
 
+  const HeaderAccess m_access;
   Stream* m_input = nullptr;
   MediaInfo m_info{};
   DWORD m_dataStart = 0;

@@ -14,6 +14,11 @@ BOOL CreateWavDecoder(void** out, const CodecEntry*, const CodecEntry*) {
   return TRUE;
 }
 
+BOOL CreateLentHeaderWavDecoder(void** out, const CodecEntry*, const CodecEntry*) {
+  *out = static_cast<Decoder*>(new (std::nothrow) wavplugin::WavDecoder(wavplugin::WavDecoder::HeaderAccess::Lent));
+  return TRUE;
+}
+
 BOOL CreateWavEncoder(void** out, const CodecEntry*, const CodecEntry*) {
   *out = static_cast<Encoder*>(new (std::nothrow) wavplugin::WavEncoder());
   return TRUE;
@@ -21,6 +26,8 @@ BOOL CreateWavEncoder(void** out, const CodecEntry*, const CodecEntry*) {
 
 const CodecDescriptor kFormats[] = {
     {u"wav", u"wav\0", kCodecTypeDecoder, 0, CreateWavDecoder},
+    // WAV files named .lwav, whose header the decoder parses in place.
+    {u"lwav", u"lwav\0", kCodecTypeDecoder, 0, CreateLentHeaderWavDecoder},
     {u"WAV encoder", u"wav\0", kCodecTypeEncoder, 0, CreateWavEncoder},
 };
 

@@ -1,0 +1,282 @@
+// The presenter's thread.
+
+#include "display/Presenter.h"
+
+#include "display/KeyMap.h"
+#include "display/SdlVideo.h"
+#include "gdi/ScreenSurface.h"
+#include "user/user_private.h"
+
+#include <vocel/input.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pthread.h>
+
+namespace platform::display {
+
+namespace {
+
+// How long the thread waits for host events before it looks at the screen
+// again: about one frame of a 60 Hz desktop.
+constexpr int kFrameMs = 16;
+// Share of the desktop a new window may take.
+constexpr int kDesktopPercent = 85;
+
+int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
+
+class Presenter {
+ public:
+  void Run();
+  void Stop() { m_stopping = true; }
+
+ private:
+  bool Open();
+  void ShowUntilStopped();
+  void Handle(const HostEvent& event);
+  void HandleKey(const HostEvent& event);
+  void HandleText(const std::string& utf8);
+  void Show();
+
+  SdlVideo m_video;
+  std::atomic<bool> m_stopping{false};
+  Placement m_placement = {1, 0, 0};
+  uint64_t m_shownGeneration = ~uint64_t{0};
+  std::vector<uint16_t> m_frame;
+  // Device keys held down, by the host key that pressed them, so that a
+  // release lets go of the same key whatever the modifiers did meanwhile.
+  std::unordered_map<int, UINT> m_heldKeys;
+};
+
+// Closing the desktop window asks the program's main windows to close.
+void CloseMainWindows() {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard<std::mutex> guard(user::State().lock);
+    for (HWND each : user::State().topLevel) {
+      const user::Window* window = user::FindLocked(each);
+      if (window && !window->owner && (window->style & WS_VISIBLE))
+        windows.push_back(each);
+    }
+  }
+  for (HWND window : windows)
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+int ScaleFromEnvironment() {
+  const char* text = std::getenv("VOCEL_SCREEN_SCALE");
+  if (!text)
+    return 0;
+  const int scale = std::atoi(text);
+  return scale >= 1 && scale <= 16 ? scale : 0;
+}
+
+bool Presenter::Open() {
+  const user::ScreenSize screen = user::Screen();
+  std::string error;
+  if (m_video.Start(&error)) {
+    int scale = ScaleFromEnvironment();
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    if (!scale)
+      scale = m_video.DesktopSize(&desktopWidth, &desktopHeight)
+                  ? InitialScale(desktopWidth, desktopHeight, screen.width, screen.height)
+                  : 1;
+    const std::string title = std::string(program_invocation_short_name) + " - " + std::to_string(screen.width) +
+                              "x" + std::to_string(screen.height);
+    if (m_video.OpenWindow(title, screen.width * scale, screen.height * scale, screen.width, screen.height, &error))
+      return true;
+  }
+  std::fprintf(stderr, "%s: no display, the screen stays in memory (%s)\n", program_invocation_short_name,
+               error.c_str());
+  return false;
+}
+
+void Presenter::Run() {
+  if (Open())
+    ShowUntilStopped();
+  m_video.Close();
+}
+
+void Presenter::ShowUntilStopped() {
+  while (!m_stopping) {
+    HostEvent event;
+    bool redraw = false;
+    for (int wait = kFrameMs; m_video.WaitEvent(wait, &event); wait = 0) {
+      redraw = redraw || event.kind == HostEvent::Kind::Redraw;
+      Handle(event);
+    }
+    if (redraw || gdi::ScreenGeneration() != m_shownGeneration)
+      Show();
+  }
+}
+
+void Presenter::Show() {
+  m_shownGeneration = gdi::ScreenGeneration();
+  int width = 0;
+  int height = 0;
+  if (!gdi::CopyScreen(&m_frame, &width, &height))
+    return;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  m_video.WindowSize(&windowWidth, &windowHeight);
+  m_placement = PlaceScreen(windowWidth, windowHeight, width, height);
+  m_video.Present(m_frame.data(), width * 2, m_placement.x, m_placement.y, width * m_placement.scale,
+                  height * m_placement.scale);
+}
+
+void Presenter::Handle(const HostEvent& event) {
+  const POINT point = ScreenPointOf(m_placement, event.x, event.y);
+  switch (event.kind) {
+    case HostEvent::Kind::ButtonDown:
+      device::InjectStylus(device::Stylus::Down, point.x, point.y);
+      break;
+    case HostEvent::Kind::Motion:
+      device::InjectStylus(device::Stylus::Move, point.x, point.y);
+      break;
+    case HostEvent::Kind::ButtonUp:
+      device::InjectStylus(device::Stylus::Up, point.x, point.y);
+      break;
+    case HostEvent::Kind::KeyDown:
+    case HostEvent::Kind::KeyUp:
+      HandleKey(event);
+      break;
+    case HostEvent::Kind::Text:
+      HandleText(event.text);
+      break;
+    case HostEvent::Kind::Close:
+      CloseMainWindows();
+      break;
+    default:
+      break;
+  }
+}
+
+void Presenter::HandleKey(const HostEvent& event) {
+  if (event.kind == HostEvent::Kind::KeyUp) {
+    auto held = m_heldKeys.find(event.scanCode);
+    if (held != m_heldKeys.end()) {
+      device::InjectKey(held->second, false);
+      m_heldKeys.erase(held);
+    }
+    return;
+  }
+  UINT key = 0;
+  auto held = m_heldKeys.find(event.scanCode);
+  if (held != m_heldKeys.end())
+    key = held->second;  // auto-repeat of the key it pressed
+  else
+    key = DeviceKeyOf(event.keyCode, event.modifiers);
+  if (!key)
+    return;
+  m_heldKeys[event.scanCode] = key;
+  device::InjectKey(key, true);
+}
+
+void Presenter::HandleText(const std::string& utf8) {
+  WCHAR text[64];
+  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), text, 64);
+  std::u16string typed;
+  for (int i = 0; i < count; ++i) {
+    UINT key = 0;
+    switch (HowTyped(text[i], &key)) {
+      case TypedAs::Key:
+        device::InjectKey(key, true);
+        device::InjectKey(key, false);
+        break;
+      case TypedAs::Text:
+        typed.push_back(text[i]);
+        break;
+      case TypedAs::AlreadyTyped:
+        break;
+    }
+  }
+  if (!typed.empty())
+    device::InjectText(typed);
+}
+
+struct PresenterThread {
+  std::mutex lock;
+  bool started = false;
+  Presenter* presenter = nullptr;
+  pthread_t thread = {};
+};
+
+void* RunPresenter(void* presenter) {
+  static_cast<Presenter*>(presenter)->Run();
+  return nullptr;
+}
+
+PresenterThread& Thread() {
+  static PresenterThread* thread = new PresenterThread;  // never destroyed
+  return *thread;
+}
+
+// The thread must not run into the process's exit: it stops and closes
+// SDL before static objects go.
+void StopAtExit() {
+  PresenterThread& presenter = Thread();
+  std::lock_guard<std::mutex> guard(presenter.lock);
+  if (!presenter.presenter)
+    return;
+  presenter.presenter->Stop();
+  pthread_join(presenter.thread, nullptr);
+  delete presenter.presenter;
+  presenter.presenter = nullptr;
+}
+
+bool DisplayWanted() {
+  const char* choice = std::getenv("VOCEL_DISPLAY");
+  return !choice || std::strcmp(choice, "none") != 0;
+}
+
+}  // namespace
+
+Placement PlaceScreen(int windowWidth, int windowHeight, int screenWidth, int screenHeight) {
+  int scale = 1;
+  if (screenWidth > 0 && screenHeight > 0) {
+    const int fitting = std::min(windowWidth / screenWidth, windowHeight / screenHeight);
+    scale = fitting > 1 ? fitting : 1;
+  }
+  return Placement{scale, (windowWidth - screenWidth * scale) / 2, (windowHeight - screenHeight * scale) / 2};
+}
+
+int InitialScale(int desktopWidth, int desktopHeight, int screenWidth, int screenHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0)
+    return 1;
+  const int fitting = std::min(desktopWidth * kDesktopPercent / 100 / screenWidth,
+                               desktopHeight * kDesktopPercent / 100 / screenHeight);
+  return fitting > 1 ? fitting : 1;
+}
+
+POINT ScreenPointOf(const Placement& placement, int x, int y) {
+  return POINT{FloorDiv(x - placement.x, placement.scale), FloorDiv(y - placement.y, placement.scale)};
+}
+
+void StartPresenting() {
+  PresenterThread& presenter = Thread();
+  std::lock_guard<std::mutex> guard(presenter.lock);
+  if (presenter.started || !DisplayWanted())
+    return;
+  presenter.started = true;
+  presenter.presenter = new (std::nothrow) Presenter;
+  if (!presenter.presenter)
+    return;
+  if (pthread_create(&presenter.thread, nullptr, RunPresenter, presenter.presenter) != 0) {
+    delete presenter.presenter;
+    presenter.presenter = nullptr;
+    return;
+  }
+  std::atexit(StopAtExit);
+}
+
+}  // namespace platform::display

@@ -1,0 +1,124 @@
+// Window frames and the desktop.
+#include "gdi/WindowFrame.h"
+
+#include "gdi/DeviceContext.h"
+#include "gdi/ScreenSurface.h"
+#include "user/user_private.h"
+
+#include <string>
+
+namespace gdi {
+
+namespace {
+
+struct FrameLook {
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  SIZE size = {};
+  bool active = false;
+  std::u16string title;
+};
+
+bool ReadLook(HWND window, FrameLook* look) {
+  using namespace platform::user;
+  std::lock_guard<std::mutex> lock(State().lock);
+  const Window* found = FindLocked(window);
+  if (!found)
+    return false;
+  const RECT client = ClientAreaLocked(*found);
+  look->style = found->style;
+  look->exStyle = found->exStyle;
+  look->size = SIZE{found->rect.right - found->rect.left, found->rect.bottom - found->rect.top};
+  look->active = State().active && State().active == TopLevelOfLocked(window);
+  look->title = found->text;
+  return client.left > 0 || client.top > 0 || client.right < look->size.cx || client.bottom < look->size.cy;
+}
+
+void Fill(HDC dc, const RECT& rect, int colorIndex) { FillRect(dc, &rect, GetSysColorBrush(colorIndex)); }
+
+// Paints the band of the given width just inside rect, then moves rect in.
+void FillBand(HDC dc, RECT* rect, int width, int colorIndex) {
+  const RECT r = *rect;
+  Fill(dc, RECT{r.left, r.top, r.right, r.top + width}, colorIndex);
+  Fill(dc, RECT{r.left, r.bottom - width, r.right, r.bottom}, colorIndex);
+  Fill(dc, RECT{r.left, r.top + width, r.left + width, r.bottom - width}, colorIndex);
+  Fill(dc, RECT{r.right - width, r.top + width, r.right, r.bottom - width}, colorIndex);
+  InflateRect(rect, -width, -width);
+}
+
+// Top and left in one colour, bottom and right in another: a sunken line.
+void SunkenBand(HDC dc, RECT* rect, int width, int topLeft, int bottomRight) {
+  const RECT r = *rect;
+  Fill(dc, RECT{r.left, r.top, r.right, r.top + width}, topLeft);
+  Fill(dc, RECT{r.left, r.top, r.left + width, r.bottom}, topLeft);
+  Fill(dc, RECT{r.left + width, r.bottom - width, r.right, r.bottom}, bottomRight);
+  Fill(dc, RECT{r.right - width, r.top + width, r.right, r.bottom}, bottomRight);
+  InflateRect(rect, -width, -width);
+}
+
+void DrawCaption(HDC dc, RECT* rect, const FrameLook& look) {
+  const int height = GetSystemMetrics(SM_CYCAPTION);
+  RECT bar = {rect->left, rect->top, rect->right, rect->top + height};
+  Fill(dc, bar, look.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(look.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  RECT text = bar;
+  InflateRect(&text, -2 * GetSystemMetrics(SM_CXEDGE), 0);
+  DrawTextW(dc, look.title.c_str(), static_cast<int>(look.title.size()), &text,
+            DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  rect->top += height;
+}
+
+// From the outside in, in the order the frame parts take their room.
+void DrawFrameParts(HDC dc, const FrameLook& look) {
+  RECT rect = {0, 0, look.size.cx, look.size.cy};
+  const int border = GetSystemMetrics(SM_CXBORDER);
+  const int dialogFrame = GetSystemMetrics(SM_CXDLGFRAME);
+  if ((look.style & WS_CAPTION) == WS_CAPTION) {
+    FillBand(dc, &rect, border, COLOR_WINDOWFRAME);
+    DrawCaption(dc, &rect, look);
+  } else if (look.style & WS_BORDER) {
+    FillBand(dc, &rect, border, COLOR_WINDOWFRAME);
+  } else if (look.style & WS_DLGFRAME) {
+    RECT outer = rect;
+    FillBand(dc, &rect, dialogFrame, COLOR_BTNFACE);
+    FillBand(dc, &outer, border, COLOR_WINDOWFRAME);
+  }
+  if (look.exStyle & WS_EX_DLGMODALFRAME)
+    FillBand(dc, &rect, dialogFrame, COLOR_BTNFACE);
+  if (look.exStyle & WS_EX_CLIENTEDGE) {
+    const int half = GetSystemMetrics(SM_CXEDGE) / 2;
+    SunkenBand(dc, &rect, half, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    SunkenBand(dc, &rect, GetSystemMetrics(SM_CXEDGE) - half, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+  }
+  if (look.style & WS_VSCROLL)
+    Fill(dc, RECT{rect.right - GetSystemMetrics(SM_CXVSCROLL), rect.top, rect.right, rect.bottom}, COLOR_SCROLLBAR);
+  if (look.style & WS_HSCROLL)
+    Fill(dc, RECT{rect.left, rect.bottom - GetSystemMetrics(SM_CYHSCROLL), rect.right, rect.bottom}, COLOR_SCROLLBAR);
+}
+
+}  // namespace
+
+void DrawWindowFrame(HWND window) {
+  FrameLook look;
+  if (!ReadLook(window, &look))
+    return;
+  HDC dc = OpenWholeWindowDC(window);
+  if (!dc)
+    return;
+  DrawFrameParts(dc, look);
+  ReleaseDC(window, dc);
+}
+
+void FillScreenPieces(const std::vector<RECT>& pieces, COLORREF color) {
+  Dib* screen = ScreenDib();
+  if (!screen || pieces.empty())
+    return;
+  for (const RECT& piece : pieces) {
+    for (int y = piece.top; y < piece.bottom; ++y)
+      screen->Ops().fillRow(*screen, piece.left, y, piece.right - piece.left, color);
+  }
+  NoteScreenDrawn();
+}
+
+}  // namespace gdi

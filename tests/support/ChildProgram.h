@@ -1,0 +1,39 @@
+// Helper programs a test starts that talk over their standard input and
+// output (the device tool is support/DeviceTool.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace testing_support {
+
+// A helper program with its standard input and output as pipes, in the
+// given device root (and screen size, when not null). Killed when the
+// object goes.
+class ChildProgram {
+ public:
+  ChildProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& deviceRoot,
+               const char* screen = nullptr);
+  ~ChildProgram();
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  pid_t Process() const { return m_process; }
+  // The next line the program prints; "<no answer>" when it printed none
+  // within 20 s (only a guard against a hung helper).
+  std::string ReadLine();
+  void CloseInput();
+  void Kill();
+
+ private:
+  pid_t m_process = -1;
+  int m_input = -1;
+  int m_output = -1;
+};
+
+// A helper program of tests/<folder>/helpers, as the build placed it.
+std::string HelperProgram(const std::string& name);
+
+}  // namespace testing_support
