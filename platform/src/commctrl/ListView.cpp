@@ -958,7 +958,9 @@ void ListView::OnKeyDown(WPARAM key) {
   }
   if (count == 0)
     return;
-  if (focused < 0)
+  // Without a focused item the moving keys start at the first; Home and
+  // End go where they always do.
+  if (focused < 0 && key != VK_HOME && key != VK_END)
     target = 0;
   MoveFocus(std::clamp(target, 0, count - 1), !user::KeyIsDown(VK_CONTROL));
 }
