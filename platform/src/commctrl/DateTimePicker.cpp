@@ -182,7 +182,8 @@ void DateTimePicker::TypeDigit(int digit) {
   }
   if (m_typedDigits >= DigitsOf(field))
     m_typedDigits = 0;  // the next digit starts the field again
-  if (fits && text::IsValidDate(time))
+  // A new month or year keeps the day within its month (Change).
+  if (fits)
     Change(time);
 }
 
@@ -261,6 +262,14 @@ std::vector<DateTimePicker::Field> DateTimePicker::Fields() const {
     x += width;
   }
   return fields;
+}
+
+std::u16string DateTimePicker::ShownText() const {
+  const text::LocaleData& locale = text::DeviceLocale();
+  std::u16string shown;
+  for (const text::PictureToken& token : m_tokens)
+    shown += text::FormatToken(token, m_time, locale);
+  return shown;
 }
 
 // ---- Input ----
@@ -365,6 +374,9 @@ LRESULT DateTimePicker::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    // The window's text is what it shows.
+    case WM_GETTEXT: return CopyOut(ShownText(), reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ShownText().size());
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR:
       if (wParam >= u'0' && wParam <= u'9')

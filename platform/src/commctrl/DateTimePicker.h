@@ -32,6 +32,8 @@ class DateTimePicker {
   bool ShowsCheckBox() const;
   int SelectedField() const { return m_selected; }
   std::vector<Field> Fields() const;
+  // The fields' texts together.
+  std::u16string ShownText() const;
   RECT CheckBoxRect() const;
   RECT UpArrowRect() const;
   RECT DownArrowRect() const;
