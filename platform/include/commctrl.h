@@ -609,7 +609,7 @@ typedef struct tagNMLVCUSTOMDRAW {
 // with CtlType ODT_LISTVIEW; WM_MEASUREITEM asks for the row height.
 #define ODT_LISTVIEW 102
 
-#define ListView_GetItemCount(w) (int)SendMessageW((w), LVM_GETITEMCOUNT, 0, 0)
+inline int ListView_GetItemCount(HWND w) { return (int)SendMessageW(w, LVM_GETITEMCOUNT, 0, 0); }
 #define ListView_SetItemState(w, i, data, mask)                                                      \
   do {                                                                                               \
     LVITEMW lvItemState_ = {};                                                                       \
@@ -617,15 +617,21 @@ typedef struct tagNMLVCUSTOMDRAW {
     lvItemState_.state = (data);                                                                     \
     SendMessageW((w), LVM_SETITEMSTATE, (WPARAM)(i), (LPARAM)&lvItemState_);                         \
   } while (0)
-#define ListView_GetNextItem(w, i, flags) (int)SendMessageW((w), LVM_GETNEXTITEM, (WPARAM)(i), MAKELPARAM((flags), 0))
+inline int ListView_GetNextItem(HWND w, int i, UINT flags) {
+  return (int)SendMessageW(w, LVM_GETNEXTITEM, (WPARAM)i, MAKELPARAM(flags, 0));
+}
 #define ListView_SetExtendedListViewStyle(w, style) \
   (DWORD) SendMessageW((w), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(style))
-#define ListView_GetExtendedListViewStyle(w) (DWORD) SendMessageW((w), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)
+inline DWORD ListView_GetExtendedListViewStyle(HWND w) {
+  return (DWORD)SendMessageW(w, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+}
 #define ListView_SetImageList(w, list, which) \
   (HIMAGELIST) SendMessageW((w), LVM_SETIMAGELIST, (WPARAM)(which), (LPARAM)(list))
-#define ListView_EnsureVisible(w, i, partial) (BOOL) SendMessageW((w), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial))
-#define ListView_DeleteAllItems(w) (BOOL) SendMessageW((w), LVM_DELETEALLITEMS, 0, 0)
-#define ListView_GetSelectedCount(w) (UINT) SendMessageW((w), LVM_GETSELECTEDCOUNT, 0, 0)
+inline BOOL ListView_EnsureVisible(HWND w, int i, BOOL partial) {
+  return (BOOL)SendMessageW(w, LVM_ENSUREVISIBLE, (WPARAM)i, (LPARAM)partial);
+}
+inline BOOL ListView_DeleteAllItems(HWND w) { return (BOOL)SendMessageW(w, LVM_DELETEALLITEMS, 0, 0); }
+inline UINT ListView_GetSelectedCount(HWND w) { return (UINT)SendMessageW(w, LVM_GETSELECTEDCOUNT, 0, 0); }
 
 // ---- Tree view --------------------------------------------------------------
 
@@ -849,7 +855,9 @@ typedef struct tagNMTVCUSTOMDRAW {
   int iLevel;
 } NMTVCUSTOMDRAW, *LPNMTVCUSTOMDRAW;
 
-#define TreeView_InsertItem(w, insert) (HTREEITEM) SendMessageW((w), TVM_INSERTITEMW, 0, (LPARAM)(insert))
+inline HTREEITEM TreeView_InsertItem(HWND w, const TVINSERTSTRUCTW* insert) {
+  return (HTREEITEM)SendMessageW(w, TVM_INSERTITEMW, 0, (LPARAM)insert);
+}
 #define TreeView_GetNextItem(w, item, code) \
   (HTREEITEM) SendMessageW((w), TVM_GETNEXTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(item))
 #define TreeView_GetChild(w, item) TreeView_GetNextItem(w, item, TVGN_CHILD)
@@ -857,10 +865,16 @@ typedef struct tagNMTVCUSTOMDRAW {
 #define TreeView_GetParent(w, item) TreeView_GetNextItem(w, item, TVGN_PARENT)
 #define TreeView_GetRoot(w) TreeView_GetNextItem(w, NULL, TVGN_ROOT)
 #define TreeView_GetSelection(w) TreeView_GetNextItem(w, NULL, TVGN_CARET)
-#define TreeView_Expand(w, item, code) (BOOL) SendMessageW((w), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(item))
-#define TreeView_SelectItem(w, item) (BOOL) SendMessageW((w), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(HTREEITEM)(item))
-#define TreeView_DeleteItem(w, item) (BOOL) SendMessageW((w), TVM_DELETEITEM, 0, (LPARAM)(HTREEITEM)(item))
-#define TreeView_DeleteAllItems(w) (BOOL) SendMessageW((w), TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT)
+inline BOOL TreeView_Expand(HWND w, HTREEITEM item, UINT code) {
+  return (BOOL)SendMessageW(w, TVM_EXPAND, (WPARAM)code, (LPARAM)item);
+}
+inline BOOL TreeView_SelectItem(HWND w, HTREEITEM item) {
+  return (BOOL)SendMessageW(w, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+}
+inline BOOL TreeView_DeleteItem(HWND w, HTREEITEM item) {
+  return (BOOL)SendMessageW(w, TVM_DELETEITEM, 0, (LPARAM)item);
+}
+inline BOOL TreeView_DeleteAllItems(HWND w) { return (BOOL)SendMessageW(w, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT); }
 
 // ---- Date and time picker ---------------------------------------------------
 //
@@ -904,9 +918,15 @@ typedef struct tagNMDATETIMECHANGE {
   SYSTEMTIME st;
 } NMDATETIMECHANGE, *LPNMDATETIMECHANGE;
 
-#define DateTime_SetSystemtime(w, flag, time) (BOOL) SendMessageW((w), DTM_SETSYSTEMTIME, (WPARAM)(flag), (LPARAM)(time))
-#define DateTime_GetSystemtime(w, time) (DWORD) SendMessageW((w), DTM_GETSYSTEMTIME, 0, (LPARAM)(time))
-#define DateTime_SetFormat(w, format) (BOOL) SendMessageW((w), DTM_SETFORMATW, 0, (LPARAM)(format))
+inline BOOL DateTime_SetSystemtime(HWND w, DWORD flag, const SYSTEMTIME* time) {
+  return (BOOL)SendMessageW(w, DTM_SETSYSTEMTIME, (WPARAM)flag, (LPARAM)time);
+}
+inline DWORD DateTime_GetSystemtime(HWND w, SYSTEMTIME* time) {
+  return (DWORD)SendMessageW(w, DTM_GETSYSTEMTIME, 0, (LPARAM)time);
+}
+inline BOOL DateTime_SetFormat(HWND w, LPCWSTR format) {
+  return (BOOL)SendMessageW(w, DTM_SETFORMATW, 0, (LPARAM)format);
+}
 
 // ---- Progress bar messages --------------------------------------------------
 

@@ -85,4 +85,28 @@ TEST_F(ControlScreenshot, TreeWithLinesAndButtons) {
   testing_support::ExpectScreen("treeview", 0xe613a5fe7128586cull);
 }
 
+TEST_F(ControlScreenshot, DateAndTimePickers) {
+  if (m_elsewhere)
+    return;
+  ControlParent parent;
+  SYSTEMTIME time = {};
+  time.wYear = 2028;
+  time.wMonth = 2;
+  time.wDay = 29;
+  time.wHour = 9;
+  time.wMinute = 5;
+  HWND date = parent.Create(DATETIMEPICK_CLASSW, DTS_LONGDATEFORMAT | WS_BORDER, RECT{10, 10, 230, 34});
+  HWND clock = parent.Create(DATETIMEPICK_CLASSW, WS_BORDER | WS_TABSTOP, RECT{10, 44, 120, 68}, 101);
+  HWND none = parent.Create(DATETIMEPICK_CLASSW, DTS_SHOWNONE | WS_BORDER, RECT{10, 78, 230, 102}, 102);
+  ASSERT_TRUE(date && clock && none);
+  DateTime_SetFormat(clock, u"H:mm");
+  for (HWND picker : {date, clock, none})
+    DateTime_SetSystemtime(picker, GDT_VALID, &time);
+  DateTime_SetSystemtime(none, GDT_NONE, nullptr);
+  SetFocus(clock);
+  SendMessageW(clock, WM_KEYDOWN, VK_RIGHT, 0);
+  testing_support::PumpUntilIdle();
+  testing_support::ExpectScreen("datetimepicker", 0x635950b63866d4e7ull);
+}
+
 }  // namespace

@@ -566,8 +566,9 @@ TEST_P(OwnerDataLies, AreClippedAndRefused) {
   }
   const std::u16string text = Text(3, 0, 400);
   EXPECT_LT(text.size(), size_t(MAX_PATH));
-  if (GetParam().lie == Lie::CountShrinks)
+  if (GetParam().lie == Lie::CountShrinks) {
     EXPECT_EQ(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0), 2);
+  }
   Key(VK_END);
   UpdateWindow(m_list);
   DestroyWindow(m_list);
