@@ -3,6 +3,8 @@
 
 #include "ControlParent.h"
 
+#include <shellapi.h>
+
 namespace {
 
 using commctrl_test::ControlParent;
@@ -107,6 +109,24 @@ TEST_F(ControlScreenshot, DateAndTimePickers) {
   SendMessageW(clock, WM_KEYDOWN, VK_RIGHT, 0);
   testing_support::PumpUntilIdle();
   testing_support::ExpectScreen("datetimepicker", 0x635950b63866d4e7ull);
+}
+
+TEST_F(ControlScreenshot, ShellPicturesSmallAndLarge) {
+  if (m_elsewhere)
+    return;
+  SHFILEINFOW info = {};
+  const UINT flags = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES;
+  HIMAGELIST small = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(u"\\", 0, &info, sizeof info, flags | SHGFI_SMALLICON));
+  HIMAGELIST large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(u"\\", 0, &info, sizeof info, flags));
+  ASSERT_TRUE(small && large);
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 10; ++i) {
+    ImageList_Draw(small, i, screen, 8 + 22 * i, 8, ILD_TRANSPARENT);
+    ImageList_Draw(large, i, screen, 8 + 46 * (i % 5), 40 + 46 * (i / 5), ILD_TRANSPARENT);
+    ImageList_Draw(small, i, screen, 8 + 22 * i, 140, ILD_SELECTED);
+  }
+  ReleaseDC(nullptr, screen);
+  testing_support::ExpectScreen("shellpictures", 0x37f7f1f8d6d7f27full);
 }
 
 }  // namespace
