@@ -669,6 +669,16 @@ void TreeView::InvalidateAll() {
 
 // ---- Input ----
 
+void TreeView::ShowCheckBoxes() {
+  if (!m_checkBoxes)
+    m_checkBoxes = CreateCheckBoxImageList();
+  m_stateImages = m_checkBoxes;
+  for (Node* node : m_model.Subtree(m_model.Top())) {
+    if (node != m_model.Top() && !(node->state & TVIS_STATEIMAGEMASK))
+      node->state |= INDEXTOSTATEIMAGEMASK(1);
+  }
+}
+
 void TreeView::ToggleCheck(Node* node) {
   const UINT image = (node->state & TVIS_STATEIMAGEMASK) >> 12;
   node->state = (node->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
@@ -965,12 +975,18 @@ LRESULT TreeView::HandleTreeMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (Style() & TVS_CHECKBOXES) {
-        m_checkBoxes = CreateCheckBoxImageList();
-        m_stateImages = m_checkBoxes;
-      }
+      if (Style() & TVS_CHECKBOXES)
+        ShowCheckBoxes();
       UpdateScrollBars();
       return 0;
+    case WM_STYLECHANGED: {
+      // Check boxes are usually asked for after creation.
+      const STYLESTRUCT* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
+      if (wParam == static_cast<WPARAM>(GWL_STYLE) && change && (change->styleNew & ~change->styleOld & TVS_CHECKBOXES))
+        ShowCheckBoxes();
+      InvalidateAll();
+      return 0;
+    }
     case WM_DESTROY:
       if (m_editor.IsOpen()) {
         m_edited = nullptr;

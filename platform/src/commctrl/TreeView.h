@@ -103,6 +103,9 @@ class TreeView {
   void OnPress(POINT point, bool doubleTap);
   void OnRelease(POINT point);
   void ToggleCheck(Node* node);
+  // TVS_CHECKBOXES: the check-box state images, every node unchecked that
+  // has no state image yet.
+  void ShowCheckBoxes();
 
   // ---- Label editing ----
   HWND EditLabel(HTREEITEM handle);

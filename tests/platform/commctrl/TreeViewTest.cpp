@@ -355,4 +355,24 @@ TEST_F(TreeViewTest, ALabelEditEndsWithTheTextOnlyWhenCommitted) {
   EXPECT_EQ(Text(m_device), u"Device");
 }
 
+TEST_F(TreeViewTest, ImageListsAndCheckBoxes) {
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR | ILC_MASK, 2, 0);
+  EXPECT_EQ(SendMessageW(m_tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images)), 0);
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), images);
+  MakeFolders();
+  const RECT withImages = Rect(m_device);
+  SendMessageW(m_tree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+  EXPECT_LT(Rect(m_device).left, withImages.left) << "the label moves left without images";
+  ImageList_Destroy(images);
+
+  SetWindowLongW(m_tree, GWL_STYLE, GetWindowLongW(m_tree, GWL_STYLE) | TVS_CHECKBOXES);
+  EXPECT_NE(SendMessageW(m_tree, TVM_GETIMAGELIST, TVSIL_STATE, 0), 0);
+  EXPECT_EQ(State(m_bin, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  Select(m_bin);
+  Key(VK_SPACE);
+  EXPECT_EQ(State(m_bin, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  Key(VK_SPACE);
+  EXPECT_EQ(State(m_bin, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+}
+
 }  // namespace
