@@ -246,6 +246,32 @@ void Dialog::AdjustControls(const int* itemIds, int moveX, int moveY, int growX,
   }
 }
 
+// Where a group's leading edge (top or left) goes along one axis, for the
+// mode's four bits of that axis (kPlaceTop ... kPlaceBottomOf, or the same
+// shifted to the horizontal bits).
+int Dialog::NewStart(UINT place, int delta, const RECT& group, const RECT& dialog, bool vertical) const {
+  int groupStart = vertical ? group.top : group.left;
+  int groupSize = vertical ? group.bottom - group.top : group.right - group.left;
+  int dialogStart = vertical ? dialog.top : dialog.left;
+  int dialogEnd = vertical ? dialog.bottom : dialog.right;
+  HWND other = (place == kPlaceTopOf || place == kPlaceBottomOf) ? GetDlgItem(m_hwnd, delta) : nullptr;
+  RECT otherRect = other ? ScreenRectOf(other) : RECT{};
+  switch (place) {
+    case kPlaceTop: return dialogStart + delta;
+    case kPlaceBottom: return dialogEnd - delta - groupSize;
+    case kPlaceMiddle: return dialogStart + (dialogEnd - dialogStart - groupSize) / 2;
+    case kPlaceTopOf:
+      if (other)
+        return vertical ? otherRect.top : otherRect.left;
+      return groupStart;
+    case kPlaceBottomOf:
+      if (other)
+        return (vertical ? otherRect.bottom : otherRect.right) - groupSize;
+      return groupStart;
+    default: return groupStart;
+  }
+}
+
 BOOL Dialog::MoveControls(UINT mode, int dx, int dy, const int* itemIds) {
   if (!itemIds)
     return 1;
@@ -253,38 +279,8 @@ BOOL Dialog::MoveControls(UINT mode, int dx, int dy, const int* itemIds) {
   RECT dialog;
   if (!*itemIds || !GroupBoxes(itemIds, &group, &dialog))
     return 0;
-  int width = group.right - group.left;
-  int height = group.bottom - group.top;
-  int top = group.top;
-  switch (mode & 0x0F) {
-    case kPlaceTop: top = dialog.top + dy; break;
-    case kPlaceBottom: top = dialog.bottom - dy - height; break;
-    case kPlaceMiddle: top = dialog.top + (dialog.bottom - dialog.top - height) / 2; break;
-    case kPlaceTopOf:
-      if (HWND other = GetDlgItem(m_hwnd, dy))
-        top = ScreenRectOf(other).top;
-      break;
-    case kPlaceBottomOf:
-      if (HWND other = GetDlgItem(m_hwnd, dy))
-        top = ScreenRectOf(other).bottom - height;
-      break;
-    default: break;
-  }
-  int left = group.left;
-  switch (mode & 0xF0) {
-    case kPlaceLeft: left = dialog.left + dx; break;
-    case kPlaceRight: left = dialog.right - dx - width; break;
-    case kPlaceCentre: left = dialog.left + (dialog.right - dialog.left - width) / 2; break;
-    case kPlaceLeftOf:
-      if (HWND other = GetDlgItem(m_hwnd, dx))
-        left = ScreenRectOf(other).left;
-      break;
-    case kPlaceRightOf:
-      if (HWND other = GetDlgItem(m_hwnd, dx))
-        left = ScreenRectOf(other).right - width;
-      break;
-    default: break;
-  }
+  int top = NewStart(mode & 0x0F, dy, group, dialog, true);
+  int left = NewStart((mode & 0xF0) >> 4, dx, group, dialog, false);
   if (top == group.top && left == group.left)
     return 0;
   AdjustControls(itemIds, left - group.left, top - group.top, 0, 0);

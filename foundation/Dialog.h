@@ -85,6 +85,7 @@ class Dialog : public Window {
   // The group's bounding box and the dialog's box (bottom above the soft
   // keys), both on the screen; false when no control of the list exists.
   bool GroupBoxes(const int* itemIds, RECT* group, RECT* dialog) const;
+  int NewStart(UINT place, int delta, const RECT& group, const RECT& dialog, bool vertical) const;
   // Moves every existing control of the list by (moveX, moveY) and makes it
   // growX wider and growY taller.
   void AdjustControls(const int* itemIds, int moveX, int moveY, int growX, int growY) const;

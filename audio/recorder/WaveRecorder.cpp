@@ -40,6 +40,26 @@ DWORD CaptureBytes(const WAVEFORMATEX& format) {
   return (bytes + align - 1) / align * align;
 }
 
+// The recording's name may have been claimed for it already: an empty
+// hidden file made exclusively by whoever named the recording. Such a file
+// is taken over; anything else at the path is left alone.
+HANDLE TakeOverClaimedFile(const WCHAR* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_HIDDEN) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return file;
+  DWORD high = 0;
+  if (GetFileSize(file, &high) != 0 || high != 0) {
+    CloseHandle(file);
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
 }  // namespace
 
 // The copies a posted open carries to the worker.
@@ -230,6 +250,11 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
 BOOL WaveRecorder::CreateOutput(const WCHAR* path) {
   HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                             nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    file = TakeOverClaimedFile(path);
+    if (file == INVALID_HANDLE_VALUE)
+      SetLastError(ERROR_FILE_EXISTS);
+  }
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s (%d)", path, static_cast<int>(error));

@@ -2,12 +2,16 @@
 
 #include "audio/streams/BufferedFileWriter.h"
 #include "audio/streams/FileStream.h"
+#include "audio/streams/HttpStream.h"
 #include "audio/streams/ReadAheadStream.h"
 #include "windows.h"
 
 namespace {
 
 constexpr WCHAR kHttpScheme[] = u"http://";
+// Every address the engine opens gets this long to connect, to answer and,
+// while reading, for each silence of the server.
+constexpr DWORD kHttpTimeoutMs = 30000;
 
 bool IsHttpAddress(const WCHAR* path) {
   for (int i = 0; kHttpScheme[i] != 0; ++i) {
@@ -35,9 +39,16 @@ int OpenFileStream(Stream** out, const WCHAR* path, BOOL readOnly) {
   if (out == nullptr) return -1;
   *out = nullptr;
   if (path == nullptr) return -1;
-  // FIXME: addresses belong to the HTTP stream, which is not built yet.
-  if (IsHttpAddress(path)) return -1;
+  if (IsHttpAddress(path)) return OpenHttpStream(out, path, kHttpTimeoutMs);
   *out = FileStream::Create(path, readOnly ? FileStream::Access::ReadOnly : FileStream::Access::ReadWrite);
+  return ValidateStream(out);
+}
+
+int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  if (url == nullptr) return -1;
+  *out = HttpStream::Create(url, timeoutMs);
   return ValidateStream(out);
 }
 
@@ -76,8 +87,14 @@ int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD
   if (out == nullptr) return -1;
   *out = nullptr;
   if (pathOrUrl == nullptr) return -1;
-  // FIXME: addresses go to the HTTP stream (wrapped in a read-ahead stream when
-  // blocks are asked for) once it is built.
-  if (IsHttpAddress(pathOrUrl)) return -1;
-  return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
+  if (!IsHttpAddress(pathOrUrl)) return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
+  Stream* http = nullptr;
+  if (OpenHttpStream(&http, pathOrUrl, kHttpTimeoutMs) != 0) return -1;
+  if (blockBytes == 0) {
+    *out = http;
+    return 0;
+  }
+  *out = ReadAheadStream::Create(http, blockBytes, ringBytes, true, threaded != FALSE);
+  if (*out == nullptr) http->Release();
+  return ValidateStream(out);
 }

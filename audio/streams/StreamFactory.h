@@ -7,11 +7,17 @@
 #include "audio/streams/Stream.h"
 #include "win/types.h"
 
-// A FileStream over path, read-only or read-write.
+// A FileStream over path, read-only or read-write; for an "http://" address
+// an HttpStream with a 30 s time-out.
 [[nodiscard]] int OpenFileStream(Stream** out, const WCHAR* path, BOOL readOnly);
 
+// An HttpStream over url's body, with timeoutMs for the connection, the
+// answer and each silence of the server while reading.
+[[nodiscard]] int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs);
+
 // A source for reading: with blockBytes != 0 a ReadAheadStream (its own
-// filler thread when threaded) over the read-only stream of pathOrUrl, else
+// filler thread when threaded) over the read-only stream of pathOrUrl (an
+// HttpStream for an address that begins with "http://", in any case), else
 // that stream alone.
 [[nodiscard]] int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes,
                                  BOOL threaded);

@@ -9,6 +9,7 @@
 #include "win/file.h"
 #include "win/registry.h"
 #include "win/module.h"
+#include "win/power.h"
 #include "win/user.h"
 #include "win/resource.h"
 #include "win/gdi.h"

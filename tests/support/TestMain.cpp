@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   // desktop window appears, and message boxes nobody answers take their
   // default button.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();
 }

@@ -25,8 +25,10 @@ std::string FileSystemRoot();  // <root>/fs
 std::string RegistryPath();    // <root>/registry.db
 std::string RunFolder();       // <root>/run
 
-// Creates the root's folders (fs/ with "My Documents", "Windows\StartUp",
-// "Program Files" and "Storage Card"; run/). Returns false on a host error.
+// Creates the root's folders (fs/ with "My Documents", "Windows\StartUp" and
+// "Program Files"; run/) and its storage cards (vocel/cards.h): those that
+// VOCEL_CARDS lists, else "Storage Card" for a device that never had cards.
+// Returns false on a host error or a bad card setting.
 bool EnsureLayout();
 
 // A part of the layer that keeps per-root state registers a hook that drops

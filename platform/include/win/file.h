@@ -117,3 +117,10 @@ BOOL DeleteAndRenameFile(LPCWSTR oldFile, LPCWSTR newFile);
 BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
 BOOL GetStoreInformation(LPSTORE_INFORMATION storeInformation);
+
+// Control codes of a storage volume, opened as "\<card>\Vol:" with
+// CreateFileW. Formatting empties the card.
+#define IOCTL_DISK_FORMAT_VOLUME 0x00070220u
+
+BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize, LPVOID outBuffer,
+                     DWORD outBufferSize, LPDWORD bytesReturned, LPOVERLAPPED overlapped);

@@ -1,11 +1,10 @@
-// Icons and cursors.
+// Icons.
 //
 // An icon is an image with a transparency mask (or alpha), made from the
 // icon resources of a module (LoadIconW, LoadImageW with IMAGE_ICON, which
 // pick the image of the .ico group nearest to the size asked for) or from
 // the system's own set (LoadIconW(NULL, IDI_...)). DrawIconEx blends it into
-// any DC. The cursor is a state only: the screen has a stylus, not a mouse
-// pointer; the wait cursor is remembered (GetCursor) but not drawn.
+// any DC. Cursors are in win/user.h.
 #pragma once
 
 #include "win/types.h"
@@ -13,11 +12,8 @@
 #ifndef ERROR_INVALID_ICON_HANDLE
 #define ERROR_INVALID_ICON_HANDLE 1414L
 #endif
-#ifndef ERROR_INVALID_CURSOR_HANDLE
-#define ERROR_INVALID_CURSOR_HANDLE 1402L
-#endif
 
-// The system's icons and cursors, for LoadIconW / LoadCursorW with no module.
+// The system's icons, for LoadIconW with no module.
 #define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 #define IDI_HAND MAKEINTRESOURCEW(32513)
 #define IDI_QUESTION MAKEINTRESOURCEW(32514)
@@ -26,8 +22,6 @@
 #define IDI_ERROR IDI_HAND
 #define IDI_WARNING IDI_EXCLAMATION
 #define IDI_INFORMATION IDI_ASTERISK
-#define IDC_ARROW MAKEINTRESOURCEW(32512)
-#define IDC_WAIT MAKEINTRESOURCEW(32514)
 
 // DrawIconEx flags.
 #define DI_MASK 0x0001
@@ -47,8 +41,3 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // Frees an icon made by LoadIconW / LoadImageW; the system's shared icons
 // stay (TRUE is returned for them too).
 BOOL DestroyIcon(HICON icon);
-HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
-// Returns the previous cursor; null hides it.
-HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
-int ShowCursor(BOOL show);

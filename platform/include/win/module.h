@@ -2,9 +2,9 @@
 // files), processes and the program's entry point.
 //
 // Module names are device paths. A name without a leading "\" is looked up in
-// the program's folder, then in "\Windows". "coredll.dll" is the platform's
-// own library: it is always loaded and offers the exports the platform
-// registers for it.
+// the program's folder, then in "\Windows". "coredll.dll", "note_prj.dll" and
+// "aygshell.dll" are the platform's own libraries: always loaded, offering
+// the exports the platform registers for them.
 #pragma once
 
 #include "win/error.h"
@@ -25,8 +25,9 @@ typedef INT_PTR (*FARPROC)();
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 BOOL FreeLibrary(HMODULE hLibModule);
-// Exports are looked up by name; an ordinal (a value below 0x10000) finds
-// nothing. ERROR_PROC_NOT_FOUND when the module does not define the name.
+// Exports are looked up by name, or by ordinal (a value below 0x10000),
+// which only the platform's own libraries answer. ERROR_PROC_NOT_FOUND when
+// the module does not define the name or ordinal.
 FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 // Null names the program. A name finds a module that is already loaded (by
 // its file name or its full device path), else null.

@@ -637,3 +637,16 @@ BOOL InflateRect(LPRECT rect, int dx, int dy);
 BOOL IntersectRect(LPRECT destination, const RECT* first, const RECT* second);
 BOOL UnionRect(LPRECT destination, const RECT* first, const RECT* second);
 BOOL EqualRect(const RECT* first, const RECT* second);
+
+// ---- Cursor -----------------------------------------------------------------
+
+// The system's cursors (LoadCursorW with no module). There is one cursor for
+// the whole device; SetCursor answers the one it replaces.
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+
+HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// Counts shows against hides and answers the count (no pointer is drawn).
+int ShowCursor(BOOL show);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 namespace platform::user {
@@ -420,30 +419,20 @@ LRESULT HandleUpDownMessage(HWND control, UpDownState* state, UINT message, WPAR
   }
 }
 
-LRESULT CALLBACK UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  UpDownState* state = StateOf<UpDownState>(control);
-  if (!state) {
-    if (message != WM_CREATE)
-      return DefWindowProcW(control, message, wParam, lParam);
-    state = new (std::nothrow) UpDownState;
-    if (!state)
-      return -1;
-    SetStateOf(control, state);
-    // UDS_AUTOBUDDY: the control made just before this one (a dialog
-    // template's previous item).
-    if (StyleOf(control) & UDS_AUTOBUDDY)
-      SetBuddy(control, state, GetWindow(control, GW_HWNDPREV));
-    return 0;
-  }
+LRESULT HandleUpDown(HWND control, UpDownState* state, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= UDM_SETRANGE && message <= UDM_GETPOS32)
     return HandleUpDownMessage(control, state, message, wParam, lParam);
   switch (message) {
+    case WM_CREATE:
+      // UDS_AUTOBUDDY: the control made just before this one (a dialog
+      // template's previous item).
+      if (StyleOf(control) & UDS_AUTOBUDDY)
+        SetBuddy(control, state, GetWindow(control, GW_HWNDPREV));
+      return 0;
     case WM_DESTROY:
       KillTimer(control, kRepeatTimer);
       ReleaseBuddy(state->buddy);
       Buddies().Unlink(control);
-      SetStateOf(control, nullptr);
-      delete state;
       return 0;
     case WM_PAINT: Paint(control, state); return 0;
     case WM_ERASEBKGND: return 1;
@@ -466,7 +455,7 @@ LRESULT CALLBACK UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void RegisterUpDownClass() {
-  RegisterSystemClass(UPDOWN_CLASSW, UpDownProc);
+  RegisterSystemClass(UPDOWN_CLASSW, ControlProc<UpDownState, HandleUpDown>);
 }
 
 }  // namespace platform::user

@@ -1,5 +1,6 @@
 // Where the emulated device lives on the host.
 
+#include <vocel/cards.h>
 #include <vocel/device.h>
 
 #include <mutex>
@@ -79,10 +80,23 @@ std::string RunFolder() {
   return Root() + "/run";
 }
 
+// The cards of the device: as VOCEL_CARDS lists them when it is set;
+// otherwise a device that never had cards gets "Storage Card", and one that
+// had keeps the cards it has (a card removed stays removed).
+bool EnsureCards() {
+  std::string error;
+  if (const char* setting = std::getenv("VOCEL_CARDS"))
+    return ApplyCardSetting(setting, &error);
+  struct stat info;
+  if (stat((Root() + "/cards").c_str(), &info) == 0)
+    return true;
+  return InsertCard(u"Storage Card", 0, &error);
+}
+
 bool EnsureLayout() {
   const std::string fs = FileSystemRoot();
   return MakeFolders(fs + "/My Documents") && MakeFolders(fs + "/Windows/StartUp") &&
-         MakeFolders(fs + "/Program Files") && MakeFolders(fs + "/Storage Card") && MakeFolders(RunFolder());
+         MakeFolders(fs + "/Program Files") && MakeFolders(RunFolder()) && EnsureCards();
 }
 
 void AddRootChangeHook(RootChangeHook hook) {

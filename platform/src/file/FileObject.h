@@ -4,18 +4,22 @@
 #include "kernel/KernelObject.h"
 
 #include <mutex>
+#include <string>
 
 namespace platform {
 
 class FileObject final : public KernelObject {
  public:
-  // Takes over fd; access holds the kAccess* bits the handle was opened with.
-  FileObject(int fd, DWORD access);
+  // Takes over fd; access holds the kAccess* bits the handle was opened with;
+  // cardFolder is the host folder of the storage card the file lies on,
+  // empty when none (writes there are held to the card's size limit).
+  FileObject(int fd, DWORD access, std::string cardFolder);
   ~FileObject() override;
 
   int Fd() const { return m_fd; }
   bool CanRead() const { return (m_access & FILE_SHARE_READ) != 0; }
   bool CanWrite() const { return (m_access & FILE_SHARE_WRITE) != 0; }
+  const std::string& CardFolder() const { return m_cardFolder; }
 
   // The file pointer belongs to the handle; calls that move it hold Lock().
   std::mutex& Lock() { return m_mutex; }
@@ -25,6 +29,7 @@ class FileObject final : public KernelObject {
  private:
   const int m_fd;
   const DWORD m_access;
+  const std::string m_cardFolder;
   std::mutex m_mutex;
   unsigned long long m_position = 0;
 };

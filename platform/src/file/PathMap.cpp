@@ -171,6 +171,11 @@ bool Fail(DWORD code, DWORD* error) {
 
 }  // namespace
 
+bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found) {
+  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return folderFd.IsOpen() && FindEntry(folderFd.Get(), name, ToUtf8(name), found);
+}
+
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {
   if (!devicePath || !mapped)
     return Fail(ERROR_INVALID_PARAMETER, error);

@@ -70,6 +70,11 @@ enum class LastComponent {
 // not the last component does; *error gets the platform's code otherwise.
 [[nodiscard]] bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error);
 
+// The name of the entry of a host folder that equals name without case: the
+// exact spelling when it exists, else the first match in byte order. False
+// when there is none.
+bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found);
+
 // Fills kind, isLink, info and linkTarget of a MappedPath whose parent and
 // hostName are set (for listings, which know their entries' names already).
 void ClassifyEntry(MappedPath* mapped);

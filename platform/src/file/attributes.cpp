@@ -3,8 +3,6 @@
 
 #include "file/file_private.h"
 
-#include "file/NameCompare.h"
-
 #include <cerrno>
 #include <cstring>
 #include <sys/xattr.h>
@@ -104,9 +102,7 @@ bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error) {
 }
 
 bool IsStorageCard(const MappedPath& mapped) {
-  if (!mapped.isTopLevel || mapped.kind != EntryKind::Folder)
-    return false;
-  return NamesEqual(mapped.name, u"Storage Card") ||
+  return mapped.isTopLevel && mapped.kind == EntryKind::Folder &&
          (ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_TEMPORARY) != 0;
 }
 

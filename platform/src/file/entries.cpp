@@ -2,6 +2,7 @@
 // files.
 
 #include "file/file_private.h"
+#include "storage/StorageCards.h"
 #include "text/Utf.h"
 
 #include <cerrno>
@@ -134,6 +135,32 @@ bool CopyMetadata(int from, int to, DWORD* error) {
   return WriteStoredAttributes(to, ReadStoredAttributes(from) & kSettableAttributes, error);
 }
 
+// A move within one volume takes no room; one onto a storage card from
+// elsewhere needs room there for all it carries.
+bool MoveFitsOnCard(const MappedPath& from, const MappedPath& to) {
+  std::string toCard;
+  std::string fromCard;
+  if (!CardFolderOf(to.hostPath, &toCard) || (CardFolderOf(from.hostPath, &fromCard) && fromCard == toCard))
+    return true;
+  unsigned long long size =
+      from.kind == EntryKind::Folder ? TreeBytes(from.hostPath) : static_cast<unsigned long long>(from.info.st_size);
+  return FitsOnCard(to.hostPath, size);
+}
+
+// A copy onto a storage card must fit as a whole (a partial copy would be
+// deleted anyway), so a full card is known before anything is written or
+// an old target cut short.
+bool CopyFitsOnCard(int source, LPCWSTR target) {
+  MappedPath mapped;
+  DWORD ignored;
+  struct stat info;
+  if (!ResolveDevicePath(target, LastComponent::Name, &mapped, &ignored) || fstat(source, &info) != 0)
+    return true;  // the copy itself reports these
+  unsigned long long size = static_cast<unsigned long long>(info.st_size);
+  unsigned long long replaced = mapped.kind == EntryKind::File ? static_cast<unsigned long long>(mapped.info.st_size) : 0;
+  return FitsOnCard(mapped.hostPath, size > replaced ? size - replaced : 0);
+}
+
 }  // namespace
 
 }  // namespace platform
@@ -208,6 +235,8 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
     return FailWith(ERROR_ALREADY_EXISTS);
   if (from.kind == EntryKind::Folder && to.hostPath.compare(0, from.hostPath.size() + 1, from.hostPath + "/") == 0)
     return FailWith(ERROR_ACCESS_DENIED);  // a folder into itself
+  if (!MoveFitsOnCard(from, to))
+    return FailWith(ERROR_DISK_FULL);
   DeleteClaim claim;
   DWORD error = ERROR_SUCCESS;
   if (!claim.Claim(from, &error))
@@ -228,6 +257,10 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   DWORD error = ERROR_SUCCESS;
   if (!OpenDeviceFile(existingFileName, source, &from, &error))
     return FailWith(error);
+  if (!CopyFitsOnCard(from.fd, newFileName)) {
+    close(from.fd);
+    return FailWith(ERROR_DISK_FULL);
+  }
 
   OpenRequest target;
   target.access = kAccessWrite;

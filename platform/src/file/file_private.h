@@ -100,6 +100,7 @@ struct OpenResult {
   // Where a new file was made, for taking it back when the work fails.
   HostFd parent;
   std::string hostName;
+  std::string cardFolder;  // the storage card the file lies on, or empty
 };
 
 // Opens or creates the file named by fileName as CreateFileW does (checks,

@@ -2,6 +2,8 @@
 
 #include "file/FileObject.h"
 #include "file/file_private.h"
+#include "storage/StorageCards.h"
+#include "storage/Volume.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -140,6 +142,32 @@ ssize_t TransferAll(Transfer transfer, DWORD count, unsigned long long position,
   return static_cast<ssize_t>(done);
 }
 
+// The size of the open file, or -1 when the host cannot say.
+long long SizeOf(const FileObject& file) {
+  struct stat info;
+  return fstat(file.Fd(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// How many of count bytes written at the handle's position fit on the
+// storage card the file lies on (all of them elsewhere).
+DWORD BytesThatFitOnCard(const FileObject& file, DWORD count) {
+  long long size = file.CardFolder().empty() ? -1 : SizeOf(file);
+  if (size < 0)
+    return count;  // on no card, or the write itself will report the failure
+  return static_cast<DWORD>(BytesThatFit(file.CardFolder(), static_cast<unsigned long long>(size), file.Position(), count));
+}
+
+// Whether the card the file lies on has room for the file to end at the
+// handle's position.
+bool CardHoldsEndAtPosition(const FileObject& file) {
+  long long size = file.CardFolder().empty() ? -1 : SizeOf(file);
+  if (size < 0 || file.Position() <= static_cast<unsigned long long>(size))
+    return true;
+  unsigned long long growth = file.Position() - static_cast<unsigned long long>(size);
+  return BytesThatFit(file.CardFolder(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(size),
+                      growth) == growth;
+}
+
 void StoreCount(LPDWORD count, DWORD value) {
   if (count)
     *count = value;
@@ -169,6 +197,7 @@ bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* re
     return false;
   }
   result->fd = fd;
+  CardFolderOf(mapped.hostPath, &result->cardFolder);
   return true;
 }
 
@@ -179,6 +208,8 @@ using namespace platform;
 // --- CreateFileW --------------------------------------------------------------
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+  if (IsVolumePath(fileName))
+    return OpenVolume(fileName, desiredAccess, shareMode, creationDisposition);
   OpenRequest request;
   request.access = ((desiredAccess & GENERIC_READ) ? kAccessRead : 0) | ((desiredAccess & GENERIC_WRITE) ? kAccessWrite : 0);
   request.share = shareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
@@ -191,7 +222,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file = new (std::nothrow) FileObject(opened.fd, request.access);
+  FileObject* file = new (std::nothrow) FileObject(opened.fd, request.access, std::move(opened.cardFolder));
   if (!file) {
     close(opened.fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -246,13 +277,15 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
   int hostError = 0;
   const char* bytes = static_cast<const char*>(buffer);
   int fd = file->Fd();
-  ssize_t done = TransferAll(
-      [&](size_t offset, off_t at) { return pwrite(fd, bytes + offset, bytesToWrite - offset, at); }, bytesToWrite,
-      file->Position(), &hostError);
+  DWORD fits = BytesThatFitOnCard(*file.get(), bytesToWrite);
+  ssize_t done = TransferAll([&](size_t offset, off_t at) { return pwrite(fd, bytes + offset, fits - offset, at); },
+                             fits, file->Position(), &hostError);
   file->SetPosition(file->Position() + done);
   StoreCount(bytesWritten, static_cast<DWORD>(done));
   if (hostError)
     return FailWith(ErrorFromErrno(hostError));
+  if (fits < bytesToWrite)
+    return FailWith(ERROR_DISK_FULL);  // as a full host disk: what fit stays written
   return TRUE;
 }
 
@@ -312,6 +345,8 @@ BOOL SetEndOfFile(HANDLE handle) {
   if (!file->CanWrite())
     return FailWith(ERROR_ACCESS_DENIED);
   std::lock_guard<std::mutex> guard(file->Lock());
+  if (!CardHoldsEndAtPosition(*file.get()))
+    return FailWith(ERROR_DISK_FULL);
   if (ftruncate(file->Fd(), static_cast<off_t>(file->Position())) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;

@@ -1,10 +1,13 @@
 // Free space: the host file system under the device root answers for every
-// store of the device, storage cards included (they are folders of it).
+// store of the device; a storage card with a size limit answers from its
+// limit (never more than the host has).
 
 #include "file/file_private.h"
+#include "storage/StorageCards.h"
 
 #include <vocel/device.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -35,6 +38,19 @@ void Store(PULARGE_INTEGER target, unsigned long long value) {
     target->QuadPart = value;
 }
 
+// A card with a size limit is a disk of that size.
+void ApplyCardLimit(const std::string& hostPath, SpaceInfo* space) {
+  std::string card;
+  unsigned long long limit = CardFolderOf(hostPath, &card) ? CardSizeLimit(card) : 0;
+  if (limit == 0)
+    return;
+  unsigned long long used = TreeBytes(card);
+  unsigned long long left = used >= limit ? 0 : limit - used;
+  space->total = limit;
+  space->free = std::min(space->free, left);
+  space->freeToCaller = std::min(space->freeToCaller, left);
+}
+
 DWORD ClampToDword(unsigned long long value) {
   return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
 }
@@ -60,6 +76,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
   SpaceInfo space;
   if (!QuerySpace(folder.Get(), &space))
     return FALSE;
+  ApplyCardLimit(mapped.hostPath, &space);
   Store(freeBytesAvailableToCaller, space.freeToCaller);
   Store(totalNumberOfBytes, space.total);
   Store(totalNumberOfFreeBytes, space.free);

@@ -3,9 +3,8 @@
 // owned.
 
 #include <vocel/devicemutex.h>
-#include <vocel/device.h>
 
-#include "text/Utf.h"
+#include "ipc/RunFiles.h"
 
 #include <cerrno>
 #include <chrono>
@@ -20,57 +19,26 @@
 
 namespace device {
 
+using platform::ipc::LockRetrying;
+
 namespace {
 
-// Names become hex file names, so no name can reach outside the folder.
-constexpr size_t kMaxNameBytes = 120;
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 // Ownership released by another process wakes no one here; a waiter with a
 // time-out looks again this often.
 constexpr auto kRetryInterval = std::chrono::milliseconds(5);
 
-bool FileStemOf(const char16_t* name, std::string* stem) {
-  if (!name || !name[0])
-    return false;
-  std::string bytes = platform::ToUtf8(name);
-  if (bytes.size() > kMaxNameBytes)
-    return false;
-  static const char kDigits[] = "0123456789abcdef";
-  for (unsigned char byte : bytes) {
-    stem->push_back(kDigits[byte >> 4]);
-    stem->push_back(kDigits[byte & 15]);
-  }
-  return true;
-}
-
-bool EnsureMutexFolder(std::string* folder) {
-  std::string run = RunFolder();
-  mkdir(run.c_str(), 0755);
-  *folder = run + "/mutex";
-  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
-  struct stat status;
-  return lstat(folder->c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid();
-}
-
 int OpenLockFile(const std::string& path) {
   return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-int LockRetrying(int file, int operation) {
-  int result;
-  do {
-    result = flock(file, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
 
 }  // namespace
 
 NamedMutex* NamedMutex::Open(const char16_t* name, bool* existed) {
   std::string stem;
   std::string folder;
-  if (!FileStemOf(name, &stem) || !EnsureMutexFolder(&folder))
+  if (!platform::ipc::RunFileStem(name, &stem) || !platform::ipc::EnsureRunSubfolder("mutex", &folder))
     return nullptr;
   int presence = OpenLockFile(folder + "/" + stem + ".open");
   int owner = OpenLockFile(folder + "/" + stem + ".lock");

@@ -26,6 +26,8 @@ enum class ObjectKind {
   Process,
   File,
   Find,
+  Volume,
+  Internet,
   Other,
 };
 
@@ -60,6 +62,14 @@ class KernelObject {
   // A satisfied wait consumes the signal of an auto-reset event, a mutex or
   // a semaphore; manual-reset objects leave it.
   virtual void OnWaitSatisfiedLocked() {}
+  // Wait-any: takes the signal when the object is signalled, in one step
+  // (another process may compete for a device-wide object's signal).
+  virtual bool TryTakeSignalLocked() {
+    if (!IsSignalledLocked())
+      return false;
+    OnWaitSatisfiedLocked();
+    return true;
+  }
   // A pulse (PulseEvent) releases the threads that wait at that moment
   // without leaving the object signalled. A waiter keeps the pulse count it
   // has seen; the object answers whether a newer pulse is for this waiter

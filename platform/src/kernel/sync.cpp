@@ -54,10 +54,8 @@ class WaitSet {
  private:
   DWORD TryAnyLocked() {
     for (DWORD i = 0; i < m_count; ++i) {
-      if (m_objects[i]->IsSignalledLocked()) {
-        m_objects[i]->OnWaitSatisfiedLocked();
+      if (m_objects[i]->TryTakeSignalLocked())
         return WAIT_OBJECT_0 + i;
-      }
       if (m_objects[i]->TakePulseLocked(m_seenPulses[i]))
         return WAIT_OBJECT_0 + i;
     }
@@ -192,10 +190,17 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 
 // ---- Events ----------------------------------------------------------------------
 
+// Named events are the device's: shared with every process of the root.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  return CreateKernelObject(name, ObjectKind::Event, [&]() -> KernelObject* {
-    return new (std::nothrow) EventObject(manualReset != FALSE, initialState != FALSE, NameOf(name));
+  bool elsewhere = false;
+  HANDLE handle = CreateKernelObject(name, ObjectKind::Event, [&]() -> KernelObject* {
+    if (!name || !*name)
+      return new (std::nothrow) EventObject(manualReset != FALSE, initialState != FALSE, std::u16string());
+    return EventObject::OpenShared(NameOf(name), true, manualReset != FALSE, initialState != FALSE, &elsewhere);
   });
+  if (handle && elsewhere)
+    SetLastError(ERROR_ALREADY_EXISTS);
+  return handle;
 }
 
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
@@ -203,8 +208,12 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  bool existed = false;
   bool wrongKind = false;
-  KernelObject* object = NamedObjectTable::Find(NameOf(name), ObjectKind::Event, &wrongKind);
+  bool elsewhere = false;
+  KernelObject* object = NamedObjectTable::FindOrAdd(NameOf(name), ObjectKind::Event, &existed, &wrongKind, [&] {
+    return EventObject::OpenShared(NameOf(name), false, false, false, &elsewhere);
+  });
   if (!object) {
     SetLastError(wrongKind ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
     return nullptr;

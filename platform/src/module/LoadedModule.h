@@ -9,7 +9,7 @@ namespace platform {
 
 enum class ModuleKind {
   Program,      // the running executable
-  CoreLibrary,  // "coredll.dll": the platform itself
+  Pseudo,       // a library of the device that the platform itself provides ("coredll.dll")
   Code,         // a library mapped with dlopen
   DataFile,     // a file read into memory, a source of resources only
 };

@@ -4,7 +4,7 @@
 
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
-#include "module/CoreDllExports.h"
+#include "module/PseudoModules.h"
 #include "module/ProgramLocation.h"
 
 #include <algorithm>
@@ -20,9 +20,6 @@ namespace platform {
 
 namespace {
 
-constexpr char16_t kCoreName[] = u"coredll.dll";
-constexpr char16_t kCoreStem[] = u"coredll";
-constexpr char16_t kCoreDevicePath[] = u"\\Windows\\coredll.dll";
 constexpr char16_t kSystemFolder[] = u"\\Windows";
 constexpr char16_t kLibraryExtension[] = u".dll";
 
@@ -33,12 +30,6 @@ std::u16string FileNameOf(const std::u16string& path) {
 
 bool HasExtension(const std::u16string& path) {
   return FileNameOf(path).find(u'.') != std::u16string::npos;
-}
-
-bool IsCoreName(const std::u16string& name) {
-  if (name.find(u'\\') != std::u16string::npos)
-    return NamesEqual(name, kCoreDevicePath);
-  return NamesEqual(name, kCoreName) || NamesEqual(name, kCoreStem);
 }
 
 // The whole file, for a data-file module.
@@ -81,11 +72,26 @@ ModuleList& ModuleList::Instance() {
 
 ModuleList::ModuleList()
     : m_program(new LoadedModule(ModuleKind::Program, std::u16string(), std::string(), dlopen(nullptr, RTLD_NOW),
-                                 std::vector<unsigned char>())),
-      m_core(new LoadedModule(ModuleKind::CoreLibrary, kCoreDevicePath, std::string(), nullptr,
-                              std::vector<unsigned char>())) {
+                                 std::vector<unsigned char>())) {
   m_modules.push_back(m_program);
-  m_modules.push_back(m_core);
+  size_t count = 0;
+  const PseudoModules::Entry* table = PseudoModules::Table(&count);
+  for (size_t i = 0; i < count; ++i) {
+    LoadedModule* module = new LoadedModule(ModuleKind::Pseudo, table[i].devicePath, std::string(), nullptr,
+                                            std::vector<unsigned char>());
+    m_pseudo.push_back(module);
+    m_modules.push_back(module);
+  }
+}
+
+LoadedModule* ModuleList::PseudoModule(const std::u16string& name) const {
+  int index = PseudoModules::IndexOf(name);
+  return index < 0 ? nullptr : m_pseudo[static_cast<size_t>(index)];
+}
+
+int ModuleList::PseudoIndexLocked(const LoadedModule* module) const {
+  auto found = std::find(m_pseudo.begin(), m_pseudo.end(), module);
+  return found == m_pseudo.end() ? -1 : static_cast<int>(found - m_pseudo.begin());
 }
 
 LoadedModule* ModuleList::FindLocked(HMODULE module) const {
@@ -157,8 +163,8 @@ void ModuleList::Unload(LoadedModule* module) {
 }
 
 HMODULE ModuleList::Load(const std::u16string& name, LoadAs as, DWORD* error) {
-  if (as == LoadAs::Code && IsCoreName(name))
-    return CoreModule();
+  if (LoadedModule* pseudo = as == LoadAs::Code ? PseudoModule(name) : nullptr)
+    return Handle(pseudo);
   std::string hostPath;
   if (!Locate(name, as, &hostPath, error))
     return nullptr;
@@ -191,7 +197,7 @@ bool ModuleList::Free(HMODULE handle) {
     module = FindLocked(handle);
     if (!module)
       return false;
-    if (module == m_program || module == m_core || --module->m_references > 0)
+    if (module == m_program || module->Kind() == ModuleKind::Pseudo || --module->m_references > 0)
       return true;
     m_modules.erase(std::find(m_modules.begin(), m_modules.end(), module));
   }
@@ -203,8 +209,8 @@ HMODULE ModuleList::Find(const WCHAR* name) {
   if (!name)
     return ProgramModule();
   const std::u16string wanted(name);
-  if (IsCoreName(wanted))
-    return CoreModule();
+  if (LoadedModule* pseudo = PseudoModule(wanted))
+    return Handle(pseudo);
   const bool byPath = wanted.find(u'\\') != std::u16string::npos;
   const std::u16string withExtension = HasExtension(wanted) ? wanted : wanted + kLibraryExtension;
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -234,7 +240,23 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
     *error = ERROR_INVALID_HANDLE;
     return false;
   }
-  *address = module == m_core ? reinterpret_cast<void*>(CoreDllExports::Instance().Find(name)) : module->FindOwnSymbol(name);
+  int pseudo = PseudoIndexLocked(module);
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindNamed(pseudo, name))
+                         : module->FindOwnSymbol(name);
+  if (!*address)
+    *error = ERROR_PROC_NOT_FOUND;
+  return *address != nullptr;
+}
+
+bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD* error) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  LoadedModule* module = FindLocked(handle);
+  if (!module) {
+    *error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  int pseudo = PseudoIndexLocked(module);
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindOrdinal(pseudo, ordinal)) : nullptr;
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;

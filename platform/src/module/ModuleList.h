@@ -1,6 +1,6 @@
 // The modules of the process, by handle. An HMODULE is the address of its
-// LoadedModule; the program's and the platform's own modules are always
-// there and are never unloaded.
+// LoadedModule; the program's and the platform's own (pseudo-)modules are
+// always there and are never unloaded.
 #pragma once
 
 #include "module/LoadedModule.h"
@@ -29,11 +29,12 @@ class ModuleList {
   HMODULE Find(const WCHAR* name);
 
   HMODULE ProgramModule() { return Handle(m_program); }
-  HMODULE CoreModule() { return Handle(m_core); }
 
   // Copies what the caller needs of a module while it cannot be unloaded.
   bool DevicePath(HMODULE module, std::u16string* path);
   bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
+  // Only pseudo-modules export by ordinal.
+  bool FindOrdinal(HMODULE module, WORD ordinal, void** address, DWORD* error);
   bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
   // The resource bytes of the loaded module that hold address.
   bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
@@ -48,11 +49,14 @@ class ModuleList {
   LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
   static void Unload(LoadedModule* module);
   static bool ResourceBytesOf(LoadedModule& module, const unsigned char** data, size_t* size);
+  // The always-loaded pseudo-module of that name, or null.
+  LoadedModule* PseudoModule(const std::u16string& name) const;
+  int PseudoIndexLocked(const LoadedModule* module) const;
 
   std::mutex m_mutex;
-  std::vector<LoadedModule*> m_modules;  // the program and the core library first
+  std::vector<LoadedModule*> m_modules;  // the program and the pseudo-modules first
+  std::vector<LoadedModule*> m_pseudo;   // in the order of PseudoModules::Table
   LoadedModule* m_program;
-  LoadedModule* m_core;
 };
 
 }  // namespace platform

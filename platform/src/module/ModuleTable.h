@@ -25,6 +25,11 @@ bool ModuleResourceBytesContaining(const void* address, const unsigned char** da
 // static initialiser. False when out of memory or the name is taken.
 bool RegisterCoreDllExport(const char* name, FARPROC address);
 
+// Adds an export of one of the layer's pseudo-modules ("coredll.dll",
+// "note_prj.dll", "aygshell.dll"): by its exact name, or by ordinal when
+// name is null. False for an unknown module or a taken name or ordinal.
+bool RegisterPseudoExport(const char16_t* module, const char* name, WORD ordinal, FARPROC address);
+
 }  // namespace platform
 
 using platform::ModuleResourceBytes;

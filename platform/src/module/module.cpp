@@ -67,13 +67,13 @@ BOOL FreeLibrary(HMODULE hLibModule) {
 
 // --- GetProcAddressW -----------------------------------------------------------
 FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
-  if (IsOrdinal(lpProcName)) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
   void* address = nullptr;
   DWORD error = ERROR_SUCCESS;
-  if (!ModuleList::Instance().FindSymbol(hModule, platform::ToUtf8(lpProcName).c_str(), &address, &error)) {
+  bool found = IsOrdinal(lpProcName)
+                   ? ModuleList::Instance().FindOrdinal(hModule, static_cast<WORD>(reinterpret_cast<uintptr_t>(lpProcName)),
+                                                        &address, &error)
+                   : ModuleList::Instance().FindSymbol(hModule, platform::ToUtf8(lpProcName).c_str(), &address, &error);
+  if (!found) {
     SetLastError(error);
     return nullptr;
   }

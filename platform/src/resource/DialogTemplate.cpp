@@ -9,7 +9,7 @@
 
 #include "resource/DialogTemplate.h"
 
-#include "resource/ResourceFormat.h"
+#include "resource/TemplateReader.h"
 
 namespace platform {
 
@@ -20,80 +20,21 @@ constexpr WORD kFirstClassAtom = 0x80;
 
 const WCHAR* const kPredefinedClasses[] = {u"Button", u"Edit", u"Static", u"ListBox", u"ScrollBar", u"ComboBox"};
 
-class TemplateReader {
- public:
-  TemplateReader(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
-
-  bool Word(WORD* value) {
-    if (m_size - m_at < 2)
-      return false;
-    *value = resformat::ReadU16(m_data + m_at);
-    m_at += 2;
-    return true;
-  }
-
-  bool Short(short* value) {
-    WORD word = 0;
-    if (!Word(&word))
-      return false;
-    *value = static_cast<short>(word);
-    return true;
-  }
-
-  bool Dword(DWORD* value) {
-    if (m_size - m_at < 4)
-      return false;
-    *value = resformat::ReadU32(m_data + m_at);
-    m_at += 4;
-    return true;
-  }
-
-  bool Text(std::u16string* text) {
-    for (WORD c = 0; Word(&c);) {
-      if (c == 0)
-        return true;
-      *text += static_cast<char16_t>(c);
-    }
+// 0: absent; 0xFFFF: an ordinal follows; else a text starting with that word.
+bool ReadName(TemplateReader& reader, TemplateName* name) {
+  WORD first = 0;
+  if (!reader.Word(&first))
     return false;
-  }
-
-  // 0: absent; 0xFFFF: an ordinal follows; else a text starting with that word.
-  bool Name(TemplateName* name) {
-    WORD first = 0;
-    if (!Word(&first))
-      return false;
-    if (first == 0)
-      return true;
-    name->present = true;
-    if (first == kOrdinalMark) {
-      name->isOrdinal = true;
-      return Word(&name->ordinal);
-    }
-    name->text += static_cast<char16_t>(first);
-    return Text(&name->text);
-  }
-
-  bool Bytes(size_t count, std::vector<BYTE>* bytes) {
-    if (m_size - m_at < count)
-      return false;
-    bytes->assign(m_data + m_at, m_data + m_at + count);
-    m_at += count;
+  if (first == 0)
     return true;
+  name->present = true;
+  if (first == kOrdinalMark) {
+    name->isOrdinal = true;
+    return reader.Word(&name->ordinal);
   }
-
-  bool AlignTo4() {
-    size_t aligned = (m_at + 3) & ~static_cast<size_t>(3);
-    if (aligned > m_size)
-      return false;
-    m_at = aligned;
-    return true;
-  }
-
- private:
-  const unsigned char* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
+  name->text += static_cast<char16_t>(first);
+  return reader.Text(&name->text);
+}
 
 bool ReadBox(TemplateReader& reader, short* x, short* y, short* cx, short* cy) {
   return reader.Short(x) && reader.Short(y) && reader.Short(cx) && reader.Short(cy) && *cx >= 0 && *cy >= 0;
@@ -104,7 +45,7 @@ bool ReadControl(TemplateReader& reader, DialogControlTemplate* control) {
       !ReadBox(reader, &control->x, &control->y, &control->cx, &control->cy) || !reader.Word(&control->id))
     return false;
   TemplateName className;
-  if (!reader.Name(&className) || !className.present)
+  if (!ReadName(reader, &className) || !className.present)
     return false;
   if (className.isOrdinal) {
     const WCHAR* name = PredefinedClassName(className.ordinal);
@@ -115,7 +56,7 @@ bool ReadControl(TemplateReader& reader, DialogControlTemplate* control) {
     control->className = className.text;
   }
   WORD extra = 0;
-  return reader.Name(&control->title) && reader.Word(&extra) && reader.Bytes(extra, &control->creationData);
+  return ReadName(reader, &control->title) && reader.Word(&extra) && reader.Bytes(extra, &control->creationData);
 }
 
 }  // namespace
@@ -134,10 +75,10 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* result) 
   WORD count = 0;
   if (!reader.Dword(&read.style) || !reader.Dword(&read.exStyle) || !reader.Word(&count) ||
       count > kMaxDialogControls || !ReadBox(reader, &read.x, &read.y, &read.cx, &read.cy) ||
-      !reader.Name(&read.menu) || !reader.Name(&read.className))
+      !ReadName(reader, &read.menu) || !ReadName(reader, &read.className))
     return false;
   TemplateName title;
-  if (!reader.Name(&title) || title.isOrdinal)
+  if (!ReadName(reader, &title) || title.isOrdinal)
     return false;
   read.title = title.text;
   if (read.style & DS_SETFONT) {

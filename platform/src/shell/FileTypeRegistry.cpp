@@ -37,7 +37,11 @@ std::u16string FileTypeRegistry::ExtensionOf(const std::u16string& path) {
 }
 
 std::u16string FileTypeRegistry::ClassOf(const std::u16string& extension) {
-  return extension.empty() ? std::u16string() : DefaultValue(extension);
+  if (extension.empty())
+    return std::u16string();
+  // A class name is one key: a path in it would reach another key.
+  const std::u16string className = DefaultValue(extension);
+  return className.find(u'\\') == std::u16string::npos ? className : std::u16string();
 }
 
 std::u16string FileTypeRegistry::ClassValue(const std::u16string& className, const WCHAR* subKey) {

@@ -67,60 +67,74 @@ void DrawPage(const Canvas& canvas) {
   canvas.Framed(40, 14, 52, 16, kPageEdge, kPageEdge);
 }
 
-void DrawMark(const Canvas& canvas, ShellPicture picture) {
-  switch (picture) {
-    case ShellPicture::Audio:
+void DrawMark(const Canvas& canvas, SystemIcon icon) {
+  switch (icon) {
+    case kIconAudio:
       canvas.Circle(20, 38, 12, kNote);
       canvas.Fill(29, 18, 32, 44, kNote);
       canvas.Fill(29, 18, 40, 22, kNote);
       break;
-    case ShellPicture::Picture:
+    case kIconPicture:
       canvas.Fill(16, 36, 48, 56, kHill);
       canvas.Circle(30, 20, 12, kSun);
       break;
-    case ShellPicture::Document:
+    case kIconDocument:
       for (int y = 22; y <= 50; y += 7)
         canvas.Fill(18, y, 46, y + 3, kLine);
       break;
-    case ShellPicture::Archive:
+    case kIconArchive:
       for (int y = 8; y <= 48; y += 8) {
         canvas.Fill(28, y, 32, y + 4, kZip);
         canvas.Fill(32, y + 4, 36, y + 8, kZip);
       }
       break;
-    case ShellPicture::Program:
+    case kIconProgram:
       canvas.Framed(16, 22, 48, 50, kPage, kTitle);
       canvas.Fill(16, 22, 48, 30, kTitle);
+      break;
+    case kIconWebPage:
+      canvas.Circle(18, 24, 28, kTitle);
+      canvas.Fill(18, 37, 46, 39, kPage);
+      canvas.Fill(31, 24, 33, 52, kPage);
+      break;
+    case kIconLibrary:
+      canvas.Framed(18, 22, 34, 38, kScreen, kTitle);
+      canvas.Framed(30, 36, 46, 52, kScreen, kTitle);
+      break;
+    case kIconShortcut:
+      canvas.Framed(16, 36, 36, 56, kPage, kPageEdge);
+      canvas.Fill(22, 42, 34, 46, kNote);
+      canvas.Fill(30, 42, 34, 54, kNote);
       break;
     default: break;
   }
 }
 
-void Draw(const Canvas& canvas, ShellPicture picture) {
-  switch (picture) {
-    case ShellPicture::Folder: DrawFolder(canvas, false); return;
-    case ShellPicture::OpenFolder: DrawFolder(canvas, true); return;
-    case ShellPicture::StorageCard:
+void Draw(const Canvas& canvas, SystemIcon icon) {
+  switch (icon) {
+    case kIconFolder: DrawFolder(canvas, false); return;
+    case kIconFolderOpen: DrawFolder(canvas, true); return;
+    case kIconStorageCard:
       canvas.Fill(14, 6, 50, 58, kCard);
       canvas.Fill(40, 6, 50, 16, kKey);
       for (int x = 18; x < 46; x += 7)
         canvas.Fill(x, 46, x + 4, 56, kContact);
       return;
-    case ShellPicture::Device:
+    case kIconDevice:
       canvas.Fill(16, 2, 48, 62, kDevice);
       canvas.Fill(20, 8, 44, 40, kScreen);
       canvas.Circle(28, 46, 8, kScreen);
       return;
     default:
       DrawPage(canvas);
-      DrawMark(canvas, picture);
+      DrawMark(canvas, icon);
       return;
   }
 }
 
 }  // namespace
 
-gdi::ArgbImage DrawShellPicture(ShellPicture picture, int size) {
+gdi::ArgbImage DrawShellPicture(SystemIcon icon, int size) {
   gdi::ArgbImage image;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -135,7 +149,7 @@ gdi::ArgbImage DrawShellPicture(ShellPicture picture, int size) {
   HDC hdc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(hdc, bitmap);
   user::FillColor(hdc, RECT{0, 0, size, size}, kKey);
-  Draw(Canvas(hdc, size), picture);
+  Draw(Canvas(hdc, size), icon);
   SelectObject(hdc, previous);
   DeleteDC(hdc);
   gdi::ReadBitmapArgb(bitmap, &image, kKey);

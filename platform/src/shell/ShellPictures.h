@@ -4,14 +4,12 @@
 #pragma once
 
 #include "gdi/ArgbPixels.h"
+#include "shell/SystemIcons.h"
 
 namespace platform::shell {
 
-// The order is the order of the first images of the system image lists.
-enum class ShellPicture { File, Folder, OpenFolder, StorageCard, Device, Audio, Picture, Document, Archive, Program };
-constexpr int kShellPictureCount = 10;
-
-// The picture size x size, transparent around it; empty when it cannot be drawn.
-gdi::ArgbImage DrawShellPicture(ShellPicture picture, int size);
+// The picture of a system icon, size x size, transparent around it; empty
+// when it cannot be drawn.
+gdi::ArgbImage DrawShellPicture(SystemIcon icon, int size);
 
 }  // namespace platform::shell

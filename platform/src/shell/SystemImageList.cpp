@@ -30,8 +30,8 @@ HIMAGELIST MakeList(int size) {
   std::unique_ptr<commctrl::ImageList> list(new (std::nothrow) commctrl::ImageList(size, size, ILC_MASK | ILC_COLOR16));
   if (!list)
     return nullptr;
-  for (int picture = 0; picture < kShellPictureCount; ++picture)
-    list->Put(-1, DrawShellPicture(static_cast<ShellPicture>(picture), size));
+  for (int icon = 0; icon < kSystemIconCount; ++icon)
+    list->Put(-1, DrawShellPicture(static_cast<SystemIcon>(icon), size));
   return commctrl::RegisterImageList(std::move(list), true);
 }
 

@@ -1,6 +1,6 @@
 // The system image lists: one of small and one of large icons, shared by
 // every caller of SHGetFileInfo and never destroyed. They start with the
-// shell's own pictures (in ShellPicture order) and grow by the icons of
+// shell's own pictures (in SystemIcon order) and grow by the icons of
 // file-type registrations as they are met, the same index in both; at most
 // kMaxImages images, after which a registration's icon is not added.
 #pragma once

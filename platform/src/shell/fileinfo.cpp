@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+using namespace platform;
 using namespace platform::shell;
 
 namespace {
@@ -16,17 +17,33 @@ namespace {
 // Type names are at most this long: callers keep them in 32 characters.
 constexpr size_t kMaxTypeName = 31;
 
-struct Extensions {
-  ShellPicture picture;
-  const char16_t* list;  // ".a.b.c."
+struct KnownType {
+  const char16_t* extension;  // lower case, with the dot
+  const char16_t* typeName;   // null: "EXT File"
+  SystemIcon icon;
 };
 
-const Extensions kKinds[] = {
-    {ShellPicture::Audio, u".wav.mp3.ogg.wma.amr.mid.midi.aac.m4a.flac."},
-    {ShellPicture::Picture, u".bmp.jpg.jpeg.png.gif.2bp."},
-    {ShellPicture::Document, u".txt.doc.rtf.pwd.psw.htm.html.xml.ini.log.pdf."},
-    {ShellPicture::Archive, u".zip.cab.7z.rar.gz."},
-    {ShellPicture::Program, u".exe.dll.cpl.lnk."},
+// The device's own table, for types no registration describes.
+const KnownType kKnownTypes[] = {
+    {u".wav", u"Wave Sound", kIconAudio},        {u".mp3", u"MP3 Audio", kIconAudio},
+    {u".ogg", u"OGG Vorbis Audio", kIconAudio},  {u".wma", u"WMA Audio", kIconAudio},
+    {u".amr", u"AMR Audio", kIconAudio},         {u".mid", nullptr, kIconAudio},
+    {u".midi", nullptr, kIconAudio},             {u".aac", nullptr, kIconAudio},
+    {u".m4a", nullptr, kIconAudio},              {u".flac", nullptr, kIconAudio},
+    {u".jpg", u"JPEG Image", kIconPicture},      {u".jpeg", u"JPEG Image", kIconPicture},
+    {u".gif", u"GIF Image", kIconPicture},       {u".bmp", u"Bitmap Image", kIconPicture},
+    {u".png", u"PNG Image", kIconPicture},       {u".2bp", u"2bpp Image", kIconPicture},
+    {u".txt", u"Text Document", kIconDocument},  {u".doc", u"Document", kIconDocument},
+    {u".psw", u"Document", kIconDocument},       {u".pwd", u"Document", kIconDocument},
+    {u".xls", u"Spreadsheet", kIconDocument},    {u".pwi", u"Ink Note", kIconDocument},
+    {u".rtf", nullptr, kIconDocument},           {u".xml", nullptr, kIconDocument},
+    {u".ini", nullptr, kIconDocument},           {u".log", nullptr, kIconDocument},
+    {u".pdf", nullptr, kIconDocument},           {u".htm", u"HTML Document", kIconWebPage},
+    {u".html", u"HTML Document", kIconWebPage},  {u".exe", u"Application", kIconProgram},
+    {u".dll", u"Application Extension", kIconLibrary}, {u".cpl", u"Control Panel Item", kIconLibrary},
+    {u".lnk", u"Shortcut", kIconShortcut},       {u".zip", u"ZIP Archive", kIconArchive},
+    {u".cab", nullptr, kIconArchive},            {u".7z", nullptr, kIconArchive},
+    {u".rar", nullptr, kIconArchive},            {u".gz", nullptr, kIconArchive},
 };
 
 std::u16string Lower(std::u16string text) {
@@ -35,15 +52,13 @@ std::u16string Lower(std::u16string text) {
   return text;
 }
 
-ShellPicture PictureOfExtension(const std::u16string& extension) {
-  if (extension.empty())
-    return ShellPicture::File;
-  const std::u16string wanted = Lower(extension) + u".";
-  for (const Extensions& kind : kKinds) {
-    if (std::u16string(kind.list).find(wanted) != std::u16string::npos)
-      return kind.picture;
+const KnownType* FindKnownType(const std::u16string& extension) {
+  const std::u16string lower = Lower(extension);
+  for (const KnownType& type : kKnownTypes) {
+    if (lower == type.extension)
+      return &type;
   }
-  return ShellPicture::File;
+  return nullptr;
 }
 
 bool IsDevice(const std::u16string& path) {
@@ -59,11 +74,11 @@ bool IsStorageCard(const std::u16string& path, DWORD attributes) {
 
 int IconIndex(const std::u16string& path, DWORD attributes, bool open) {
   if (IsDevice(path))
-    return static_cast<int>(ShellPicture::Device);
+    return kIconDevice;
   if (IsStorageCard(path, attributes))
-    return static_cast<int>(ShellPicture::StorageCard);
+    return kIconStorageCard;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-    return static_cast<int>(open ? ShellPicture::OpenFolder : ShellPicture::Folder);
+    return open ? kIconFolderOpen : kIconFolder;
   const std::u16string extension = FileTypeRegistry::ExtensionOf(path);
   const std::u16string location =
       FileTypeRegistry::ClassValue(FileTypeRegistry::ClassOf(extension), u"DefaultIcon");
@@ -72,16 +87,23 @@ int IconIndex(const std::u16string& path, DWORD attributes, bool open) {
     if (registered >= 0)
       return registered;
   }
-  return static_cast<int>(PictureOfExtension(extension));
+  const KnownType* known = FindKnownType(extension);
+  return known ? known->icon : kIconFile;
 }
 
+// A registration's description wins, then the device's table, then "EXT File".
 std::u16string TypeName(const std::u16string& path, DWORD attributes) {
+  if (IsStorageCard(path, attributes))
+    return u"Storage Card";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return u"Folder";
   const std::u16string extension = FileTypeRegistry::ExtensionOf(path);
   if (extension.empty())
     return u"File";
   std::u16string name = FileTypeRegistry::ClassValue(FileTypeRegistry::ClassOf(extension), nullptr);
+  const KnownType* known = FindKnownType(extension);
+  if (name.empty() && known && known->typeName)
+    name = known->typeName;
   if (name.empty()) {
     name = extension.substr(1);
     for (char16_t& character : name)

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 namespace platform::user {
@@ -41,6 +42,29 @@ T* StateOf(HWND window) {
   return reinterpret_cast<T*>(GetWindowLongW(window, 0));
 }
 void SetStateOf(HWND window, void* state);
+
+// The window procedure of a control whose messages Handle takes with its
+// state: the state is made at WM_CREATE (-1 refuses the creation when
+// memory is short) and freed once Handle has seen WM_DESTROY. Messages
+// before WM_CREATE go to DefWindowProcW.
+template <typename T, LRESULT (*Handle)(HWND, T*, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  T* state = StateOf<T>(window);
+  if (!state) {
+    if (message != WM_CREATE)
+      return DefWindowProcW(window, message, wParam, lParam);
+    state = new (std::nothrow) T;
+    if (!state)
+      return -1;
+    SetStateOf(window, state);
+  }
+  LRESULT result = Handle(window, state, message, wParam, lParam);
+  if (message == WM_DESTROY) {
+    SetStateOf(window, nullptr);
+    delete state;
+  }
+  return result;
+}
 
 // WM_COMMAND to the control's parent: MAKEWPARAM(id, code), the control.
 void NotifyParent(HWND control, UINT code);

@@ -40,7 +40,4 @@ void FocusDialogControl(HWND dialog, HWND control);
 // the first one with WS_TABSTOP.
 HWND FocusTarget(HWND dialog);
 
-// Redraws a window and everything in it (after it was shown).
-void InvalidateTree(HWND window);
-
 }  // namespace platform::user

@@ -71,6 +71,18 @@ bool LocateLocked(Table& table, Menu* menu, UINT item, bool byPosition, Place* p
   return false;
 }
 
+// The place of an item, or false with the last error set.
+bool ItemPlaceLocked(Table& table, HMENU menu, UINT item, bool byPosition, Place* place) {
+  Menu* found = FindLocked(table, menu);
+  if (!found)
+    return false;
+  if (!LocateLocked(table, found, item, byPosition, place)) {
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return false;
+  }
+  return true;
+}
+
 void DestroyLocked(Table& table, HMENU menu, int depth) {
   auto found = table.menus.find(menu);
   if (found == table.menus.end() || depth > 16)
@@ -123,14 +135,9 @@ bool MenuStore::IsMenu(HMENU menu) {
 bool MenuStore::EditItem(HMENU menu, UINT item, bool byPosition, const std::function<void(MenuItem&)>& edit) {
   Table& table = TheTable();
   std::lock_guard<std::mutex> lock(table.mutex);
-  Menu* found = FindLocked(table, menu);
   Place place;
-  if (!found)
+  if (!ItemPlaceLocked(table, menu, item, byPosition, &place))
     return false;
-  if (!LocateLocked(table, found, item, byPosition, &place)) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return false;
-  }
   edit(place.menu->items[place.index]);
   return true;
 }
@@ -164,14 +171,9 @@ bool MenuStore::Insert(HMENU menu, UINT item, bool byPosition, const MenuItem& a
 bool MenuStore::Remove(HMENU menu, UINT item, bool byPosition, HMENU* subMenu) {
   Table& table = TheTable();
   std::lock_guard<std::mutex> lock(table.mutex);
-  Menu* found = FindLocked(table, menu);
   Place place;
-  if (!found)
+  if (!ItemPlaceLocked(table, menu, item, byPosition, &place))
     return false;
-  if (!LocateLocked(table, found, item, byPosition, &place)) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return false;
-  }
   *subMenu = place.menu->items[place.index].subMenu;
   place.menu->items.erase(place.menu->items.begin() + static_cast<ptrdiff_t>(place.index));
   return true;

@@ -8,7 +8,6 @@
 
 #include "user/ControlSupport.h"
 
-#include <new>
 
 namespace platform::user {
 
@@ -347,22 +346,8 @@ LRESULT HandleInput(HWND button, ButtonState* state, UINT message, WPARAM wParam
   }
 }
 
-LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-  ButtonState* state = StateOf<ButtonState>(button);
-  if (!state) {
-    if (message != WM_CREATE)
-      return DefWindowProcW(button, message, wParam, lParam);
-    state = new (std::nothrow) ButtonState;
-    if (!state)
-      return -1;
-    SetStateOf(button, state);
-    return 0;
-  }
+LRESULT HandleButton(HWND button, ButtonState* state, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_DESTROY:
-      SetStateOf(button, nullptr);
-      delete state;
-      return 0;
     case WM_PAINT:
       Paint(button, state);
       return 0;
@@ -446,7 +431,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void RegisterButtonClass() {
-  RegisterSystemClass(WC_BUTTON, ButtonProc);
+  RegisterSystemClass(WC_BUTTON, ControlProc<ButtonState, HandleButton>);
 }
 
 }  // namespace platform::user

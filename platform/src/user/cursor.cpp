@@ -1,47 +1,37 @@
-// The cursor. The device's screen has a stylus and no pointer, so the
-// cursor is a state that programs set (the wait cursor while they work) and
-// read back; it is not drawn. Any thread may set it.
+// The device's one cursor. The screen shows no pointer, so a cursor is only
+// a name: LoadCursorW answers a fixed handle per system cursor, SetCursor
+// records which one is current (the wait cursor while a source opens).
 
-#include "user/ControlSupport.h"
+#include <windows.h>
 
 #include <atomic>
 
 namespace {
 
-std::atomic<HCURSOR> g_cursor{nullptr};
-std::atomic<int> g_showCount{0};
+// Handles of the system cursors: their resource numbers, which no pointer
+// can take.
+HCURSOR SystemCursor(LPCWSTR name) { return reinterpret_cast<HCURSOR>(const_cast<LPWSTR>(name)); }
 
-// The system's cursors are shared icons of the system's own set, so their
-// handles are valid icons too.
-HCURSOR SystemCursor(LPCWSTR name) {
-  if (name == IDC_ARROW)
-    return LoadIconW(nullptr, IDI_APPLICATION);
-  if (name == IDC_WAIT)
-    return LoadIconW(nullptr, IDI_ASTERISK);
-  return nullptr;
-}
+std::atomic<HCURSOR> s_current{SystemCursor(IDC_ARROW)};
+std::atomic<int> s_showCount{0};
 
 }  // namespace
 
 // ------------------------------------------------------------ LoadCursorW
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) {
-  HCURSOR cursor = module ? nullptr : SystemCursor(name);
-  if (!cursor)
+  if (module != nullptr || (name != IDC_ARROW && name != IDC_WAIT)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return cursor;
+    return nullptr;
+  }
+  return SystemCursor(name);
 }
 
 // ------------------------------------------------------------ SetCursor
-HCURSOR SetCursor(HCURSOR cursor) {
-  return g_cursor.exchange(cursor);
-}
+HCURSOR SetCursor(HCURSOR cursor) { return s_current.exchange(cursor); }
 
 // ------------------------------------------------------------ GetCursor
-HCURSOR GetCursor() {
-  return g_cursor.load();
-}
+HCURSOR GetCursor() { return s_current.load(); }
 
 // ------------------------------------------------------------ ShowCursor
-int ShowCursor(BOOL show) {
-  return show ? ++g_showCount : --g_showCount;
-}
+// Only counted: there is no pointer to show or hide.
+int ShowCursor(BOOL show) { return show ? ++s_showCount : --s_showCount; }

@@ -94,12 +94,6 @@ RECT DialogUnitsToPixels(const RECT& units) {
   return RECT{across(units.left), down(units.top), across(units.right), down(units.bottom)};
 }
 
-void InvalidateTree(HWND window) {
-  InvalidateRect(window, nullptr, TRUE);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    InvalidateTree(child);
-}
-
 namespace {
 
 // ---- Creation ----
@@ -243,10 +237,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& dialogTemplate
     FocusDialogControl(dialog, first);
   if (!IsWindow(dialog))
     return nullptr;
-  if (dialogTemplate.style & WS_VISIBLE) {
+  if (dialogTemplate.style & WS_VISIBLE)
     ShowWindow(dialog, SW_SHOW);
-    InvalidateTree(dialog);
-  }
   return dialog;
 }
 
@@ -278,10 +270,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     info.disabledOwner = owner;
     SetDialogInfo(dialog, info);
   }
-  if (!IsWindowVisible(dialog)) {
+  if (!IsWindowVisible(dialog))
     ShowWindow(dialog, SW_SHOW);
-    InvalidateTree(dialog);
-  }
   bool quit = false;
   WPARAM quitCode = 0;
   MSG msg;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace platform::user {
@@ -502,29 +501,18 @@ bool IsEditMessage(UINT message) {
   return message >= EM_GETSEL && message <= EM_GETLIMITTEXT;
 }
 
-LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  EditState* state = StateOf<EditState>(edit);
-  if (!state) {
-    if (message != WM_CREATE)
-      return DefWindowProcW(edit, message, wParam, lParam);
-    state = new (std::nothrow) EditState;
-    if (!state)
-      return -1;
-    const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
-      state->text = create->lpszName;
-    if (create && (create->style & ES_PASSWORD))
-      state->passwordChar = u'*';
-    SetStateOf(edit, state);
-    return 0;
-  }
+void Create(EditState* state, const CREATESTRUCTW* create) {
+  if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
+    state->text = create->lpszName;
+  if (create && (create->style & ES_PASSWORD))
+    state->passwordChar = u'*';
+}
+
+LRESULT HandleEdit(HWND edit, EditState* state, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsEditMessage(message))
     return HandleEditMessage(edit, state, message, wParam, lParam);
   switch (message) {
-    case WM_DESTROY:
-      SetStateOf(edit, nullptr);
-      delete state;
-      return 0;
+    case WM_CREATE: Create(state, reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
     case WM_PAINT: Paint(edit, state); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
@@ -573,7 +561,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 void RegisterEditClass() {
-  RegisterSystemClass(WC_EDIT, EditProc);
+  RegisterSystemClass(WC_EDIT, ControlProc<EditState, HandleEdit>);
 }
 
 }  // namespace platform::user

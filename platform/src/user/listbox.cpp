@@ -8,7 +8,6 @@
 #include "user/ControlSupport.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace platform::user {
@@ -323,24 +322,10 @@ bool IsListMessage(UINT message) {
   return message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT;
 }
 
-LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-  ListBoxState* state = StateOf<ListBoxState>(list);
-  if (!state) {
-    if (message != WM_CREATE)
-      return DefWindowProcW(list, message, wParam, lParam);
-    state = new (std::nothrow) ListBoxState;
-    if (!state)
-      return -1;
-    SetStateOf(list, state);
-    return 0;
-  }
+LRESULT HandleListBox(HWND list, ListBoxState* state, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsListMessage(message))
     return HandleListMessage(list, state, message, wParam, lParam);
   switch (message) {
-    case WM_DESTROY:
-      SetStateOf(list, nullptr);
-      delete state;
-      return 0;
     case WM_PAINT: Paint(list, state); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
@@ -383,7 +368,7 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 void RegisterListBoxClass() {
-  RegisterSystemClass(WC_LISTBOX, ListBoxProc);
+  RegisterSystemClass(WC_LISTBOX, ControlProc<ListBoxState, HandleListBox>);
 }
 
 }  // namespace platform::user

@@ -104,10 +104,15 @@ std::u16string Text(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
 }
 
-// SDL's drivers without a display; the layer's tests run on them.
+// Nobody watches the screen: no desktop window is wanted (VOCEL_DISPLAY=none)
+// or SDL's drivers without a display are chosen (the tests run on them).
+// A screen that stays in memory only because the host has no display still
+// takes answers from the device tool.
 bool ScreenIsHeadless() {
+  const char* display = std::getenv("VOCEL_DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  return (display && std::strcmp(display, "none") == 0) ||
+         (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0));
 }
 
 // ---- The box ----
@@ -273,7 +278,6 @@ int AnswerOnScreen(const device::MessageBoxRecord& record, device::MessageBoxAns
   HWND window = CreateDialogIndirectParamW(nullptr, &box.head, owner, BoxProc, reinterpret_cast<LPARAM>(&setup));
   if (window) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    InvalidateTree(window);
     UpdateWindow(window);
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       UpdateWindow(child);

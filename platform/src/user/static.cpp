@@ -10,7 +10,6 @@
 
 #include "user/ControlSupport.h"
 
-#include <new>
 
 namespace platform::user {
 
@@ -113,22 +112,8 @@ void Paint(HWND control, StaticState* state) {
   EndPaint(control, &paint);
 }
 
-LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  StaticState* state = StateOf<StaticState>(control);
-  if (!state) {
-    if (message != WM_CREATE)
-      return DefWindowProcW(control, message, wParam, lParam);
-    state = new (std::nothrow) StaticState;
-    if (!state)
-      return -1;
-    SetStateOf(control, state);
-    return 0;
-  }
+LRESULT HandleStatic(HWND control, StaticState* state, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_DESTROY:
-      SetStateOf(control, nullptr);
-      delete state;
-      return 0;
     case WM_PAINT:
       Paint(control, state);
       return 0;
@@ -176,7 +161,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void RegisterStaticClass() {
-  RegisterSystemClass(WC_STATIC, StaticProc);
+  RegisterSystemClass(WC_STATIC, ControlProc<StaticState, HandleStatic>);
 }
 
 }  // namespace platform::user

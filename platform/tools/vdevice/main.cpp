@@ -7,12 +7,17 @@
 //   vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>
 //   vdevice reg delete <KEY> [name]   without a name: the key and its subtree
 //   vdevice reg list <KEY>
+//   vdevice card insert <NAME> [SIZE] a storage card appears as "\<NAME>";
+//                                     SIZE (bytes, or with K, M or G) limits it
+//   vdevice card remove <NAME>        the card's folder goes (its files wait)
+//   vdevice card list                 the inserted cards: name, tab, size limit
 //   vdevice clock [set <time> | advance <duration> | factor <x> | zone host|<+-HH:MM> | reset]
 //                                     the device clock (time: YYYY-MM-DD HH:MM[:SS], local;
 //                                     duration: <n>[s|m|h|d])
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
 //   vdevice power [on | suspend]      the device's power state
+//   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
 //   vdevice [--pid N] drag X1 Y1 X2 Y2
@@ -25,6 +30,7 @@
 // commands go to the program of this device whose screen was used last (or
 // to process N); key names are listed in the README.
 
+#include "CardCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
 #include "RegCommand.h"
@@ -47,10 +53,12 @@ int Usage() {
                "       vdevice reg set <KEY> <name> sz|expand_sz|dword|binary|multi_sz <value>\n"
                "       vdevice reg delete <KEY> [name]\n"
                "       vdevice reg list <KEY>\n"
+               "       vdevice card insert <NAME> [SIZE] | remove <NAME> | list\n"
                "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | suspend]\n"
+               "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
@@ -93,11 +101,15 @@ int main(int argc, char** argv) {
   int result = 2;
   if (command == "reg" && argc >= 3)
     result = RunRegCommand(argc - 2, argv + 2);
+  else if (command == "card" && argc >= 3)
+    result = RunCardCommand(argc - 2, argv + 2);
   else if (command == "clock")
     result = RunClockCommand(argc - 2, argv + 2);
   else if (command == "notify")
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
+  else if (command == "led")
+    result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
 }

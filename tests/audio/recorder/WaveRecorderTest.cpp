@@ -5,10 +5,12 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <vocel/cards.h>
 #include <windows.h>
 
 #include "../player/PlayerTestSupport.h"
 #include "RecorderTestSupport.h"
+#include "app/RecordingPath.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/recorder/Recorder.h"
@@ -216,6 +218,14 @@ TEST_F(RecorderTest, OpenOntoAnExistingFileFailsAndLeavesItAlone) {
   EXPECT_FALSE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
   EXPECT_EQ(DWORD(IDS_ERR_CREATE_FILE), TheErrorStack->GetLastCode());
   EXPECT_EQ("keep", testing_support::ReadHostFile(Host()));
+  // Hidden but not empty: no claim of a name either.
+  ASSERT_TRUE(SetFileAttributesW(kPath, FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_FALSE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  EXPECT_EQ("keep", testing_support::ReadHostFile(Host()));
+  // Empty but visible: somebody's file all the same.
+  ASSERT_TRUE(testing_support::WriteHostFile(Host(), ""));
+  ASSERT_TRUE(SetFileAttributesW(kPath, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
 }
 
 TEST_F(RecorderTest, LevelMonitorRunsWithoutFileOrEncoder) {
@@ -336,6 +346,38 @@ TEST_F(RecorderTest, FullStorageStopsWithEncodeErrorAndKeepsAReadableFile) {
   const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_GT(decoded.frames, kRate) << "what was encoded before the failure is kept";
+}
+
+// A storage card runs full while recording: the same end as a full disk, on
+// a card of 64 KB named through the recording path like any recording.
+TEST_F(RecorderTest, FullCardStopsWithEncodeErrorAndKeepsAReadableFile) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small", 64 * 1024, &error)) << error;
+  RecordingPath naming;
+  RecordingPathRequest request = {nullptr, u"\\Small", u"Recording", nullptr, u"ogg", nullptr, 0};
+  ASSERT_TRUE(naming.Prepare(request));
+  ASSERT_EQ(std::u16string(naming.GetPath()), u"\\Small\\Recording.ogg");
+  recordertest::UseInput("noise");
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(naming.GetPath(), u"OGG encoder", OggFormat())) << "takes over the claimed name";
+  ASSERT_TRUE(m_recorder->Start());
+  for (int step = 0; step < 600; ++step) {
+    if (!recordertest::Advance(100, m_probe))
+      break;
+  }
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EXPECT_EQ(DWORD(IDS_ERR_ENCODE), TheErrorStack->GetLastCode());
+  DWORD attributes = GetFileAttributesW(naming.GetPath());
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+  EXPECT_FALSE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  const std::string host = testing_support::HostPath("\\Small\\Recording.ogg");
+  EXPECT_LE(testing_support::ReadHostFile(host).size(), 64u * 1024);
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(host);
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_GT(decoded.frames, kRate) << "what was encoded before the card ran full is kept";
+  naming.SetPath(naming.GetPath());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(naming.GetPath())) << "a used name is never cleaned away";
 }
 
 // The last pages only reach storage when the recording is finished: a file

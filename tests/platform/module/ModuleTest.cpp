@@ -164,6 +164,38 @@ TEST(Module, CoreLibraryIsAlwaysLoadedAndOffersRegisteredExports) {
   EXPECT_EQ(GetModuleHandleW(u"coredll.dll"), core) << "the platform's own library is never unloaded";
 }
 
+LPCWSTR Ordinal(WORD ordinal) {
+  return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(ordinal));
+}
+
+// The device's own libraries answer the ordinals programs import them by;
+// nothing else does.
+TEST(Module, PseudoModulesAnswerTheirOrdinals) {
+  struct {
+    const char16_t* module;
+    WORD ordinal;
+    const char16_t* path;
+  } const exports[] = {
+      {u"Note_prj.dll", 7, u"\\Windows\\note_prj.dll"},
+      {u"note_prj", 8, u"\\Windows\\note_prj.dll"},
+      {u"aygshell.dll", 2006, u"\\Windows\\aygshell.dll"},
+  };
+  for (const auto& wanted : exports) {
+    HMODULE module = LoadLibraryW(wanted.module);
+    ASSERT_NE(module, nullptr) << "pseudo-modules are always there";
+    EXPECT_EQ(GetModuleHandleW(wanted.module), module);
+    EXPECT_EQ(ModulePath(module), wanted.path);
+    EXPECT_NE(GetProcAddressW(module, Ordinal(wanted.ordinal)), nullptr);
+    EXPECT_EQ(GetProcAddressW(module, Ordinal(9999)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleW(wanted.module), module) << "never unloaded";
+  }
+  EXPECT_EQ(GetProcAddressW(GetModuleHandleW(u"note_prj.dll"), Ordinal(7)),
+            reinterpret_cast<FARPROC>(GetProcAddressW(GetModuleHandleW(u"note_prj.dll"), u"FindFirstFlashCard")));
+  EXPECT_EQ(GetProcAddressW(GetModuleHandleW(u"coredll.dll"), Ordinal(7)), nullptr) << "ordinals are per module";
+}
+
 TEST(Module, ProgramOutsideTheDeviceAnswersAPathInItsProgramFolder) {
   HMODULE program = GetModuleHandleW(nullptr);
   ASSERT_NE(program, nullptr);

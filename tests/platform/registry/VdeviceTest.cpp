@@ -179,12 +179,33 @@ TEST(VdeviceTool, BadArgumentsAnswerUsage) {
            {"reg", "set", "HKLM\\Software", "x", "binary", "0g"},
            {"reg", "set", "HKLM\\Software", "x", "qword", "1"},
            {"reg", "delete", "HKLM"},
+           {"card", "insert"},
+           {"card", "remove", "a", "b"},
+           {"card", "eject", "a"},
        }) {
     EXPECT_EQ(RunTool(arguments).exitCode, 2) << (arguments.empty() ? "" : arguments.back());
   }
   HKEY software;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &software), ERROR_FILE_NOT_FOUND)
       << "nothing was written";
+}
+
+// Cards that another process inserts and removes appear in this one at once.
+TEST(VdeviceTool, CardsComeAndGoForEveryProcess) {
+  EXPECT_EQ(RunTool({"card", "list"}).output, "Storage Card\t0\n");
+  ToolRun inserted = RunTool({"card", "insert", "SD Card", "2M"});
+  EXPECT_EQ(inserted.exitCode, 0);
+  EXPECT_EQ(GetFileAttributesW(u"\\SD Card"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY);
+  ULARGE_INTEGER total = {};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\SD Card", nullptr, &total, nullptr));
+  EXPECT_EQ(total.QuadPart, 2u << 20);
+  EXPECT_EQ(RunTool({"card", "list"}).output, "SD Card\t2097152\nStorage Card\t0\n");
+
+  EXPECT_EQ(RunTool({"card", "remove", "sd card"}).exitCode, 0);
+  EXPECT_EQ(GetFileAttributesW(u"\\SD Card"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(RunTool({"card", "remove", "SD Card"}).exitCode, 1) << "not inserted";
+  EXPECT_EQ(RunTool({"card", "insert", "SD Card", "lots"}).exitCode, 1);
+  EXPECT_EQ(RunTool({"card", "insert", "My Documents"}).exitCode, 1) << "a plain folder has that name";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// SHGetFileInfoW: the system image lists, the icon of each kind of item
-// (also for paths that do not exist, described by their attributes), type
-// names from the registrations or made from the extension.
+// SHGetFileInfoW beyond the type names (ShellTest.cpp): the system image
+// lists and their icons, the device and its cards, items read from the file
+// system, and registrations that name too much.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,12 +8,13 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "shell/SystemIcons.h"
+
 #include <string>
 
 namespace {
 
-// The first images of the system lists.
-enum Picture { File, Folder, OpenFolder, StorageCard, Device, Audio, Image, Document, Archive, Program };
+using namespace platform;
 
 struct KindCase {
   const char* name;
@@ -24,9 +25,9 @@ struct KindCase {
   const char16_t* typeName;
 };
 
-class FileInfoKinds : public testing::TestWithParam<KindCase> {};
+class ShellFileInfoKinds : public testing::TestWithParam<KindCase> {};
 
-TEST_P(FileInfoKinds, GiveTheirIconAndTypeName) {
+TEST_P(ShellFileInfoKinds, GiveTheirIconAndTypeName) {
   SHFILEINFOW info = {};
   const UINT flags = SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_SMALLICON | GetParam().flags;
   ASSERT_NE(SHGetFileInfoW(GetParam().path, GetParam().attributes, &info, sizeof info, flags), 0u);
@@ -35,23 +36,23 @@ TEST_P(FileInfoKinds, GiveTheirIconAndTypeName) {
 }
 
 const KindCase kKindCases[] = {
-    {"TheDevice", u"\\", FILE_ATTRIBUTE_DIRECTORY, 0, Device, u"Folder"},
-    {"AStorageCard", u"\\Storage Card", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, StorageCard, u"Folder"},
-    {"AFolder", u"\\NonExist", FILE_ATTRIBUTE_DIRECTORY, 0, Folder, u"Folder"},
-    {"AnOpenFolder", u"\\NonExist", FILE_ATTRIBUTE_DIRECTORY, SHGFI_OPENICON, OpenFolder, u"Folder"},
-    {"ATemporaryFolderDeeper", u"\\a\\Temp", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, Folder, u"Folder"},
-    {"Audio", u"\\My Documents\\Memo 1.WAV", FILE_ATTRIBUTE_NORMAL, 0, Audio, u"WAV File"},
-    {"OggAudio", u"\\x.ogg", FILE_ATTRIBUTE_NORMAL, 0, Audio, u"OGG File"},
-    {"APicture", u"\\x.jpeg", FILE_ATTRIBUTE_NORMAL, 0, Image, u"JPEG File"},
-    {"AProgram", u"\\Windows\\x.exe", FILE_ATTRIBUTE_NORMAL, 0, Program, u"EXE File"},
-    {"NoExtension", u"\\NonExist", FILE_ATTRIBUTE_NORMAL, 0, File, u"File"},
-    {"AnUnknownExtension", u"\\x.qqq", FILE_ATTRIBUTE_NORMAL, 0, File, u"QQQ File"},
-    {"ADotInAFolderName", u"\\a.b\\c", FILE_ATTRIBUTE_NORMAL, 0, File, u"File"},
+    {"TheDevice", u"\\", FILE_ATTRIBUTE_DIRECTORY, 0, kIconDevice, u"Folder"},
+    {"AStorageCard", u"\\Storage Card", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, kIconStorageCard,
+     u"Storage Card"},
+    {"ATemporaryFolderDeeper", u"\\a\\Temp", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, kIconFolder,
+     u"Folder"},
+    {"OggAudio", u"\\x.OGG", FILE_ATTRIBUTE_NORMAL, 0, kIconAudio, u"OGG Vorbis Audio"},
+    {"AudioOutsideTheTable", u"\\x.flac", FILE_ATTRIBUTE_NORMAL, 0, kIconAudio, u"FLAC File"},
+    {"APicture", u"\\x.jpeg", FILE_ATTRIBUTE_NORMAL, 0, kIconPicture, u"JPEG Image"},
+    {"AWebPage", u"\\x.htm", FILE_ATTRIBUTE_NORMAL, 0, kIconWebPage, u"HTML Document"},
+    {"ALibrary", u"\\Windows\\x.dll", FILE_ATTRIBUTE_NORMAL, 0, kIconLibrary, u"Application Extension"},
+    {"AShortcut", u"\\x.lnk", FILE_ATTRIBUTE_NORMAL, 0, kIconShortcut, u"Shortcut"},
+    {"AnArchive", u"\\x.zip", FILE_ATTRIBUTE_NORMAL, 0, kIconArchive, u"ZIP Archive"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, FileInfoKinds, testing::ValuesIn(kKindCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ShellFileInfoKinds, testing::ValuesIn(kKindCases),
                          [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
-TEST(FileInfo, TheSystemListsAreSharedAndSizedForTheirIcons) {
+TEST(SystemImageLists, AreSharedAndSizedForTheirIcons) {
   SHFILEINFOW info = {};
   const HIMAGELIST small = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoW(u"\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
@@ -69,12 +70,12 @@ TEST(FileInfo, TheSystemListsAreSharedAndSizedForTheirIcons) {
   EXPECT_EQ(cx, GetSystemMetrics(SM_CXSMICON));
   ASSERT_TRUE(ImageList_GetIconSize(large, &cx, &cy));
   EXPECT_EQ(cx, GetSystemMetrics(SM_CXICON));
-  EXPECT_GE(ImageList_GetImageCount(small), Program + 1);
+  EXPECT_GE(ImageList_GetImageCount(small), int(kSystemIconCount));
   EXPECT_FALSE(ImageList_Destroy(small)) << "the system's lists are never destroyed";
   EXPECT_EQ(ImageList_GetImageCount(small), ImageList_GetImageCount(large));
 }
 
-TEST(FileInfo, AnExistingItemIsReadFromTheFileSystem) {
+TEST(ShellFileInfo, AnExistingItemIsReadFromTheFileSystem) {
   ASSERT_TRUE(CreateDirectoryW(u"\\Recordings", nullptr));
   HANDLE file = CreateFileW(u"\\Recordings\\Memo.wav", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -84,7 +85,7 @@ TEST(FileInfo, AnExistingItemIsReadFromTheFileSystem) {
   ASSERT_NE(SHGetFileInfoW(u"\\Recordings", 0, &info, sizeof info,
                            SHGFI_SYSICONINDEX | SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME | SHGFI_SMALLICON),
             0u);
-  EXPECT_EQ(info.iIcon, Folder);
+  EXPECT_EQ(info.iIcon, kIconFolder);
   EXPECT_TRUE(info.dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(std::u16string(info.szDisplayName), u"Recordings");
 
@@ -93,7 +94,7 @@ TEST(FileInfo, AnExistingItemIsReadFromTheFileSystem) {
                            SHGFI_ICON | SHGFI_SMALLICON | SHGFI_TYPENAME),
             0u)
       << "without SHGFI_USEFILEATTRIBUTES the given attributes do not count";
-  EXPECT_EQ(info.iIcon, Audio);
+  EXPECT_EQ(info.iIcon, kIconAudio);
   ASSERT_NE(info.hIcon, nullptr);
   EXPECT_TRUE(DestroyIcon(info.hIcon));
 
@@ -102,7 +103,7 @@ TEST(FileInfo, AnExistingItemIsReadFromTheFileSystem) {
   EXPECT_EQ(SHGetFileInfoW(u"\\", 0, &info, sizeof info - 1, SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES), 0u);
 }
 
-TEST(FileInfo, ARegisteredTypeNamesItselfCutToItsField) {
+TEST(ShellFileInfo, ARegisteredTypeNamesItselfCutToItsFieldAndAClassNamesOneKey) {
   HKEY key = nullptr;
   DWORD made = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u".vrec", 0, nullptr, 0, 0, nullptr, &key, &made), ERROR_SUCCESS);
@@ -121,6 +122,17 @@ TEST(FileInfo, ARegisteredTypeNamesItselfCutToItsField) {
                            SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES),
             0u);
   EXPECT_EQ(std::u16string(info.szTypeName), description.substr(0, 31));
+
+  // A class "name" that is a path reaches no other key.
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u".vpath", 0, nullptr, 0, 0, nullptr, &key, &made), ERROR_SUCCESS);
+  const std::u16string path = u"vrecfile\\..\\vrecfile";
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  ASSERT_NE(SHGetFileInfoW(u"\\a.vpath", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                           SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES),
+            0u);
+  EXPECT_EQ(std::u16string(info.szTypeName), u"VPATH File");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class Controls : public user_test::WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    m_parent = MakeWindow(WS_POPUP, nullptr, 0, u"", RECT{0, 0, 200, 200});
+    m_parent = MakeWindow(WS_POPUP | WS_VISIBLE, nullptr, 0, u"", RECT{0, 0, 200, 200});
   }
 
   HWND Control(const WCHAR* className, DWORD style, int id, const WCHAR* text = u"", RECT rect = {0, 0, 80, 20}) {

@@ -12,6 +12,7 @@
 #include "resource/DialogTemplate.h"
 #include "resource/resource_private.h"
 #include "support/ScreenSupport.h"
+#include "support/TestDevice.h"
 
 #include <cstring>
 #include <string>
@@ -122,10 +123,54 @@ TEST_P(DamagedTemplate, IsRefused) {
   bytes[GetParam().offset + 1] = static_cast<unsigned char>(GetParam().value >> 8);
   platform::DialogTemplate read;
   EXPECT_FALSE(platform::ParseDialogTemplate(bytes.data(), bytes.size(), &read));
-  SetLastError(0);
-  EXPECT_EQ(CreateDialogIndirectParamW(m_resources, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), nullptr,
-                                       LogProc, 0),
-            nullptr);
+}
+
+// A language module whose dialog says it has three controls where it has
+// two: the dialog manager reads it within the resource and refuses it.
+uint32_t Crc32(const std::string& bytes, size_t from) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+TEST_F(DialogFixture, ADamagedTemplateOfALanguageModuleMakesNoDialog) {
+  std::string bytes = testing_support::ReadHostFile(std::string(VOCEL_BUILD_DIR) + "/tests/uires/UiTest.mui");
+  ASSERT_GT(bytes.size(), 32u);
+  size_t directory = U32At(bytes, 16);
+  bool damaged = false;
+  for (uint32_t i = 0; i < U32At(bytes, 12); ++i) {
+    size_t entry = directory + 16 * i;
+    if (U32At(bytes, entry) == 5 && U32At(bytes, entry + 4) == IDD_OUTSIDE) {
+      bytes[U32At(bytes, entry + 8) + 8] = 3;  // the control count
+      damaged = true;
+    }
+  }
+  ASSERT_TRUE(damaged);
+  uint32_t crc = Crc32(bytes, 32);
+  std::memcpy(&bytes[28], &crc, 4);
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\Damaged.mui"), bytes));
+  HMODULE module = LoadLibraryExW(u"\\My Documents\\Damaged.mui", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  const DLGTEMPLATE* dialogTemplate = static_cast<const DLGTEMPLATE*>(
+      LockResource(LoadResource(module, FindResourceW(module, MAKEINTRESOURCEW(IDD_OUTSIDE), RT_DIALOG))));
+  ASSERT_NE(dialogTemplate, nullptr);
+  EXPECT_EQ(CreateDialogIndirectParamW(module, dialogTemplate, nullptr, LogProc, 0), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+  EXPECT_EQ(CreateDialogParamW(module, MAKEINTRESOURCEW(IDD_OUTSIDE), nullptr, LogProc, 0), nullptr);
+  HWND intact = CreateDialogParamW(module, MAKEINTRESOURCEW(IDD_CONTROLS), nullptr, LogProc, 0);
+  EXPECT_NE(intact, nullptr);
+  DestroyWindow(intact);
+  FreeLibrary(module);
 }
 
 // The head: style (0), extended style (4), count (8), x, y, cx (14), cy (16);
@@ -169,8 +214,9 @@ TEST_F(DialogFixture, CreatesEveryControlInDialogUnitsWithTheTemplateFont) {
     HWND control = GetDlgItem(dialog, id);
     ASSERT_NE(control, nullptr) << id;
     GetClassNameW(control, className, 32);
-    if (std::u16string(className) != u"msctls_updown32")
+    if (std::u16string(className) != u"msctls_updown32") {
       EXPECT_NE(SendMessageW(control, WM_GETFONT, 0, 0), 0) << id;
+    }
   }
   EXPECT_NE(SendDlgItemMessageW(dialog, IDC_ICON, STM_GETICON, 0, 0), 0);  // loaded from the module
   EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_SPINNER, UDM_GETBUDDY, 0, 0),
@@ -295,8 +341,9 @@ TEST_P(DialogKeys, MoveTheFocusOrPressAButton) {
   m_log.Clear();
   MSG msg{focus, WM_KEYDOWN, key.key, 1, 0, {0, 0}};
   EXPECT_TRUE(IsDialogMessageW(dialog, &msg));
-  if (key.focusAfter)
+  if (key.focusAfter) {
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, key.focusAfter));
+  }
   // Presses only: the controls also report their focus with WM_COMMAND.
   std::vector<int> pressed;
   for (const user_test::Logged& entry : m_log.Entries()) {

@@ -387,8 +387,11 @@ LRESULT CALLBACK OwnerDrawProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 TEST(MenuOwnerDraw, OwnerMeasuresAndDrawsItsItems) {
   OwnerDraw seen;
-  HWND owner = CreateWindowExW(0, u"Static", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  SetWindowLongW(owner, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerDrawProc));
+  WNDCLASSW ownerClass = {};
+  ownerClass.lpfnWndProc = OwnerDrawProc;
+  ownerClass.lpszClassName = u"OwnerDraws";
+  ASSERT_NE(RegisterClassW(&ownerClass), 0);
+  HWND owner = CreateWindowExW(0, u"OwnerDraws", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongW(owner, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_OWNERDRAW, 17, reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(0xC0FFEE)));
@@ -399,6 +402,7 @@ TEST(MenuOwnerDraw, OwnerMeasuresAndDrawsItsItems) {
   EXPECT_EQ(seen.item, reinterpret_cast<HWND>(menu));
   DestroyMenu(menu);
   DestroyWindow(owner);
+  UnregisterClassW(u"OwnerDraws", nullptr);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {240, 320, 0xb27b8d8a9f6207cfull, 0x6ac429862741e44eull, 0xaf77130a373dc030ull, 0x7b8647914c49be34ull},
-    {480, 640, 0xf02ede144fb1390aull, 0xd855817afb5b9155ull, 0xa54f2c06dcca6f24ull, 0xca7050558c3fa01bull},
+    {240, 320, 0xbfc76ac5ca98dbd5ull, 0x8582f2b3420d4f1aull, 0x508fcae6e00b1844ull, 0x3b46b18766543d97ull},
+    {480, 640, 0xaf5663a9ab476267ull, 0x569f754044690119ull, 0xa9bb0394d3c12055ull, 0xd2aef8980738c4ceull},
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) {
@@ -77,13 +77,6 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Everything drawn again, parents before children.
-void RedrawAll(HWND window) {
-  InvalidateRect(window, nullptr, TRUE);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    RedrawAll(child);
 }
 
 INT_PTR CALLBACK FillControls(HWND dialog, UINT message, WPARAM, LPARAM) {
@@ -130,7 +123,6 @@ class Screenshot : public testing::TestWithParam<Screen> {
   HWND Backdrop() {
     HWND window = CreateWindowExW(0, kBackdropClass, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    InvalidateRect(window, nullptr, TRUE);
     m_windows.push_back(window);
     return window;
   }
@@ -147,8 +139,6 @@ TEST_P(Screenshot, DialogWithEachControl) {
   ASSERT_NE(dialog, nullptr) << GetLastError();
   m_windows.push_back(dialog);
   ShowWindow(dialog, SW_SHOW);
-  PumpUntilIdle();
-  RedrawAll(dialog);  // the dialog first, then its controls over it
   PumpUntilIdle();
   ExpectScreen(NameOf(GetParam(), "dialog"), GetParam().dialog);
 }

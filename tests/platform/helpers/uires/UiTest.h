@@ -2,6 +2,7 @@
 #pragma once
 
 #define IDI_TEST 1
+#define IDS_TEST_TITLE 1  // a frame window's icon and title share their id
 #define IDS_KEY_SAVE 101
 #define IDS_KEY_MENU 102
 

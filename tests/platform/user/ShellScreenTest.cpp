@@ -21,7 +21,7 @@ using user_test::Expected;
 using user_test::kLParam;
 using user_test::kWParam;
 
-class Shell : public testing::Test {
+class ShellScreen : public testing::Test {
  protected:
   void SetUp() override {
     PumpUntilIdle();
@@ -82,7 +82,7 @@ class Shell : public testing::Test {
 
 // ---- Soft-key bars ----
 
-TEST_F(Shell, BarLiesAcrossTheBottomAndGoesWithItsOwner) {
+TEST_F(ShellScreen, BarLiesAcrossTheBottomAndGoesWithItsOwner) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
   RECT place;
@@ -97,7 +97,7 @@ TEST_F(Shell, BarLiesAcrossTheBottomAndGoesWithItsOwner) {
   EXPECT_FALSE(IsWindow(bar));
 }
 
-TEST_F(Shell, SoftKeysSendTheirCommandsToTheOwner) {
+TEST_F(ShellScreen, SoftKeysSendTheirCommandsToTheOwner) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
   m_log.Clear();
@@ -109,7 +109,7 @@ TEST_F(Shell, SoftKeysSendTheirCommandsToTheOwner) {
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{IDM_SAVE, IDM_SAVE}));
 }
 
-TEST_F(Shell, AKeyWithAPopUpOpensItAboveTheBar) {
+TEST_F(ShellScreen, AKeyWithAPopUpOpensItAboveTheBar) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
   m_log.Clear();
@@ -123,7 +123,7 @@ TEST_F(Shell, AKeyWithAPopUpOpensItAboveTheBar) {
   EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_OPEN));
 }
 
-TEST_F(Shell, ButtonsChangeTheirTextCommandAndState) {
+TEST_F(ShellScreen, ButtonsChangeTheirTextCommandAndState) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
   WCHAR text[16] = {};
@@ -152,7 +152,7 @@ TEST_F(Shell, ButtonsChangeTheirTextCommandAndState) {
   EXPECT_EQ(SendMessageW(bar, TB_GETBUTTONINFOW, 999, reinterpret_cast<LPARAM>(&info)), -1);
 }
 
-TEST_F(Shell, ABarGivenAsAMenuTakesItsTopItemsAsKeys) {
+TEST_F(ShellScreen, ABarGivenAsAMenuTakesItsTopItemsAsKeys) {
   HWND bar = Bar(IDR_BAR_AS_MENU);
   ASSERT_NE(bar, nullptr);
   m_log.Clear();
@@ -163,7 +163,7 @@ TEST_F(Shell, ABarGivenAsAMenuTakesItsTopItemsAsKeys) {
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{IDM_DONE, IDM_RESET}));
 }
 
-TEST_F(Shell, AMissingOrShortBarResourceMakesNoBar) {
+TEST_F(ShellScreen, AMissingOrShortBarResourceMakesNoBar) {
   EXPECT_EQ(Bar(IDR_BAR_SHORT), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
   EXPECT_EQ(Bar(4242), nullptr);
@@ -178,13 +178,14 @@ struct BackCase {
   int keysToFocus;             // key messages the focus gets
 };
 
-class BackKey : public Shell, public testing::WithParamInterface<BackCase> {};
+class BackKey : public ShellScreen, public testing::WithParamInterface<BackCase> {};
 
 TEST_P(BackKey, GoesToTheOwnerOrTheFocus) {
   HWND bar = Bar(IDR_BAR);
   ASSERT_NE(bar, nullptr);
-  if (GetParam().overrideFlags)
+  if (GetParam().overrideFlags) {
     EXPECT_TRUE(SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, GetParam().overrideFlags));
+  }
   SetFocus(m_owner);
   m_log.Clear();
   SendMessageW(bar, WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Overrides, BackKey,
 
 // ---- Full-screen dialogs and Back in edit boxes ----
 
-TEST_F(Shell, InitDialogFillsTheScreenAboveTheBar) {
+TEST_F(ShellScreen, InitDialogFillsTheScreenAboveTheBar) {
   HWND dialog = CreateWindowExW(0, u"BarOwner", nullptr, WS_POPUP, 10, 10, 50, 50, nullptr, nullptr, nullptr, nullptr);
   SHINITDLGINFO info = {SHIDIM_FLAGS, dialog, SHIDIF_SIZEDLGFULLSCREEN};
   ASSERT_TRUE(SHInitDialog(&info));
@@ -232,7 +233,7 @@ TEST_F(Shell, InitDialogFillsTheScreenAboveTheBar) {
   DestroyWindow(dialog);
 }
 
-TEST_F(Shell, BackHandedToAnEditDeletesOneCharacterOnRelease) {
+TEST_F(ShellScreen, BackHandedToAnEditDeletesOneCharacterOnRelease) {
   HWND edit = CreateWindowExW(0, WC_EDIT, u"abc", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, m_owner, nullptr, nullptr,
                               nullptr);
   SetFocus(edit);
@@ -247,7 +248,7 @@ TEST_F(Shell, BackHandedToAnEditDeletesOneCharacterOnRelease) {
 
 // ---- Tap-and-hold ----
 
-TEST_F(Shell, AReleaseBeforeTheHoldTimeIsNoGestureAndStaysQueued) {
+TEST_F(ShellScreen, AReleaseBeforeTheHoldTimeIsNoGestureAndStaysQueued) {
   PostMessageW(m_owner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(21, 20));  // within the tolerance
   PostMessageW(m_owner, WM_LBUTTONUP, 0, MAKELPARAM(21, 20));
   SHRGINFO gesture = {sizeof(SHRGINFO), m_owner, {20, 20}, SHRG_RETURNCMD};
@@ -257,13 +258,13 @@ TEST_F(Shell, AReleaseBeforeTheHoldTimeIsNoGestureAndStaysQueued) {
   EXPECT_EQ(msg.message, UINT(WM_LBUTTONUP));
 }
 
-TEST_F(Shell, AMoveBeyondTheToleranceIsNoGesture) {
+TEST_F(ShellScreen, AMoveBeyondTheToleranceIsNoGesture) {
   PostMessageW(m_owner, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 20));
   SHRGINFO gesture = {sizeof(SHRGINFO), m_owner, {20, 20}, SHRG_RETURNCMD};
   EXPECT_EQ(SHRecognizeGesture(&gesture), 0u);
 }
 
-TEST_F(Shell, HoldingStillIsATapAndHold) {
+TEST_F(ShellScreen, HoldingStillIsATapAndHold) {
   HWND child = CreateWindowExW(0, u"BarOwner", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, m_owner,
                                reinterpret_cast<HMENU>(12), nullptr, nullptr);
   SHRGINFO gesture = {sizeof(SHRGINFO), child, {20, 20}, SHRG_RETURNCMD | SHRG_NOTIFYPARENT};
@@ -272,6 +273,38 @@ TEST_F(Shell, HoldingStillIsATapAndHold) {
   m_log.KeepOnly({WM_NOTIFY});
   EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_NOTIFY, kWParam, 12, 0}});
   DestroyWindow(child);
+}
+
+// ---- Keys from the keyboard ----
+
+TEST_F(ShellScreen, TheSoftKeysAndBackReachTheActiveBar) {
+  HWND bar = Bar(IDR_BAR);
+  ASSERT_NE(bar, nullptr);
+  SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
+  SetForegroundWindow(m_owner);
+  m_log.Clear();
+  for (BYTE key : {BYTE(VK_TSOFT1), BYTE(VK_TBACK)}) {
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+  }
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{IDM_SAVE}));
+  m_log.KeepOnly({WM_HOTKEY});
+  EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_HOTKEY, kLParam, 0, KeyOf(VK_TBACK, false)},
+                                               {m_owner, WM_HOTKEY, kLParam, 0, KeyOf(VK_TBACK, true)}});
+}
+
+TEST_F(ShellScreen, WithoutABarBackIsAnOrdinaryKey) {
+  HWND bar = Bar(IDR_BAR);
+  SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
+  DestroyWindow(bar);  // the shell lets the keys go again
+  SetFocus(m_owner);
+  m_log.Clear();
+  keybd_event(VK_TBACK, 0, 0, 0);
+  keybd_event(VK_TBACK, 0, KEYEVENTF_KEYUP, 0);
+  PumpUntilIdle();
+  m_log.KeepOnly({WM_KEYDOWN, WM_KEYUP, WM_HOTKEY});
+  EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_KEYDOWN, kWParam, VK_TBACK, 0},
+                                               {m_owner, WM_KEYUP, kWParam, VK_TBACK, 0}});
 }
 
 TEST(ShellExports, UnregisterFunc1IsAnExportOfTheCoreLibrary) {

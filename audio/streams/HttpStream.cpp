@@ -1,0 +1,78 @@
+#include "audio/streams/HttpStream.h"
+
+#include <new>
+
+namespace {
+
+// Shows the wait cursor for its lifetime.
+class WaitCursor {
+ public:
+  WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(m_previous); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR m_previous;
+};
+
+}  // namespace
+
+HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs) {
+  HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs);
+  if (stream == nullptr) return nullptr;
+  if (url == nullptr || url[0] == 0) return stream;
+  WaitCursor waiting;
+  if (stream->m_client.Connect(url, INTERNET_INVALID_PORT_NUMBER, nullptr, nullptr)) {
+    // A failed request leaves no handle, which is all the factories look at.
+    (void)stream->RequestUrlPath();
+  }
+  return stream;
+}
+
+BOOL HttpStream::RequestUrlPath() {
+  m_bodyEnded = false;
+  return m_client.Request(m_client.UrlPath());
+}
+
+HANDLE HttpStream::GetHandle() { return m_client.RequestHandle(); }
+
+void HttpStream::SetBufferSize(DWORD) {}
+
+DWORD HttpStream::Read(void* buffer, DWORD count) {
+  DWORD read = 0;
+  if (!m_client.Read(buffer, count, &read)) return 0;
+  if (read == 0 && count != 0) m_bodyEnded = true;
+  return read;
+}
+
+DWORD HttpStream::GetBuffer(const BYTE**, DWORD*) { return 0; }
+
+DWORD HttpStream::Write(const void*, DWORD) { return 0; }
+
+DWORD HttpStream::Seek(LONG offset, DWORD origin) {
+  if (m_client.RequestHandle() == nullptr) return 0;
+  if (origin == kSeekRestart) {
+    WaitCursor waiting;
+    return RequestUrlPath() ? 1 : 0;
+  }
+  const DWORD position = InternetSetFilePointer(m_client.RequestHandle(), offset, nullptr, origin, 0);
+  if (position != INVALID_SET_FILE_POINTER) m_bodyEnded = false;
+  return position;
+}
+
+DWORD HttpStream::Tell() { return InternetSetFilePointer(m_client.RequestHandle(), 0, nullptr, FILE_CURRENT, 0); }
+
+DWORD HttpStream::GetSize() { return m_client.ContentLength(); }
+
+BOOL HttpStream::IsEof() {
+  const DWORD size = GetSize();
+  if (size == kUnknownStreamSize) return m_bodyEnded;
+  return m_bodyEnded || static_cast<LONG>(Tell()) >= static_cast<LONG>(size);
+}
+
+BOOL HttpStream::Query(DWORD, DWORD) { return FALSE; }
+
+DWORD HttpStream::GetLastError() { return ::GetLastError(); }
+
+void HttpStream::Release() { delete this; }

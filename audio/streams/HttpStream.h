@@ -1,0 +1,46 @@
+// A Stream over the body of one HTTP GET response. Made through
+// OpenHttpStream, OpenFileStream and OpenReadStream for "http://" addresses;
+// used by one thread at a time (the read-ahead filler during playback).
+#pragma once
+
+#include "audio/streams/HttpClient.h"
+#include "audio/streams/Stream.h"
+
+class HttpStream final : public Stream {
+ public:
+  // Fetches url (the port it names, 80 when none) with the wait cursor
+  // shown. Null when memory ran out; a stream whose request failed (no
+  // server, a status other than 200, a time-out) has handle 0, so
+  // ValidateStream releases it.
+  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs);
+
+  // The request handle.
+  HANDLE GetHandle() override;
+  void SetBufferSize(DWORD bytes) override;
+  DWORD Read(void* buffer, DWORD count) override;
+  DWORD GetBuffer(const BYTE** data, DWORD* length) override;
+  DWORD Write(const void* buffer, DWORD count) override;
+  // Origins 0 to 2 move within the body (the next read fetches from there);
+  // origin kSeekRestart sends the GET again and answers 1 (or 0 when that
+  // failed, which leaves no request).
+  DWORD Seek(LONG offset, DWORD origin) override;
+  DWORD Tell() override;
+  // The response's Content-Length, kUnknownStreamSize when it sent none.
+  DWORD GetSize() override;
+  // At or past the length; without a length, once a read found the body's end.
+  BOOL IsEof() override;
+  BOOL Query(DWORD a, DWORD b) override;
+  DWORD GetLastError() override;
+  void Release() override;
+
+  static constexpr DWORD kSeekRestart = 3;
+
+ private:
+  explicit HttpStream(DWORD timeoutMs) : m_client(timeoutMs) {}
+  ~HttpStream() override = default;
+
+  [[nodiscard]] BOOL RequestUrlPath();
+
+  HttpClient m_client;
+  bool m_bodyEnded = false;  // a read found nothing more (since the last seek)
+};

@@ -1,0 +1,50 @@
+// The Recycle Bin's settings and emptying.
+
+#include "filemanager/RecycleBin.h"
+
+#include "foundation/FileFinder.h"
+#include "foundation/RegKey.h"
+#include "foundation/StorageCards.h"
+
+namespace {
+
+constexpr WCHAR kSettingsKey[] = u"Software\\TARVO\\Shell";
+constexpr WCHAR kDisableValue[] = u"RecycleBinDisable";
+constexpr WCHAR kPercentValue[] = u"RecycleBinPercDrive";
+
+}  // namespace
+
+RecycleSettings ReadRecycleSettings() {
+  RecycleSettings settings = {FALSE, kDefaultRecyclePercent};
+  RegKey key(kSettingsKey, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, FALSE))
+    return settings;
+  DWORD disabled = 0;
+  if (key.QueryDword(kDisableValue, &disabled))
+    settings.disabled = disabled != 0;
+  key.QueryDword(kPercentValue, &settings.percent);
+  return settings;
+}
+
+BOOL WriteRecycleSettings(const RecycleSettings& settings) {
+  RegKey key(kSettingsKey, HKEY_LOCAL_MACHINE);
+  return key.Open(nullptr, TRUE) && key.SetDword(kDisableValue, settings.disabled ? 1 : 0) &&
+         key.SetDword(kPercentValue, settings.percent);
+}
+
+// FIXME: shows the wait cursor once the screen offers cursors.
+int EmptyRecycleBin() {
+  WCHAR path[MAX_PATH] = u"\\";
+  wcscat(path, kRecycleFolderName);
+  DeleteTree(path);
+  WIN32_FIND_DATAW card = {};
+  HANDLE search = FindFirstStorageCard(&card);
+  if (search == INVALID_HANDLE_VALUE)
+    return 1;
+  do {
+    if (wsprintfW(path, u"\\%s\\%s", card.cFileName, kRecycleFolderName) > 0 && wcslen(path) < MAX_PATH - 1)
+      DeleteTree(path);
+  } while (FindNextStorageCard(search, &card));
+  FindClose(search);
+  return 1;
+}

@@ -1,0 +1,139 @@
+// Power: the idle time-outs in the registry, and the idle timers that
+// activity resets. There is no power manager on the host; what it would
+// read is kept where every process of the device sees it.
+
+#include "module/ModuleTable.h"
+
+#include <aygshell.h>
+#include <vocel/device.h>
+#include <vocel/power.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kPowerKey[] = u"ControlPanel\\Power";
+constexpr char16_t kBatteryValue[] = u"BattPowerOff";
+constexpr char16_t kExternalValue[] = u"ExtPowerOff";
+// What a fresh device uses: three minutes on battery, never on the charger.
+constexpr DWORD kBatteryDefault = 180;
+constexpr DWORD kExternalDefault = 0;
+
+DWORD ReadTimeout(const char16_t* name, DWORD fallback) {
+  HKEY key;
+  DWORD value = fallback;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kPowerKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return value;
+  DWORD type = 0;
+  DWORD stored = 0;
+  DWORD size = sizeof stored;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof stored)
+    value = stored;
+  RegCloseKey(key);
+  return value;
+}
+
+BOOL WriteTimeout(const char16_t* name, DWORD seconds) {
+  HKEY key;
+  LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kPowerKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (result == ERROR_SUCCESS) {
+    result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seconds), sizeof seconds);
+    RegCloseKey(key);
+  }
+  if (result != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(result));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetTimeout(const char16_t* name, DWORD fallback, PVOID target) {
+  if (!target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *static_cast<DWORD*>(target) = ReadTimeout(name, fallback);
+  return TRUE;
+}
+
+BOOL SetTimeout(UINT action, const char16_t* name, UINT seconds, UINT flags) {
+  if (!WriteTimeout(name, seconds))
+    return FALSE;
+  if (flags & SPIF_SENDCHANGE)
+    PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, action, 0);
+  return TRUE;
+}
+
+std::string IdleFile(device::IdleTimer timer) {
+  return device::RunFolder() + (timer == device::IdleTimer::System ? "/idle-system" : "/idle-shell");
+}
+
+// The reset time is the modification time of a file of the run folder.
+void ResetIdle(device::IdleTimer timer) {
+  mkdir(device::RunFolder().c_str(), 0755);
+  int file = open(IdleFile(timer).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (file < 0)
+    return;
+  futimens(file, nullptr);
+  close(file);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+namespace device {
+
+unsigned long long LastIdleTimerReset(IdleTimer timer) {
+  struct stat info;
+  if (stat(platform::IdleFile(timer).c_str(), &info) != 0)
+    return 0;
+  return static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace device
+
+using namespace platform;
+
+// --- SystemParametersInfoW ------------------------------------------------------
+BOOL SystemParametersInfoW(UINT action, UINT parameter, PVOID data, UINT flags) {
+  switch (action) {
+    case SPI_SETBATTERYIDLETIMEOUT:
+      return SetTimeout(action, kBatteryValue, parameter, flags);
+    case SPI_GETBATTERYIDLETIMEOUT:
+      return GetTimeout(kBatteryValue, kBatteryDefault, data);
+    case SPI_SETEXTERNALIDLETIMEOUT:
+      return SetTimeout(action, kExternalValue, parameter, flags);
+    case SPI_GETEXTERNALIDLETIMEOUT:
+      return GetTimeout(kExternalValue, kExternalDefault, data);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+}
+
+// --- SystemIdleTimerReset -------------------------------------------------------
+void SystemIdleTimerReset(void) {
+  ResetIdle(device::IdleTimer::System);
+}
+
+// --- SHIdleTimerReset (aygshell.dll ordinal 2006) -------------------------------
+void SHIdleTimerReset(void) {
+  ResetIdle(device::IdleTimer::Shell);
+}
+
+namespace {
+
+const bool kRegistered =
+    RegisterPseudoExport(u"aygshell.dll", nullptr, AYGSHELL_ORDINAL_IDLE_TIMER_RESET,
+                         reinterpret_cast<FARPROC>(SHIdleTimerReset)) &&
+    RegisterCoreDllExport("SystemIdleTimerReset", reinterpret_cast<FARPROC>(SystemIdleTimerReset));
+
+}  // namespace

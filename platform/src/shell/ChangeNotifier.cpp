@@ -1,0 +1,326 @@
+// File-change notices over inotify.
+
+#include "shell/ChangeNotifier.h"
+
+#include "file/PathMap.h"
+
+#include <aygshell.h>
+#include <vocel/device.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE |
+                                    IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+constexpr int kMaxTreeDepth = 32;
+// Tells a block of ours in SHChangeNotifyFree from anything else.
+constexpr uint32_t kNoticeMagic = 0x46434E31;  // "FCN1"
+
+// One notice as it is posted: the record the window reads, then the paths
+// its items point at, in one block that SHChangeNotifyFree frees.
+struct NoticeBlock {
+  uint32_t magic;
+  FILECHANGENOTIFY notify;
+  WCHAR paths[1];
+};
+
+FILECHANGENOTIFY* MakeNotice(LONG event, const std::u16string& path, const std::u16string& newPath) {
+  size_t characters = path.size() + 1 + (newPath.empty() ? 0 : newPath.size() + 1);
+  NoticeBlock* block = static_cast<NoticeBlock*>(std::calloc(1, sizeof(NoticeBlock) + characters * sizeof(WCHAR)));
+  if (!block)
+    return nullptr;
+  block->magic = kNoticeMagic;
+  block->notify.dwRefCount = 1;
+  FILECHANGEINFO& info = block->notify.fci;
+  info.cbSize = sizeof info;
+  info.wEventId = event;
+  info.uFlags = SHCNF_PATH;
+  std::memcpy(block->paths, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  info.dwItem1 = reinterpret_cast<DWORD_PTR>(block->paths);
+  if (!newPath.empty()) {
+    WCHAR* second = block->paths + path.size() + 1;
+    std::memcpy(second, newPath.c_str(), (newPath.size() + 1) * sizeof(WCHAR));
+    info.dwItem2 = reinterpret_cast<DWORD_PTR>(second);
+  }
+  // The item as it is now: its attributes, time and size (all 0 when gone).
+  const std::u16string& current = newPath.empty() ? path : newPath;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExW(current.c_str(), GetFileExInfoStandard, &data)) {
+    info.dwAttributes = data.dwFileAttributes;
+    info.ftModified = data.ftLastWriteTime;
+    info.nFileSize = data.nFileSizeLow;
+  }
+  return &block->notify;
+}
+
+LONG EventFor(uint32_t mask) {
+  bool folder = (mask & IN_ISDIR) != 0;
+  if (mask & (IN_CREATE | IN_MOVED_TO))
+    return folder ? SHCNE_MKDIR : SHCNE_CREATE;
+  if (mask & (IN_DELETE | IN_MOVED_FROM))
+    return folder ? SHCNE_RMDIR : SHCNE_DELETE;
+  if (mask & IN_ATTRIB)
+    return SHCNE_ATTRIBUTES;
+  if (mask & IN_CLOSE_WRITE)
+    return SHCNE_UPDATEITEM;
+  return 0;
+}
+
+void ForgetRoot() {
+  ChangeNotifier::Instance().Clear();
+}
+
+}  // namespace
+
+ChangeNotifier& ChangeNotifier::Instance() {
+  static ChangeNotifier* notifier = [] {
+    device::AddRootChangeHook(ForgetRoot);
+    return new ChangeNotifier;  // lives until exit: its thread reads on
+  }();
+  return *notifier;
+}
+
+bool ChangeNotifier::StartLocked() {
+  if (m_inotify >= 0)
+    return true;
+  m_inotify = inotify_init1(IN_CLOEXEC);
+  if (m_inotify < 0)
+    return false;
+  // The reader reads m_inotify: it is set before the thread starts.
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, ReadLoop, this) != 0) {
+    close(m_inotify);
+    m_inotify = -1;
+    return false;
+  }
+  pthread_detach(thread);
+  return true;
+}
+
+int ChangeNotifier::AddWatchLocked(const std::string& hostFolder) {
+  int watch = inotify_add_watch(m_inotify, hostFolder.c_str(), kWatchedEvents);
+  if (watch < 0)
+    return -1;
+  auto& entry = m_watches[watch];
+  entry.first = hostFolder;
+  ++entry.second;
+  return watch;
+}
+
+void ChangeNotifier::DropWatchLocked(int watch) {
+  auto found = m_watches.find(watch);
+  if (found == m_watches.end() || --found->second.second > 0)
+    return;
+  inotify_rm_watch(m_inotify, watch);
+  m_watches.erase(found);
+}
+
+void ChangeNotifier::AddTreeLocked(const std::string& hostFolder, int depth, Registration* registration) {
+  int watch = AddWatchLocked(hostFolder);
+  if (watch < 0)
+    return;
+  registration->watches.push_back(watch);
+  if (!registration->recursive || depth >= kMaxTreeDepth)
+    return;
+  DIR* dir = opendir(hostFolder.c_str());
+  if (!dir)
+    return;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+      AddTreeLocked(hostFolder + "/" + entry->d_name, depth + 1, registration);
+  }
+  closedir(dir);
+}
+
+bool ChangeNotifier::Register(HWND window, DWORD eventMask, LPCWSTR folder, bool recursive, DWORD* error) {
+  MappedPath mapped;
+  if (!ResolveDevicePath(folder ? folder : u"\\", LastComponent::Name, &mapped, error))
+    return false;
+  if (mapped.kind != EntryKind::Folder) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (!StartLocked()) {
+    *error = ERROR_NO_SYSTEM_RESOURCES;
+    return false;
+  }
+  Registration registration{window, eventMask, recursive, {}};
+  AddTreeLocked(mapped.hostPath, 0, &registration);
+  if (registration.watches.empty()) {
+    *error = ERROR_NO_SYSTEM_RESOURCES;  // the host's watch limit
+    return false;
+  }
+  m_registrations.push_back(std::move(registration));
+  return true;
+}
+
+bool ChangeNotifier::Deregister(HWND window) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  bool any = false;
+  for (auto each = m_registrations.begin(); each != m_registrations.end();) {
+    if (each->window != window) {
+      ++each;
+      continue;
+    }
+    for (int watch : each->watches)
+      DropWatchLocked(watch);
+    each = m_registrations.erase(each);
+    any = true;
+  }
+  return any;
+}
+
+void ChangeNotifier::Clear() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (const auto& watch : m_watches)
+    inotify_rm_watch(m_inotify, watch.first);
+  m_watches.clear();
+  m_registrations.clear();
+}
+
+void* ChangeNotifier::ReadLoop(void* self) {
+  ChangeNotifier* notifier = static_cast<ChangeNotifier*>(self);
+  alignas(struct inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    ssize_t length = read(notifier->m_inotify, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR)
+      continue;
+    if (length <= 0)
+      return nullptr;
+    notifier->Handle(buffer, static_cast<size_t>(length));
+  }
+}
+
+void ChangeNotifier::Handle(const char* events, size_t length) {
+  std::vector<Change> changes;
+  std::map<uint32_t, Change> movedAway;  // by cookie, waiting for their other half
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (size_t at = 0; at + sizeof(inotify_event) <= length;) {
+      const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+      at += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        changes.push_back({SHCNE_UPDATEDIR, -1, std::string(), std::string()});
+        continue;
+      }
+      if (event->mask & IN_IGNORED) {
+        m_watches.erase(event->wd);  // the folder went: the kernel dropped its watch
+        continue;
+      }
+      auto folder = m_watches.find(event->wd);
+      LONG kind = EventFor(event->mask);
+      if (folder == m_watches.end() || !event->len || !kind)
+        continue;
+      Change change{kind, event->wd, folder->second.first + "/" + event->name, std::string()};
+      if (event->mask & IN_MOVED_FROM) {
+        movedAway[event->cookie] = change;
+        continue;
+      }
+      auto from = (event->mask & IN_MOVED_TO) ? movedAway.find(event->cookie) : movedAway.end();
+      if (from != movedAway.end() && from->second.watch == event->wd) {
+        // A rename within the folder: one notice with both names.
+        change.event = (event->mask & IN_ISDIR) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM;
+        change.newPath = change.path;
+        change.path = from->second.path;
+        movedAway.erase(from);
+      } else if (from != movedAway.end()) {
+        changes.push_back(from->second);  // moved between folders: gone there, new here
+        movedAway.erase(from);
+      }
+      if (change.event == SHCNE_MKDIR) {
+        for (Registration& registration : m_registrations) {
+          if (registration.recursive &&
+              std::find(registration.watches.begin(), registration.watches.end(), event->wd) != registration.watches.end())
+            AddTreeLocked(change.path, 1, &registration);
+        }
+      }
+      changes.push_back(change);
+    }
+  }
+  for (auto& away : movedAway)
+    changes.push_back(away.second);  // moved out of every watched folder
+  Route(changes);
+}
+
+void ChangeNotifier::Route(const std::vector<Change>& changes) {
+  std::vector<Notice> notices;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (const Change& change : changes) {
+      for (const Registration& registration : m_registrations) {
+        if (!(registration.eventMask & change.event))
+          continue;
+        if (change.watch < 0) {  // lost track: the whole folder may have changed
+          auto folder = m_watches.find(registration.watches.front());
+          if (folder != m_watches.end())
+            notices.push_back({registration.window, {change.event, -1, folder->second.first, std::string()}});
+          continue;
+        }
+        if (std::find(registration.watches.begin(), registration.watches.end(), change.watch) !=
+            registration.watches.end())
+          notices.push_back({registration.window, change});
+      }
+    }
+  }
+  for (const Notice& notice : notices) {
+    std::u16string path = DevicePathFromHost(notice.change.path);
+    std::u16string newPath = notice.change.newPath.empty() ? std::u16string() : DevicePathFromHost(notice.change.newPath);
+    if (path.empty())
+      continue;  // of a device root this process has left
+    FILECHANGENOTIFY* record = MakeNotice(notice.change.event, path, newPath);
+    if (!record)
+      continue;
+    if (!PostMessageW(notice.window, WM_FILECHANGEINFO, 0, reinterpret_cast<LPARAM>(record))) {
+      SHChangeNotifyFree(record);
+      Deregister(notice.window);  // the window is gone
+    }
+  }
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+// --- SHChangeNotifyRegister -----------------------------------------------------
+BOOL SHChangeNotifyRegister(HWND hwnd, SHCHANGENOTIFYENTRY* entry) {
+  if (!hwnd || !entry || !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  if (!ChangeNotifier::Instance().Register(hwnd, entry->dwEventMask, entry->pszWatchDir, entry->fRecursive != FALSE,
+                                           &error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// --- SHChangeNotifyDeregister ---------------------------------------------------
+BOOL SHChangeNotifyDeregister(HWND hwnd) {
+  return ChangeNotifier::Instance().Deregister(hwnd) ? TRUE : FALSE;
+}
+
+// --- SHChangeNotifyFree ---------------------------------------------------------
+void SHChangeNotifyFree(FILECHANGENOTIFY* notify) {
+  if (!notify)
+    return;
+  NoticeBlock* block =
+      reinterpret_cast<NoticeBlock*>(reinterpret_cast<char*>(notify) - offsetof(NoticeBlock, notify));
+  if (block->magic != kNoticeMagic)
+    return;  // not one of ours, or freed already
+  block->magic = 0;
+  std::free(block);
+}

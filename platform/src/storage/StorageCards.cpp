@@ -1,0 +1,314 @@
+// Storage cards: top-level folders of the device file system marked with
+// the card attribute, moved aside to <root>/cards/ while removed. A size
+// limit rides on the card folder as an extended attribute, so it follows
+// the card in and out.
+
+#include "storage/StorageCards.h"
+
+#include "file/NameCompare.h"
+#include "file/PathMap.h"
+#include "file/file_private.h"
+#include "text/Utf.h"
+
+#include <vocel/cards.h>
+#include <vocel/device.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kSizeAttribute[] = "user.vocel.cardsize";
+constexpr size_t kMaxCardName = 64;
+// Card trees are shallow; a deeper one is not walked further (its files
+// then count as free space, never as a crash).
+constexpr int kMaxWalkDepth = 64;
+
+std::string CardStore() {
+  return device::Root() + "/cards";
+}
+
+bool IsCardNameChar(char16_t c) {
+  if (c < 0x20)
+    return false;
+  return !std::strchr("\\/<>:\"|?*", c < 0x80 ? static_cast<char>(c) : 'a');
+}
+
+bool IsValidCardName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxCardName || name == u"." || name == u"..")
+    return false;
+  if (name.front() == u' ' || name.back() == u' ' || name.back() == u'.')
+    return false;
+  return std::all_of(name.begin(), name.end(), IsCardNameChar);
+}
+
+bool MakeFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool Fail(const std::string& text, std::string* error) {
+  if (error)
+    *error = text;
+  return false;
+}
+
+bool FailErrno(const std::string& what, std::string* error) {
+  return Fail(what + ": " + std::strerror(errno), error);
+}
+
+// The card folder itself, never through a link.
+HostFd OpenCardFolder(const std::string& path) {
+  return HostFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool WriteSizeLimit(int cardFolder, unsigned long long limit) {
+  if (limit == 0)
+    return fremovexattr(cardFolder, kSizeAttribute) == 0 || errno == ENODATA;
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(limit >> (8 * i));
+  return fsetxattr(cardFolder, kSizeAttribute, bytes, sizeof bytes, 0) == 0;
+}
+
+// The sizes of the files below the folder open as folder (closed here),
+// walked through descriptors so that no link leads elsewhere.
+unsigned long long SumFileSizes(int folder, int depth) {
+  DIR* dir = fdopendir(folder);
+  if (!dir) {
+    close(folder);
+    return 0;
+  }
+  unsigned long long total = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
+      continue;
+    struct stat info;
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISREG(info.st_mode)) {
+      total += static_cast<unsigned long long>(info.st_size);
+    } else if (S_ISDIR(info.st_mode) && depth < kMaxWalkDepth) {
+      int child = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0)
+        total += SumFileSizes(child, depth + 1);
+    }
+  }
+  closedir(dir);
+  return total;
+}
+
+// Marks a folder that has just become the card's folder in "\".
+bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, std::string* error) {
+  DWORD code = ERROR_SUCCESS;
+  HostFd folder = OpenCardFolder(cardFolder);
+  if (!folder.IsOpen())
+    return FailErrno("cannot open " + cardFolder, error);
+  DWORD attributes = ReadStoredAttributes(folder.Get()) | FILE_ATTRIBUTE_TEMPORARY;
+  if (!WriteStoredAttributes(folder.Get(), attributes, &code) || !WriteSizeLimit(folder.Get(), sizeLimit))
+    return FailErrno("cannot mark " + cardFolder + " as a card", error);
+  return true;
+}
+
+}  // namespace
+
+bool IsCardFolder(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos || hostPath.compare(0, slash, device::FileSystemRoot()) != 0 ||
+      slash != device::FileSystemRoot().size())
+    return false;
+  HostFd folder = OpenCardFolder(hostPath);
+  return folder.IsOpen() && (ReadStoredAttributes(folder.Get()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+}
+
+bool CardFolderOf(const std::string& hostPath, std::string* cardFolder) {
+  const std::string root = device::FileSystemRoot() + "/";
+  if (hostPath.size() <= root.size() || hostPath.compare(0, root.size(), root) != 0)
+    return false;
+  size_t end = hostPath.find('/', root.size());
+  std::string candidate = end == std::string::npos ? hostPath : hostPath.substr(0, end);
+  if (!IsCardFolder(candidate))
+    return false;
+  *cardFolder = candidate;
+  return true;
+}
+
+unsigned long long CardSizeLimit(const std::string& cardFolder) {
+  HostFd folder = OpenCardFolder(cardFolder);
+  unsigned char bytes[8];
+  if (!folder.IsOpen() || fgetxattr(folder.Get(), kSizeAttribute, bytes, sizeof bytes) != sizeof bytes)
+    return 0;
+  unsigned long long limit = 0;
+  for (int i = 7; i >= 0; --i)
+    limit = (limit << 8) | bytes[i];
+  return limit;
+}
+
+unsigned long long TreeBytes(const std::string& folder) {
+  int opened = OpenCardFolder(folder).Release();
+  return opened >= 0 ? SumFileSizes(opened, 0) : 0;
+}
+
+unsigned long long RoomOnCard(const std::string& hostPath) {
+  std::string cardFolder;
+  if (!CardFolderOf(hostPath, &cardFolder))
+    return kNoCardLimit;
+  unsigned long long limit = CardSizeLimit(cardFolder);
+  if (limit == 0)
+    return kNoCardLimit;
+  unsigned long long used = TreeBytes(cardFolder);
+  return used >= limit ? 0 : limit - used;
+}
+
+unsigned long long BytesThatFit(const std::string& hostPath, unsigned long long fileSize,
+                                unsigned long long position, unsigned long long count) {
+  unsigned long long end = position + count;
+  if (end <= fileSize)
+    return count;
+  unsigned long long room = RoomOnCard(hostPath);
+  unsigned long long growth = end - fileSize;
+  if (growth <= room)
+    return count;
+  unsigned long long over = growth - room;
+  return over < count ? count - over : 0;
+}
+
+bool FitsOnCard(const std::string& target, unsigned long long size) {
+  unsigned long long room = RoomOnCard(target);
+  return room == kNoCardLimit || size <= room;
+}
+
+std::vector<std::string> CardFolderNames() {
+  const std::string root = device::FileSystemRoot();
+  std::vector<std::string> names;
+  DIR* dir = opendir(root.c_str());
+  if (!dir)
+    return names;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != ".." && IsCardFolder(root + "/" + name))
+      names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace platform
+
+namespace device {
+
+using namespace platform;
+
+bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::string* error) {
+  if (!IsValidCardName(name))
+    return Fail("\"" + ToUtf8(name) + "\" cannot name a card", error);
+  const std::string root = FileSystemRoot();
+  if (!MakeFolder(Root()) || !MakeFolder(root) || !MakeFolder(CardStore()))
+    return FailErrno("cannot create the device root " + Root(), error);
+  std::string present;
+  if (FindEntryWithoutCase(root, name, &present)) {
+    if (!IsCardFolder(root + "/" + present))
+      return Fail("\"\\" + present + "\" exists and is no card", error);
+    return MountCard(root + "/" + present, sizeLimit, error);  // a new limit for an inserted card
+  }
+  std::string stored;
+  std::string folder;
+  if (FindEntryWithoutCase(CardStore(), name, &stored)) {
+    folder = root + "/" + stored;
+    if (rename((CardStore() + "/" + stored).c_str(), folder.c_str()) != 0)
+      return FailErrno("cannot insert the card " + stored, error);
+  } else {
+    folder = root + "/" + ToUtf8(name);
+    if (mkdir(folder.c_str(), 0755) != 0)
+      return FailErrno("cannot create the card " + folder, error);
+  }
+  if (MountCard(folder, sizeLimit, error))
+    return true;
+  rename(folder.c_str(), (CardStore() + folder.substr(folder.rfind('/'))).c_str());
+  return false;
+}
+
+bool RemoveCard(const std::u16string& name, std::string* error) {
+  const std::string root = FileSystemRoot();
+  std::string present;
+  if (!FindEntryWithoutCase(root, name, &present) || !IsCardFolder(root + "/" + present))
+    return Fail("no card \"" + ToUtf8(name) + "\" is inserted", error);
+  if (!MakeFolder(CardStore()))
+    return FailErrno("cannot create " + CardStore(), error);
+  // A card's folder only moves: open files and listings on it lose their
+  // way, as they do when a real card is pulled.
+  if (rename((root + "/" + present).c_str(), (CardStore() + "/" + present).c_str()) != 0)
+    return FailErrno("cannot remove the card " + present, error);
+  return true;
+}
+
+std::vector<CardInfo> InsertedCards() {
+  std::vector<CardInfo> cards;
+  for (const std::string& name : CardFolderNames())
+    cards.push_back({FromUtf8(name), CardSizeLimit(FileSystemRoot() + "/" + name)});
+  return cards;
+}
+
+bool ParseCardSize(const std::string& text, unsigned long long* bytes) {
+  size_t digits = 0;
+  unsigned long long value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (value > (~0ull - 9) / 10)
+      return false;
+    value = value * 10 + static_cast<unsigned>(text[digits++] - '0');
+  }
+  if (digits == 0 || value == 0 || text.size() > digits + 1)
+    return false;
+  int shift = 0;
+  if (text.size() == digits + 1) {
+    switch (text[digits]) {
+      case 'k': case 'K': shift = 10; break;
+      case 'm': case 'M': shift = 20; break;
+      case 'g': case 'G': shift = 30; break;
+      default: return false;
+    }
+  }
+  if (value > (~0ull >> shift))
+    return false;
+  *bytes = value << shift;
+  return true;
+}
+
+bool ApplyCardSetting(const std::string& setting, std::string* error) {
+  std::vector<std::u16string> wanted;
+  std::vector<unsigned long long> limits;
+  size_t start = 0;
+  while (start <= setting.size()) {
+    size_t end = setting.find(';', start);
+    std::string item = setting.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? setting.size() + 1 : end + 1;
+    if (item.empty())
+      continue;
+    size_t colon = item.find(':');
+    unsigned long long limit = 0;
+    if (colon != std::string::npos && !ParseCardSize(item.substr(colon + 1), &limit))
+      return Fail("bad card size in \"" + item + "\"", error);
+    wanted.push_back(FromUtf8(item.substr(0, colon)));
+    limits.push_back(limit);
+  }
+  for (const CardInfo& card : InsertedCards()) {
+    bool keep = std::any_of(wanted.begin(), wanted.end(),
+                            [&](const std::u16string& name) { return NamesEqual(name, card.name); });
+    if (!keep && !RemoveCard(card.name, error))
+      return false;
+  }
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    if (!InsertCard(wanted[i], limits[i], error))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace device
