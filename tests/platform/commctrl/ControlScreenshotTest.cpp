@@ -120,13 +120,13 @@ TEST_F(ControlScreenshot, ShellPicturesSmallAndLarge) {
   HIMAGELIST large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(u"\\", 0, &info, sizeof info, flags));
   ASSERT_TRUE(small && large);
   HDC screen = GetDC(nullptr);
-  for (int i = 0; i < 10; ++i) {
-    ImageList_Draw(small, i, screen, 8 + 22 * i, 8, ILD_TRANSPARENT);
+  for (int i = 0; i < 13; ++i) {
+    ImageList_Draw(small, i, screen, 3 + 18 * i, 8, ILD_TRANSPARENT);
     ImageList_Draw(large, i, screen, 8 + 46 * (i % 5), 40 + 46 * (i / 5), ILD_TRANSPARENT);
-    ImageList_Draw(small, i, screen, 8 + 22 * i, 140, ILD_SELECTED);
+    ImageList_Draw(small, i, screen, 3 + 18 * i, 190, ILD_SELECTED);
   }
   ReleaseDC(nullptr, screen);
-  testing_support::ExpectScreen("shellpictures", 0x37f7f1f8d6d7f27full);
+  testing_support::ExpectScreen("shellpictures", 0x8b0b35352dd6d48eull);
 }
 
 }  // namespace
