@@ -65,17 +65,15 @@ bool IsDevice(const std::u16string& path) {
   return path == u"\\" || path.empty();
 }
 
-// The storage cards are the folders directly under "\" that the file system
-// marks as temporary.
-bool IsStorageCard(const std::u16string& path, DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_TEMPORARY) && path.size() > 1 &&
-         path.find(u'\\', 1) == std::u16string::npos;
+// The file system marks the storage cards' folders as temporary.
+bool IsStorageCard(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_TEMPORARY);
 }
 
 int IconIndex(const std::u16string& path, DWORD attributes, bool open) {
   if (IsDevice(path))
     return kIconDevice;
-  if (IsStorageCard(path, attributes))
+  if (IsStorageCard(attributes))
     return kIconStorageCard;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return open ? kIconFolderOpen : kIconFolder;
@@ -93,7 +91,7 @@ int IconIndex(const std::u16string& path, DWORD attributes, bool open) {
 
 // A registration's description wins, then the device's table, then "EXT File".
 std::u16string TypeName(const std::u16string& path, DWORD attributes) {
-  if (IsStorageCard(path, attributes))
+  if (IsStorageCard(attributes))
     return u"Storage Card";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return u"Folder";

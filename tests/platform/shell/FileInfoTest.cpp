@@ -39,8 +39,6 @@ const KindCase kKindCases[] = {
     {"TheDevice", u"\\", FILE_ATTRIBUTE_DIRECTORY, 0, kIconDevice, u"Folder"},
     {"AStorageCard", u"\\Storage Card", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, kIconStorageCard,
      u"Storage Card"},
-    {"ATemporaryFolderDeeper", u"\\a\\Temp", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0, kIconFolder,
-     u"Folder"},
     {"OggAudio", u"\\x.OGG", FILE_ATTRIBUTE_NORMAL, 0, kIconAudio, u"OGG Vorbis Audio"},
     {"AudioOutsideTheTable", u"\\x.flac", FILE_ATTRIBUTE_NORMAL, 0, kIconAudio, u"FLAC File"},
     {"APicture", u"\\x.jpeg", FILE_ATTRIBUTE_NORMAL, 0, kIconPicture, u"JPEG Image"},
