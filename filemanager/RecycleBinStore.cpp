@@ -92,6 +92,8 @@ RecycleBinStore::RecycleBinStore()
       m_capacity(0),
       m_total(0),
       m_entries(nullptr),
+      m_paths(nullptr),
+      m_pathBytes(0),
       m_buffer(nullptr) {}
 
 BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
@@ -125,6 +127,9 @@ void RecycleBinStore::Close() {
 void RecycleBinStore::DropTable() {
   delete[] m_entries;
   m_entries = nullptr;
+  delete[] m_paths;
+  m_paths = nullptr;
+  m_pathBytes = 0;
   m_count = 0;
   m_capacity = 0;
   m_total = 0;
@@ -255,25 +260,33 @@ BOOL RecycleBinStore::ReadIndex() {
   return FALSE;
 }
 
+// The paths are read in one piece and kept: look-ups then read no file.
 BOOL RecycleBinStore::ReadEntries(DWORD fileSize) {
+  DWORD areaStart = PathAreaStart();
+  m_pathBytes = fileSize - areaStart;
   if (!m_count)
-    return TRUE;
-  m_entries = new (std::nothrow) Entry[m_count];
-  BYTE* table = new (std::nothrow) BYTE[m_count * kRecycleEntryBytes];
-  BOOL ok = m_entries && table && ReadAt(kRecycleHeaderBytes, table, m_count * kRecycleEntryBytes);
-  DWORD nextFree = PathAreaStart();
+    m_pathBytes = 0;
+  if (m_pathBytes > kMaxPathAreaBytes) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  m_entries = new (std::nothrow) Entry[m_count ? m_count : 1];
+  m_paths = new (std::nothrow) BYTE[m_pathBytes ? m_pathBytes : 1];
+  BYTE* table = new (std::nothrow) BYTE[m_count ? m_count * kRecycleEntryBytes : 1];
+  BOOL ok = m_entries && m_paths && table && ReadAt(kRecycleHeaderBytes, table, m_count * kRecycleEntryBytes) &&
+            ReadAt(areaStart, m_paths, m_pathBytes);
+  DWORD nextFree = areaStart;
   for (DWORD i = 0; ok && i < m_count; ++i) {
     Entry& entry = m_entries[i];
     entry.hash = GetLe32(table + i * kRecycleEntryBytes);
     entry.size = GetLe32(table + i * kRecycleEntryBytes + 4);
     entry.offset = GetLe32(table + i * kRecycleEntryBytes + 8);
-    WCHAR path[MAX_PATH];
-    DWORD bytes = fileSize - entry.offset < sizeof path ? fileSize - entry.offset : sizeof path;
-    ok = entry.offset >= nextFree && entry.offset < fileSize && ReadAt(entry.offset, path, bytes & ~1u);
+    ok = entry.offset >= nextFree && entry.offset < fileSize;
+    DWORD at = entry.offset - areaStart;
     DWORD chars = 0;
-    while (ok && chars < bytes / 2 && path[chars])
+    while (ok && chars < MAX_PATH && at + chars * 2 + 1 < m_pathBytes && PathCharAt(at, chars))
       ++chars;
-    ok = ok && chars < bytes / 2;
+    ok = ok && chars < MAX_PATH && at + chars * 2 + 1 < m_pathBytes;
     entry.pathChars = chars;
     nextFree = entry.offset + (chars + 1) * sizeof(WCHAR);
     m_total += entry.size;
@@ -282,6 +295,11 @@ BOOL RecycleBinStore::ReadEntries(DWORD fileSize) {
   if (!ok)
     SetLastError(ERROR_INVALID_DATA);
   return ok;
+}
+
+WCHAR RecycleBinStore::PathCharAt(DWORD at, DWORD index) const {
+  const BYTE* bytes = m_paths + at + index * 2;
+  return static_cast<WCHAR>(bytes[0] | bytes[1] << 8);
 }
 
 DWORD RecycleBinStore::PathAreaEnd() const {
@@ -298,11 +316,11 @@ DWORD RecycleBinStore::GetEntry(int index, WCHAR* origin, int length) const {
     return 0;
   const Entry& entry = m_entries[index];
   if (origin && length > 0) {
-    WCHAR path[MAX_PATH];
-    if (!ReadAt(entry.offset, path, (entry.pathChars + 1) * sizeof(WCHAR)))
-      return 0;
-    wcsncpy(origin, path, length - 1);
-    origin[length - 1] = 0;
+    DWORD at = entry.offset - PathAreaStart();
+    DWORD chars = entry.pathChars < static_cast<DWORD>(length) - 1 ? entry.pathChars : length - 1;
+    for (DWORD i = 0; i < chars; ++i)
+      origin[i] = PathCharAt(at, i);
+    origin[chars] = 0;
   }
   return entry.size;
 }
@@ -357,27 +375,38 @@ BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binN
   }
   if (m_count == m_capacity && !Grow())
     return FALSE;
+  DWORD pathBytes = (chars + 1) * sizeof(WCHAR);
+  DWORD offset = PathAreaEnd();
+  DWORD heldBytes = offset - PathAreaStart() + pathBytes;
   Entry* entries = new (std::nothrow) Entry[m_count + 1];
-  if (!entries) {
+  BYTE* paths = new (std::nothrow) BYTE[heldBytes];
+  if (!entries || !paths) {
+    delete[] entries;
+    delete[] paths;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
   Entry& entry = entries[m_count];
   entry.hash = RecycleNameHash(binName ? binName : NamePart(originPath));
   entry.size = size;
-  entry.offset = PathAreaEnd();
+  entry.offset = offset;
   entry.pathChars = chars;
   // The header comes last: until it counts the entry, the index is the old one.
-  if (!WriteAt(m_file, entry.offset, originPath, (chars + 1) * sizeof(WCHAR)) ||
-      !WriteEntry(m_file, m_count, entry, entry.offset) ||
+  if (!WriteAt(m_file, offset, originPath, pathBytes) || !WriteEntry(m_file, m_count, entry, offset) ||
       !WriteHeader(m_file, m_count + 1, m_capacity, static_cast<DWORD>(m_total + size)) || !FlushFileBuffers(m_file)) {
     delete[] entries;
+    delete[] paths;
     return FALSE;
   }
   for (DWORD i = 0; i < m_count; ++i)
     entries[i] = m_entries[i];
+  memcpy(paths, m_paths, offset - PathAreaStart());
+  memcpy(paths + offset - PathAreaStart(), originPath, pathBytes);
   delete[] m_entries;
+  delete[] m_paths;
   m_entries = entries;
+  m_paths = paths;
+  m_pathBytes = heldBytes;
   ++m_count;
   m_total += size;
   return TRUE;

@@ -26,6 +26,10 @@ constexpr DWORD kRecycleSlotStep = 256;
 constexpr DWORD kRecycleNewIndexBytes = kRecycleHeaderBytes + kRecycleSlotStep * kRecycleEntryBytes;
 static_assert(kRecycleNewIndexBytes == 3088, "a new index is 3088 bytes");
 
+// An index whose path area is larger than this is taken for a damaged one
+// (it would describe some hundred thousand files).
+constexpr DWORD kMaxPathAreaBytes = 64u << 20;
+
 constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
 constexpr WCHAR kRecycleRewriteName[] = u"~Recycle.trb2";
 // A damaged index is kept under this name when a new one replaces it.
@@ -124,7 +128,11 @@ class RecycleBinStore {
   DWORD m_count;
   DWORD m_capacity;
   ULONGLONG m_total;
+  WCHAR PathCharAt(DWORD at, DWORD index) const;
+
   Entry* m_entries;  // m_count of them
+  BYTE* m_paths;     // the path area from its start, as far as it is held
+  DWORD m_pathBytes;
   BYTE* m_buffer;    // transfer buffer of the rewrites
 };
 
