@@ -400,7 +400,8 @@ BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binN
   }
   for (DWORD i = 0; i < m_count; ++i)
     entries[i] = m_entries[i];
-  memcpy(paths, m_paths, offset - PathAreaStart());
+  if (offset > PathAreaStart())
+    memcpy(paths, m_paths, offset - PathAreaStart());
   memcpy(paths + offset - PathAreaStart(), originPath, pathBytes);
   delete[] m_entries;
   delete[] m_paths;
