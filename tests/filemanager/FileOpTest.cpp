@@ -2,6 +2,7 @@
 // questions asked, new folders, shortcuts, renames and the Recycle Bin.
 
 #include "filemanager/ActionFailed.h"
+#include "filemanager/RecycleBin.h"
 #include "filemanager/FileOp.h"
 #include "filemanager/RecycleBinStore.h"
 #include "filemanager/RecycleOperations.h"
@@ -364,6 +365,21 @@ TEST_F(RecycleTest, DeletingAFileInTheBinDropsItAndItsEntry) {
   ASSERT_TRUE(store.Open(u"\\~Recycled", RecycleBinStore::OpenMode::ReadOnly));
   EXPECT_EQ(store.Count(), 1);
   EXPECT_EQ(store.Find(u"b.txt", nullptr, 0), 0);
+}
+
+TEST_F(RecycleTest, LimitsFromTheSettingsTrimEveryBinOrEmptyThem) {
+  for (int i = 0; i < 3; ++i) {
+    std::u16string path = u"\\Card\\Music\\s" + Number(i);
+    ASSERT_TRUE(WriteDeviceFile(path.c_str(), Megabytes(path, 0.3)));
+    ASSERT_EQ(RecycleFile(state, path.c_str()), RecycleResult::Recycled);
+  }
+  ASSERT_TRUE(WriteRecycleSettings({FALSE, 1}));
+  ApplyRecycleLimits();
+  EXPECT_EQ(GetFileAttributesW(u"\\Card\\~Recycled\\s0"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(u"\\Card\\~Recycled\\s2"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(WriteRecycleSettings({TRUE, 1}));
+  ApplyRecycleLimits();
+  EXPECT_EQ(GetFileAttributesW(u"\\Card\\~Recycled"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(RecycleTest, ABrokenIndexIsKeptAndANewOneMadeOnTheNextRecycle) {
