@@ -12,6 +12,7 @@
 #include "foundation/GeneralHelpers.h"
 #include "foundation/PtrArray.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/WindowHelpers.h"
 #include "resources/resource.h"
 
 #include <cstdio>
@@ -121,18 +122,6 @@ BOOL AddName(PtrArray* list, const WCHAR* name) {
 
 }  // namespace
 
-void PumpPendingMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 // --- progress ------------------------------------------------------------------
 
 DWORD FileOp::SendProgress(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +188,7 @@ void FileOp::SetProgressTexts(UINT command) {
   if (label1)
     SendProgress(kProgressSetLabel1, 0, reinterpret_cast<LPARAM>(LoadResString(label1, text, kSharedTextBufferChars)));
   SendProgress(kProgressSetLabel2, 0, reinterpret_cast<LPARAM>(LoadResString(label2, text, kSharedTextBufferChars)));
-  PumpPendingMessages();
+  PumpMessages();
 }
 
 // --- set-up and end ----------------------------------------------------------------
@@ -306,7 +295,7 @@ void FileOp::Finish() {
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
     DestroyWindow(m_state.progressWindow);
-    PumpPendingMessages();
+    PumpMessages();
   }
   m_state.progressWindow = nullptr;
   delete[] m_state.copyBuffer;

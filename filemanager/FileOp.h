@@ -106,6 +106,3 @@ class FileOp {
   DWORD m_tempAttributes;  // of the file moved aside, put back with it
   BOOL m_askOnFailure;     // more than one item, or a folder
 };
-
-// Moves the pumped messages of the thread along while an operation runs.
-void PumpPendingMessages();

@@ -12,6 +12,7 @@
 #include "filemanager/SystemUtilities.h"
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/StorageCards.h"
 #include "resources/resource.h"
 
 #include <shlobj.h>
@@ -235,10 +236,74 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
   }
 }
 
-// FIXME: menus come with the screen's menu support; until then nothing is
-// added.
-HRESULT LibraryContextMenu::QueryContextMenu(HMENU, UINT, UINT) {
-  return -1;
+BOOL LibraryContextMenu::InsertEntry(HMENU menu, UINT* position, UINT command) {
+  WCHAR text[kSharedTextBufferChars];
+  LoadResString(command, text, kSharedTextBufferChars);
+  if (!InsertMenuW(menu, *position, MF_BYPOSITION | MF_STRING, command, text))
+    return FALSE;
+  ++*position;
+  return TRUE;
+}
+
+// A storage card as the layer lists it: a top-level folder among the cards.
+BOOL LibraryContextMenu::IsListedCard(const ShellItem* item) const {
+  WCHAR path[MAX_PATH];
+  if (!IsFileSystem(item) || !(item->attributes & FILE_ATTRIBUTE_TEMPORARY) || !FullPath(item, path) ||
+      path[0] != u'\\' || wcschr(path + 1, u'\\'))
+    return FALSE;
+  WIN32_FIND_DATAW card = {};
+  HANDLE search = FindFirstStorageCard(&card);
+  if (search == INVALID_HANDLE_VALUE)
+    return FALSE;
+  BOOL listed = FALSE;
+  do {
+    listed = _wcsicmp(card.cFileName, path + 1) == 0;
+  } while (!listed && FindNextStorageCard(search, &card));
+  FindClose(search);
+  return listed;
+}
+
+HRESULT LibraryContextMenu::QueryContextMenu(HMENU menu, UINT position, UINT flags) {
+  if (!menu || !ItemsAreValid())
+    return -1;
+  const ShellItem* first = First();
+  if (flags & kMenuOfFolder) {
+    BOOL bin = m_state.count == 1 && (first->flags & kItemRecycleBin);
+    InsertEntry(menu, &position, bin ? kCmdEmptyRecycleBin : kCmdNewFolder);
+    InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    return 0;
+  }
+  if (AnyRootOrNetwork()) {
+    if (m_state.count == 1 && IsFileSystem(first) && (first->flags & kItemNetwork)) {
+      InsertEntry(menu, &position, kCmdMapDrive);
+      return 0;
+    }
+    return -1;
+  }
+  if (QueryCommandState(kCmdRestore, 0, 0) == 0) {
+    InsertEntry(menu, &position, IsFolder(first) ? kCmdEmptyRecycleBin : kCmdRestore);
+    return -1;
+  }
+  HRESULT result = -1;
+  if (QueryCommandState(kCmdExtract, 0, 0) == 0) {
+    HMENU archive = CreatePopupMenu();
+    UINT inner = 0;
+    WCHAR title[kSharedTextBufferChars];
+    if (archive && InsertEntry(archive, &inner, kCmdExtract) && InsertEntry(archive, &inner, kCmdComment) &&
+        InsertEntry(archive, &inner, kCmdVerifyArchive) &&
+        InsertMenuW(menu, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(archive),
+                    LoadResString(IDS_FM_ZIP_ARCHIVE, title, kSharedTextBufferChars))) {
+      ++position;
+      result = 0;
+    } else if (archive) {
+      DestroyMenu(archive);
+    }
+  } else if (QueryCommandState(kCmdCompress, 0, 0) == 0 && InsertEntry(menu, &position, kCmdCompress)) {
+    result = 0;
+  }
+  if (m_state.count == 1 && IsListedCard(first))
+    InsertEntry(menu, &position, kCmdFormat);
+  return result;
 }
 
 BOOL LibraryContextMenu::ForwardsToArchive(UINT command, const ShellItem* argument) const {

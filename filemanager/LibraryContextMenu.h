@@ -11,6 +11,9 @@
 
 class FileOp;
 
+// QueryContextMenu's flag: the menu of the folder itself, not of selected items.
+constexpr UINT kMenuOfFolder = 0x20000;
+
 class LibraryContextMenu final : public ContextMenu {
  public:
   // A new object, or null when out of memory.
@@ -32,6 +35,8 @@ class LibraryContextMenu final : public ContextMenu {
   BOOL AnyRootOrNetwork() const;
   BOOL KeepsCapability(DWORD capability) const;
   BOOL ArchiveSupport() const;
+  BOOL IsListedCard(const ShellItem* item) const;
+  static BOOL InsertEntry(HMENU menu, UINT* position, UINT command);
   BOOL ForwardsToArchive(UINT command, const ShellItem* argument) const;
   HRESULT RunSingleStep(UINT command, uintptr_t argument, BOOL* handled);
   HRESULT RunRename(const WCHAR* newName, BOOL checkName);

@@ -2,20 +2,29 @@
 
 #include "filemanager/OperationConfirm.h"
 
-#include "filemanager/FileOp.h"
+#include "filemanager/ConfirmOperationDialog.h"
+#include "filemanager/ConfirmReplaceDialog.h"
+#include "foundation/WindowHelpers.h"
 
 namespace {
 
-constexpr int kResultYes = 2;
-constexpr int kResultNo = 8;
-constexpr int kResultCancel = 1;
 // Bits of a question that are no question of their own.
 constexpr DWORD kQuestionModifiers = kAskUseRecycleBin | kAskDeleteForGood;
 
-// FIXME: the replace and operation dialogs come with the dialog framework;
-// until then a question that options leave open is answered no.
-int RunConfirmDialog(ConfirmRequest*) {
-  return kResultNo;
+// The dialog's result, with kAskUseRecycleBin from the operation dialog's
+// box; *forAll tells whether the answer holds for all.
+int RunConfirmDialog(const ConfirmRequest* request, BOOL* forAll) {
+  HWND parent = GetForegroundWindow();
+  if (request->what & kAskReplace) {
+    ConfirmReplaceDialog dialog(parent, request->path1, request->path2);
+    int result = dialog.DoModal();
+    *forAll = dialog.ForAll();
+    return result;
+  }
+  ConfirmOperationDialog dialog(parent, request->path1, request->what);
+  int result = dialog.DoModal();
+  *forAll = dialog.ForAll();
+  return result;
 }
 
 class LibraryOperationConfirm final : public OperationConfirm {
@@ -30,19 +39,21 @@ int LibraryOperationConfirm::Confirm(ConfirmRequest* request, const DWORD* optio
   DWORD question = request->what & ~kQuestionModifiers;
   if ((answer & question) == question)
     return 1;
-  HCURSOR cursor = SetCursor(nullptr);
-  int result = RunConfirmDialog(request);
-  SetCursor(cursor);
-  if (request->what & kAskDelete) {
+  ShowCursor(FALSE);
+  BOOL forAll = FALSE;
+  int result = RunConfirmDialog(request, &forAll);
+  ShowCursor(TRUE);
+  if (request->what & kAskDelete)
     request->what = (request->what & ~kAskUseRecycleBin) | (result & kAskUseRecycleBin);
-  }
-  result &= ~kAskUseRecycleBin;
-  PumpPendingMessages();
-  if (result == kResultCancel) {
+  result &= ~static_cast<int>(kAskUseRecycleBin);
+  PumpMessages();
+  if (result == kConfirmCancel || result < 0) {
     request->answer = kAnswerCancel;
     return 0;
   }
-  return result == kResultYes ? 1 : 0;
+  if (forAll)
+    request->answer = request->what;
+  return result == kConfirmYes ? 1 : 0;
 }
 
 }  // namespace

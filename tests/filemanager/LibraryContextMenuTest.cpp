@@ -9,6 +9,7 @@
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
@@ -213,5 +214,47 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"Never", 30014, u"\\Work\\a.txt", -1},
                     StateCase{"Always", kCmdNewFolder, u"\\Work\\f", 0}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The command ids of a menu, 0 for a separator, -1 for a pop-up.
+std::vector<int> MenuIds(HMENU menu) {
+  std::vector<int> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    ids.push_back(static_cast<int>(GetMenuItemID(menu, i)));
+  return ids;
+}
+
+TEST_F(LibraryContextMenuTest, MenuEntriesFollowTheItems) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  struct Case {
+    const char16_t* path;
+    UINT flags;
+    std::vector<int> ids;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {u"\\Work", kMenuOfFolder, {kCmdNewFolder, 0}, 0},
+      {u"\\Work\\a.txt", 0, {}, -1},
+      {u"\\Card", 0, {kCmdFormat}, -1},
+  };
+  for (const Case& c : cases) {
+    m_array = {Item(c.path)};
+    void* object = nullptr;
+    ASSERT_EQ(m_array[0]->folder->GetUiObjectOf(nullptr, 1, m_array.data(), MakeUiObjectId(kUiContextMenu), nullptr,
+                                                &object),
+              0);
+    ContextMenu* contextMenu = static_cast<ContextMenu*>(object);
+    HMENU menu = CreatePopupMenu();
+    EXPECT_EQ(contextMenu->QueryContextMenu(menu, 0, c.flags), c.result);
+    EXPECT_EQ(MenuIds(menu), c.ids) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    DestroyMenu(menu);
+    contextMenu->Release();
+  }
+}
 
 }  // namespace
