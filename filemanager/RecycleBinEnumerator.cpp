@@ -3,17 +3,12 @@
 #include "filemanager/RecycleBinEnumerator.h"
 
 #include "filemanager/RecycleBin.h"
+#include "filemanager/RecycleBinStore.h"
 #include "filemanager/ShellItem.h"
 #include "foundation/StorageCards.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
-
-}  // namespace
 
 ItemEnumerator* CreateRecycleBinEnumerator(ShellItem* folder, DWORD flags) {
   RecycleBinEnumerator* enumerator = new (std::nothrow) RecycleBinEnumerator(folder, flags);
@@ -99,7 +94,7 @@ HRESULT RecycleBinEnumerator::Next(ULONG, ShellItem** item, ULONG*) {
     return -1;
   *item = nullptr;
   while (m_search != INVALID_HANDLE_VALUE) {
-    if (_wcsicmp(m_findData.cFileName, kRecycleIndexName) == 0) {
+    if (IsRecycleIndexFile(m_findData.cFileName)) {
       Advance();
       continue;
     }
