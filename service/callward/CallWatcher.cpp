@@ -121,6 +121,7 @@ CallWatcher::CallWatcher() {
 }
 
 CallWatcher::~CallWatcher() {
+  CloseLine();  // unloaded without CWD_Deinit: no callback may reach the unloaded code
   DeleteCriticalSection(&m_lock);
 }
 

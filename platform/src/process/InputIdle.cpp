@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,7 +40,7 @@ void ReportInputIdle() {
   if (descriptor < 0)
     return;
   char idle = 1;
-  ssize_t ignored = write(descriptor, &idle, 1);
+  ssize_t ignored = send(descriptor, &idle, 1, MSG_NOSIGNAL);  // a starter that is gone is no matter
   (void)ignored;
   close(descriptor);
 }

@@ -1,8 +1,8 @@
 // Telling the starting process that this program went idle: CreateProcessW
-// hands each program it starts the write end of a pipe (its number in the
-// environment); the program writes one byte the first time its message
-// loop waits with an empty queue. The parent sees the byte, or the end of
-// the pipe when the program ended first (WaitForInputIdle).
+// hands each program it starts one end of a socket pair (its number in the
+// environment); the program sends one byte the first time its message loop
+// waits with an empty queue. The parent sees the byte, or the end of the
+// stream when the program ended first (WaitForInputIdle).
 #pragma once
 
 namespace platform {

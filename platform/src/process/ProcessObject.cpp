@@ -79,7 +79,7 @@ bool ProcessObject::WaitUntilIdle(DWORD timeoutMs) {
     }
     int ready = poll(&wait, 1, waitMs);
     if (ready > 0) {
-      m_idle.store(true);  // a byte (idle) or the pipe's end (the program is gone)
+      m_idle.store(true);  // a byte (idle) or the end of the stream (the program is gone)
       return true;
     }
     if (ready == 0 || errno != EINTR)

@@ -13,7 +13,7 @@ namespace platform {
 
 class ProcessObject final : public KernelObject {
  public:
-  // idleDescriptor: the read end of the program's input-idle pipe (or -1),
+  // idleDescriptor: this end of the program's input-idle channel (or -1),
   // owned from here on.
   ProcessObject(pid_t pid, int idleDescriptor)
       : KernelObject(ObjectKind::Process), m_pid(pid), m_idleDescriptor(idleDescriptor) {}

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,12 +77,12 @@ DWORD ErrorFromSpawn(int result) {
   }
 }
 
-// The input-idle pipe of a program about to start: its write end goes to
-// the program as kInputIdleDescriptor; this process keeps the read end.
+// The input-idle channel of a program about to start: one end goes to the
+// program as kInputIdleDescriptor; this process keeps the other.
 class IdlePipe {
  public:
   IdlePipe() {
-    if (pipe2(m_ends, O_CLOEXEC) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_ends) != 0)
       m_ends[0] = m_ends[1] = -1;
   }
   ~IdlePipe() {

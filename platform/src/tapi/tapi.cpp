@@ -53,6 +53,16 @@ bool KnownApp(HLINEAPP app) {
   return State().apps.count(app) != 0;
 }
 
+// The checks every question about a line device starts with: 0, or the
+// error to answer.
+LONG CheckDeviceQuestion(const void* answer, HLINEAPP app, DWORD deviceId, device::PhoneLineKind* kind) {
+  if (!answer)
+    return LINEERR_INVALPOINTER;
+  if (!KnownApp(app))
+    return LINEERR_INVALAPPHANDLE;
+  return DeviceKind(deviceId, kind) ? 0 : LINEERR_BADDEVICEID;
+}
+
 bool VersionIsSupported(DWORD version) {
   return version >= kLowestApiVersion && version <= kHighestApiVersion;
 }
@@ -141,13 +151,9 @@ LONG WINAPI lineShutdown(HLINEAPP hLineApp) {
 // --- lineNegotiateAPIVersion ----------------------------------------------------
 LONG WINAPI lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion,
                                     DWORD dwAPIHighVersion, LPDWORD lpdwAPIVersion, LPVOID) {
-  if (!lpdwAPIVersion)
-    return LINEERR_INVALPOINTER;
-  if (!KnownApp(hLineApp))
-    return LINEERR_INVALAPPHANDLE;
   device::PhoneLineKind kind;
-  if (!DeviceKind(dwDeviceID, &kind))
-    return LINEERR_BADDEVICEID;
+  if (LONG error = CheckDeviceQuestion(lpdwAPIVersion, hLineApp, dwDeviceID, &kind))
+    return error;
   if (dwAPILowVersion > dwAPIHighVersion || dwAPIHighVersion < kLowestApiVersion ||
       dwAPILowVersion > kHighestApiVersion)
     return LINEERR_INCOMPATIBLEAPIVERSION;
@@ -158,13 +164,9 @@ LONG WINAPI lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD d
 // --- lineGetDevCaps -------------------------------------------------------------
 LONG WINAPI lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWORD,
                            LPLINEDEVCAPS lpLineDevCaps) {
-  if (!lpLineDevCaps)
-    return LINEERR_INVALPOINTER;
-  if (!KnownApp(hLineApp))
-    return LINEERR_INVALAPPHANDLE;
   device::PhoneLineKind kind;
-  if (!DeviceKind(dwDeviceID, &kind))
-    return LINEERR_BADDEVICEID;
+  if (LONG error = CheckDeviceQuestion(lpLineDevCaps, hLineApp, dwDeviceID, &kind))
+    return error;
   if (!VersionIsSupported(dwAPIVersion))
     return LINEERR_INCOMPATIBLEAPIVERSION;
   if (lpLineDevCaps->dwTotalSize < sizeof(LINEDEVCAPS)) {
