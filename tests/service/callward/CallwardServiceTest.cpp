@@ -4,6 +4,7 @@
 // the contacts.
 
 #include "platform/module/StagedHelper.h"
+#include "service/callward/CallWatcher.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -135,12 +136,13 @@ const device::Contact kAnne = {u"Anne", u"", u"Smith", {u"", u"+49 30 1234"}};
 const device::Contact kShort = {u"Short", u"", u"", {u"4"}};
 const device::Contact kQuoted = {u"\"Big\"", u"", u"O\"Neil", {u"+44 20 7946 0000"}};
 const device::Contact kHuge = {std::u16string(300, u'h'), u"", u"", {u"0611 555 0199"}};
+const device::Contact kNameless = {u"", u"", u"", {u"0711 22 33 44"}};
 
 class CallwardCalls : public CallwardService, public ::testing::WithParamInterface<CallCase> {};
 
 TEST_P(CallwardCalls, ProgramGetsTheCallerThenTheEnd) {
   const CallCase& c = GetParam();
-  for (const device::Contact& contact : {kShort, kAnne, kQuoted, kHuge})
+  for (const device::Contact& contact : {kShort, kAnne, kQuoted, kHuge, kNameless})
     AddContact(contact);
   ASSERT_TRUE(Init());
   std::string failure;
@@ -164,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"QuotesLeaveTheName", CallCase::In, u"+44 20 7946 0000", u"Big;;ONeil"},
         CallCase{"QuotesLeaveTheNumber", CallCase::In, u"55\"5 12\"34", u"555 1234"},
         CallCase{"HugeNameCut", CallCase::In, u"0611 555 0199", std::u16string(244, u'h')},
+        CallCase{"NamelessContact", CallCase::In, u"+49 711 22 33 44", u";;"},
         CallCase{"Withheld", CallCase::Withheld, u"", u""},
         CallCase{"EmptyCallerId", CallCase::In, u"", u""},
         CallCase{"CallerIdOf32", CallCase::In, std::u16string(32, u'7'), std::u16string(32, u'7')},
@@ -255,6 +258,26 @@ TEST_F(CallwardService, DeinitWhileCallsArriveEndsCleanly) {
   std::vector<std::u16string> whole = {Prepare(u"333333"), kCallStart, kCallStop};
   ASSERT_LE(starts.size(), whole.size());
   EXPECT_TRUE(std::equal(starts.begin(), starts.end(), whole.begin())) << "a prefix of the call's states";
+}
+
+// Notices straight from a line, in any order: only LINE_CALLSTATE of a call
+// the line knows as voice starts the program, once per notice.
+TEST_F(CallwardService, OddNoticesFollowTheStateTable) {
+  CallWatcher watcher;
+  ASSERT_TRUE(watcher.OpenLine(u"\\Program Files\\Vocel\\Vocel.exe"));
+  std::string failure;
+  Network(device::PhoneCallIn(u"444444", device::CallKind::Voice, &failure), failure);
+  ASSERT_EQ(WaitForStarts(1), (std::vector<std::u16string>{Prepare(u"444444")}));
+  device::PhoneCall call;
+  ASSERT_TRUE(device::CurrentPhoneCall(&call));
+  watcher.OnCallState(call.id + 1000, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);  // unknown call
+  watcher.OnCallState(call.id, LINE_CALLSTATE + 1, LINECALLSTATE_CONNECTED);    // another message
+  watcher.OnCallState(call.id, LINE_CALLSTATE, LINECALLSTATE_ONHOLD);           // no option for it
+  watcher.OnCallState(call.id, LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED);     // before it connected
+  watcher.OnCallState(call.id, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);
+  watcher.OnCallState(call.id, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);  // repeated
+  EXPECT_EQ(WaitForStarts(4), (std::vector<std::u16string>{Prepare(u"444444"), kCallStop, kCallStart, kCallStart}));
+  watcher.CloseLine();
 }
 
 TEST_F(CallwardService, StreamEntriesHandleNothing) {
