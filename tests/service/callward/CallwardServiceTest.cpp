@@ -5,6 +5,7 @@
 
 #include "platform/module/StagedHelper.h"
 #include "service/callward/CallWatcher.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,25 @@ TEST_F(CallwardService, OddNoticesFollowTheStateTable) {
   watcher.OnCallState(call.id, LINE_CALLSTATE, LINECALLSTATE_CONNECTED);  // repeated
   EXPECT_EQ(WaitForStarts(4), (std::vector<std::u16string>{Prepare(u"444444"), kCallStop, kCallStart, kCallStart}));
   watcher.CloseLine();
+}
+
+// The network and the contacts as a person drives them, from another
+// process: the device tool.
+TEST_F(CallwardService, CallPlayedWithTheDeviceTool) {
+  using testing_support::RunDeviceTool;
+  ASSERT_EQ(RunDeviceTool({"contact", "add", "Anne;;Smith", "+49 30 1234"}).exitCode, 0);
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(RunDeviceTool({"call", "in", "0049 30 1234"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"call", "in", "0049 30 9999"}).exitCode, 1) << "one call at a time";
+  EXPECT_EQ(RunDeviceTool({"call", "show"}).output, "1\tin\toffering\tvoice\t0049 30 1234\n");
+  EXPECT_EQ(RunDeviceTool({"call", "answer"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"call", "hangup"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"call", "hangup"}).exitCode, 1) << "no call to end";
+  EXPECT_EQ(RunDeviceTool({"call", "withheld", "--data"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"call", "hangup"}).exitCode, 0);
+  EXPECT_EQ(RunDeviceTool({"call", "out", "030 1234"}).exitCode, 0);
+  EXPECT_EQ(WaitForStarts(4),
+            (std::vector<std::u16string>{Prepare(u"Anne;;Smith"), kCallStart, kCallStop, Prepare(u"Anne;;Smith")}));
 }
 
 TEST_F(CallwardService, StreamEntriesHandleNothing) {
