@@ -16,6 +16,10 @@ namespace platform {
 // bytes stay valid until the module is freed.
 bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
 
+// The resource bytes of whichever loaded module holds address; false when
+// address lies in none of them.
+bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
+
 // Adds an export of the "coredll.dll" pseudo-module, found by
 // GetProcAddressW by its exact name. Parts of the layer call this from a
 // static initialiser. False when out of memory or the name is taken.

@@ -25,6 +25,7 @@
 //                                     the device's line devices
 //   vdevice contact add "First;Middle;Last" [NUMBER...] | list
 //                                     the device's contacts
+//   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
 //   vdevice [--pid N] drag X1 Y1 X2 Y2
@@ -70,6 +71,7 @@ int Usage() {
                "                    answer | hangup | show\n"
                "       vdevice phone [lines voice|receive... | lines none]\n"
                "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
+               "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
@@ -126,5 +128,7 @@ int main(int argc, char** argv) {
     result = RunPhoneCommand(argc - 2, argv + 2);
   else if (command == "contact" && argc >= 3)
     result = RunContactCommand(argc - 2, argv + 2);
+  else if (command == "led")
+    result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
 }
