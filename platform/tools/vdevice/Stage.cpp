@@ -27,6 +27,8 @@ const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll",
                                      "libvocelplatform.so", "vnotifyd"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
 
+// Written by the device's installer for the program.
+const char16_t kInstallKey[] = u"SOFTWARE\\Apps\\Tarvo Vocello";
 // The encoder plug-in's registration under the codec registry's key, in
 // the form the codec registry reads: library path, component name,
 // extensions, icon id and component type (4 = encoder).
@@ -151,6 +153,20 @@ bool RegisterEncoderPlugin() {
   return error == ERROR_SUCCESS;
 }
 
+// The installation key the device's installer writes: the call-watching
+// service finds the program through it.
+bool RegisterInstallation() {
+  HKEY key;
+  LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (error == ERROR_SUCCESS) {
+    error = SetString(key, u"InstallDir", kProgramFolderDevicePath);
+    RegCloseKey(key);
+  }
+  if (error != ERROR_SUCCESS)
+    std::fprintf(stderr, "vdevice stage: cannot register the installation: error %ld\n", static_cast<long>(error));
+  return error == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 int StageDeliverables(const std::string& binFolder) {
@@ -165,6 +181,7 @@ int StageDeliverables(const std::string& binFolder) {
   }
   bool staged = true;
   bool encoderStaged = false;
+  bool programStaged = false;
   for (const char* name : kDeliverables) {
     const std::string from = binFolder + "/" + name;
     if (!Exists(from))
@@ -172,6 +189,7 @@ int StageDeliverables(const std::string& binFolder) {
     bool copied = CopyFile(from, programFolder + "/" + name);
     staged = copied && staged;
     encoderStaged = encoderStaged || (copied && std::strcmp(name, "Sonarix.dll") == 0);
+    programStaged = programStaged || (copied && std::strcmp(name, "Vocel.exe") == 0);
   }
   for (const char* name : kDataFolders) {
     bool isFolder = false;
@@ -181,5 +199,7 @@ int StageDeliverables(const std::string& binFolder) {
   }
   if (encoderStaged)
     staged = RegisterEncoderPlugin() && staged;
+  if (programStaged)
+    staged = RegisterInstallation() && staged;
   return staged ? 0 : 1;
 }

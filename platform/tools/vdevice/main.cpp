@@ -17,6 +17,14 @@
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
 //   vdevice power [on | suspend]      the device's power state
+//   vdevice call [in NUMBER | out NUMBER | withheld] [--data]
+//   vdevice call answer | hangup | show
+//                                     the network calls the device (in, withheld), the
+//                                     device dials (out); the call is answered or ended
+//   vdevice phone [lines voice|receive... | lines none]
+//                                     the device's line devices
+//   vdevice contact add "First;Middle;Last" [NUMBER...] | list
+//                                     the device's contacts
 //   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
@@ -33,6 +41,7 @@
 #include "CardCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
+#include "PhoneCommand.h"
 #include "RegCommand.h"
 #include "ScreenCommand.h"
 #include "Stage.h"
@@ -58,6 +67,10 @@ int Usage() {
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | suspend]\n"
+               "       vdevice call in <NUMBER> [--data] | out <NUMBER> [--data] | withheld [--data] |\n"
+               "                    answer | hangup | show\n"
+               "       vdevice phone [lines voice|receive... | lines none]\n"
+               "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
                "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
@@ -109,6 +122,12 @@ int main(int argc, char** argv) {
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
+  else if (command == "call")
+    result = RunCallCommand(argc - 2, argv + 2);
+  else if (command == "phone")
+    result = RunPhoneCommand(argc - 2, argv + 2);
+  else if (command == "contact" && argc >= 3)
+    result = RunContactCommand(argc - 2, argv + 2);
   else if (command == "led")
     result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
