@@ -26,7 +26,7 @@ bool ModuleResourceBytesContaining(const void* address, const unsigned char** da
 bool RegisterCoreDllExport(const char* name, FARPROC address);
 
 // Adds an export of one of the layer's pseudo-modules ("coredll.dll",
-// "note_prj.dll", "aygshell.dll"): by its exact name, or by ordinal when
+// "note_prj.dll", "aygshell.dll", "imgdecmp.dll"): by its exact name, or by ordinal when
 // name is null. False for an unknown module or a taken name or ordinal.
 bool RegisterPseudoExport(const char16_t* module, const char* name, WORD ordinal, FARPROC address);
 
