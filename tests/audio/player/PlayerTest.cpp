@@ -205,6 +205,31 @@ TEST_F(PlayerFixture, PauseSeekPlayDiscardsTheQueuedAudio) {
   }
 }
 
+// A stop ends the output a paused seek was waiting to replace; a later pause
+// and play must resume the queued audio, not drop it for that old seek.
+TEST_F(PlayerFixture, StopAfterAPausedSeekLeavesNoSeekPending) {
+  device::SetAudioClock("manual");
+  const DWORD frames = kRate * 4;
+  WriteSource(Pcm(kRate, 2, 16), frames);
+  OpenSource();
+  PlayAndWait();
+  ASSERT_TRUE(m_player->Pause());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventPause, 1));
+  ASSERT_TRUE(m_player->Seek(3000));
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventSeek, 1));
+  ASSERT_TRUE(m_player->Stop());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 2));
+  PlayAndWait();
+  ASSERT_TRUE(m_player->Pause());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventPause, 2));
+  PlayAndWait();
+  ASSERT_TRUE(PlayOut(3)) << m_log.Codes();
+
+  const std::vector<DWORD> played = playertest::FrameIndexes(Output());
+  ASSERT_EQ(frames, played.size());
+  for (DWORD i = 0; i < played.size(); ++i) ASSERT_EQ(i, played[i]) << "output frame " << i;
+}
+
 TEST_F(PlayerFixture, FastForwardPlaysOneFrameInFour) {
   device::SetAudioClock("manual");
   const DWORD frames = kRate * 6;
