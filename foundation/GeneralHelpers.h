@@ -44,8 +44,10 @@ BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
 // set (a failed local conversion takes the time as it is).
 BOOL FileTimeToLocalSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime, BOOL toLocal);
 // "date time" of a file time into out (at least 30 characters); empty for a
-// zero time or a failed conversion. The date is "%02d/%02d/%02d" (day,
-// month, year mod 100), the time "%02d:%02d".
+// zero time or a failed conversion. The date is the locale's short date (at
+// most 20 characters), the time the locale's without seconds (at most 9);
+// where the locale's does not fit, "%02d/%02d/%02d" (day, month, year mod
+// 100) and "%02d:%02d".
 WCHAR* FormatFileTime(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
 // The date part alone.
 WCHAR* FormatFileDate(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);

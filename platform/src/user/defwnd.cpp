@@ -158,6 +158,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_MOUSEACTIVATE:
       return MouseActivate(window, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        TrackScrollBarPress(window, wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      return 0;
     case WM_PAINT:
       return PaintNothing(window);
     case WM_ERASEBKGND:

@@ -435,6 +435,28 @@ bool IconSize(HICON icon, SIZE* size) {
   return true;
 }
 
+bool IconPixels(HICON icon, gdi::ArgbImage* image) {
+  std::shared_ptr<const IconImage> found = Icons().Find(icon);
+  if (!found)
+    return false;
+  image->width = found->width;
+  image->height = found->height;
+  image->pixels = found->pixels;
+  return true;
+}
+
+HICON CreateIconFromPixels(const gdi::ArgbImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+    return nullptr;
+  std::shared_ptr<IconImage> made(new (std::nothrow) IconImage);
+  if (!made)
+    return nullptr;
+  made->width = image.width;
+  made->height = image.height;
+  made->pixels = image.pixels;
+  return Icons().Add(std::move(made), false);
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;

@@ -1,4 +1,5 @@
-// "vdevice notify list | start | clear <handle>" and "vdevice power [on|suspend]".
+// "vdevice notify list | start | clear <handle>", "vdevice power [on|suspend]"
+// and "vdevice led".
 
 #include "NotifyCommand.h"
 
@@ -6,6 +7,7 @@
 #include "notify/NotificationStore.h"
 #include "text/Utf.h"
 
+#include <vocel/deviceled.h>
 #include <vocel/devicepower.h>
 #include <vocel/notifyservice.h>
 
@@ -97,4 +99,11 @@ int RunPowerCommand(int argc, char** argv) {
     return kDone;
   std::fprintf(stderr, "vdevice power: cannot write the power state\n");
   return kFailed;
+}
+
+int RunLedCommand(int argc, char**) {
+  if (argc != 0)
+    return kUsage;
+  std::printf("%s\n", device::LedStateName(device::CurrentLedState()));
+  return kDone;
 }

@@ -17,6 +17,7 @@
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
 //   vdevice power [on | suspend]      the device's power state
+//   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
 //   vdevice [--pid N] drag X1 Y1 X2 Y2
@@ -57,6 +58,7 @@ int Usage() {
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | suspend]\n"
+               "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
@@ -107,5 +109,7 @@ int main(int argc, char** argv) {
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
+  else if (command == "led")
+    result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
 }
