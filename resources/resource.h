@@ -159,3 +159,10 @@
 // Sounds played when a recording begins and ends.
 #define IDW_RECORD_BEGIN 1216
 #define IDW_RECORD_END 1217
+// The main window's soft-key bar and its texts.
+#define IDR_MENUBAR_MAIN 1025
+#define IDS_SOFTKEY_RECORD 13035
+#define IDS_SOFTKEY_STOP 13059
+#define IDS_VAS 30149
+#define IDS_GAIN_CONTROL 30150
+#define IDS_NOISE_FILTER 30151

@@ -16,6 +16,7 @@
 #include "app/SingleInstance.h"
 #include "foundation/Allocator.h"
 #include "foundation/RegKey.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
@@ -107,9 +108,14 @@ bool BecomesForeground(HWND window) {
 class ApplicationStart : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testing_support::CopyLibraryToDevice(testing_support::BuildBinFolder() + "/Vocel.exe",
-                                                      u"\\Program Files\\Vocel", u"Vocel.exe")
-                     .empty());
+    // The program with its skins, and an encoder for the recording it
+    // prepares at start.
+    ASSERT_EQ(testing_support::RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
+    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(key.Open(nullptr, TRUE));
+    key.SetDword(u"RecID", 2);  // the WAV preset
+    key.Flush();
   }
 };
 
