@@ -195,8 +195,9 @@ void Application::ExecuteCommandLine(const WCHAR* text) {
   if (!text)
     return;
   CopyCut(m_commandLine, text, kMaxCommandLineChars);
-  if (HasOption(m_commandLine, kExitOption) && m_mainWindow)
-    PostMessageW(m_mainWindow, WM_CLOSE, 0, 0);
+  // The window runs the start's command line before Start returns.
+  if (HasOption(m_commandLine, kExitOption) && TheMainWindow.Handle())
+    PostMessageW(TheMainWindow.Handle(), WM_CLOSE, 0, 0);
 }
 
 void Application::MessageLoop() {

@@ -160,7 +160,7 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
 BOOL MainWindow::CreateSkinContextFor(const WCHAR* keyPath) {
   if (m_skinContext)
     return TRUE;
-  if (CreateSkinContext(&m_skinContext, keyPath ? keyPath : u"") != 0 || !m_skinContext) {
+  if (CreateSkinContext(&m_skinContext, keyPath ? keyPath : u"") != 1) {
     m_skinContext = nullptr;
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;

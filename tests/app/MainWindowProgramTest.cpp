@@ -39,7 +39,6 @@ class MainWindowProgram : public testing::Test {
     RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     key.SetDword(u"RecID", 2);  // the WAV preset
-    key.SetString(u"RecDir", u"\\Rec");
     key.SetDword(u"LiveMonitor", 0);
     key.Flush();
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
@@ -64,8 +63,7 @@ class MainWindowProgram : public testing::Test {
   HWND WaitForWindow() {
     const DWORD deadline = GetTickCount() + kPatienceMs;
     while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
-      HWND window = FindWindowW(kAppId, nullptr);
-      if (window && IsWindowVisible(window))
+      if (HWND window = FindWindowW(kAppId, nullptr))
         return window;
       Sleep(10);
     }
@@ -114,6 +112,20 @@ uint64_t ScreenHash(const char* name) {
   return hash;
 }
 
+// The window once it is shown and painted: two screenshots in a row agree.
+bool WaitForPicture() {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  uint64_t last = 0;
+  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    const uint64_t hash = ScreenHash("wait.png");
+    if (hash != 0 && hash == last)
+      return true;
+    last = hash;
+    Sleep(100);
+  }
+  return false;
+}
+
 struct ScreenCase {
   const char* screen;
   uint64_t hash;
@@ -126,20 +138,28 @@ class MainWindowPicture : public MainWindowProgram, public testing::WithParamInt
 TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
   Start(GetParam().screen);
   ASSERT_NE(WaitForWindow(), nullptr);
-  const uint64_t hash = ScreenHash("main.png");
+  // The window paints after it exists: look again until the picture is the
+  // expected one or time is up.
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  uint64_t hash = ScreenHash("main.png");
+  while (hash != GetParam().hash && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    Sleep(50);
+    hash = ScreenHash("main.png");
+  }
   EXPECT_EQ(hash, GetParam().hash) << GetParam().screen << ": 0x" << std::hex << hash
                                    << "ull (picture: " << testing_support::HostPath("\\My Documents\\main.png")
                                    << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0}, ScreenCase{"480x640", 0}));
+                         testing::Values(ScreenCase{"240x320", 9069783433575079248ull},
+                                         ScreenCase{"480x640", 8168788860664169516ull}));
 
-// The recordings under the host folder of \Rec, with their sizes.
+// The size of the largest recording in the default folder.
 uintmax_t LargestRecording() {
   uintmax_t largest = 0;
   std::error_code error;
-  const fs::path folder = testing_support::HostPath("\\Rec");
+  const fs::path folder = testing_support::HostPath("\\My Documents");
   if (!fs::exists(folder, error))
     return 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
@@ -152,6 +172,7 @@ uintmax_t LargestRecording() {
 TEST_F(MainWindowProgram, RecTappedThenStopTappedLeavesARecording) {
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
   ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
   // Two seconds of audio at the lowest rate (8 kHz, 16 bits) or more.
   const DWORD deadline = GetTickCount() + kPatienceMs;
