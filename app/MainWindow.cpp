@@ -49,19 +49,18 @@ constexpr int kSliderMoved = 21;
 constexpr int kElementPressed = 1;
 constexpr int kElementClicked = 0;
 constexpr int kElementReleasedOutside = 2;
+constexpr UINT kOpeningWaitMs = 100;
 
 int PostPlayerEvent(Player*, int code, int result, int argument, void* user) {
   PostMessageW(static_cast<HWND>(user), kPlayerEventMessage + code, result, argument);
   return 0;
 }
 
-// The open event is sent first, so that the worker waits until the
-// recording chain exists.
 LRESULT PostRecorderEvent(Recorder*, UINT code, BOOL result, LPARAM argument, void* user) {
-  HWND window = static_cast<HWND>(user);
+  MainWindow* window = static_cast<MainWindow*>(user);
   if (code == kRecorderEventOpen)
-    SendMessageW(window, kRecorderOpeningMessage, result, argument);
-  PostMessageW(window, kRecorderEventMessage + code, result, argument);
+    window->SendRecorderOpening(result);
+  PostMessageW(window->Handle(), kRecorderEventMessage + code, result, argument);
   return 0;
 }
 
@@ -197,10 +196,23 @@ int MainWindow::OnCreate(CREATESTRUCTW* create) {
 }
 
 void MainWindow::RegisterEngineCallbacks() {
-  void* user = Handle();
-  TheAudioEngine.SetPlayerCallback(&PostPlayerEvent, user);
-  TheAudioEngine.SetRecorderCallback(&PostRecorderEvent, user);
-  TheAudioEngine.SetMonitorCallback(&PostMonitorEvent, user);
+  void* window = Handle();
+  TheAudioEngine.SetPlayerCallback(&PostPlayerEvent, window);
+  TheAudioEngine.SetRecorderCallback(&PostRecorderEvent, this);
+  TheAudioEngine.SetMonitorCallback(&PostMonitorEvent, window);
+}
+
+// The open event is sent, so that the recorder's worker waits until the
+// recording chain exists. A window that is closing may itself be waiting
+// for that worker to stop: the send gives up then. A send that timed out
+// and is delivered late is recognised by its number and ignored.
+void MainWindow::SendRecorderOpening(BOOL result) {
+  const LPARAM number = ++m_openingNumber;
+  DWORD_PTR answer = 0;
+  while (!m_closing.load() && IsWindow(Handle()) &&
+         !SendMessageTimeoutW(Handle(), kRecorderOpeningMessage, result, number, SMTO_NORMAL, kOpeningWaitMs,
+                              &answer)) {
+  }
 }
 
 // The skin chosen for the screen, else the best fitting one installed.
@@ -716,7 +728,10 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case kRecorderOpeningMessage:
-      TheTransportController.OnRecorderOpening(static_cast<BOOL>(wParam));
+      if (lParam != m_openingHandled) {
+        m_openingHandled = lParam;
+        TheTransportController.OnRecorderOpening(static_cast<BOOL>(wParam));
+      }
       return 0;
     case kMonitorEventMessage + kRecorderEventClose:
     case kMonitorEventMessage + kRecorderEventStart:
@@ -773,6 +788,7 @@ void MainWindow::OnActivate(BOOL active) {
 
 // The settings are written by the application's shutdown after the loop.
 void MainWindow::OnClose() {
+  m_closing.store(true);
   ShowWindow(Handle(), SW_HIDE);
   KillTimer(Handle(), kSleepTimerId);
   TheTransportController.StoreVolume();

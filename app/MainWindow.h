@@ -15,6 +15,8 @@
 #include "foundation/FrameWindow.h"
 #include "skin/SkinListener.h"
 
+#include <atomic>
+
 class ButtonElement;
 class SkinContainer;
 class SkinContext;
@@ -64,6 +66,8 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   // settings.
   void Record(const RecordRequest& request);
   void SetVolumeFromSlider(DWORD volume);
+  // From the recorder's worker: the recorder's open event, sent.
+  void SendRecorderOpening(BOOL result);
 
   // TransportActions.
   void OnRecord() override;
@@ -153,6 +157,9 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;
   BYTE m_stayInBackground = 0;
+  std::atomic<bool> m_closing{false};
+  std::atomic<LPARAM> m_openingNumber{0};
+  LPARAM m_openingHandled = 0;
 };
 
 extern MainWindow TheMainWindow;

@@ -219,6 +219,22 @@ TEST_F(ApplicationStart, SecondStartHandsItsCommandLineToTheFirst) {
   EXPECT_EQ(first.ExitCode(), 0u) << "the first instance acted on the second's -exit";
 }
 
+// Only whole UTF-16 texts are run: an odd size (a cut character) is
+// refused, the same text sent whole is run.
+TEST_F(ApplicationStart, ForwardedCommandLineOfOddSizeIsRefused) {
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  WCHAR text[] = u"-exit";
+  COPYDATASTRUCT data = {0, sizeof text - 1, text};
+  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(WaitForSingleObject(program.Handle(), 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+  data.cbData = sizeof text;
+  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 TEST_F(ApplicationStart, HandOverSendsTheCommandLineWithItsNul) {
   FakeInstance running;
   ASSERT_NE(running.window, nullptr);
