@@ -36,8 +36,12 @@ inline bool IsListRecord(UINT code) {
          code == LVN_DELETEALLITEMS || code == LVN_COLUMNCLICK || code == LVN_BEGINDRAG;
 }
 
-inline bool IsListActivation(UINT code) {
-  return code == LVN_ITEMACTIVATE || code == NM_CLICK || code == NM_DBLCLK;
+// The list view's clicks carry an NMITEMACTIVATE; other controls' a bare NMHDR.
+inline bool IsListActivation(const NMHDR* header) {
+  WCHAR name[32] = {};
+  GetClassNameW(header->hwndFrom, name, 32);
+  return std::u16string(name) == WC_LISTVIEWW &&
+         (header->code == LVN_ITEMACTIVATE || header->code == NM_CLICK || header->code == NM_DBLCLK);
 }
 
 inline bool IsListDisplay(UINT code) {
@@ -64,7 +68,7 @@ inline Notice Decode(const NMHDR* header) {
     notice.oldState = record->uOldState;
     notice.changed = record->uChanged;
     notice.param = record->lParam;
-  } else if (IsListActivation(notice.code)) {
+  } else if (IsListActivation(header)) {
     const NMITEMACTIVATE* record = reinterpret_cast<const NMITEMACTIVATE*>(header);
     notice.item = record->iItem;
     notice.param = record->lParam;
