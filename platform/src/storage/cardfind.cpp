@@ -1,7 +1,6 @@
 // The storage-card search of "note_prj.dll": a find over the inserted cards.
 
 #include "file/FolderFind.h"
-#include "module/ModuleTable.h"
 #include "storage/StorageCards.h"
 
 #include <projects.h>
@@ -43,15 +42,3 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
 BOOL FindNextFlashCard(HANDLE findFlashCard, LPWIN32_FIND_DATAW findData) {
   return FindNextFileW(findFlashCard, findData);
 }
-
-namespace {
-
-const bool kRegistered =
-    RegisterPseudoExport(u"note_prj.dll", nullptr, NOTE_PRJ_ORDINAL_FIND_FIRST_CARD,
-                         reinterpret_cast<FARPROC>(FindFirstFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", nullptr, NOTE_PRJ_ORDINAL_FIND_NEXT_CARD,
-                         reinterpret_cast<FARPROC>(FindNextFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", "FindFirstFlashCard", 0, reinterpret_cast<FARPROC>(FindFirstFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", "FindNextFlashCard", 0, reinterpret_cast<FARPROC>(FindNextFlashCard));
-
-}  // namespace
