@@ -7,7 +7,6 @@
 #include <vocel/device.h>
 
 #include <fcntl.h>
-#include <new>
 
 using namespace platform;
 
@@ -19,23 +18,11 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
   }
   // A card pulled after this listing is passed over by the search.
   HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  FolderFind* find = root.IsOpen() ? new (std::nothrow) FolderFind(std::move(root), true, CardFolderNames()) : nullptr;
-  if (!find) {
+  if (!root.IsOpen()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;
   }
-  if (!find->Next(findData)) {  // no card: ERROR_NO_MORE_FILES
-    find->Release();
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle = InsertHandle(find);
-  if (!handle) {
-    find->Release();
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return handle;
+  return FolderFind::Start(std::move(root), true, CardFolderNames(), findData, ERROR_NO_MORE_FILES);  // no card
 }
 
 // --- FindNextFlashCard (note_prj.dll ordinal 8) -------------------------------
