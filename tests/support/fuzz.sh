@@ -30,9 +30,5 @@ run_fuzzer() {
   corpus="$3"
   shift 3
   cd "$(dirname "$target")" || exit 1
-  # The layer's shared library carries its own C++ runtime, whose operator
-  # new the sanitizer cannot see: a string grown inside the layer and freed by
-  # code inlined into the target would read as a malloc/delete mismatch.
-  export ASAN_OPTIONS="alloc_dealloc_mismatch=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   exec "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$@" "$corpus"
 }
