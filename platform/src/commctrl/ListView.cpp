@@ -10,7 +10,6 @@ namespace platform::commctrl {
 
 namespace {
 
-constexpr DWORD kTypeAheadMs = 1000;
 constexpr int kMaxRowHeight = 1024;
 // Deselecting more owner-data rows than this at once is told as one
 // LVN_ITEMCHANGED for item -1 rather than one per row.
@@ -33,11 +32,6 @@ int Index(WPARAM wParam) {
 
 POINT PointOf(LPARAM lParam) {
   return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
-bool StartsWith(const std::u16string& text, const WCHAR* prefix) {
-  const size_t length = std::char_traits<char16_t>::length(prefix);
-  return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
 }
 
 }  // namespace
@@ -415,7 +409,7 @@ int ListView::FindItem(int start, const LVFINDINFOW* find) {
     ItemView view;
     if (!Describe(index, 0, LVIF_TEXT, &view))
       return -1;
-    const bool matches = (find->flags & LVFI_PARTIAL) ? StartsWith(view.text, find->psz)
+    const bool matches = (find->flags & LVFI_PARTIAL) ? StartsWithIgnoringCase(view.text, find->psz)
                                                       : lstrcmpiW(view.text.c_str(), find->psz) == 0;
     if (matches)
       return index;
@@ -571,8 +565,7 @@ void ListView::MoveFocus(int index, bool select) {
 void ListView::ToggleCheck(int index) {
   if (!m_model.IsValid(index))
     return;
-  const UINT image = (StateOf(index, LVIS_STATEIMAGEMASK) >> 12) & 0xF;
-  ChangeOneState(index, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+  ChangeOneState(index, CheckBoxImages::Toggled(StateOf(index, LVIS_STATEIMAGEMASK)), LVIS_STATEIMAGEMASK);
 }
 
 // ---- Columns ----
@@ -968,16 +961,12 @@ void ListView::OnKeyDown(WPARAM key) {
 void ListView::OnChar(WCHAR character) {
   if (character < u' ' || m_model.Count() == 0)
     return;
-  const DWORD now = GetTickCount();
-  if (now - m_typedAt > kTypeAheadMs)
-    m_typed.clear();
-  m_typedAt = now;
-  m_typed.push_back(character);
+  const std::u16string& typed = m_typeAhead.Add(character, GetTickCount());
   const int focused = m_model.Focused();
   LVFINDINFOW find = {};
   find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
-  find.psz = m_typed.c_str();
-  const int start = m_typed.size() == 1 ? focused : focused - 1;
+  find.psz = typed.c_str();
+  const int start = m_typeAhead.JustStarted() ? focused : focused - 1;
   const int found = FindItem(start, &find);
   if (found >= 0 && !m_lifetime.Destroyed())
     MoveFocus(found, true);
@@ -1127,11 +1116,8 @@ HIMAGELIST ListView::SetImageList(int which, HIMAGELIST list) {
     return nullptr;
   HIMAGELIST previous = m_imageLists[which];
   m_imageLists[which] = list;
-  if (which == LVSIL_STATE && previous == m_checkBoxes && m_checkBoxes && list != m_checkBoxes) {
-    ImageList_Destroy(m_checkBoxes);
-    m_checkBoxes = nullptr;
-    previous = nullptr;
-  }
+  if (which == LVSIL_STATE)
+    previous = m_checkBoxes.Replace(previous, list);
   MeasureRows();
   UpdateScrollBars();
   InvalidateAll();
@@ -1139,23 +1125,20 @@ HIMAGELIST ListView::SetImageList(int which, HIMAGELIST list) {
 }
 
 void ListView::MakeCheckBoxImages() {
-  if (m_checkBoxes)
+  if (m_checkBoxes.Made())
     return;
-  m_checkBoxes = CreateCheckBoxImageList();
-  if (m_checkBoxes)
-    SetImageList(LVSIL_STATE, m_checkBoxes);
+  if (HIMAGELIST list = m_checkBoxes.Get())
+    SetImageList(LVSIL_STATE, list);
 }
 
 void ListView::DestroyOwnedImageLists() {
   const bool shared = (Style() & LVS_SHAREIMAGELISTS) != 0;
   for (HIMAGELIST& list : m_imageLists) {
-    if (list && list != m_checkBoxes && !shared)
+    if (list && !m_checkBoxes.IsOurs(list) && !shared)
       ImageList_Destroy(list);
     list = nullptr;
   }
-  if (m_checkBoxes)
-    ImageList_Destroy(m_checkBoxes);
-  m_checkBoxes = nullptr;
+  m_checkBoxes.Free();
 }
 
 // ---- Messages ----
@@ -1317,7 +1300,7 @@ LRESULT ListView::HandleListMessage(UINT message, WPARAM wParam, LPARAM lParam) 
           if (!(m_model.State(index) & LVIS_STATEIMAGEMASK))
             m_model.SetState(index, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK);
         }
-      } else if (!checkBoxes && (previous & LVS_EX_CHECKBOXES) && m_imageLists[LVSIL_STATE] == m_checkBoxes) {
+      } else if (!checkBoxes && (previous & LVS_EX_CHECKBOXES) && m_checkBoxes.IsOurs(m_imageLists[LVSIL_STATE])) {
         SetImageList(LVSIL_STATE, nullptr);
       }
       InvalidateAll();

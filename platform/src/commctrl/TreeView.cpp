@@ -11,7 +11,6 @@ namespace platform::commctrl {
 
 namespace {
 
-constexpr DWORD kTypeAheadMs = 1000;
 constexpr int kMaxItemHeight = 1024;
 
 HTREEITEM HandleOf(LPARAM lParam) {
@@ -670,9 +669,7 @@ void TreeView::InvalidateAll() {
 // ---- Input ----
 
 void TreeView::ShowCheckBoxes() {
-  if (!m_checkBoxes)
-    m_checkBoxes = CreateCheckBoxImageList();
-  m_stateImages = m_checkBoxes;
+  m_stateImages = m_checkBoxes.Get();
   for (Node* node : m_model.Subtree(m_model.Top())) {
     if (node != m_model.Top() && !(node->state & TVIS_STATEIMAGEMASK))
       node->state |= INDEXTOSTATEIMAGEMASK(1);
@@ -680,8 +677,7 @@ void TreeView::ShowCheckBoxes() {
 }
 
 void TreeView::ToggleCheck(Node* node) {
-  const UINT image = (node->state & TVIS_STATEIMAGEMASK) >> 12;
-  node->state = (node->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
+  node->state = (node->state & ~TVIS_STATEIMAGEMASK) | CheckBoxImages::Toggled(node->state);
   InvalidateNode(node);
 }
 
@@ -747,11 +743,7 @@ void TreeView::OnKeyDown(WPARAM key) {
 void TreeView::OnChar(WCHAR character) {
   if (character < u' ')
     return;
-  const DWORD now = GetTickCount();
-  if (now - m_typedAt > kTypeAheadMs)
-    m_typed.clear();
-  m_typedAt = now;
-  m_typed.push_back(character);
+  const std::u16string& typed = m_typeAhead.Add(character, GetTickCount());
   std::vector<HTREEITEM> rows;
   for (Node* node : m_model.Rows())
     rows.push_back(node->handle);
@@ -759,13 +751,13 @@ void TreeView::OnChar(WCHAR character) {
     return;
   Node* selection = Selection();
   const int current = selection ? m_model.RowOf(selection) : -1;
-  const int start = m_typed.size() == 1 ? current + 1 : std::max(0, current);
+  const int start = m_typeAhead.JustStarted() ? current + 1 : std::max(0, current);
   for (size_t step = 0; step < rows.size(); ++step) {
     const HTREEITEM handle = rows[(static_cast<size_t>(start) + step) % rows.size()];
     NodeView view;
     if (!Describe(handle, TVIF_TEXT, &view))
       continue;
-    if (view.text.size() >= m_typed.size() && _wcsnicmp(view.text.c_str(), m_typed.c_str(), m_typed.size()) == 0) {
+    if (StartsWithIgnoringCase(view.text, typed.c_str())) {
       Select(handle, TVC_BYKEYBOARD);
       return;
     }
@@ -909,11 +901,8 @@ LRESULT TreeView::HandleTreeMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
       HIMAGELIST previous = *slot;
       *slot = list;
-      if (slot == &m_stateImages && previous == m_checkBoxes && m_checkBoxes && list != m_checkBoxes) {
-        ImageList_Destroy(m_checkBoxes);
-        m_checkBoxes = nullptr;
-        previous = nullptr;
-      }
+      if (slot == &m_stateImages)
+        previous = m_checkBoxes.Replace(previous, list);
       UpdateScrollBars();
       InvalidateAll();
       return reinterpret_cast<LRESULT>(previous);
@@ -995,9 +984,7 @@ LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       m_redraw = false;
       m_lifetime.MarkDestroyed();
       DeleteNodes(m_model.Top(), false);
-      if (m_checkBoxes)
-        ImageList_Destroy(m_checkBoxes);
-      m_checkBoxes = nullptr;
+      m_checkBoxes.Free();
       return 0;
     case WM_PAINT: return Paint();
     case WM_ERASEBKGND: {

@@ -28,6 +28,9 @@ LRESULT SendNotify(HWND control, UINT code, NMHDR* header);
 // callback pointer gives "".
 std::u16string AnsweredText(LPCWSTR answered, const WCHAR* buffer, int capacity);
 
+// Whether text starts with prefix, letters compared without their case.
+bool StartsWithIgnoringCase(const std::u16string& text, const WCHAR* prefix);
+
 // Copies text into a caller's buffer of size characters (terminated, cut
 // to fit); returns the characters copied.
 int CopyOut(const std::u16string& text, LPWSTR out, int size);
@@ -39,10 +42,6 @@ int ScrollRequest(HWND window, int bar, WORD code, int current, int line, int pa
 // Sets a window's scroll bar to the range 0 .. total - 1 with the page and
 // position given (the bar hides when everything fits).
 void SetScrollBar(HWND window, int bar, int total, int page, int position);
-
-// The state images of check boxes: 1 unchecked, 2 checked (the caller
-// destroys the list).
-HIMAGELIST CreateCheckBoxImageList();
 
 // The font's text width in pixels.
 int TextWidth(HFONT font, const std::u16string& text);
