@@ -149,7 +149,7 @@ bool ListView::Describe(int index, int column, UINT mask, ItemView* view) {
   if (m_lifetime.Destroyed() || !m_model.IsValid(index))
     return false;
   if (ask & LVIF_TEXT)
-    view->text = AnsweredText(info.item.pszText == buffer ? nullptr : info.item.pszText, buffer, kMaxItemText + 1);
+    view->text = AnsweredText(info.item.pszText, buffer, kMaxItemText + 1);
   if (ask & LVIF_IMAGE)
     view->image = info.item.iImage;
   if (ask & LVIF_INDENT)
@@ -825,10 +825,7 @@ void ListView::OnScroll(int bar, WORD code) {
 void ListView::UpdateScrollBars() {
   if (m_lifetime.Destroyed())
     return;
-  // Showing a bar narrows the client area, which may call for the other.
-  for (int pass = 0; pass < 3; ++pass) {
-    RECT before;
-    GetClientRect(m_window, &before);
+  SettleScrollBars(m_window, [this](const RECT&) {
     const ListViewLayout layout = Layout();
     const POINT most = layout.MaxOrigin();
     m_origin.x = std::clamp<LONG>(m_origin.x, 0, most.x);
@@ -838,11 +835,7 @@ void ListView::UpdateScrollBars() {
     const ScrollSpan horizontal = scrolls ? layout.Horizontal() : ScrollSpan{};
     SetScrollBar(m_window, SB_VERT, vertical.total, vertical.page, m_origin.y);
     SetScrollBar(m_window, SB_HORZ, horizontal.total, horizontal.page, m_origin.x);
-    RECT after;
-    GetClientRect(m_window, &after);
-    if (EqualRect(&before, &after))
-      break;
-  }
+  });
 }
 
 void ListView::InvalidateItem(int index) {

@@ -147,7 +147,7 @@ bool TreeView::Describe(HTREEITEM handle, UINT mask, NodeView* view) {
   if (!node || m_lifetime.Destroyed())
     return false;
   if (ask & TVIF_TEXT)
-    view->text = AnsweredText(info.item.pszText == buffer ? nullptr : info.item.pszText, buffer, kMaxItemText + 1);
+    view->text = AnsweredText(info.item.pszText, buffer, kMaxItemText + 1);
   if (ask & TVIF_IMAGE)
     view->image = info.item.iImage;
   if (ask & TVIF_SELECTEDIMAGE)
@@ -628,20 +628,14 @@ void TreeView::OnScroll(int bar, WORD code) {
 void TreeView::UpdateScrollBars() {
   if (m_lifetime.Destroyed())
     return;
-  for (int pass = 0; pass < 3; ++pass) {
-    RECT before;
-    GetClientRect(m_window, &before);
+  SettleScrollBars(m_window, [this](const RECT& client) {
     const int rows = static_cast<int>(m_model.Rows().size());
     m_topRow = std::clamp(m_topRow, 0, std::max(0, rows - VisibleRows()));
     const bool scrolls = !(Style() & TVS_NOSCROLL);
     SetScrollBar(m_window, SB_VERT, scrolls ? rows : 0, VisibleRows(), m_topRow);
     const bool horizontal = scrolls && !(Style() & TVS_NOHSCROLL);
-    SetScrollBar(m_window, SB_HORZ, horizontal ? m_contentWidth : 0, before.right, m_scrollX);
-    RECT after;
-    GetClientRect(m_window, &after);
-    if (EqualRect(&before, &after))
-      break;
-  }
+    SetScrollBar(m_window, SB_HORZ, horizontal ? m_contentWidth : 0, client.right, m_scrollX);
+  });
 }
 
 void TreeView::NoteContentWidth(int width) {

@@ -43,6 +43,21 @@ int ScrollRequest(HWND window, int bar, WORD code, int current, int line, int pa
 // position given (the bar hides when everything fits).
 void SetScrollBar(HWND window, int bar, int total, int page, int position);
 
+// Calls setBars until the window's client area stays as it is: showing one
+// bar narrows the client area, which may call for the other.
+template <typename SetBars>
+void SettleScrollBars(HWND window, SetBars setBars) {
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT before;
+    GetClientRect(window, &before);
+    setBars(before);
+    RECT after;
+    GetClientRect(window, &after);
+    if (EqualRect(&before, &after))
+      return;
+  }
+}
+
 // The font's text width in pixels.
 int TextWidth(HFONT font, const std::u16string& text);
 
