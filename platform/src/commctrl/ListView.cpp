@@ -637,9 +637,10 @@ BOOL ListView::DeleteColumn(int index) {
 
 int ListView::FitColumnWidth(int column, bool withHeader) {
   const int margin = 2 * GetSystemMetrics(SM_CXEDGE);
+  HDC hdc = CreateCompatibleDC(nullptr);
   int widest = 0;
   if (withHeader && column < static_cast<int>(m_columns.size()))
-    widest = TextWidth(m_font, m_columns[static_cast<size_t>(column)].text);
+    widest = TextWidth(hdc, m_font, m_columns[static_cast<size_t>(column)].text);
   const int subItem = column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].subItem : 0;
   int first = 0;
   int last = m_model.Count() - 1;
@@ -649,8 +650,9 @@ int ListView::FitColumnWidth(int column, bool withHeader) {
     ItemView view;
     if (!Describe(index, subItem, LVIF_TEXT, &view))
       break;
-    widest = std::max(widest, TextWidth(m_font, view.text));
+    widest = std::max(widest, TextWidth(hdc, m_font, view.text));
   }
+  DeleteDC(hdc);
   int extra = margin;
   if (column == 0) {
     const ListViewLayout::Parts parts = Layout().PartsOf(0, 0);

@@ -58,7 +58,9 @@ void SettleScrollBars(HWND window, SetBars setBars) {
   }
 }
 
-// The font's text width in pixels.
+// The font's text width in pixels: measured in hdc (left as it was), or in
+// a DC of its own.
+int TextWidth(HDC hdc, HFONT font, const std::u16string& text);
 int TextWidth(HFONT font, const std::u16string& text);
 
 // A control's state object lives until the outermost of its (possibly

@@ -64,14 +64,19 @@ void SetScrollBar(HWND window, int bar, int total, int page, int position) {
   SetScrollInfo(window, bar, &info, TRUE);
 }
 
-int TextWidth(HFONT font, const std::u16string& text) {
-  HDC hdc = CreateCompatibleDC(nullptr);
+int TextWidth(HDC hdc, HFONT font, const std::u16string& text) {
   HGDIOBJ previous = SelectObject(hdc, user::FontOr(font));
   SIZE size = {};
   GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(hdc, previous);
-  DeleteDC(hdc);
   return size.cx;
+}
+
+int TextWidth(HFONT font, const std::u16string& text) {
+  HDC hdc = CreateCompatibleDC(nullptr);
+  const int width = TextWidth(hdc, font, text);
+  DeleteDC(hdc);
+  return width;
 }
 
 }  // namespace platform::commctrl
