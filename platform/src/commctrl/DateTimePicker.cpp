@@ -365,14 +365,12 @@ LRESULT DateTimePicker::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
       m_typedDigits = 0;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateRect(m_window, nullptr, TRUE);
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     // The window's text is what it shows.
     case WM_GETTEXT: return CopyOut(ShownText(), reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));

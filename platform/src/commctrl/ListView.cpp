@@ -925,10 +925,8 @@ void ListView::OnKeyDown(WPARAM key) {
     case VK_RETURN:
       if (focused >= 0)
         Activate(focused, POINT{}, 0);
-      if (!m_lifetime.Destroyed()) {
-        NMHDR header = {};
-        SendNotify(m_window, NM_RETURN, &header);
-      }
+      if (!m_lifetime.Destroyed())
+        SendNotify(m_window, NM_RETURN);
       return;
     case VK_SPACE:
       if (focused < 0)
@@ -1342,13 +1340,11 @@ LRESULT ListView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateAll();
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;

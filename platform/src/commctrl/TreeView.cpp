@@ -716,11 +716,9 @@ void TreeView::OnKeyDown(WPARAM key) {
       if (selection)
         Expand(selection->handle, key == VK_ADD ? TVE_EXPAND : TVE_COLLAPSE, true);
       return;
-    case VK_RETURN: {
-      NMHDR header = {};
-      SendNotify(m_window, NM_RETURN, &header);
+    case VK_RETURN:
+      SendNotify(m_window, NM_RETURN);
       return;
-    }
     case VK_SPACE:
       if (selection && (Style() & TVS_CHECKBOXES))
         ToggleCheck(selection);
@@ -785,8 +783,7 @@ void TreeView::OnPress(POINT point, bool doubleTap) {
   Select(handle, TVC_BYMOUSE);
   if (!doubleTap || m_lifetime.Destroyed())
     return;
-  NMHDR header = {};
-  if (!SendNotify(m_window, NM_DBLCLK, &header) && !m_lifetime.Destroyed())
+  if (!SendNotify(m_window, NM_DBLCLK) && !m_lifetime.Destroyed())
     Expand(handle, TVE_TOGGLE, true);
 }
 
@@ -796,8 +793,7 @@ void TreeView::OnRelease(POINT) {
   m_stylusDown = false;
   if (GetCapture() == m_window)
     ReleaseCapture();
-  NMHDR header = {};
-  SendNotify(m_window, NM_CLICK, &header);
+  SendNotify(m_window, NM_CLICK);
 }
 
 // ---- Label editing ----
@@ -999,13 +995,11 @@ LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateNode(Selection());
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;

@@ -21,6 +21,8 @@ constexpr int kMaxItemText = MAX_PATH - 1;
 // Sends WM_NOTIFY with the record to the control's parent; hwndFrom, idFrom
 // and code are filled in. 0 without a parent.
 LRESULT SendNotify(HWND control, UINT code, NMHDR* header);
+// The same with a bare header.
+LRESULT SendNotify(HWND control, UINT code);
 
 // The text a parent answered: its own string when it changed pszText, else
 // what it wrote into buffer (capacity characters, the last kept for the

@@ -16,6 +16,11 @@ LRESULT SendNotify(HWND control, UINT code, NMHDR* header) {
   return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }
 
+LRESULT SendNotify(HWND control, UINT code) {
+  NMHDR header = {};
+  return SendNotify(control, code, &header);
+}
+
 std::u16string AnsweredText(LPCWSTR answered, const WCHAR* buffer, int capacity) {
   const WCHAR* text = answered ? answered : buffer;
   if (!text || text == LPSTR_TEXTCALLBACKW || capacity <= 0)
