@@ -37,10 +37,6 @@ int Wrap(int value, int low, int high) {
   return low + ((value - low) % span + span) % span;
 }
 
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
 // How many digits a field takes when typed.
 int DigitsOf(PictureField field) {
   return field == PictureField::Year ? 4 : 2;
@@ -380,7 +376,7 @@ LRESULT DateTimePicker::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam >= u'0' && wParam <= u'9')
         TypeDigit(static_cast<int>(wParam - u'0'));
       return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam)); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);
   }
 }

@@ -30,10 +30,6 @@ int Index(WPARAM wParam) {
   return static_cast<int>(static_cast<INT_PTR>(wParam));
 }
 
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
 }  // namespace
 
 ListView::ListView(HWND window)
@@ -1348,10 +1344,10 @@ LRESULT ListView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam), false, static_cast<UINT>(wParam)); return 0;
-    case WM_LBUTTONDBLCLK: OnPress(PointOf(lParam), true, static_cast<UINT>(wParam)); return 0;
-    case WM_MOUSEMOVE: OnStylusMove(PointOf(lParam)); return 0;
-    case WM_LBUTTONUP: OnRelease(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam), false, static_cast<UINT>(wParam)); return 0;
+    case WM_LBUTTONDBLCLK: OnPress(user::PointOf(lParam), true, static_cast<UINT>(wParam)); return 0;
+    case WM_MOUSEMOVE: OnStylusMove(user::PointOf(lParam)); return 0;
+    case WM_LBUTTONUP: OnRelease(user::PointOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
       m_stylusDown = false;
       return 0;

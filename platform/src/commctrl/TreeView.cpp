@@ -17,10 +17,6 @@ HTREEITEM HandleOf(LPARAM lParam) {
   return reinterpret_cast<HTREEITEM>(lParam);
 }
 
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
 int ChildrenValue(int value) {
   return value == I_CHILDRENCALLBACK ? I_CHILDRENCALLBACK : value > 0 ? 1 : 0;
 }
@@ -1003,9 +999,9 @@ LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam), false); return 0;
-    case WM_LBUTTONDBLCLK: OnPress(PointOf(lParam), true); return 0;
-    case WM_LBUTTONUP: OnRelease(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam), false); return 0;
+    case WM_LBUTTONDBLCLK: OnPress(user::PointOf(lParam), true); return 0;
+    case WM_LBUTTONUP: OnRelease(user::PointOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
       m_stylusDown = false;
       return 0;

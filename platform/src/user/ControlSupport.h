@@ -98,6 +98,11 @@ bool IconPixels(HICON icon, gdi::ArgbImage* image);
 // A new icon of the pixels (DestroyIcon frees it), or null.
 HICON CreateIconFromPixels(const gdi::ArgbImage& image);
 
+// The point a mouse message carries in lParam (signed coordinates).
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
 // The window's text as a string.
 std::u16string WindowText(HWND window);
 

@@ -3,6 +3,7 @@
 // drawn by the frame, and driven by the stylus from DefWindowProcW.
 
 #include "gdi/WindowFrame.h"
+#include "user/ControlSupport.h"
 #include "user/ScrollBarLayout.h"
 #include "user/VisibleRegion.h"
 #include "user/user_private.h"
@@ -149,7 +150,7 @@ void DragThumb(const Track& track, POINT screenPoint) {
 }
 
 POINT ScreenPointOf(HWND window, LPARAM lParam) {
-  POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  POINT point = PointOf(lParam);
   ClientToScreen(window, &point);
   return point;
 }
