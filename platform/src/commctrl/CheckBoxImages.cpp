@@ -15,14 +15,7 @@ constexpr UINT kChecked = 2;
 HIMAGELIST CreateCheckBoxImageList() {
   const int size = GetSystemMetrics(SM_CXSMICON);
   constexpr COLORREF kKey = RGB(255, 0, 255);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 2 * size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = user::CreateCanvasBitmap(2 * size, size);
   if (!bitmap)
     return nullptr;
   HDC hdc = CreateCompatibleDC(nullptr);

@@ -108,6 +108,10 @@ std::u16string WindowText(HWND window);
 
 // ---- Drawing ----
 
+// A 24-bit top-down bitmap to draw pictures on before they are taken into
+// an icon or image list (the caller deletes it), or null.
+HBITMAP CreateCanvasBitmap(int width, int height);
+
 void FillColor(HDC hdc, const RECT& rect, COLORREF color);
 // A frame of the given thickness inside rect.
 void FrameColor(HDC hdc, const RECT& rect, COLORREF color, int thickness);
