@@ -37,10 +37,6 @@ int Wrap(int value, int low, int high) {
   return low + ((value - low) % span + span) % span;
 }
 
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
 // How many digits a field takes when typed.
 int DigitsOf(PictureField field) {
   return field == PictureField::Year ? 4 : 2;
@@ -365,14 +361,12 @@ LRESULT DateTimePicker::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
       m_typedDigits = 0;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateRect(m_window, nullptr, TRUE);
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     // The window's text is what it shows.
     case WM_GETTEXT: return CopyOut(ShownText(), reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
@@ -382,7 +376,7 @@ LRESULT DateTimePicker::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam >= u'0' && wParam <= u'9')
         TypeDigit(static_cast<int>(wParam - u'0'));
       return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam)); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);
   }
 }

@@ -10,7 +10,6 @@ namespace platform::commctrl {
 
 namespace {
 
-constexpr DWORD kTypeAheadMs = 1000;
 constexpr int kMaxRowHeight = 1024;
 // Deselecting more owner-data rows than this at once is told as one
 // LVN_ITEMCHANGED for item -1 rather than one per row.
@@ -29,15 +28,6 @@ Text TextOf(LPCWSTR text) {
 
 int Index(WPARAM wParam) {
   return static_cast<int>(static_cast<INT_PTR>(wParam));
-}
-
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-}
-
-bool StartsWith(const std::u16string& text, const WCHAR* prefix) {
-  const size_t length = std::char_traits<char16_t>::length(prefix);
-  return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
 }
 
 }  // namespace
@@ -155,7 +145,7 @@ bool ListView::Describe(int index, int column, UINT mask, ItemView* view) {
   if (m_lifetime.Destroyed() || !m_model.IsValid(index))
     return false;
   if (ask & LVIF_TEXT)
-    view->text = AnsweredText(info.item.pszText == buffer ? nullptr : info.item.pszText, buffer, kMaxItemText + 1);
+    view->text = AnsweredText(info.item.pszText, buffer, kMaxItemText + 1);
   if (ask & LVIF_IMAGE)
     view->image = info.item.iImage;
   if (ask & LVIF_INDENT)
@@ -415,7 +405,7 @@ int ListView::FindItem(int start, const LVFINDINFOW* find) {
     ItemView view;
     if (!Describe(index, 0, LVIF_TEXT, &view))
       return -1;
-    const bool matches = (find->flags & LVFI_PARTIAL) ? StartsWith(view.text, find->psz)
+    const bool matches = (find->flags & LVFI_PARTIAL) ? StartsWithIgnoringCase(view.text, find->psz)
                                                       : lstrcmpiW(view.text.c_str(), find->psz) == 0;
     if (matches)
       return index;
@@ -571,8 +561,7 @@ void ListView::MoveFocus(int index, bool select) {
 void ListView::ToggleCheck(int index) {
   if (!m_model.IsValid(index))
     return;
-  const UINT image = (StateOf(index, LVIS_STATEIMAGEMASK) >> 12) & 0xF;
-  ChangeOneState(index, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+  ChangeOneState(index, CheckBoxImages::Toggled(StateOf(index, LVIS_STATEIMAGEMASK)), LVIS_STATEIMAGEMASK);
 }
 
 // ---- Columns ----
@@ -644,9 +633,10 @@ BOOL ListView::DeleteColumn(int index) {
 
 int ListView::FitColumnWidth(int column, bool withHeader) {
   const int margin = 2 * GetSystemMetrics(SM_CXEDGE);
+  HDC hdc = CreateCompatibleDC(nullptr);
   int widest = 0;
   if (withHeader && column < static_cast<int>(m_columns.size()))
-    widest = TextWidth(m_font, m_columns[static_cast<size_t>(column)].text);
+    widest = TextWidth(hdc, m_font, m_columns[static_cast<size_t>(column)].text);
   const int subItem = column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].subItem : 0;
   int first = 0;
   int last = m_model.Count() - 1;
@@ -656,8 +646,9 @@ int ListView::FitColumnWidth(int column, bool withHeader) {
     ItemView view;
     if (!Describe(index, subItem, LVIF_TEXT, &view))
       break;
-    widest = std::max(widest, TextWidth(m_font, view.text));
+    widest = std::max(widest, TextWidth(hdc, m_font, view.text));
   }
+  DeleteDC(hdc);
   int extra = margin;
   if (column == 0) {
     const ListViewLayout::Parts parts = Layout().PartsOf(0, 0);
@@ -832,10 +823,7 @@ void ListView::OnScroll(int bar, WORD code) {
 void ListView::UpdateScrollBars() {
   if (m_lifetime.Destroyed())
     return;
-  // Showing a bar narrows the client area, which may call for the other.
-  for (int pass = 0; pass < 3; ++pass) {
-    RECT before;
-    GetClientRect(m_window, &before);
+  SettleScrollBars(m_window, [this](const RECT&) {
     const ListViewLayout layout = Layout();
     const POINT most = layout.MaxOrigin();
     m_origin.x = std::clamp<LONG>(m_origin.x, 0, most.x);
@@ -845,11 +833,7 @@ void ListView::UpdateScrollBars() {
     const ScrollSpan horizontal = scrolls ? layout.Horizontal() : ScrollSpan{};
     SetScrollBar(m_window, SB_VERT, vertical.total, vertical.page, m_origin.y);
     SetScrollBar(m_window, SB_HORZ, horizontal.total, horizontal.page, m_origin.x);
-    RECT after;
-    GetClientRect(m_window, &after);
-    if (EqualRect(&before, &after))
-      break;
-  }
+  });
 }
 
 void ListView::InvalidateItem(int index) {
@@ -937,10 +921,8 @@ void ListView::OnKeyDown(WPARAM key) {
     case VK_RETURN:
       if (focused >= 0)
         Activate(focused, POINT{}, 0);
-      if (!m_lifetime.Destroyed()) {
-        NMHDR header = {};
-        SendNotify(m_window, NM_RETURN, &header);
-      }
+      if (!m_lifetime.Destroyed())
+        SendNotify(m_window, NM_RETURN);
       return;
     case VK_SPACE:
       if (focused < 0)
@@ -968,16 +950,12 @@ void ListView::OnKeyDown(WPARAM key) {
 void ListView::OnChar(WCHAR character) {
   if (character < u' ' || m_model.Count() == 0)
     return;
-  const DWORD now = GetTickCount();
-  if (now - m_typedAt > kTypeAheadMs)
-    m_typed.clear();
-  m_typedAt = now;
-  m_typed.push_back(character);
+  const std::u16string& typed = m_typeAhead.Add(character, GetTickCount());
   const int focused = m_model.Focused();
   LVFINDINFOW find = {};
   find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
-  find.psz = m_typed.c_str();
-  const int start = m_typed.size() == 1 ? focused : focused - 1;
+  find.psz = typed.c_str();
+  const int start = m_typeAhead.JustStarted() ? focused : focused - 1;
   const int found = FindItem(start, &find);
   if (found >= 0 && !m_lifetime.Destroyed())
     MoveFocus(found, true);
@@ -1127,11 +1105,8 @@ HIMAGELIST ListView::SetImageList(int which, HIMAGELIST list) {
     return nullptr;
   HIMAGELIST previous = m_imageLists[which];
   m_imageLists[which] = list;
-  if (which == LVSIL_STATE && previous == m_checkBoxes && m_checkBoxes && list != m_checkBoxes) {
-    ImageList_Destroy(m_checkBoxes);
-    m_checkBoxes = nullptr;
-    previous = nullptr;
-  }
+  if (which == LVSIL_STATE)
+    previous = m_checkBoxes.Replace(previous, list);
   MeasureRows();
   UpdateScrollBars();
   InvalidateAll();
@@ -1139,23 +1114,20 @@ HIMAGELIST ListView::SetImageList(int which, HIMAGELIST list) {
 }
 
 void ListView::MakeCheckBoxImages() {
-  if (m_checkBoxes)
+  if (m_checkBoxes.Made())
     return;
-  m_checkBoxes = CreateCheckBoxImageList();
-  if (m_checkBoxes)
-    SetImageList(LVSIL_STATE, m_checkBoxes);
+  if (HIMAGELIST list = m_checkBoxes.Get())
+    SetImageList(LVSIL_STATE, list);
 }
 
 void ListView::DestroyOwnedImageLists() {
   const bool shared = (Style() & LVS_SHAREIMAGELISTS) != 0;
   for (HIMAGELIST& list : m_imageLists) {
-    if (list && list != m_checkBoxes && !shared)
+    if (list && !m_checkBoxes.IsOurs(list) && !shared)
       ImageList_Destroy(list);
     list = nullptr;
   }
-  if (m_checkBoxes)
-    ImageList_Destroy(m_checkBoxes);
-  m_checkBoxes = nullptr;
+  m_checkBoxes.Free();
 }
 
 // ---- Messages ----
@@ -1317,7 +1289,7 @@ LRESULT ListView::HandleListMessage(UINT message, WPARAM wParam, LPARAM lParam) 
           if (!(m_model.State(index) & LVIS_STATEIMAGEMASK))
             m_model.SetState(index, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK);
         }
-      } else if (!checkBoxes && (previous & LVS_EX_CHECKBOXES) && m_imageLists[LVSIL_STATE] == m_checkBoxes) {
+      } else if (!checkBoxes && (previous & LVS_EX_CHECKBOXES) && m_checkBoxes.IsOurs(m_imageLists[LVSIL_STATE])) {
         SetImageList(LVSIL_STATE, nullptr);
       }
       InvalidateAll();
@@ -1364,20 +1336,18 @@ LRESULT ListView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateAll();
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam), false, static_cast<UINT>(wParam)); return 0;
-    case WM_LBUTTONDBLCLK: OnPress(PointOf(lParam), true, static_cast<UINT>(wParam)); return 0;
-    case WM_MOUSEMOVE: OnStylusMove(PointOf(lParam)); return 0;
-    case WM_LBUTTONUP: OnRelease(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam), false, static_cast<UINT>(wParam)); return 0;
+    case WM_LBUTTONDBLCLK: OnPress(user::PointOf(lParam), true, static_cast<UINT>(wParam)); return 0;
+    case WM_MOUSEMOVE: OnStylusMove(user::PointOf(lParam)); return 0;
+    case WM_LBUTTONUP: OnRelease(user::PointOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
       m_stylusDown = false;
       return 0;

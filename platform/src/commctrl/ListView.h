@@ -5,9 +5,11 @@
 // with LVN_GETDISPINFOW only for the rows drawn.
 #pragma once
 
+#include "commctrl/CheckBoxImages.h"
 #include "commctrl/LabelEditor.h"
 #include "commctrl/ListViewLayout.h"
 #include "commctrl/ListViewModel.h"
+#include "commctrl/TypeAhead.h"
 #include "commctrl/commctrl_private.h"
 
 #include <string>
@@ -149,7 +151,7 @@ class ListView {
   UINT m_callbackMask = 0;
   HFONT m_font = nullptr;
   HIMAGELIST m_imageLists[3] = {};  // LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE
-  HIMAGELIST m_checkBoxes = nullptr;
+  CheckBoxImages m_checkBoxes;
   COLORREF m_background;
   COLORREF m_textColor;
   COLORREF m_textBackground = CLR_DEFAULT;
@@ -162,9 +164,7 @@ class ListView {
   int m_pressedItem = -1;
   int m_pressedColumn = -1;
   bool m_stylusDown = false;
-  // Type-ahead: the characters typed lately and when.
-  std::u16string m_typed;
-  DWORD m_typedAt = 0;
+  TypeAhead m_typeAhead;
   LabelEditor m_editor;
   int m_editedItem = -1;
 };

@@ -222,7 +222,8 @@ void ListViewPainter::PaintSubItems(const ListViewLayout& layout, int index, con
       continue;
     const int subItem = columns[column].subItem;
     const int format = columns[column].format;
-    ListView::ItemView cellItem = item;
+    // The row as it is, but for the text the cell asks for.
+    ListView::ItemView cellItem{std::u16string(), item.image, item.state, item.indent, item.param};
     if (!m_list.Describe(index, subItem, LVIF_TEXT, &cellItem))
       return;
     Colors colors = rowColors;

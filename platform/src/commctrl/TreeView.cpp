@@ -11,15 +11,10 @@ namespace platform::commctrl {
 
 namespace {
 
-constexpr DWORD kTypeAheadMs = 1000;
 constexpr int kMaxItemHeight = 1024;
 
 HTREEITEM HandleOf(LPARAM lParam) {
   return reinterpret_cast<HTREEITEM>(lParam);
-}
-
-POINT PointOf(LPARAM lParam) {
-  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
 int ChildrenValue(int value) {
@@ -148,7 +143,7 @@ bool TreeView::Describe(HTREEITEM handle, UINT mask, NodeView* view) {
   if (!node || m_lifetime.Destroyed())
     return false;
   if (ask & TVIF_TEXT)
-    view->text = AnsweredText(info.item.pszText == buffer ? nullptr : info.item.pszText, buffer, kMaxItemText + 1);
+    view->text = AnsweredText(info.item.pszText, buffer, kMaxItemText + 1);
   if (ask & TVIF_IMAGE)
     view->image = info.item.iImage;
   if (ask & TVIF_SELECTEDIMAGE)
@@ -629,20 +624,14 @@ void TreeView::OnScroll(int bar, WORD code) {
 void TreeView::UpdateScrollBars() {
   if (m_lifetime.Destroyed())
     return;
-  for (int pass = 0; pass < 3; ++pass) {
-    RECT before;
-    GetClientRect(m_window, &before);
+  SettleScrollBars(m_window, [this](const RECT& client) {
     const int rows = static_cast<int>(m_model.Rows().size());
     m_topRow = std::clamp(m_topRow, 0, std::max(0, rows - VisibleRows()));
     const bool scrolls = !(Style() & TVS_NOSCROLL);
     SetScrollBar(m_window, SB_VERT, scrolls ? rows : 0, VisibleRows(), m_topRow);
     const bool horizontal = scrolls && !(Style() & TVS_NOHSCROLL);
-    SetScrollBar(m_window, SB_HORZ, horizontal ? m_contentWidth : 0, before.right, m_scrollX);
-    RECT after;
-    GetClientRect(m_window, &after);
-    if (EqualRect(&before, &after))
-      break;
-  }
+    SetScrollBar(m_window, SB_HORZ, horizontal ? m_contentWidth : 0, client.right, m_scrollX);
+  });
 }
 
 void TreeView::NoteContentWidth(int width) {
@@ -670,9 +659,7 @@ void TreeView::InvalidateAll() {
 // ---- Input ----
 
 void TreeView::ShowCheckBoxes() {
-  if (!m_checkBoxes)
-    m_checkBoxes = CreateCheckBoxImageList();
-  m_stateImages = m_checkBoxes;
+  m_stateImages = m_checkBoxes.Get();
   for (Node* node : m_model.Subtree(m_model.Top())) {
     if (node != m_model.Top() && !(node->state & TVIS_STATEIMAGEMASK))
       node->state |= INDEXTOSTATEIMAGEMASK(1);
@@ -680,8 +667,7 @@ void TreeView::ShowCheckBoxes() {
 }
 
 void TreeView::ToggleCheck(Node* node) {
-  const UINT image = (node->state & TVIS_STATEIMAGEMASK) >> 12;
-  node->state = (node->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
+  node->state = (node->state & ~TVIS_STATEIMAGEMASK) | CheckBoxImages::Toggled(node->state);
   InvalidateNode(node);
 }
 
@@ -726,11 +712,9 @@ void TreeView::OnKeyDown(WPARAM key) {
       if (selection)
         Expand(selection->handle, key == VK_ADD ? TVE_EXPAND : TVE_COLLAPSE, true);
       return;
-    case VK_RETURN: {
-      NMHDR header = {};
-      SendNotify(m_window, NM_RETURN, &header);
+    case VK_RETURN:
+      SendNotify(m_window, NM_RETURN);
       return;
-    }
     case VK_SPACE:
       if (selection && (Style() & TVS_CHECKBOXES))
         ToggleCheck(selection);
@@ -747,11 +731,7 @@ void TreeView::OnKeyDown(WPARAM key) {
 void TreeView::OnChar(WCHAR character) {
   if (character < u' ')
     return;
-  const DWORD now = GetTickCount();
-  if (now - m_typedAt > kTypeAheadMs)
-    m_typed.clear();
-  m_typedAt = now;
-  m_typed.push_back(character);
+  const std::u16string& typed = m_typeAhead.Add(character, GetTickCount());
   std::vector<HTREEITEM> rows;
   for (Node* node : m_model.Rows())
     rows.push_back(node->handle);
@@ -759,13 +739,13 @@ void TreeView::OnChar(WCHAR character) {
     return;
   Node* selection = Selection();
   const int current = selection ? m_model.RowOf(selection) : -1;
-  const int start = m_typed.size() == 1 ? current + 1 : std::max(0, current);
+  const int start = m_typeAhead.JustStarted() ? current + 1 : std::max(0, current);
   for (size_t step = 0; step < rows.size(); ++step) {
     const HTREEITEM handle = rows[(static_cast<size_t>(start) + step) % rows.size()];
     NodeView view;
     if (!Describe(handle, TVIF_TEXT, &view))
       continue;
-    if (view.text.size() >= m_typed.size() && _wcsnicmp(view.text.c_str(), m_typed.c_str(), m_typed.size()) == 0) {
+    if (StartsWithIgnoringCase(view.text, typed.c_str())) {
       Select(handle, TVC_BYKEYBOARD);
       return;
     }
@@ -799,8 +779,7 @@ void TreeView::OnPress(POINT point, bool doubleTap) {
   Select(handle, TVC_BYMOUSE);
   if (!doubleTap || m_lifetime.Destroyed())
     return;
-  NMHDR header = {};
-  if (!SendNotify(m_window, NM_DBLCLK, &header) && !m_lifetime.Destroyed())
+  if (!SendNotify(m_window, NM_DBLCLK) && !m_lifetime.Destroyed())
     Expand(handle, TVE_TOGGLE, true);
 }
 
@@ -810,8 +789,7 @@ void TreeView::OnRelease(POINT) {
   m_stylusDown = false;
   if (GetCapture() == m_window)
     ReleaseCapture();
-  NMHDR header = {};
-  SendNotify(m_window, NM_CLICK, &header);
+  SendNotify(m_window, NM_CLICK);
 }
 
 // ---- Label editing ----
@@ -909,11 +887,8 @@ LRESULT TreeView::HandleTreeMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
       HIMAGELIST previous = *slot;
       *slot = list;
-      if (slot == &m_stateImages && previous == m_checkBoxes && m_checkBoxes && list != m_checkBoxes) {
-        ImageList_Destroy(m_checkBoxes);
-        m_checkBoxes = nullptr;
-        previous = nullptr;
-      }
+      if (slot == &m_stateImages)
+        previous = m_checkBoxes.Replace(previous, list);
       UpdateScrollBars();
       InvalidateAll();
       return reinterpret_cast<LRESULT>(previous);
@@ -995,9 +970,7 @@ LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       m_redraw = false;
       m_lifetime.MarkDestroyed();
       DeleteNodes(m_model.Top(), false);
-      if (m_checkBoxes)
-        ImageList_Destroy(m_checkBoxes);
-      m_checkBoxes = nullptr;
+      m_checkBoxes.Free();
       return 0;
     case WM_PAINT: return Paint();
     case WM_ERASEBKGND: {
@@ -1018,19 +991,17 @@ LRESULT TreeView::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
       m_focused = message == WM_SETFOCUS;
-      NMHDR header = {};
-      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+      SendNotify(m_window, m_focused ? NM_SETFOCUS : NM_KILLFOCUS);
       InvalidateNode(Selection());
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
     case WM_CHAR: OnChar(static_cast<WCHAR>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnPress(PointOf(lParam), false); return 0;
-    case WM_LBUTTONDBLCLK: OnPress(PointOf(lParam), true); return 0;
-    case WM_LBUTTONUP: OnRelease(PointOf(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(user::PointOf(lParam), false); return 0;
+    case WM_LBUTTONDBLCLK: OnPress(user::PointOf(lParam), true); return 0;
+    case WM_LBUTTONUP: OnRelease(user::PointOf(lParam)); return 0;
     case WM_CAPTURECHANGED:
       m_stylusDown = false;
       return 0;

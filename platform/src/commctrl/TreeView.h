@@ -5,8 +5,10 @@
 // drawn and the nodes opened.
 #pragma once
 
+#include "commctrl/CheckBoxImages.h"
 #include "commctrl/LabelEditor.h"
 #include "commctrl/TreeModel.h"
+#include "commctrl/TypeAhead.h"
 #include "commctrl/commctrl_private.h"
 
 namespace platform::commctrl {
@@ -122,7 +124,7 @@ class TreeView {
   HTREEITEM m_dropTarget = nullptr;
   HIMAGELIST m_images = nullptr;
   HIMAGELIST m_stateImages = nullptr;
-  HIMAGELIST m_checkBoxes = nullptr;  // TVS_CHECKBOXES: made and owned here
+  CheckBoxImages m_checkBoxes;  // TVS_CHECKBOXES
   HFONT m_font = nullptr;
   COLORREF m_background = CLR_NONE;  // CLR_NONE: the system's
   COLORREF m_textColor = CLR_NONE;
@@ -135,8 +137,7 @@ class TreeView {
   bool m_redraw = true;
   bool m_stylusDown = false;
   HTREEITEM m_pressed = nullptr;
-  std::u16string m_typed;
-  DWORD m_typedAt = 0;
+  TypeAhead m_typeAhead;
   LabelEditor m_editor;
   HTREEITEM m_edited = nullptr;
 };

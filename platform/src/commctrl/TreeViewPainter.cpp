@@ -103,7 +103,7 @@ bool TreeViewPainter::PaintRow(HTREEITEM handle, int row, LRESULT paintAnswer, i
     return true;
   const TreeView::Parts parts = m_tree.PartsOf(node, row);
   const int margin = GetSystemMetrics(SM_CXEDGE);
-  const int textWidth = TextWidth(m_tree.Font(), view.text);
+  const int textWidth = TextWidth(m_hdc, m_tree.Font(), view.text);
   RECT label{parts.label.left, parts.row.top, parts.label.left + textWidth + 2 * margin, parts.row.bottom};
   *widest = std::max(*widest, static_cast<int>(label.right) + m_tree.ScrollX());
   RECT visible;

@@ -21,12 +21,17 @@ constexpr int kMaxItemText = MAX_PATH - 1;
 // Sends WM_NOTIFY with the record to the control's parent; hwndFrom, idFrom
 // and code are filled in. 0 without a parent.
 LRESULT SendNotify(HWND control, UINT code, NMHDR* header);
+// The same with a bare header.
+LRESULT SendNotify(HWND control, UINT code);
 
 // The text a parent answered: its own string when it changed pszText, else
 // what it wrote into buffer (capacity characters, the last kept for the
 // terminator). Reads at most capacity - 1 characters either way; a null or
 // callback pointer gives "".
 std::u16string AnsweredText(LPCWSTR answered, const WCHAR* buffer, int capacity);
+
+// Whether text starts with prefix, letters compared without their case.
+bool StartsWithIgnoringCase(const std::u16string& text, const WCHAR* prefix);
 
 // Copies text into a caller's buffer of size characters (terminated, cut
 // to fit); returns the characters copied.
@@ -40,11 +45,24 @@ int ScrollRequest(HWND window, int bar, WORD code, int current, int line, int pa
 // position given (the bar hides when everything fits).
 void SetScrollBar(HWND window, int bar, int total, int page, int position);
 
-// The state images of check boxes: 1 unchecked, 2 checked (the caller
-// destroys the list).
-HIMAGELIST CreateCheckBoxImageList();
+// Calls setBars until the window's client area stays as it is: showing one
+// bar narrows the client area, which may call for the other.
+template <typename SetBars>
+void SettleScrollBars(HWND window, SetBars setBars) {
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT before;
+    GetClientRect(window, &before);
+    setBars(before);
+    RECT after;
+    GetClientRect(window, &after);
+    if (EqualRect(&before, &after))
+      return;
+  }
+}
 
-// The font's text width in pixels.
+// The font's text width in pixels: measured in hdc (left as it was), or in
+// a DC of its own.
+int TextWidth(HDC hdc, HFONT font, const std::u16string& text);
 int TextWidth(HFONT font, const std::u16string& text);
 
 // A control's state object lives until the outermost of its (possibly

@@ -16,6 +16,11 @@ LRESULT SendNotify(HWND control, UINT code, NMHDR* header) {
   return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }
 
+LRESULT SendNotify(HWND control, UINT code) {
+  NMHDR header = {};
+  return SendNotify(control, code, &header);
+}
+
 std::u16string AnsweredText(LPCWSTR answered, const WCHAR* buffer, int capacity) {
   const WCHAR* text = answered ? answered : buffer;
   if (!text || text == LPSTR_TEXTCALLBACKW || capacity <= 0)
@@ -25,6 +30,11 @@ std::u16string AnsweredText(LPCWSTR answered, const WCHAR* buffer, int capacity)
   while (length < most && text[length])
     ++length;
   return std::u16string(text, length);
+}
+
+bool StartsWithIgnoringCase(const std::u16string& text, const WCHAR* prefix) {
+  const size_t length = std::char_traits<char16_t>::length(prefix);
+  return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
 }
 
 int CopyOut(const std::u16string& text, LPWSTR out, int size) {
@@ -59,46 +69,19 @@ void SetScrollBar(HWND window, int bar, int total, int page, int position) {
   SetScrollInfo(window, bar, &info, TRUE);
 }
 
-HIMAGELIST CreateCheckBoxImageList() {
-  const int size = GetSystemMetrics(SM_CXSMICON);
-  constexpr COLORREF kKey = RGB(255, 0, 255);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 2 * size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap)
-    return nullptr;
-  HDC hdc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(hdc, bitmap);
-  user::FillColor(hdc, RECT{0, 0, 2 * size, size}, kKey);
-  const int inset = GetSystemMetrics(SM_CXEDGE);
-  for (int checked = 0; checked < 2; ++checked) {
-    RECT box{checked * size + inset, inset, (checked + 1) * size - inset, size - inset};
-    DrawFrameControl(hdc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (checked ? DFCS_CHECKED : 0));
-  }
-  SelectObject(hdc, previous);
-  DeleteDC(hdc);
-  HIMAGELIST list = ImageList_Create(size, size, ILC_MASK, 2, 0);
-  if (list && ImageList_AddMasked(list, bitmap, kKey) < 0) {
-    ImageList_Destroy(list);
-    list = nullptr;
-  }
-  DeleteObject(bitmap);
-  return list;
-}
-
-int TextWidth(HFONT font, const std::u16string& text) {
-  HDC hdc = CreateCompatibleDC(nullptr);
+int TextWidth(HDC hdc, HFONT font, const std::u16string& text) {
   HGDIOBJ previous = SelectObject(hdc, user::FontOr(font));
   SIZE size = {};
   GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(hdc, previous);
-  DeleteDC(hdc);
   return size.cx;
+}
+
+int TextWidth(HFONT font, const std::u16string& text) {
+  HDC hdc = CreateCompatibleDC(nullptr);
+  const int width = TextWidth(hdc, font, text);
+  DeleteDC(hdc);
+  return width;
 }
 
 }  // namespace platform::commctrl

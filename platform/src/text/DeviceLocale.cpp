@@ -44,8 +44,6 @@ void ForgetChoice() {
   s_chosen = -1;
 }
 
-[[maybe_unused]] const bool s_hookAdded = (device::AddRootChangeHook(ForgetChoice), true);
-
 int ReadChoice() {
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingKey, 0, 0, &key) != ERROR_SUCCESS)
@@ -67,6 +65,8 @@ int ReadChoice() {
 }  // namespace
 
 const LocaleData& DeviceLocale() {
+  // Hooked on first use rather than at load: there is no choice to forget before.
+  [[maybe_unused]] static const bool hooked = (device::AddRootChangeHook(ForgetChoice), true);
   int chosen = s_chosen.load();
   if (chosen < 0) {
     chosen = ReadChoice();

@@ -98,10 +98,19 @@ bool IconPixels(HICON icon, gdi::ArgbImage* image);
 // A new icon of the pixels (DestroyIcon frees it), or null.
 HICON CreateIconFromPixels(const gdi::ArgbImage& image);
 
+// The point a mouse message carries in lParam (signed coordinates).
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
 // The window's text as a string.
 std::u16string WindowText(HWND window);
 
 // ---- Drawing ----
+
+// A 24-bit top-down bitmap to draw pictures on before they are taken into
+// an icon or image list (the caller deletes it), or null.
+HBITMAP CreateCanvasBitmap(int width, int height);
 
 void FillColor(HDC hdc, const RECT& rect, COLORREF color);
 // A frame of the given thickness inside rect.

@@ -1,6 +1,7 @@
 // The default window procedure.
 
 #include "gdi/WindowFrame.h"
+#include "user/ControlSupport.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return MouseActivate(window, wParam, lParam);
     case WM_NCLBUTTONDOWN:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-        TrackScrollBarPress(window, wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        TrackScrollBarPress(window, wParam, PointOf(lParam));
       return 0;
     case WM_PAINT:
       return PaintNothing(window);

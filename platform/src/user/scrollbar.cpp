@@ -3,6 +3,7 @@
 // drawn by the frame, and driven by the stylus from DefWindowProcW.
 
 #include "gdi/WindowFrame.h"
+#include "user/ControlSupport.h"
 #include "user/ScrollBarLayout.h"
 #include "user/VisibleRegion.h"
 #include "user/user_private.h"
@@ -42,18 +43,23 @@ SIZE ClientSize(HWND window) {
   return SIZE{client.right, client.bottom};
 }
 
+bool SameBar(const ScrollBarState& a, const ScrollBarState& b) {
+  return a.min == b.min && a.max == b.max && a.page == b.page && a.pos == b.pos;
+}
+
 // Turns the bar's style bit on or off; a window whose client area changed
-// with it gets WM_SIZE, and its frame is drawn again.
-void ShowBar(HWND window, int bar, bool show) {
+// with it gets WM_SIZE, and its frame is drawn again. False when the bar
+// already was as asked.
+bool ShowBar(HWND window, int bar, bool show) {
   const SIZE before = ClientSize(window);
   {
     std::lock_guard<std::mutex> guard(State().lock);
     Window* found = FindLocked(window);
     if (!found)
-      return;
+      return false;
     const DWORD bit = StyleBitOf(bar);
     if (((found->style & bit) != 0) == show)
-      return;
+      return false;
     found->style = show ? (found->style | bit) : (found->style & ~bit);
   }
   SetWindowPos(window, nullptr, 0, 0, 0, 0,
@@ -61,6 +67,7 @@ void ShowBar(HWND window, int bar, bool show) {
   const SIZE after = ClientSize(window);
   if (after.cx != before.cx || after.cy != before.cy)
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(after.cx, after.cy));
+  return true;
 }
 
 bool ReadBar(HWND window, int bar, ScrollBarState* state) {
@@ -143,7 +150,7 @@ void DragThumb(const Track& track, POINT screenPoint) {
 }
 
 POINT ScreenPointOf(HWND window, LPARAM lParam) {
-  POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  POINT point = PointOf(lParam);
   ClientToScreen(window, &point);
   return point;
 }
@@ -221,6 +228,7 @@ int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
     return 0;
   }
   ScrollBarState state;
+  bool changed = false;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     Window* found = FindLocked(window);
@@ -229,6 +237,7 @@ int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
       return 0;
     }
     ScrollBarState& stored = found->scrollBars[bar];
+    const ScrollBarState before = stored;
     if (info->fMask & SIF_RANGE) {
       stored.min = info->nMin;
       stored.max = info->nMax;
@@ -239,11 +248,14 @@ int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
       stored.pos = info->nPos;
     Normalize(&stored);
     state = stored;
+    changed = !SameBar(before, stored);
   }
   const bool keep = (info->fMask & SIF_DISABLENOSCROLL) != 0;
-  if (info->fMask & (SIF_RANGE | SIF_PAGE))
-    ShowBar(window, bar, keep || NeedsBar(state));
-  if (redraw)
+  if ((info->fMask & (SIF_RANGE | SIF_PAGE)) && ShowBar(window, bar, keep || NeedsBar(state)))
+    changed = true;
+  // A bar set as it stood looks as it did: the frame is not drawn again for
+  // it (lists set both bars on every scroll step).
+  if (redraw && changed)
     gdi::DrawWindowFrame(window);
   return state.pos;
 }

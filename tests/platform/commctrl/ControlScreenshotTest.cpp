@@ -2,6 +2,7 @@
 // the system shows it, with a selection and its scroll bar.
 
 #include "ControlParent.h"
+#include "support/DeviceTime.h"
 
 #include <shellapi.h>
 
@@ -91,12 +92,7 @@ TEST_F(ControlScreenshot, DateAndTimePickers) {
   if (m_elsewhere)
     return;
   ControlParent parent;
-  SYSTEMTIME time = {};
-  time.wYear = 2028;
-  time.wMonth = 2;
-  time.wDay = 29;
-  time.wHour = 9;
-  time.wMinute = 5;
+  SYSTEMTIME time = testing_support::MakeTime(2028, 2, 29, 9, 5);
   HWND date = parent.Create(DATETIMEPICK_CLASSW, DTS_LONGDATEFORMAT | WS_BORDER, RECT{10, 10, 230, 34});
   HWND clock = parent.Create(DATETIMEPICK_CLASSW, WS_BORDER | WS_TABSTOP, RECT{10, 44, 120, 68}, 101);
   HWND none = parent.Create(DATETIMEPICK_CLASSW, DTS_SHOWNONE | WS_BORDER, RECT{10, 78, 230, 102}, 102);

@@ -3,6 +3,7 @@
 // times outside the calendar.
 
 #include "ControlParent.h"
+#include "support/DeviceTime.h"
 
 #include <string>
 #include <vector>
@@ -11,17 +12,9 @@ namespace {
 
 using commctrl_test::ControlParent;
 
-// Friday, 29 February 2028, 23:59:30.
+// Tuesday, 29 February 2028, 23:59:30.
 SYSTEMTIME LeapNight() {
-  SYSTEMTIME time = {};
-  time.wYear = 2028;
-  time.wMonth = 2;
-  time.wDay = 29;
-  time.wDayOfWeek = 2;
-  time.wHour = 23;
-  time.wMinute = 59;
-  time.wSecond = 30;
-  return time;
+  return testing_support::MakeTime(2028, 2, 29, 23, 59, 30);
 }
 
 class DateTimePickerTest : public testing::Test {

@@ -2,6 +2,8 @@
 // formats, the choice of locale by the device setting, and buffers that are
 // too small or times that are not.
 
+#include "support/DeviceTime.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,15 +13,7 @@ namespace {
 
 // Tuesday, 5 March 2024, 14:07:09.
 SYSTEMTIME Afternoon() {
-  SYSTEMTIME time = {};
-  time.wYear = 2024;
-  time.wMonth = 3;
-  time.wDay = 5;
-  time.wDayOfWeek = 2;
-  time.wHour = 14;
-  time.wMinute = 7;
-  time.wSecond = 9;
-  return time;
+  return testing_support::MakeTime(2024, 3, 5, 14, 7, 9);
 }
 
 std::u16string Date(const WCHAR* picture, DWORD flags = 0, SYSTEMTIME time = Afternoon()) {
