@@ -88,12 +88,6 @@ const WCHAR* FileNameOf(const WCHAR* path) {
   return name ? name + 1 : path;
 }
 
-DWORD ReadSetting(const WCHAR* name) {
-  DWORD value = 0;
-  TheSettings.GetDword(name, &value);
-  return value;
-}
-
 }  // namespace
 
 MainWindow::MainWindow() = default;
@@ -250,7 +244,7 @@ BOOL MainWindow::LoadSkin() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (ReadSetting(kSettingFirstTime))
+  if (TheSettings.GetDword(kSettingFirstTime))
     sets->RemoveUnneededDefaults();
   return TRUE;
 }
@@ -480,7 +474,7 @@ void MainWindow::SetupTimesForPlaying() {
   }
   const DWORD position = TheAudioEngine.GetPosition();
   m_timeDisplay.SetupForPlaying(durationMs, position);
-  const BOOL showMarks = ReadSetting(kSettingBMShow) != 0;
+  const BOOL showMarks = TheSettings.GetDword(kSettingBMShow) != 0;
   m_positionSlider->SetupForPlaying(durationMs, position, showMarks);
   if (showMarks) {
     BookmarkStore* store = TheApplication.GetBookmarkStore();
@@ -870,7 +864,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       OnRecord();
       return TRUE;
     case kCmdAutoPlayNext:
-      TheSettings.SetDword(kSettingAutoPlayNext, ReadSetting(kSettingAutoPlayNext) ? 0 : 1);
+      TheSettings.SetDword(kSettingAutoPlayNext, TheSettings.GetDword(kSettingAutoPlayNext) ? 0 : 1);
       return TRUE;
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
@@ -895,7 +889,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
-  const DWORD on = ReadSetting(name) ? 0 : 1;
+  const DWORD on = TheSettings.GetDword(name) ? 0 : 1;
   TheSettings.SetDword(name, on);
   TheTransportController.ReapplyRecordFilters();
   WCHAR label[kSharedTextBufferChars];
@@ -922,5 +916,5 @@ void MainWindow::UpdateMenu(HMENU menu) {
     checked = kCmdSleepOff + m_sleepMinutes / 30;
   CheckMenuRadioItem(menu, kCmdSleepOff, kCmdSleep120, checked, MF_BYCOMMAND);
   CheckMenuItem(menu, kCmdAutoPlayNext,
-                MF_BYCOMMAND | (ReadSetting(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
+                MF_BYCOMMAND | (TheSettings.GetDword(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
 }
