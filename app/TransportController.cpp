@@ -522,8 +522,7 @@ void TransportController::ReleaseFilters() {
 // --- Signals ------------------------------------------------------------------
 
 void TransportController::BeginSignal() {
-  const BOOL beep = !m_isCall && (m_beepMode == kBeepAlways ||
-                                  (m_beepMode == kBeepFromSettings && TheSettings.GetDword(kSettingBeepBegin) != 0));
+  const BOOL beep = WantsBeep(kSettingBeepBegin);
   const BOOL led = TheSettings.GetDword(kSettingFlashLED) != 0;
   if (!beep && !led)
     return;
@@ -540,11 +539,17 @@ void TransportController::BeginSignal() {
 }
 
 void TransportController::EndSignal() {
-  if (!m_isCall &&
-      (m_beepMode == kBeepAlways || (m_beepMode == kBeepFromSettings && TheSettings.GetDword(kSettingBeepEnd) != 0)))
+  if (WantsBeep(kSettingBeepEnd))
     Beep(IDW_RECORD_END);
   if (TheSettings.GetDword(kSettingFlashLED))
     SetLed(FALSE);
+}
+
+// Whether to beep at the start or end (setting BeepBegin or BeepEnd): never
+// for a call, else as the request's beep mode says.
+BOOL TransportController::WantsBeep(const WCHAR* setting) const {
+  return !m_isCall &&
+         (m_beepMode == kBeepAlways || (m_beepMode == kBeepFromSettings && TheSettings.GetDword(setting) != 0));
 }
 
 void TransportController::Beep(WORD resource) {
