@@ -16,6 +16,7 @@
 #include "audio/player/Player.h"
 #include "audio/recorder/Recorder.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "skin/ButtonElement.h"
@@ -67,18 +68,6 @@ LRESULT PostRecorderEvent(Recorder*, UINT code, BOOL result, LPARAM argument, vo
 LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, void* user) {
   PostMessageW(static_cast<HWND>(user), kMonitorEventMessage + code, result, argument);
   return 0;
-}
-
-// The folder of the running program with "\Skins" appended.
-BOOL GetSkinsFolder(WCHAR* out) {
-  const DWORD length = GetModuleFileNameW(nullptr, out, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH)
-    return FALSE;
-  WCHAR* name = wcsrchr(out, u'\\');
-  if (!name || (name - out) + 7 >= MAX_PATH)
-    return FALSE;
-  wcscpy(name, u"\\Skins");
-  return TRUE;
 }
 
 const WCHAR* FileNameOf(const WCHAR* path) {
@@ -213,7 +202,7 @@ void MainWindow::SendRecorderOpening(BOOL result) {
 BOOL MainWindow::LoadSkin() {
   SkinSetManager* sets = m_skinContext->setManager;
   WCHAR folder[MAX_PATH];
-  if (!GetSkinsFolder(folder)) {
+  if (!GetModulePath(folder, u"Skins")) {  // beside the program
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
