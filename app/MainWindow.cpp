@@ -401,20 +401,15 @@ int MainWindow::OnElementEvent(SkinElement* sender, int code, int value, int) {
       m_positionSlider->OnDragEnd(static_cast<DWORD>(value));
     return 0;
   }
-  const ButtonElement* const buttons[kTransportCommandCount] = {m_recButton,  m_playButton,  m_stopButton,   m_prevButton,
-                                                                m_nextButton, m_volUpButton, m_volDownButton};
-  for (int i = 0; i < kTransportCommandCount; ++i) {
-    if (!sender || sender != buttons[i])
-      continue;
-    const UINT command = kCmdRecord + static_cast<UINT>(i);
-    if (code == kElementPressed)
-      m_transportButtons->Press(command, FALSE);
-    else if (code == kElementClicked)
-      m_transportButtons->Release(command, FALSE);
-    else if (code == kElementReleasedOutside)
-      m_transportButtons->Cancel(command);
-    break;
-  }
+  const UINT command = m_transportButtons->CommandOf(sender);
+  if (!command)
+    return 0;
+  if (code == kElementPressed)
+    m_transportButtons->Press(command, FALSE);
+  else if (code == kElementClicked)
+    m_transportButtons->Release(command, FALSE);
+  else if (code == kElementReleasedOutside)
+    m_transportButtons->Cancel(command);
   return 0;
 }
 
