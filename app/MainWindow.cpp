@@ -70,13 +70,6 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
   return 0;
 }
 
-const WCHAR* FileNameOf(const WCHAR* path) {
-  if (!path)
-    return nullptr;
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
 }  // namespace
 
 MainWindow::MainWindow() = default;
@@ -314,7 +307,7 @@ void MainWindow::ShowVolume() {
 
 void MainWindow::ShowError() { TheErrorStack->Show(Handle()); }
 
-const WCHAR* MainWindow::CurrentFileName() const { return FileNameOf(TheRecordingPath.GetPath()); }
+const WCHAR* MainWindow::CurrentFileName() const { return TheRecordingPath.GetFileName(); }
 
 // --- Transport -------------------------------------------------------------------
 
