@@ -139,9 +139,7 @@ void Application::BuildPaths() {
 
 void Application::LoadSettings() {
   TheSettings.Load(m_keyPath);
-  DWORD firstTime = 0;
-  TheSettings.GetDword(kSettingFirstTime, &firstTime);
-  if (firstTime)
+  if (TheSettings.GetDword(kSettingFirstTime))
     WriteFirstStartValues();
 }
 

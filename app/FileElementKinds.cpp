@@ -5,8 +5,6 @@
 #include "skin/SkinElementRegistry.h"
 #include "skin/SkinElementType.h"
 
-#include <new>
-
 namespace {
 
 bool IgnoreMessage(SkinElement*, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
@@ -19,15 +17,8 @@ bool CreatePlain(SkinElementType* type, SkinNode* node, SkinContext* context, Sk
   int count = 0;
   if (!FindSkinList(node, nullptr, &values, &count) || count != 4)
     return false;
-  SkinElement* element = new (std::nothrow) SkinElement(context, container);
-  if (!element)
-    return false;
-  if (!element->Init(type, parent, SkinElementName(node))) {
-    element->Destroy();
-    return false;
-  }
-  *out = element;
-  return true;
+  *out = NewSkinElement<SkinElement>(type, context, container, parent, SkinElementName(node));
+  return *out != nullptr;
 }
 
 SkinElementType* FileListType();

@@ -16,6 +16,7 @@
 #include "audio/player/Player.h"
 #include "audio/recorder/Recorder.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "skin/ButtonElement.h"
@@ -67,31 +68,6 @@ LRESULT PostRecorderEvent(Recorder*, UINT code, BOOL result, LPARAM argument, vo
 LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, void* user) {
   PostMessageW(static_cast<HWND>(user), kMonitorEventMessage + code, result, argument);
   return 0;
-}
-
-// The folder of the running program with "\Skins" appended.
-BOOL GetSkinsFolder(WCHAR* out) {
-  const DWORD length = GetModuleFileNameW(nullptr, out, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH)
-    return FALSE;
-  WCHAR* name = wcsrchr(out, u'\\');
-  if (!name || (name - out) + 7 >= MAX_PATH)
-    return FALSE;
-  wcscpy(name, u"\\Skins");
-  return TRUE;
-}
-
-const WCHAR* FileNameOf(const WCHAR* path) {
-  if (!path)
-    return nullptr;
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
-DWORD ReadSetting(const WCHAR* name) {
-  DWORD value = 0;
-  TheSettings.GetDword(name, &value);
-  return value;
 }
 
 }  // namespace
@@ -219,7 +195,7 @@ void MainWindow::SendRecorderOpening(BOOL result) {
 BOOL MainWindow::LoadSkin() {
   SkinSetManager* sets = m_skinContext->setManager;
   WCHAR folder[MAX_PATH];
-  if (!GetSkinsFolder(folder)) {
+  if (!GetModulePath(folder, u"Skins")) {  // beside the program
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
@@ -250,7 +226,7 @@ BOOL MainWindow::LoadSkin() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (ReadSetting(kSettingFirstTime))
+  if (TheSettings.GetDword(kSettingFirstTime))
     sets->RemoveUnneededDefaults();
   return TRUE;
 }
@@ -331,7 +307,7 @@ void MainWindow::ShowVolume() {
 
 void MainWindow::ShowError() { TheErrorStack->Show(Handle()); }
 
-const WCHAR* MainWindow::CurrentFileName() const { return FileNameOf(TheRecordingPath.GetPath()); }
+const WCHAR* MainWindow::CurrentFileName() const { return TheRecordingPath.GetFileName(); }
 
 // --- Transport -------------------------------------------------------------------
 
@@ -418,20 +394,15 @@ int MainWindow::OnElementEvent(SkinElement* sender, int code, int value, int) {
       m_positionSlider->OnDragEnd(static_cast<DWORD>(value));
     return 0;
   }
-  const ButtonElement* const buttons[kTransportCommandCount] = {m_recButton,  m_playButton,  m_stopButton,   m_prevButton,
-                                                                m_nextButton, m_volUpButton, m_volDownButton};
-  for (int i = 0; i < kTransportCommandCount; ++i) {
-    if (!sender || sender != buttons[i])
-      continue;
-    const UINT command = kCmdRecord + static_cast<UINT>(i);
-    if (code == kElementPressed)
-      m_transportButtons->Press(command, FALSE);
-    else if (code == kElementClicked)
-      m_transportButtons->Release(command, FALSE);
-    else if (code == kElementReleasedOutside)
-      m_transportButtons->Cancel(command);
-    break;
-  }
+  const UINT command = m_transportButtons->CommandOf(sender);
+  if (!command)
+    return 0;
+  if (code == kElementPressed)
+    m_transportButtons->Press(command, FALSE);
+  else if (code == kElementClicked)
+    m_transportButtons->Release(command, FALSE);
+  else if (code == kElementReleasedOutside)
+    m_transportButtons->Cancel(command);
   return 0;
 }
 
@@ -480,7 +451,7 @@ void MainWindow::SetupTimesForPlaying() {
   }
   const DWORD position = TheAudioEngine.GetPosition();
   m_timeDisplay.SetupForPlaying(durationMs, position);
-  const BOOL showMarks = ReadSetting(kSettingBMShow) != 0;
+  const BOOL showMarks = TheSettings.GetDword(kSettingBMShow) != 0;
   m_positionSlider->SetupForPlaying(durationMs, position, showMarks);
   if (showMarks) {
     BookmarkStore* store = TheApplication.GetBookmarkStore();
@@ -870,7 +841,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       OnRecord();
       return TRUE;
     case kCmdAutoPlayNext:
-      TheSettings.SetDword(kSettingAutoPlayNext, ReadSetting(kSettingAutoPlayNext) ? 0 : 1);
+      TheSettings.SetDword(kSettingAutoPlayNext, TheSettings.GetDword(kSettingAutoPlayNext) ? 0 : 1);
       return TRUE;
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
@@ -895,7 +866,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
-  const DWORD on = ReadSetting(name) ? 0 : 1;
+  const DWORD on = TheSettings.GetDword(name) ? 0 : 1;
   TheSettings.SetDword(name, on);
   TheTransportController.ReapplyRecordFilters();
   WCHAR label[kSharedTextBufferChars];
@@ -922,5 +893,5 @@ void MainWindow::UpdateMenu(HMENU menu) {
     checked = kCmdSleepOff + m_sleepMinutes / 30;
   CheckMenuRadioItem(menu, kCmdSleepOff, kCmdSleep120, checked, MF_BYCOMMAND);
   CheckMenuItem(menu, kCmdAutoPlayNext,
-                MF_BYCOMMAND | (ReadSetting(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
+                MF_BYCOMMAND | (TheSettings.GetDword(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
 }

@@ -24,11 +24,9 @@ void TimeDisplay::SetupForPlaying(DWORD durationMs, DWORD positionMs) { Setup(du
 
 void TimeDisplay::Setup(DWORD lengthMs, DWORD positionMs) {
   m_lengthMs = ToLengthMs(lengthMs);
-  if (!m_element)
-    return;
-  m_element->SetTime(0, ToLengthMs(positionMs));
-  m_element->SelectTime(0);
-  m_element->SetTime(1, ClampToInt(static_cast<long long>(positionMs) - m_lengthMs));
+  Show(positionMs);
+  if (m_element)
+    m_element->SelectTime(0);
 }
 
 void TimeDisplay::Show(DWORD positionMs) {

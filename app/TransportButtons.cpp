@@ -14,6 +14,14 @@ void TransportButtons::Bind(ButtonElement* const buttons[kTransportCommandCount]
     m_buttons[i] = buttons[i];
 }
 
+UINT TransportButtons::CommandOf(const SkinElement* element) const {
+  for (int i = 0; element && i < kTransportCommandCount; ++i) {
+    if (m_buttons[i] == element)
+      return kCmdRecord + static_cast<UINT>(i);
+  }
+  return 0;
+}
+
 void TransportButtons::ShowPressed(UINT command, bool pressed) {
   if (ButtonElement* button = Button(command))
     button->SetPressed(pressed, false, 0);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 class ButtonElement;
+class SkinElement;
 
 // The transport commands of keys and skin buttons.
 constexpr UINT kCmdRecord = 1205;
@@ -53,6 +54,8 @@ class TransportButtons {
   void Bind(ButtonElement* const buttons[kTransportCommandCount]);
 
   static BOOL IsTransportCommand(UINT command) { return command >= kCmdRecord && command <= kCmdVolumeDown; }
+  // The command of a bound skin button; 0 for anything else.
+  UINT CommandOf(const SkinElement* element) const;
 
   // fromKey: a hardware key, not a skin button (which shows its own press).
   void Press(UINT command, BOOL fromKey);

@@ -3,6 +3,13 @@
 
 #include <windows.h>
 
+inline void PutLe16(BYTE* at, WORD value) {
+  at[0] = static_cast<BYTE>(value);
+  at[1] = static_cast<BYTE>(value >> 8);
+}
+
+inline WORD GetLe16(const BYTE* at) { return static_cast<WORD>(at[0] | at[1] << 8); }
+
 inline void PutLe32(BYTE* at, DWORD value) {
   at[0] = static_cast<BYTE>(value);
   at[1] = static_cast<BYTE>(value >> 8);
