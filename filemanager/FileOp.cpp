@@ -40,26 +40,8 @@ BOOL IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
 BOOL IsDotEntry(const WCHAR* name) {
   return name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]));
-}
-
-// out = folder + '\' + name when it fits MAX_PATH.
-BOOL AppendName(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
-  size_t length = wcslen(folder);
-  BOOL separator = length && folder[length - 1] != u'\\';
-  if (length + (separator ? 1 : 0) + wcslen(name) >= MAX_PATH)
-    return FALSE;
-  wcscpy(out, folder);
-  if (separator)
-    wcscat(out, u"\\");
-  wcscat(out, name);
-  return TRUE;
 }
 
 // The volume of a path: its first component.
@@ -79,7 +61,7 @@ BOOL IsCardVolume(const WCHAR* path, WCHAR* volume) {
 
 int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, DWORD* largeFileSeen) {
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, folder, u"*"))
+  if (!JoinPathIfFits(pattern, folder, u"*"))
     return 0;
   int files = 0;
   FileFinder finder;
@@ -89,7 +71,7 @@ int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, 
       continue;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       WCHAR child[MAX_PATH];
-      if (AppendName(child, folder, entry.cFileName))
+      if (JoinPathIfFits(child, folder, entry.cFileName))
         files += CountFolderFiles(child, totalBytes, bigFile, largeFileSeen);
       continue;
     }
@@ -404,7 +386,7 @@ int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCH
     SetFileAttributesW(target, attributes & kSettableAttributes);
   if (attributes & kRomAttributes) {
     return ShowMessageBox(nullptr, MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST, IDS_CAPTION_WARNING,
-                          IDS_FM_DESTINATION_IN_ROM, NamePart(target)) == IDYES
+                          IDS_FM_DESTINATION_IN_ROM, NamePartOrPath(target)) == IDYES
                ? kOverwriteProceed
                : kOverwriteStop;
   }
@@ -606,7 +588,7 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
 
   FolderListing listing;
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, source, u"*"))
+  if (!JoinPathIfFits(pattern, source, u"*"))
     return ReportActionFailed(OperationMessage(operation), source, ERROR_FILENAME_EXCED_RANGE, TRUE);
   FileFinder finder;
   for (BOOL found = finder.First(pattern); found && !m_state.cancelled; found = finder.Next()) {
@@ -627,7 +609,7 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
       const WCHAR* name = static_cast<const WCHAR*>(names.At(i));
       WCHAR sourcePath[MAX_PATH];
       WCHAR targetPath[MAX_PATH];
-      if (!AppendName(sourcePath, source, name) || !AppendName(targetPath, target, name)) {
+      if (!JoinPathIfFits(sourcePath, source, name) || !JoinPathIfFits(targetPath, target, name)) {
         if (!ReportActionFailed(OperationMessage(operation), name, ERROR_FILENAME_EXCED_RANGE, TRUE))
           return 0;
         continue;
@@ -749,7 +731,7 @@ int FileOp::DeleteFolder(const WCHAR* path, DWORD question, BOOL alreadyRecycled
 
 int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, path, u"*"))
+  if (!JoinPathIfFits(pattern, path, u"*"))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_FILENAME_EXCED_RANGE, TRUE);
   PtrArray names;
   FileFinder finder;
@@ -762,7 +744,7 @@ int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   finder.Close();
   for (int i = 0; i < names.count && !m_state.cancelled; ++i) {
     WCHAR child[MAX_PATH];
-    if (!AppendName(child, path, static_cast<const WCHAR*>(names.At(i)))) {
+    if (!JoinPathIfFits(child, path, static_cast<const WCHAR*>(names.At(i)))) {
       if (!ReportActionFailed(IDS_FM_CANNOT_DELETE, static_cast<const WCHAR*>(names.At(i)),
                               ERROR_FILENAME_EXCED_RANGE, TRUE))
         return 0;
@@ -852,7 +834,7 @@ int FileOp::NewFolder(const WCHAR* folder) {
   wcscpy(name, base);
   BOOL found = FALSE;
   for (int suffix = 1; suffix <= kLastNewFolderSuffix + 1; ++suffix) {
-    if (!AppendName(path, folder, name))
+    if (!JoinPathIfFits(path, folder, name))
       break;
     if (!Exists(path)) {
       found = TRUE;
@@ -873,9 +855,9 @@ int FileOp::NewFolder(const WCHAR* folder) {
 // one more than the count of bytes that follow '#'.
 int FileOp::CreateShortcut(const WCHAR* source, const WCHAR* folder, BOOL programForm) {
   WCHAR link[MAX_PATH];
-  if (!AppendName(link, folder, NamePart(source)))
+  if (!JoinPathIfFits(link, folder, NamePartOrPath(source)))
     return ReportActionFailed(IDS_FM_CANNOT_MAKE_SHORTCUT, source, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  WCHAR* name = link + (NamePart(link) - link);
+  WCHAR* name = link + (NamePartOrPath(link) - link);
   WCHAR* dot = wcsrchr(name, u'.');
   if (dot && _wcsicmp(dot + 1, u"lnk") == 0)
     return CopyOne(source, link);

@@ -15,11 +15,6 @@ namespace {
 
 constexpr DWORD kBufferBytes = 32768;
 
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
 }  // namespace
 
 BOOL MakeSuffixedBinName(const WCHAR* name, int suffix, WCHAR* out) {
@@ -332,7 +327,7 @@ BOOL RecycleBinStore::GetBinName(int index, WCHAR* name) const {
   if (!origin[0])
     return FALSE;
   DWORD hash = m_entries[index].hash;
-  const WCHAR* originName = NamePart(origin);
+  const WCHAR* originName = NamePartOrPath(origin);
   if (RecycleNameHash(originName) == hash) {
     wcscpy(name, originName);
     return TRUE;
@@ -387,7 +382,7 @@ BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binN
     return FALSE;
   }
   Entry& entry = entries[m_count];
-  entry.hash = RecycleNameHash(binName ? binName : NamePart(originPath));
+  entry.hash = RecycleNameHash(binName ? binName : NamePartOrPath(originPath));
   entry.size = size;
   entry.offset = offset;
   entry.pathChars = chars;
@@ -530,8 +525,7 @@ BOOL RecycleBinStore::Purge(DWORD percent) {
   while (purged < m_count && total > limit) {
     WCHAR name[MAX_PATH];
     WCHAR path[MAX_PATH];
-    if (GetBinName(static_cast<int>(purged), name) && JoinPath(path, m_binFolder, name) &&
-        wcslen(m_binFolder) + 1 + wcslen(name) < MAX_PATH) {
+    if (GetBinName(static_cast<int>(purged), name) && JoinPathIfFits(path, m_binFolder, name)) {
       SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
       if (!DeleteFileW(path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
         break;
