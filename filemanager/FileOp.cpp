@@ -40,10 +40,6 @@ BOOL IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-BOOL IsDotEntry(const WCHAR* name) {
-  return name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]));
-}
-
 // The volume of a path: its first component.
 BOOL IsCardVolume(const WCHAR* path, WCHAR* volume) {
   volume[0] = 0;
@@ -66,9 +62,9 @@ int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, 
   int files = 0;
   FileFinder finder;
   for (BOOL found = finder.First(pattern); found; found = finder.Next()) {
-    const WIN32_FIND_DATAW& entry = finder.findData;
-    if (IsDotEntry(entry.cFileName))
+    if (!finder.IsWanted(FALSE, FALSE))
       continue;
+    const WIN32_FIND_DATAW& entry = finder.findData;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       WCHAR child[MAX_PATH];
       if (JoinPathIfFits(child, folder, entry.cFileName))
@@ -100,6 +96,22 @@ BOOL AddName(PtrArray* list, const WCHAR* name) {
     return TRUE;
   free(copy);
   return FALSE;
+}
+
+// The names of the entries that pattern finds (but "." and ".."), files
+// into files and folders into folders (which may be the same list), in the
+// order found; the listing ends early on a cancel. FALSE when a name could
+// not be kept.
+BOOL ListNames(const WCHAR* pattern, PtrArray* files, PtrArray* folders, const DWORD& cancelled) {
+  FileFinder finder;
+  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next()) {
+    if (!finder.IsWanted(FALSE, FALSE))
+      continue;
+    PtrArray* list = (finder.findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
+    if (!AddName(list, finder.findData.cFileName))
+      return FALSE;
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -590,18 +602,10 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
   WCHAR pattern[MAX_PATH];
   if (!JoinPathIfFits(pattern, source, u"*"))
     return ReportActionFailed(OperationMessage(operation), source, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !m_state.cancelled; found = finder.Next()) {
-    const WIN32_FIND_DATAW& entry = finder.findData;
-    if (IsDotEntry(entry.cFileName))
-      continue;
-    PtrArray* list = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? &listing.folders : &listing.files;
-    if (!AddName(list, entry.cFileName)) {
-      ReportActionFailed(OperationMessage(operation), source, ERROR_NOT_ENOUGH_MEMORY, FALSE);
-      return 0;
-    }
+  if (!ListNames(pattern, &listing.files, &listing.folders, m_state.cancelled)) {
+    ReportActionFailed(OperationMessage(operation), source, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    return 0;
   }
-  finder.Close();
 
   for (int pass = 0; pass < 2; ++pass) {
     PtrArray& names = pass == 0 ? listing.files : listing.folders;
@@ -734,14 +738,8 @@ int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   if (!JoinPathIfFits(pattern, path, u"*"))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_FILENAME_EXCED_RANGE, TRUE);
   PtrArray names;
-  FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !m_state.cancelled; found = finder.Next()) {
-    if (IsDotEntry(finder.findData.cFileName))
-      continue;
-    if (!AddName(&names, finder.findData.cFileName))
-      return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
-  }
-  finder.Close();
+  if (!ListNames(pattern, &names, &names, m_state.cancelled))
+    return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
   for (int i = 0; i < names.count && !m_state.cancelled; ++i) {
     WCHAR child[MAX_PATH];
     if (!JoinPathIfFits(child, path, static_cast<const WCHAR*>(names.At(i)))) {
