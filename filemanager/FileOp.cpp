@@ -12,6 +12,7 @@
 #include "foundation/GeneralHelpers.h"
 #include "foundation/PtrArray.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/StorageCards.h"
 #include "foundation/WindowHelpers.h"
 #include "resources/resource.h"
 
@@ -38,21 +39,6 @@ BOOL Exists(const WCHAR* path) {
 
 BOOL IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The volume of a path: its first component.
-BOOL IsCardVolume(const WCHAR* path, WCHAR* volume) {
-  volume[0] = 0;
-  if (path[0] != u'\\')
-    return FALSE;
-  const WCHAR* end = wcschr(path + 1, u'\\');
-  size_t length = end ? static_cast<size_t>(end - path) : wcslen(path);
-  if (length >= MAX_PATH)
-    return FALSE;
-  wcsncpy(volume, path, length);
-  volume[length] = 0;
-  DWORD attributes = GetFileAttributesW(volume);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY);
 }
 
 int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, DWORD* largeFileSeen) {
@@ -331,8 +317,8 @@ int FileOp::CheckDestination(WCHAR* offending, const WCHAR* source, const WCHAR*
 BOOL FileOp::IsSameVolume(const WCHAR* source, const WCHAR* target) {
   WCHAR sourceVolume[MAX_PATH];
   WCHAR targetVolume[MAX_PATH];
-  BOOL sourceCard = IsCardVolume(source, sourceVolume);
-  BOOL targetCard = IsCardVolume(target, targetVolume);
+  BOOL sourceCard = GetCardFolderOf(source, sourceVolume);
+  BOOL targetCard = GetCardFolderOf(target, targetVolume);
   if (!sourceCard && !targetCard)
     return TRUE;
   return sourceCard && targetCard && _wcsicmp(sourceVolume, targetVolume) == 0;

@@ -5,6 +5,7 @@
 #include "filemanager/RecycleBin.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/GeneralHelpers.h"
+#include "foundation/StorageCards.h"
 
 #include <cstring>
 #include <new>
@@ -49,22 +50,10 @@ BOOL GetRecycleBinFolder(const WCHAR* path, WCHAR* binFolder) {
   binFolder[0] = 0;
   if (!path || path[0] != u'\\')
     return FALSE;
-  const WCHAR* second = wcschr(path + 1, u'\\');
-  if (second) {
-    WCHAR top[MAX_PATH];
-    size_t length = static_cast<size_t>(second - path);
-    if (length >= MAX_PATH)
-      return FALSE;
-    wcsncpy(top, path, length);
-    top[length] = 0;
-    DWORD attributes = GetFileAttributesW(top);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY)) {
-      if (length + 1 + wcslen(kRecycleFolderName) >= MAX_PATH)
-        return FALSE;
-      wsprintfW(binFolder, u"%s\\%s", top, kRecycleFolderName);
-      return TRUE;
-    }
-  }
+  // A card itself lies in the device's root: only what is inside it is on it.
+  WCHAR card[MAX_PATH];
+  if (wcschr(path + 1, u'\\') && GetCardFolderOf(path, card))
+    return JoinPathIfFits(binFolder, card, kRecycleFolderName);
   wsprintfW(binFolder, u"\\%s", kRecycleFolderName);
   return TRUE;
 }
