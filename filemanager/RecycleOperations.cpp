@@ -10,7 +10,6 @@
 #include "filemanager/ShellLibrary.h"
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/GeneralHelpers.h"
-#include "foundation/StorageCards.h"
 #include "resources/resource.h"
 
 namespace {
@@ -218,18 +217,5 @@ void ApplyRecycleLimits() {
     EmptyRecycleBin();
     return;
   }
-  WCHAR bin[MAX_PATH];
-  wsprintfW(bin, u"\\%s", kRecycleFolderName);
-  PurgeBin(bin, settings.percent);
-  WIN32_FIND_DATAW card = {};
-  HANDLE search = FindFirstStorageCard(&card);
-  if (search == INVALID_HANDLE_VALUE)
-    return;
-  do {
-    if (wcslen(card.cFileName) + wcslen(kRecycleFolderName) + 3 < MAX_PATH) {
-      wsprintfW(bin, u"\\%s\\%s", card.cFileName, kRecycleFolderName);
-      PurgeBin(bin, settings.percent);
-    }
-  } while (FindNextStorageCard(search, &card));
-  FindClose(search);
+  ForEachRecycleBinFolder(PurgeBin, settings.percent);
 }
