@@ -248,6 +248,9 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   if (copies)
     AllocateCopyBuffer();
 
+  // The count only sizes the progress window: without one there is nothing to count.
+  if (m_state.flags & kCmdFlagNoProgress)
+    return 1;
   BOOL shortcutMode = command == kCmdCreateShortcut || command == kCmdCreateProgramShortcut;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   ULONGLONG totalBytes = 0;
@@ -255,7 +258,7 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   SetCursor(previous);
 
   BOOL byteMode = !shortcutMode && command != kCmdDelete && !m_state.moveByRename;
-  if ((m_state.flags & kCmdFlagNoProgress) || (!byteMode && files < kFilesWithoutProgress))
+  if (!byteMode && files < kFilesWithoutProgress)
     return 1;
   ProgressParams params = {kProgressParamsSize, m_state.owner, nullptr, 0, 0, 0, 0};
   params.range = byteMode ? static_cast<DWORD>(totalBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : totalBytes) : files;
