@@ -490,15 +490,14 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
   BOOL archive = (attributes & kItemZipArchive) != 0;
   WCHAR target[MAX_PATH];
   if (command == kCmdCopy || command == kCmdMove) {
-    if (insertAt + 1 + wcslen(NamePartOrPath(path)) >= MAX_PATH) {
+    WCHAR folder[MAX_PATH];
+    wcsncpy(folder, destination, insertAt);
+    folder[insertAt] = 0;
+    if (!JoinPathIfFits(target, folder, NamePartOrPath(path))) {
       ReportActionFailed(command == kCmdCopy ? IDS_FM_CANNOT_COPY : IDS_FM_CANNOT_MOVE, path,
                          ERROR_FILENAME_EXCED_RANGE, FALSE);
       return 0;
     }
-    wcsncpy(target, destination, insertAt);
-    target[insertAt] = 0;
-    wcscat(target, u"\\");
-    wcscat(target, NamePartOrPath(path));
   }
   switch (command) {
     case kCmdCopy:
