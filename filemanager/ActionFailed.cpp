@@ -2,6 +2,7 @@
 
 #include "filemanager/ActionFailed.h"
 
+#include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -28,11 +29,6 @@ constexpr ErrorText kErrorTexts[] = {
     {12005, 4443}, {12006, 4405}, {12007, 4441},
 };
 
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
 }  // namespace
 
 int GetErrorText(DWORD code, WCHAR* buffer, int bufferChars) {
@@ -56,7 +52,7 @@ int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOO
   WCHAR format[kMessageChars];
   WCHAR text[kMessageChars + 1];
   LoadResString(messageId, format, kMessageChars);
-  int written = _snwprintf(text, kMessageChars, format, path ? NamePart(path) : u"");
+  int written = _snwprintf(text, kMessageChars, format, path ? NamePartOrPath(path) : u"");
   text[written >= 0 && written < kMessageChars ? written : kMessageChars] = 0;
   size_t length = wcslen(text);
   if (detail && detail[0] && length + 1 < kMessageChars) {

@@ -12,6 +12,7 @@
 #include "foundation/GeneralHelpers.h"
 #include "foundation/PtrArray.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/StorageCards.h"
 #include "foundation/WindowHelpers.h"
 #include "resources/resource.h"
 
@@ -40,56 +41,19 @@ BOOL IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
-
-BOOL IsDotEntry(const WCHAR* name) {
-  return name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]));
-}
-
-// out = folder + '\' + name when it fits MAX_PATH.
-BOOL AppendName(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
-  size_t length = wcslen(folder);
-  BOOL separator = length && folder[length - 1] != u'\\';
-  if (length + (separator ? 1 : 0) + wcslen(name) >= MAX_PATH)
-    return FALSE;
-  wcscpy(out, folder);
-  if (separator)
-    wcscat(out, u"\\");
-  wcscat(out, name);
-  return TRUE;
-}
-
-// The volume of a path: its first component.
-BOOL IsCardVolume(const WCHAR* path, WCHAR* volume) {
-  volume[0] = 0;
-  if (path[0] != u'\\')
-    return FALSE;
-  const WCHAR* end = wcschr(path + 1, u'\\');
-  size_t length = end ? static_cast<size_t>(end - path) : wcslen(path);
-  if (length >= MAX_PATH)
-    return FALSE;
-  wcsncpy(volume, path, length);
-  volume[length] = 0;
-  DWORD attributes = GetFileAttributesW(volume);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY);
-}
-
 int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, DWORD* largeFileSeen) {
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, folder, u"*"))
+  if (!JoinPathIfFits(pattern, folder, u"*"))
     return 0;
   int files = 0;
   FileFinder finder;
   for (BOOL found = finder.First(pattern); found; found = finder.Next()) {
-    const WIN32_FIND_DATAW& entry = finder.findData;
-    if (IsDotEntry(entry.cFileName))
+    if (!finder.IsWanted(FALSE, FALSE))
       continue;
+    const WIN32_FIND_DATAW& entry = finder.findData;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       WCHAR child[MAX_PATH];
-      if (AppendName(child, folder, entry.cFileName))
+      if (JoinPathIfFits(child, folder, entry.cFileName))
         files += CountFolderFiles(child, totalBytes, bigFile, largeFileSeen);
       continue;
     }
@@ -118,6 +82,22 @@ BOOL AddName(PtrArray* list, const WCHAR* name) {
     return TRUE;
   free(copy);
   return FALSE;
+}
+
+// The names of the entries that pattern finds (but "." and ".."), files
+// into files and folders into folders (which may be the same list), in the
+// order found; the listing ends early on a cancel. FALSE when a name could
+// not be kept.
+BOOL ListNames(const WCHAR* pattern, PtrArray* files, PtrArray* folders, const DWORD& cancelled) {
+  FileFinder finder;
+  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next()) {
+    if (!finder.IsWanted(FALSE, FALSE))
+      continue;
+    PtrArray* list = (finder.findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
+    if (!AddName(list, finder.findData.cFileName))
+      return FALSE;
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -268,6 +248,9 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   if (copies)
     AllocateCopyBuffer();
 
+  // The count only sizes the progress window: without one there is nothing to count.
+  if (m_state.flags & kCmdFlagNoProgress)
+    return 1;
   BOOL shortcutMode = command == kCmdCreateShortcut || command == kCmdCreateProgramShortcut;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   ULONGLONG totalBytes = 0;
@@ -275,7 +258,7 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   SetCursor(previous);
 
   BOOL byteMode = !shortcutMode && command != kCmdDelete && !m_state.moveByRename;
-  if ((m_state.flags & kCmdFlagNoProgress) || (!byteMode && files < kFilesWithoutProgress))
+  if (!byteMode && files < kFilesWithoutProgress)
     return 1;
   ProgressParams params = {kProgressParamsSize, m_state.owner, nullptr, 0, 0, 0, 0};
   params.range = byteMode ? static_cast<DWORD>(totalBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : totalBytes) : files;
@@ -337,8 +320,8 @@ int FileOp::CheckDestination(WCHAR* offending, const WCHAR* source, const WCHAR*
 BOOL FileOp::IsSameVolume(const WCHAR* source, const WCHAR* target) {
   WCHAR sourceVolume[MAX_PATH];
   WCHAR targetVolume[MAX_PATH];
-  BOOL sourceCard = IsCardVolume(source, sourceVolume);
-  BOOL targetCard = IsCardVolume(target, targetVolume);
+  BOOL sourceCard = GetCardFolderOf(source, sourceVolume);
+  BOOL targetCard = GetCardFolderOf(target, targetVolume);
   if (!sourceCard && !targetCard)
     return TRUE;
   return sourceCard && targetCard && _wcsicmp(sourceVolume, targetVolume) == 0;
@@ -404,7 +387,7 @@ int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCH
     SetFileAttributesW(target, attributes & kSettableAttributes);
   if (attributes & kRomAttributes) {
     return ShowMessageBox(nullptr, MB_YESNO | MB_ICONEXCLAMATION | MB_TOPMOST, IDS_CAPTION_WARNING,
-                          IDS_FM_DESTINATION_IN_ROM, NamePart(target)) == IDYES
+                          IDS_FM_DESTINATION_IN_ROM, NamePartOrPath(target)) == IDYES
                ? kOverwriteProceed
                : kOverwriteStop;
   }
@@ -606,20 +589,12 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
 
   FolderListing listing;
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, source, u"*"))
+  if (!JoinPathIfFits(pattern, source, u"*"))
     return ReportActionFailed(OperationMessage(operation), source, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !m_state.cancelled; found = finder.Next()) {
-    const WIN32_FIND_DATAW& entry = finder.findData;
-    if (IsDotEntry(entry.cFileName))
-      continue;
-    PtrArray* list = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? &listing.folders : &listing.files;
-    if (!AddName(list, entry.cFileName)) {
-      ReportActionFailed(OperationMessage(operation), source, ERROR_NOT_ENOUGH_MEMORY, FALSE);
-      return 0;
-    }
+  if (!ListNames(pattern, &listing.files, &listing.folders, m_state.cancelled)) {
+    ReportActionFailed(OperationMessage(operation), source, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    return 0;
   }
-  finder.Close();
 
   for (int pass = 0; pass < 2; ++pass) {
     PtrArray& names = pass == 0 ? listing.files : listing.folders;
@@ -627,7 +602,7 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
       const WCHAR* name = static_cast<const WCHAR*>(names.At(i));
       WCHAR sourcePath[MAX_PATH];
       WCHAR targetPath[MAX_PATH];
-      if (!AppendName(sourcePath, source, name) || !AppendName(targetPath, target, name)) {
+      if (!JoinPathIfFits(sourcePath, source, name) || !JoinPathIfFits(targetPath, target, name)) {
         if (!ReportActionFailed(OperationMessage(operation), name, ERROR_FILENAME_EXCED_RANGE, TRUE))
           return 0;
         continue;
@@ -749,20 +724,14 @@ int FileOp::DeleteFolder(const WCHAR* path, DWORD question, BOOL alreadyRecycled
 
 int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   WCHAR pattern[MAX_PATH];
-  if (!AppendName(pattern, path, u"*"))
+  if (!JoinPathIfFits(pattern, path, u"*"))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_FILENAME_EXCED_RANGE, TRUE);
   PtrArray names;
-  FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !m_state.cancelled; found = finder.Next()) {
-    if (IsDotEntry(finder.findData.cFileName))
-      continue;
-    if (!AddName(&names, finder.findData.cFileName))
-      return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
-  }
-  finder.Close();
+  if (!ListNames(pattern, &names, &names, m_state.cancelled))
+    return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
   for (int i = 0; i < names.count && !m_state.cancelled; ++i) {
     WCHAR child[MAX_PATH];
-    if (!AppendName(child, path, static_cast<const WCHAR*>(names.At(i)))) {
+    if (!JoinPathIfFits(child, path, static_cast<const WCHAR*>(names.At(i)))) {
       if (!ReportActionFailed(IDS_FM_CANNOT_DELETE, static_cast<const WCHAR*>(names.At(i)),
                               ERROR_FILENAME_EXCED_RANGE, TRUE))
         return 0;
@@ -852,7 +821,7 @@ int FileOp::NewFolder(const WCHAR* folder) {
   wcscpy(name, base);
   BOOL found = FALSE;
   for (int suffix = 1; suffix <= kLastNewFolderSuffix + 1; ++suffix) {
-    if (!AppendName(path, folder, name))
+    if (!JoinPathIfFits(path, folder, name))
       break;
     if (!Exists(path)) {
       found = TRUE;
@@ -873,9 +842,9 @@ int FileOp::NewFolder(const WCHAR* folder) {
 // one more than the count of bytes that follow '#'.
 int FileOp::CreateShortcut(const WCHAR* source, const WCHAR* folder, BOOL programForm) {
   WCHAR link[MAX_PATH];
-  if (!AppendName(link, folder, NamePart(source)))
+  if (!JoinPathIfFits(link, folder, NamePartOrPath(source)))
     return ReportActionFailed(IDS_FM_CANNOT_MAKE_SHORTCUT, source, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  WCHAR* name = link + (NamePart(link) - link);
+  WCHAR* name = link + (NamePartOrPath(link) - link);
   WCHAR* dot = wcsrchr(name, u'.');
   if (dot && _wcsicmp(dot + 1, u"lnk") == 0)
     return CopyOne(source, link);

@@ -11,6 +11,7 @@
 #include "filemanager/ShellLibrary.h"
 #include "filemanager/SystemUtilities.h"
 #include "filemanager/ZipFolderSupport.h"
+#include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/StorageCards.h"
 #include "resources/resource.h"
@@ -45,11 +46,6 @@ BOOL IsRecycled(const ShellItem* item) {
 BOOL FullPath(const ShellItem* item, WCHAR* path) {
   path[0] = 0;
   return item && item->folder && item->folder->GetDisplayNameOf(item, kDisplayFullPath, path, MAX_PATH) && path[0];
-}
-
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
 }
 
 // The name without a leading "Copy of " or "Copy (N) of ", so that copies
@@ -92,9 +88,9 @@ BOOL MakeCopyName(const WCHAR* path, WCHAR* out) {
   LoadResString(IDS_FM_COPY_OF, copyOf, kSharedTextBufferChars);
   LoadResString(IDS_FM_COPY_N_OF, copyNumberOf, kSharedTextBufferChars);
   WCHAR base[MAX_PATH];
-  wcsncpy(base, CopyBaseName(NamePart(path), copyOf, copyNumberOf), MAX_PATH - 1);
+  wcsncpy(base, CopyBaseName(NamePartOrPath(path), copyOf, copyNumberOf), MAX_PATH - 1);
   base[MAX_PATH - 1] = 0;
-  size_t folderLength = static_cast<size_t>(NamePart(path) - path);
+  size_t folderLength = static_cast<size_t>(NamePartOrPath(path) - path);
   WCHAR folder[MAX_PATH];
   wcsncpy(folder, path, folderLength);
   folder[folderLength] = 0;
@@ -494,15 +490,14 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
   BOOL archive = (attributes & kItemZipArchive) != 0;
   WCHAR target[MAX_PATH];
   if (command == kCmdCopy || command == kCmdMove) {
-    if (insertAt + 1 + wcslen(NamePart(path)) >= MAX_PATH) {
+    WCHAR folder[MAX_PATH];
+    wcsncpy(folder, destination, insertAt);
+    folder[insertAt] = 0;
+    if (!JoinPathIfFits(target, folder, NamePartOrPath(path))) {
       ReportActionFailed(command == kCmdCopy ? IDS_FM_CANNOT_COPY : IDS_FM_CANNOT_MOVE, path,
                          ERROR_FILENAME_EXCED_RANGE, FALSE);
       return 0;
     }
-    wcsncpy(target, destination, insertAt);
-    target[insertAt] = 0;
-    wcscat(target, u"\\");
-    wcscat(target, NamePart(path));
   }
   switch (command) {
     case kCmdCopy:

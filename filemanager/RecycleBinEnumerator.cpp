@@ -44,6 +44,9 @@ void RecycleBinEnumerator::CloseSearches() {
 
 // "\~Recycled\*", or "\<card>\~Recycled\*".
 bool RecycleBinEnumerator::StartSearch(const WCHAR* cardName) {
+  // "\<card>\~Recycled\*" must fit before it is formed.
+  if (cardName && wcslen(cardName) + wcslen(kRecycleFolderName) + 5 > MAX_PATH)
+    return false;
   int length = cardName ? wsprintfW(m_path, u"\\%s\\%s\\", cardName, kRecycleFolderName)
                         : wsprintfW(m_path, u"\\%s\\", kRecycleFolderName);
   if (length <= 0 || static_cast<size_t>(length) + 1 >= MAX_PATH)

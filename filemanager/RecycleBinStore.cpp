@@ -5,6 +5,7 @@
 #include "filemanager/RecycleBin.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/GeneralHelpers.h"
+#include "foundation/StorageCards.h"
 
 #include <cstring>
 #include <new>
@@ -14,11 +15,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "paths are stored as th
 namespace {
 
 constexpr DWORD kBufferBytes = 32768;
-
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
 
 }  // namespace
 
@@ -54,22 +50,10 @@ BOOL GetRecycleBinFolder(const WCHAR* path, WCHAR* binFolder) {
   binFolder[0] = 0;
   if (!path || path[0] != u'\\')
     return FALSE;
-  const WCHAR* second = wcschr(path + 1, u'\\');
-  if (second) {
-    WCHAR top[MAX_PATH];
-    size_t length = static_cast<size_t>(second - path);
-    if (length >= MAX_PATH)
-      return FALSE;
-    wcsncpy(top, path, length);
-    top[length] = 0;
-    DWORD attributes = GetFileAttributesW(top);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY)) {
-      if (length + 1 + wcslen(kRecycleFolderName) >= MAX_PATH)
-        return FALSE;
-      wsprintfW(binFolder, u"%s\\%s", top, kRecycleFolderName);
-      return TRUE;
-    }
-  }
+  // A card itself lies in the device's root: only what is inside it is on it.
+  WCHAR card[MAX_PATH];
+  if (wcschr(path + 1, u'\\') && GetCardFolderOf(path, card))
+    return JoinPathIfFits(binFolder, card, kRecycleFolderName);
   wsprintfW(binFolder, u"\\%s", kRecycleFolderName);
   return TRUE;
 }
@@ -332,7 +316,7 @@ BOOL RecycleBinStore::GetBinName(int index, WCHAR* name) const {
   if (!origin[0])
     return FALSE;
   DWORD hash = m_entries[index].hash;
-  const WCHAR* originName = NamePart(origin);
+  const WCHAR* originName = NamePartOrPath(origin);
   if (RecycleNameHash(originName) == hash) {
     wcscpy(name, originName);
     return TRUE;
@@ -387,7 +371,7 @@ BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binN
     return FALSE;
   }
   Entry& entry = entries[m_count];
-  entry.hash = RecycleNameHash(binName ? binName : NamePart(originPath));
+  entry.hash = RecycleNameHash(binName ? binName : NamePartOrPath(originPath));
   entry.size = size;
   entry.offset = offset;
   entry.pathChars = chars;
@@ -530,8 +514,7 @@ BOOL RecycleBinStore::Purge(DWORD percent) {
   while (purged < m_count && total > limit) {
     WCHAR name[MAX_PATH];
     WCHAR path[MAX_PATH];
-    if (GetBinName(static_cast<int>(purged), name) && JoinPath(path, m_binFolder, name) &&
-        wcslen(m_binFolder) + 1 + wcslen(name) < MAX_PATH) {
+    if (GetBinName(static_cast<int>(purged), name) && JoinPathIfFits(path, m_binFolder, name)) {
       SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
       if (!DeleteFileW(path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
         break;

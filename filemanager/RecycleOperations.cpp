@@ -9,18 +9,13 @@
 #include "filemanager/RecycleBinStore.h"
 #include "filemanager/ShellLibrary.h"
 #include "filemanager/ZipFolderSupport.h"
-#include "foundation/StorageCards.h"
+#include "foundation/GeneralHelpers.h"
 #include "resources/resource.h"
 
 namespace {
 
 // Characters no name of an origin path may hold ('\' separates them).
 constexpr WCHAR kBadNameCharacters[] = u"/:*?\"<>|";
-
-const WCHAR* NamePart(const WCHAR* path) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  return name ? name + 1 : path;
-}
 
 // The folder part of path (without the last '\') into folder (MAX_PATH).
 BOOL FolderPart(const WCHAR* path, WCHAR* folder) {
@@ -43,9 +38,8 @@ BOOL ChooseBinName(const RecycleBinStore& store, const WCHAR* bin, const WCHAR* 
       wcscpy(binName, name);
     else if (!MakeSuffixedBinName(name, suffix, binName))
       return FALSE;
-    if (wcslen(bin) + 1 + wcslen(binName) >= MAX_PATH)
+    if (!JoinPathIfFits(binPath, bin, binName))
       return FALSE;
-    wsprintfW(binPath, u"%s\\%s", bin, binName);
     if (!IsRecycleIndexFile(binName) && GetFileAttributesW(binPath) == INVALID_FILE_ATTRIBUTES &&
         store.Find(binName, nullptr, 0) < 0)
       return TRUE;
@@ -68,7 +62,7 @@ RecycleResult DeleteFromBin(const WCHAR* path, const WCHAR* bin) {
     return RecycleResult::Failed;
   RecycleBinStore store;
   if (store.Open(bin, RecycleBinStore::OpenMode::ReadWrite)) {
-    int index = store.Find(NamePart(path), nullptr, 0);
+    int index = store.Find(NamePartOrPath(path), nullptr, 0);
     if (index >= 0)
       (void)store.Remove(index, index);
   }
@@ -124,7 +118,7 @@ BOOL MakeFoldersFor(CommandState& state, const WCHAR* path) {
 }
 
 BOOL IsArchivePath(const WCHAR* path) {
-  const WCHAR* dot = wcsrchr(NamePart(path), u'.');
+  const WCHAR* dot = wcsrchr(NamePartOrPath(path), u'.');
   ZipFolderSupport* zip = GetZipFolderSupport();
   return dot && zip && zip->IsArchive(dot);
 }
@@ -155,7 +149,7 @@ RecycleResult RecycleFile(CommandState& state, const WCHAR* path) {
   WCHAR binName[MAX_PATH];
   WCHAR binPath[MAX_PATH];
   if (RecycleLimit(bin, state.recycleLimit) <= data.nFileSizeLow ||
-      !ChooseBinName(store, bin, NamePart(path), binName, binPath))
+      !ChooseBinName(store, bin, NamePartOrPath(path), binName, binPath))
     return RecycleResult::NoRoom;
   if (!MoveFileW(path, binPath))
     return RecycleResult::Failed;
@@ -177,7 +171,7 @@ int RestoreRecycled(FileOp& operation, const WCHAR* recycledPath) {
   RecycleBinStore store;
   int index = -1;
   if (FolderPart(recycledPath, bin) && store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
-    index = store.Find(NamePart(recycledPath), origin, MAX_PATH);
+    index = store.Find(NamePartOrPath(recycledPath), origin, MAX_PATH);
   if (index < 0)
     return ReportActionFailed(IDS_FM_CANNOT_MOVE, recycledPath, ERROR_FILE_NOT_FOUND, TRUE);
   if (!IsSafeOrigin(origin, bin))
@@ -204,7 +198,7 @@ void ForgetRecycled(const WCHAR* recycledPath) {
   RecycleBinStore store;
   if (!FolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
     return;
-  int index = store.Find(NamePart(recycledPath), nullptr, 0);
+  int index = store.Find(NamePartOrPath(recycledPath), nullptr, 0);
   if (index >= 0)
     (void)store.Remove(index, index);
 }
@@ -214,7 +208,7 @@ int LookUpRecycledOrigin(const WCHAR* recycledPath, WCHAR* origin, int length) {
   RecycleBinStore store;
   if (!FolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadOnly))
     return 0;
-  return store.Find(NamePart(recycledPath), origin, length) >= 0 ? 1 : 0;
+  return store.Find(NamePartOrPath(recycledPath), origin, length) >= 0 ? 1 : 0;
 }
 
 void ApplyRecycleLimits() {
@@ -223,18 +217,5 @@ void ApplyRecycleLimits() {
     EmptyRecycleBin();
     return;
   }
-  WCHAR bin[MAX_PATH];
-  wsprintfW(bin, u"\\%s", kRecycleFolderName);
-  PurgeBin(bin, settings.percent);
-  WIN32_FIND_DATAW card = {};
-  HANDLE search = FindFirstStorageCard(&card);
-  if (search == INVALID_HANDLE_VALUE)
-    return;
-  do {
-    if (wcslen(card.cFileName) + wcslen(kRecycleFolderName) + 3 < MAX_PATH) {
-      wsprintfW(bin, u"\\%s\\%s", card.cFileName, kRecycleFolderName);
-      PurgeBin(bin, settings.percent);
-    }
-  } while (FindNextStorageCard(search, &card));
-  FindClose(search);
+  ForEachRecycleBinFolder(PurgeBin, settings.percent);
 }

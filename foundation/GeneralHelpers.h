@@ -9,12 +9,18 @@
 // path or one without separator. The separator is '/' for an "http://"
 // address (any case), else '\'.
 const WCHAR* GetFileNamePart(const WCHAR* path);
+// The text after the last '\' of a device path, or the whole path when it
+// has none.
+const WCHAR* NamePartOrPath(const WCHAR* path);
 
 // out = folder joined to name with the folder's separator (see
 // GetFileNamePart): a name that begins with the separator stands alone; an
 // empty folder gives just the separator before the name. Cut to fit
 // MAX_PATH. out may not overlap the inputs.
 WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name);
+// As JoinPath, but a result that does not fit MAX_PATH is no result: FALSE
+// and an empty out, where a cut path could name another entry.
+BOOL JoinPathIfFits(WCHAR* out, const WCHAR* folder, const WCHAR* name);
 
 // out = path with the text after its last '\' replaced by name (path as it
 // stands when it has no '\'); a name beginning with '\' is taken whole.

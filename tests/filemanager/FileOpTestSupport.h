@@ -71,6 +71,17 @@ inline void Census(const std::u16string& folder, std::map<std::u16string, std::s
   FindClose(search);
 }
 
+// A window of its own class, with self as its user data for procedure.
+inline HWND CreateTestWindow(const char16_t* className, WNDPROC procedure, void* self) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.lpszClassName = className;
+  RegisterClassW(&windowClass);  // fails once the class exists, which is as good
+  HWND window = CreateWindowExW(0, className, u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  return window;
+}
+
 // An owner window: answers kMsgConfirm from a list (yes once the list is
 // used up, or always no with answerNo), hands out options when given, and
 // logs the notices.
@@ -89,17 +100,7 @@ class OwnerWindow {
     DWORD answerField;
   };
 
-  OwnerWindow() {
-    static ATOM registered = [] {
-      WNDCLASSW windowClass = {};
-      windowClass.lpfnWndProc = Procedure;
-      windowClass.lpszClassName = u"FileOpOwner";
-      return RegisterClassW(&windowClass);
-    }();
-    (void)registered;
-    m_window = CreateWindowExW(0, u"FileOpOwner", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  OwnerWindow() : m_window(CreateTestWindow(u"FileOpOwner", Procedure, this)) {}
   ~OwnerWindow() { DestroyWindow(m_window); }
   HWND Handle() const { return m_window; }
 
@@ -148,17 +149,8 @@ class OwnerWindow {
 // message on (0: never), and counts what it was sent.
 class FakeProgressWindow {
  public:
-  explicit FakeProgressWindow(unsigned cancelAt) : m_cancelAt(cancelAt) {
-    static ATOM registered = [] {
-      WNDCLASSW windowClass = {};
-      windowClass.lpfnWndProc = Procedure;
-      windowClass.lpszClassName = u"FakeProgress";
-      return RegisterClassW(&windowClass);
-    }();
-    (void)registered;
-    m_window = CreateWindowExW(0, u"FakeProgress", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+  explicit FakeProgressWindow(unsigned cancelAt)
+      : m_window(CreateTestWindow(u"FakeProgress", Procedure, this)), m_cancelAt(cancelAt) {}
   ~FakeProgressWindow() {
     if (IsWindow(m_window))
       DestroyWindow(m_window);

@@ -45,6 +45,24 @@ TEST(GeneralHelpers, JoinPathCutsAtTheBufferEnd) {
   EXPECT_EQ(out[MAX_PATH], u'#');
 }
 
+TEST(GeneralHelpers, JoinPathIfFitsRefusesWhatJoinPathWouldCut) {
+  WCHAR out[MAX_PATH];
+  std::u16string folder(250, u'f');
+  EXPECT_FALSE(JoinPathIfFits(out, folder.c_str(), u"0123456789abc"));
+  EXPECT_EQ(std::u16string(out), u"");
+  EXPECT_FALSE(JoinPathIfFits(out, folder.c_str(), u"123456789"));  // 260
+  ASSERT_TRUE(JoinPathIfFits(out, folder.c_str(), u"12345678"));    // 259
+  EXPECT_EQ(std::u16string(out), folder + u"\\12345678");
+  ASSERT_TRUE(JoinPathIfFits(out, u"\\My Documents\\", u"a.wav"));
+  EXPECT_EQ(std::u16string(out), u"\\My Documents\\a.wav");
+}
+
+TEST(GeneralHelpers, NamePartOrPathFallsBackToThePath) {
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"\\a\\b.txt")), u"b.txt");
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"plain")), u"plain");
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"\\a\\")), u"");
+}
+
 struct NamePartCase {
   const char* name;
   const char16_t* path;
