@@ -1,0 +1,298 @@
+#include "audio/filters/SampleRateConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kPhaseBits = 15;                     // fractional bits of a position
+constexpr uint32_t kOne = 1u << kPhaseBits;        // one input sample
+constexpr uint32_t kPhaseMask = kOne - 1;
+constexpr int kFractionBits = 7;                   // bits between two table entries
+constexpr int kFractionMask = (1 << kFractionBits) - 1;
+constexpr int kEntriesPerSample = 256;             // table entries per input sample period
+constexpr int kProductShift = 14;                  // table entry x sample, back to a sample
+constexpr int kGuardBits = 2;                      // dropped from the sum of the terms
+constexpr int kScaleBits = 13;                     // the output scale is Q13
+constexpr int kLinearHistory = 10;
+
+// One lowpass design: the right wing of the impulse response, sampled at
+// 256 entries per input sample, and the differences between neighbouring
+// entries for interpolating between them.
+struct LowpassTable {
+  int nmult;  // length of the whole response in input samples
+  int wing;   // entries of the right wing
+  int scale;  // Q13 output scale that gives unity gain for this table
+  int16_t entries[8192];
+  int16_t diffs[8192];
+};
+
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 50 && term > 1e-12 * sum; ++k) {
+    const double half = x / (2 * k);
+    term *= half * half;
+    sum += term;
+  }
+  return sum;
+}
+
+// Kaiser-windowed sinc with cutoff scale/16384 of the Nyquist rate, so that
+// the sum of the taps times the output scale is one; 32767 at the centre.
+void Design(LowpassTable* table, int nmult, int wing, int scale, double beta) {
+  table->nmult = nmult;
+  table->wing = wing;
+  table->scale = scale;
+  const double cutoff = scale / 16384.0;
+  const double halfLength = static_cast<double>(wing) / kEntriesPerSample;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < wing; ++i) {
+    const double x = static_cast<double>(i) / kEntriesPerSample;
+    const double sinc = i == 0 ? 1.0 : std::sin(pi * cutoff * x) / (pi * cutoff * x);
+    const double ratio = x / halfLength;
+    const double window = BesselI0(beta * std::sqrt(1 - ratio * ratio)) / BesselI0(beta);
+    table->entries[i] = static_cast<int16_t>(std::lround(32767 * sinc * window));
+  }
+  for (int i = 0; i + 1 < wing; ++i)
+    table->diffs[i] = static_cast<int16_t>(table->entries[i + 1] - table->entries[i]);
+  table->diffs[wing - 1] = static_cast<int16_t>(-table->entries[wing - 1]);
+}
+
+const LowpassTable& SmallTable() {
+  static LowpassTable* table = [] {
+    static LowpassTable storage;
+    Design(&storage, 13, 1536, 13128, 6.0);
+    return &storage;
+  }();
+  return *table;
+}
+
+const LowpassTable& LargeTable() {
+  static LowpassTable* table = [] {
+    static LowpassTable storage;
+    Design(&storage, 65, 8192, 14746, 8.0);
+    return &storage;
+  }();
+  return *table;
+}
+
+inline int16_t Clamp16(int64_t value) {
+  if (value > 32767) return 32767;
+  if (value < -32768) return -32768;
+  return static_cast<int16_t>(value);
+}
+
+// One product of a table entry and a sample, rounded at bit 13.
+inline int32_t Term(int32_t entry, int32_t sample) {
+  int32_t t = entry * sample;
+  if (t & (1 << (kProductShift - 1))) t += 1 << (kProductShift - 1);
+  return t >> kProductShift;
+}
+
+inline int16_t Scaled(int32_t sum, int scale) {
+  const int64_t v = static_cast<int64_t>(sum >> kGuardBits) * scale;
+  return Clamp16((v + (1 << (kScaleBits - 1))) >> kScaleBits);
+}
+
+}  // namespace
+
+SampleRateConverter::SampleRateConverter(bool largeFilter, bool linear, bool interpolate)
+    : m_interpolate(interpolate), m_largeFilter(largeFilter), m_linear(linear) {}
+
+SampleRateConverter::~SampleRateConverter() { FreeBuffers(); }
+
+void SampleRateConverter::FreeBuffers() {
+  if (!m_input) return;
+  for (int ch = 0; ch < m_channels; ++ch) delete[] m_input[ch];
+  delete[] m_input;
+  m_input = nullptr;
+}
+
+BOOL SampleRateConverter::Init(double factor, int channels, double gain) {
+  FreeBuffers();
+  m_channels = 0;
+  if (!(factor > 0) || channels < 1) return FALSE;
+  m_input = new (std::nothrow) int16_t*[channels]();
+  if (!m_input) return FALSE;
+  m_channels = channels;
+  for (int ch = 0; ch < channels; ++ch) {
+    m_input[ch] = new (std::nothrow) int16_t[kBlockFrames]();
+    if (!m_input[ch]) {
+      FreeBuffers();
+      m_channels = 0;
+      return FALSE;
+    }
+  }
+  m_factor = factor;
+  m_gain = gain;
+  m_fresh = true;
+  m_filled = 0;
+  m_time = 0;
+  return TRUE;
+}
+
+int SampleRateConverter::HistoryFrames() const {
+  if (m_linear) return kLinearHistory;
+  const int nmult = m_largeFilter ? LargeTable().nmult : SmallTable().nmult;
+  const double stretch = m_factor < 1 ? 1 / m_factor : 1;
+  const double history = (nmult + 1) / 2.0 * stretch + 10;
+  // Anything this large fails the block check; keep the cast defined.
+  return history > kBlockFrames ? kBlockFrames + 1 : static_cast<int>(history);
+}
+
+uint32_t SampleRateConverter::Step() const { return static_cast<uint32_t>(kOne / m_factor + 0.5); }
+
+DWORD SampleRateConverter::OutputFramesFor(DWORD inFrames) const {
+  if (!m_input) return 0;
+  const uint64_t history = static_cast<uint64_t>(HistoryFrames());
+  const uint64_t filled = m_fresh ? history : m_filled;
+  const uint64_t time = m_fresh ? history << kPhaseBits : m_time;
+  const uint64_t end = (filled + inFrames - std::min<uint64_t>(history, filled + inFrames)) << kPhaseBits;
+  if (time >= end) return 0;
+  const uint64_t step = Step();
+  return static_cast<DWORD>((end - time + step - 1) / step);
+}
+
+int16_t SampleRateConverter::Linear(const int16_t* x, uint32_t time) const {
+  const int32_t phase = static_cast<int32_t>(time & kPhaseMask);
+  const int32_t i = static_cast<int32_t>(time >> kPhaseBits);
+  const int32_t v = (static_cast<int32_t>(kOne) - phase) * x[i] + phase * x[i + 1];
+  return Clamp16((v + (1 << (kPhaseBits - 1))) >> kPhaseBits);
+}
+
+// Up-sampling: both wings walk the table one input sample (256 entries) at
+// a time from the position's phase.
+int16_t SampleRateConverter::FilterUp(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs,
+                                      int wing, int scale) const {
+  const int i = static_cast<int>(time >> kPhaseBits);
+  const int leftPhase = static_cast<int>(time & kPhaseMask);
+  const int rightPhase = static_cast<int>((kOne - (time & kPhaseMask)) & kPhaseMask);
+  int32_t sum = 0;
+  // Left wing: x[i], x[i-1], ...
+  {
+    const int fraction = leftPhase & kFractionMask;
+    const int16_t* sample = x + i;
+    for (int entry = leftPhase >> kFractionBits; entry < wing; entry += kEntriesPerSample, --sample) {
+      int32_t coefficient = table[entry];
+      if (m_interpolate) coefficient += (diffs[entry] * fraction) >> kFractionBits;
+      sum += Term(coefficient, *sample);
+    }
+  }
+  // Right wing: x[i+1], x[i+2], ...; it stops one entry earlier and, at
+  // phase 0, starts one sample later (the centre belongs to the left wing).
+  {
+    const int fraction = rightPhase & kFractionMask;
+    const int16_t* sample = x + i + 1;
+    int entry = rightPhase >> kFractionBits;
+    if (rightPhase == 0) entry += kEntriesPerSample;
+    for (; entry < wing - 1; entry += kEntriesPerSample, ++sample) {
+      int32_t coefficient = table[entry];
+      if (m_interpolate) coefficient += (diffs[entry] * fraction) >> kFractionBits;
+      sum += Term(coefficient, *sample);
+    }
+  }
+  return Scaled(sum, scale);
+}
+
+// Down-sampling: the response is stretched by 1 / factor, so the walk
+// advances step (in 1/128 entries) per input sample.
+int16_t SampleRateConverter::FilterDown(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs,
+                                        int wing, int scale, uint32_t step) const {
+  const int i = static_cast<int>(time >> kPhaseBits);
+  const uint32_t leftPhase = time & kPhaseMask;
+  const uint32_t rightPhase = (kOne - (time & kPhaseMask)) & kPhaseMask;
+  const uint32_t leftEnd = static_cast<uint32_t>(wing) << kFractionBits;
+  const uint32_t rightEnd = static_cast<uint32_t>(wing - 1) << kFractionBits;
+  int32_t sum = 0;
+  const int16_t* sample = x + i;
+  for (uint32_t position = (leftPhase * step) >> kPhaseBits; position < leftEnd; position += step, --sample) {
+    const uint32_t entry = position >> kFractionBits;
+    int32_t coefficient = table[entry];
+    if (m_interpolate) coefficient += (diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
+    sum += Term(coefficient, *sample);
+  }
+  sample = x + i + 1;
+  uint32_t position = (rightPhase * step) >> kPhaseBits;
+  if (rightPhase == 0) position += step;
+  for (; position < rightEnd; position += step, ++sample) {
+    const uint32_t entry = position >> kFractionBits;
+    int32_t coefficient = table[entry];
+    if (m_interpolate) coefficient += (diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
+    sum += Term(coefficient, *sample);
+  }
+  return Scaled(sum, scale);
+}
+
+DWORD SampleRateConverter::Produce(DWORD limit, DWORD wanted, int16_t* output, DWORD outStride, DWORD outOffset) {
+  const uint32_t step = Step();
+  const uint32_t end = limit << kPhaseBits;
+  DWORD count = 0;
+  for (uint32_t time = m_time; count < wanted && time < end; time += step) ++count;
+
+  const LowpassTable& table = m_largeFilter ? LargeTable() : SmallTable();
+  const double gainScale = table.scale * m_gain;
+  const int scale = m_factor < 1 ? static_cast<int>(gainScale * m_factor + 0.5) : static_cast<int>(gainScale);
+  const uint32_t downStep =
+      static_cast<uint32_t>((m_factor < 1 ? kEntriesPerSample * m_factor : kEntriesPerSample) * (1 << kFractionBits) + 0.5);
+
+  for (int ch = 0; ch < m_channels; ++ch) {
+    const int16_t* x = m_input[ch];
+    int16_t* y = output + ch * outStride + outOffset;
+    uint32_t time = m_time;
+    if (m_linear) {
+      for (DWORD n = 0; n < count; ++n, time += step) y[n] = Linear(x, time);
+    } else if (m_factor >= 1) {
+      for (DWORD n = 0; n < count; ++n, time += step)
+        y[n] = FilterUp(x, time, table.entries, table.diffs, table.wing, scale);
+    } else {
+      for (DWORD n = 0; n < count; ++n, time += step)
+        y[n] = FilterDown(x, time, table.entries, table.diffs, table.wing, scale, downStep);
+    }
+  }
+  m_time += count * step;
+  return count;
+}
+
+int SampleRateConverter::Resample(DWORD* inFrames, DWORD outFrames, const int16_t* input, int16_t* output) {
+  if (!m_input || !inFrames) return -1;
+  const DWORD history = static_cast<DWORD>(HistoryFrames());
+  if (2 * history > kBlockFrames) return -1;
+  if (m_fresh) {
+    for (int ch = 0; ch < m_channels; ++ch) std::memset(m_input[ch], 0, history * sizeof(int16_t));
+    m_filled = history;
+    m_time = history << kPhaseBits;
+    m_fresh = false;
+  }
+  const DWORD available = *inFrames;
+  DWORD consumed = 0;
+  DWORD produced = 0;
+  while (produced < outFrames) {
+    const DWORD take = std::min<DWORD>(available - consumed, kBlockFrames - m_filled);
+    for (int ch = 0; ch < m_channels; ++ch)
+      std::memcpy(m_input[ch] + m_filled, input + ch * available + consumed, take * sizeof(int16_t));
+    m_filled += take;
+    consumed += take;
+    // The block ends where the filter would reach past the buffered input.
+    const DWORD limit = m_filled - history;
+    if ((m_time >> kPhaseBits) >= limit) break;
+    produced += Produce(limit, outFrames - produced, output, outFrames, produced);
+    // Keep history samples in front of the next position.
+    const DWORD used = (m_time >> kPhaseBits) - history;
+    if (used == 0) continue;
+    for (int ch = 0; ch < m_channels; ++ch)
+      std::memmove(m_input[ch], m_input[ch] + used, (m_filled - used) * sizeof(int16_t));
+    m_filled -= used;
+    m_time -= used << kPhaseBits;
+  }
+  // Input left over when the output was full joins the buffered input, so
+  // that the next call goes on without a gap.
+  const DWORD rest = std::min<DWORD>(available - consumed, kBlockFrames - m_filled);
+  for (int ch = 0; ch < m_channels; ++ch)
+    std::memcpy(m_input[ch] + m_filled, input + ch * available + consumed, rest * sizeof(int16_t));
+  m_filled += rest;
+  consumed += rest;
+  *inFrames = consumed;
+  return static_cast<int>(produced);
+}
