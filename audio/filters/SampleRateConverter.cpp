@@ -104,6 +104,8 @@ SampleRateConverter::SampleRateConverter(bool largeFilter, bool linear, bool int
 SampleRateConverter::~SampleRateConverter() { FreeBuffers(); }
 
 void SampleRateConverter::FreeBuffers() {
+  delete[] m_taps;
+  m_taps = nullptr;
   if (!m_input) return;
   for (int ch = 0; ch < m_channels; ++ch) delete[] m_input[ch];
   delete[] m_input;
@@ -114,8 +116,12 @@ BOOL SampleRateConverter::Init(double factor, int channels, double gain) {
   FreeBuffers();
   m_channels = 0;
   if (!(factor > 0) || channels < 1) return FALSE;
+  m_taps = new (std::nothrow) int16_t[kBlockFrames];
   m_input = new (std::nothrow) int16_t*[channels]();
-  if (!m_input) return FALSE;
+  if (!m_taps || !m_input) {
+    FreeBuffers();
+    return FALSE;
+  }
   m_channels = channels;
   for (int ch = 0; ch < channels; ++ch) {
     m_input[ch] = new (std::nothrow) int16_t[kBlockFrames]();
@@ -162,68 +168,63 @@ int16_t SampleRateConverter::Linear(const int16_t* x, uint32_t time) const {
   return Clamp16((v + (1 << (kPhaseBits - 1))) >> kPhaseBits);
 }
 
-// Up-sampling: both wings walk the table one input sample (256 entries) at
-// a time from the position's phase.
-int16_t SampleRateConverter::FilterUp(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs,
-                                      int wing, int scale) const {
-  const int i = static_cast<int>(time >> kPhaseBits);
-  const int leftPhase = static_cast<int>(time & kPhaseMask);
-  const int rightPhase = static_cast<int>((kOne - (time & kPhaseMask)) & kPhaseMask);
-  int32_t sum = 0;
-  // Left wing: x[i], x[i-1], ...
-  {
-    const int fraction = leftPhase & kFractionMask;
-    const int16_t* sample = x + i;
-    for (int entry = leftPhase >> kFractionBits; entry < wing; entry += kEntriesPerSample, --sample) {
-      int32_t coefficient = table[entry];
-      if (m_interpolate) coefficient += (diffs[entry] * fraction) >> kFractionBits;
-      sum += Term(coefficient, *sample);
-    }
-  }
-  // Right wing: x[i+1], x[i+2], ...; it stops one entry earlier and, at
-  // phase 0, starts one sample later (the centre belongs to the left wing).
-  {
-    const int fraction = rightPhase & kFractionMask;
-    const int16_t* sample = x + i + 1;
-    int entry = rightPhase >> kFractionBits;
-    if (rightPhase == 0) entry += kEntriesPerSample;
-    for (; entry < wing - 1; entry += kEntriesPerSample, ++sample) {
-      int32_t coefficient = table[entry];
-      if (m_interpolate) coefficient += (diffs[entry] * fraction) >> kFractionBits;
-      sum += Term(coefficient, *sample);
-    }
-  }
-  return Scaled(sum, scale);
+namespace {
+
+// One wing's coefficient at a table position in 1/128 entries.
+inline int16_t Coefficient(const LowpassTable& table, uint32_t position, bool interpolate) {
+  const uint32_t entry = position >> kFractionBits;
+  int32_t value = table.entries[entry];
+  if (interpolate) value += (table.diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
+  return static_cast<int16_t>(value);
 }
 
-// Down-sampling: the response is stretched by 1 / factor, so the walk
-// advances step (in 1/128 entries) per input sample.
-int16_t SampleRateConverter::FilterDown(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs,
-                                        int wing, int scale, uint32_t step) const {
-  const int i = static_cast<int>(time >> kPhaseBits);
+// Both wings walk the table from the position's phase: the left one over
+// x[i], x[i-1], ..., the right one over x[i+1], x[i+2], ... The right wing
+// stops one entry earlier and, at phase 0, starts one step later (the
+// centre belongs to the left wing). Up-sampling steps one input sample
+// (256 entries) at a time; down-sampling stretches the response by
+// 1 / factor, so it steps less.
+//
+// step is in 1/128 entries per input sample: 256 x 128 when up-sampling,
+// so that a wing's first position is its phase itself.
+int FillTaps(const LowpassTable& table, bool interpolate, uint32_t time, uint32_t step, int16_t* taps, int* left) {
   const uint32_t leftPhase = time & kPhaseMask;
-  const uint32_t rightPhase = (kOne - (time & kPhaseMask)) & kPhaseMask;
-  const uint32_t leftEnd = static_cast<uint32_t>(wing) << kFractionBits;
-  const uint32_t rightEnd = static_cast<uint32_t>(wing - 1) << kFractionBits;
-  int32_t sum = 0;
-  const int16_t* sample = x + i;
-  for (uint32_t position = (leftPhase * step) >> kPhaseBits; position < leftEnd; position += step, --sample) {
-    const uint32_t entry = position >> kFractionBits;
-    int32_t coefficient = table[entry];
-    if (m_interpolate) coefficient += (diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
-    sum += Term(coefficient, *sample);
-  }
-  sample = x + i + 1;
-  uint32_t position = (rightPhase * step) >> kPhaseBits;
+  const uint32_t rightPhase = (kOne - leftPhase) & kPhaseMask;
+  const uint32_t leftEnd = static_cast<uint32_t>(table.wing) << kFractionBits;
+  const uint32_t rightEnd = static_cast<uint32_t>(table.wing - 1) << kFractionBits;
+  uint32_t position = (leftPhase * step) >> kPhaseBits;
+  const int leftCount = position < leftEnd ? static_cast<int>((leftEnd - 1 - position) / step + 1) : 0;
+  for (int k = leftCount - 1; k >= 0; --k, position += step) taps[k] = Coefficient(table, position, interpolate);
+  position = (rightPhase * step) >> kPhaseBits;
   if (rightPhase == 0) position += step;
-  for (; position < rightEnd; position += step, ++sample) {
-    const uint32_t entry = position >> kFractionBits;
-    int32_t coefficient = table[entry];
-    if (m_interpolate) coefficient += (diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
-    sum += Term(coefficient, *sample);
-  }
-  return Scaled(sum, scale);
+  int count = leftCount;
+  for (; position < rightEnd; position += step) taps[count++] = Coefficient(table, position, interpolate);
+  *left = leftCount;
+  return count;
 }
+
+// The sum of the rounded products of the taps and as many samples: the
+// converter's inner loop. Vectorised, it takes half the time of the scalar
+// loop (bench/resample.sh); the build's -O2 leaves loops of unknown length
+// scalar, so it is asked for here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize")
+#endif
+int32_t Dot(const int16_t* taps, const int16_t* x, int count) {
+  int32_t sum = 0;
+  for (int k = 0; k < count; ++k) {
+    int32_t t = taps[k] * x[k];
+    t += t & (1 << (kProductShift - 1));
+    sum += t >> kProductShift;
+  }
+  return sum;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+}  // namespace
 
 DWORD SampleRateConverter::Produce(DWORD limit, DWORD wanted, int16_t* output, DWORD outStride, DWORD outOffset) {
   const uint32_t step = Step();
@@ -231,27 +232,34 @@ DWORD SampleRateConverter::Produce(DWORD limit, DWORD wanted, int16_t* output, D
   DWORD count = 0;
   for (uint32_t time = m_time; count < wanted && time < end; time += step) ++count;
 
+  if (m_linear) {
+    for (int ch = 0; ch < m_channels; ++ch) {
+      int16_t* y = output + ch * outStride + outOffset;
+      uint32_t time = m_time;
+      for (DWORD n = 0; n < count; ++n, time += step) y[n] = Linear(m_input[ch], time);
+    }
+    m_time += count * step;
+    return count;
+  }
+
   const LowpassTable& table = m_largeFilter ? LargeTable() : SmallTable();
   const double gainScale = table.scale * m_gain;
   const int scale = m_factor < 1 ? static_cast<int>(gainScale * m_factor + 0.5) : static_cast<int>(gainScale);
-  const uint32_t downStep =
+  // In 1/128 table entries per input sample: the response is stretched by
+  // 1 / factor when down-sampling.
+  const uint32_t tableStep =
       static_cast<uint32_t>((m_factor < 1 ? kEntriesPerSample * m_factor : kEntriesPerSample) * (1 << kFractionBits) + 0.5);
-
-  for (int ch = 0; ch < m_channels; ++ch) {
-    const int16_t* x = m_input[ch];
-    int16_t* y = output + ch * outStride + outOffset;
-    uint32_t time = m_time;
-    if (m_linear) {
-      for (DWORD n = 0; n < count; ++n, time += step) y[n] = Linear(x, time);
-    } else if (m_factor >= 1) {
-      for (DWORD n = 0; n < count; ++n, time += step)
-        y[n] = FilterUp(x, time, table.entries, table.diffs, table.wing, scale);
-    } else {
-      for (DWORD n = 0; n < count; ++n, time += step)
-        y[n] = FilterDown(x, time, table.entries, table.diffs, table.wing, scale, downStep);
-    }
+  // The coefficients depend on the position only: one set serves every
+  // channel.
+  uint32_t time = m_time;
+  for (DWORD n = 0; n < count; ++n, time += step) {
+    int left = 0;
+    const int taps = FillTaps(table, m_interpolate, time, tableStep, m_taps, &left);
+    const int first = static_cast<int>(time >> kPhaseBits) - left + 1;
+    for (int ch = 0; ch < m_channels; ++ch)
+      output[ch * outStride + outOffset + n] = Scaled(Dot(m_taps, m_input[ch] + first, taps), scale);
   }
-  m_time += count * step;
+  m_time = time;
   return count;
 }
 

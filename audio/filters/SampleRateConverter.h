@@ -53,15 +53,14 @@ class SampleRateConverter {
   // before limit (in input samples); returns the frames produced.
   DWORD Produce(DWORD limit, DWORD wanted, int16_t* output, DWORD outStride, DWORD outOffset);
   int16_t Linear(const int16_t* x, uint32_t time) const;
-  int16_t FilterUp(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs, int wing,
-                   int scale) const;
-  int16_t FilterDown(const int16_t* x, uint32_t time, const int16_t* table, const int16_t* diffs, int wing,
-                     int scale, uint32_t step) const;
 
   bool m_interpolate;
   bool m_largeFilter;
   bool m_linear;
   int16_t** m_input = nullptr;  // one block per channel
+  // The coefficients of one output in the order of the samples they weigh
+  // (a wing reaches less than half a block).
+  int16_t* m_taps = nullptr;
   uint32_t m_time = 0;          // position in m_input, Q15
   DWORD m_filled = 0;           // samples per channel in m_input
   double m_factor = 0;
