@@ -18,17 +18,6 @@ constexpr int kGuardBits = 2;                      // dropped from the sum of th
 constexpr int kScaleBits = 13;                     // the output scale is Q13
 constexpr int kLinearHistory = 10;
 
-// One lowpass design: the right wing of the impulse response, sampled at
-// 256 entries per input sample, and the differences between neighbouring
-// entries for interpolating between them.
-struct LowpassTable {
-  int nmult;  // length of the whole response in input samples
-  int wing;   // entries of the right wing
-  int scale;  // Q13 output scale that gives unity gain for this table
-  int16_t entries[8192];
-  int16_t diffs[8192];
-};
-
 double BesselI0(double x) {
   double sum = 1, term = 1;
   for (int k = 1; k < 50 && term > 1e-12 * sum; ++k) {
@@ -39,43 +28,43 @@ double BesselI0(double x) {
   return sum;
 }
 
-// Kaiser-windowed sinc with cutoff scale/16384 of the Nyquist rate, so that
-// the sum of the taps times the output scale is one; 32767 at the centre.
-void Design(LowpassTable* table, int nmult, int wing, int scale, double beta) {
-  table->nmult = nmult;
-  table->wing = wing;
-  table->scale = scale;
-  const double cutoff = scale / 16384.0;
-  const double halfLength = static_cast<double>(wing) / kEntriesPerSample;
-  const double pi = 3.14159265358979323846;
-  for (int i = 0; i < wing; ++i) {
-    const double x = static_cast<double>(i) / kEntriesPerSample;
-    const double sinc = i == 0 ? 1.0 : std::sin(pi * cutoff * x) / (pi * cutoff * x);
-    const double ratio = x / halfLength;
-    const double window = BesselI0(beta * std::sqrt(1 - ratio * ratio)) / BesselI0(beta);
-    table->entries[i] = static_cast<int16_t>(std::lround(32767 * sinc * window));
+// One lowpass design: the right wing of the impulse response, sampled at
+// 256 entries per input sample, and the differences between neighbouring
+// entries for interpolating between them. A Kaiser-windowed sinc with the
+// cutoff scale/16384 of the Nyquist rate, so that the sum of the taps times
+// the output scale is one; 32767 at the centre.
+struct LowpassTable {
+  LowpassTable(int nmultValue, int wingValue, int scaleValue, double beta)
+      : nmult(nmultValue), wing(wingValue), scale(scaleValue) {
+    const double cutoff = scale / 16384.0;
+    const double halfLength = static_cast<double>(wing) / kEntriesPerSample;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < wing; ++i) {
+      const double x = static_cast<double>(i) / kEntriesPerSample;
+      const double sinc = i == 0 ? 1.0 : std::sin(pi * cutoff * x) / (pi * cutoff * x);
+      const double ratio = x / halfLength;
+      const double window = BesselI0(beta * std::sqrt(1 - ratio * ratio)) / BesselI0(beta);
+      entries[i] = static_cast<int16_t>(std::lround(32767 * sinc * window));
+    }
+    for (int i = 0; i + 1 < wing; ++i) diffs[i] = static_cast<int16_t>(entries[i + 1] - entries[i]);
+    diffs[wing - 1] = static_cast<int16_t>(-entries[wing - 1]);
   }
-  for (int i = 0; i + 1 < wing; ++i)
-    table->diffs[i] = static_cast<int16_t>(table->entries[i + 1] - table->entries[i]);
-  table->diffs[wing - 1] = static_cast<int16_t>(-table->entries[wing - 1]);
-}
+
+  int nmult;  // length of the whole response in input samples
+  int wing;   // entries of the right wing
+  int scale;  // Q13 output scale that gives unity gain for this table
+  int16_t entries[8192];
+  int16_t diffs[8192];
+};
 
 const LowpassTable& SmallTable() {
-  static LowpassTable* table = [] {
-    static LowpassTable storage;
-    Design(&storage, 13, 1536, 13128, 6.0);
-    return &storage;
-  }();
-  return *table;
+  static const LowpassTable table(13, 1536, 13128, 6.0);
+  return table;
 }
 
 const LowpassTable& LargeTable() {
-  static LowpassTable* table = [] {
-    static LowpassTable storage;
-    Design(&storage, 65, 8192, 14746, 8.0);
-    return &storage;
-  }();
-  return *table;
+  static const LowpassTable table(65, 8192, 14746, 8.0);
+  return table;
 }
 
 inline int16_t Clamp16(int64_t value) {
