@@ -127,10 +127,12 @@ void SchedulerDialog::Edit(const WCHAR* name) {
 }
 
 void SchedulerDialog::DeleteSelected() {
-  const WCHAR* name = SelectedName();
-  if (!name) return;
+  const WCHAR* selected = SelectedName();
+  if (!selected) return;
+  // The question runs a message loop: keep the name, not a pointer into the list.
+  WCHAR name[ScheduleEvent::kMaxNameChars + 1];
+  lstrcpynW(name, selected, ScheduleEvent::kMaxNameChars + 1);
   if (ShowMessageBox(m_hwnd, MB_YESNO | MB_ICONEXCLAMATION, IDS_SCHEDULER, IDS_ASK_DELETE_EVENT) != IDYES) return;
-  // The row's event is still the same: the box runs no code of ours.
   if (m_list->Remove(name)) Fill();
 }
 

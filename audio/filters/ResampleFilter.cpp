@@ -141,8 +141,7 @@ void ResampleFilter::LoadInput(const BYTE* data, DWORD frames) {
   }
 }
 
-int ResampleFilter::ResampleLoaded(DWORD frames, DWORD outFrames) {
-  SampleRateConverter* converter = m_converter;
+int ResampleFilter::ResampleLoaded(SampleRateConverter* converter, DWORD frames, DWORD outFrames) {
   const int channels = m_format.nChannels;
   int16_t* interleaved = m_work;
   int16_t* inRuns = m_work + static_cast<size_t>(std::max(frames, outFrames)) * channels;
@@ -198,8 +197,9 @@ BOOL ResampleFilter::ProcessLocked(AudioBuffer* buffer) {
   // steps by a rounded ratio, so one buffer may give a frame or more beyond
   // its share; those are produced when the buffer has room for them.
   DWORD maxFrames = frames;
+  SampleRateConverter* converter = nullptr;
   if (!sameRate) {
-    SampleRateConverter* converter = Converter();
+    converter = Converter();
     if (!converter) return FALSE;
     maxFrames = std::min(buffer->capacity / outFrameBytes, converter->OutputFramesFor(frames));
   }
@@ -209,7 +209,7 @@ BOOL ResampleFilter::ProcessLocked(AudioBuffer* buffer) {
   LoadInput(buffer->data, frames);
   DWORD produced = frames;
   if (!sameRate) {
-    const int resampled = ResampleLoaded(frames, maxFrames);
+    const int resampled = ResampleLoaded(converter, frames, maxFrames);
     if (resampled < 0) return FALSE;
     produced = static_cast<DWORD>(resampled);
   }

@@ -43,7 +43,7 @@ class ResampleFilter final : public FilterBase {
   // The input as interleaved 16-bit samples at the start of the work buffer.
   void LoadInput(const BYTE* data, DWORD frames);
   // Converts the rate of the loaded frames; the frames produced, or -1.
-  int ResampleLoaded(DWORD frames, DWORD outFrames);
+  int ResampleLoaded(SampleRateConverter* converter, DWORD frames, DWORD outFrames);
   // Writes frames of the loaded samples into data in the output format.
   void StoreOutput(BYTE* data, DWORD frames) const;
 
