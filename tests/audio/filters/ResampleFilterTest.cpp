@@ -326,12 +326,57 @@ TEST(ResampleFilter, RefusesIncompleteFormatsAndIgnoresBadSettings) {
   filter->GetOutFormat(&out);
   EXPECT_EQ(out.nBlockAlign, 4) << "the block align follows the sample size and channels";
 
-  // Quality 3 keeps linear interpolation: a constant passes exactly.
+  // Quality 3 keeps the filter of quality 2: a constant rises from silence
+  // (linear interpolation would pass it exactly).
+  filter->Control(kResampleSetQuality, 2, 0);
   filter->Control(kResampleSetQuality, 3, 0);
-  PcmBuffer pcm(std::vector<int16_t>(100, 777), 800);
+  PcmBuffer pcm(std::vector<int16_t>(100, 7770), 800);
   ASSERT_TRUE(filter->Process(&pcm.buffer));
-  for (int16_t s : pcm.Samples()) ASSERT_EQ(s, 777);
+  ASSERT_FALSE(pcm.Samples().empty());
+  EXPECT_LT(pcm.Samples()[0], 7700);
 }
+
+// An impulse on the output grid comes out as the filter's response: its
+// centre is the table's 32767 through the Q13 output scale (x 1/2 when
+// halving the rate), and both wings are mirror images, sample for sample.
+struct ImpulseCase {
+  std::string name;
+  DWORD inRate, outRate;
+  int quality;
+  int16_t peak;
+  friend std::ostream& operator<<(std::ostream& os, const ImpulseCase& c) { return os << c.name; }
+};
+
+class ResampleImpulse : public testing::TestWithParam<ImpulseCase> {};
+
+TEST_P(ResampleImpulse, GivesTheCentreValueAndASymmetricResponse) {
+  const ImpulseCase& c = GetParam();
+  std::vector<int16_t> input(1200, 0);
+  input[400] = 16384;  // even: on the output grid of both ratios
+  FilterRef filter(OpenResampler(Pcm(c.inRate, 1), Pcm(c.outRate, 1), c.quality));
+  ASSERT_TRUE(filter);
+  const std::vector<BYTE> bytes = Stream(filter.get(), Bytes(input), {input.size() * 2});
+  const std::vector<int16_t> out = Samples(bytes.data(), static_cast<DWORD>(bytes.size()));
+  const size_t centre = std::max_element(out.begin(), out.end()) - out.begin();
+  EXPECT_EQ(out[centre], c.peak);
+  ASSERT_GT(centre, 100u);
+  ASSERT_LT(centre + 100, out.size());
+  long sum = out[centre];
+  for (size_t k = 1; k < 100; ++k) {
+    ASSERT_EQ(out[centre - k], out[centre + k]) << k;
+    sum += 2 * out[centre - k];
+  }
+  // Unity gain: the response sums to the impulse times the rate ratio.
+  EXPECT_NEAR(sum, 16384.0 * c.outRate / c.inRate, 16384.0 * c.outRate / c.inRate * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qualities, ResampleImpulse,
+    testing::Values(ImpulseCase{"SmallTableUp", 8000, 16000, 1, 13126},   // (8191 x 13128 + 4096) >> 13
+                    ImpulseCase{"LargeTableUp", 8000, 16000, 2, 14744},   // (8191 x 14746 + 4096) >> 13
+                    ImpulseCase{"SmallTableDown", 16000, 8000, 1, 6563},  // scale 6564
+                    ImpulseCase{"LargeTableDown", 16000, 8000, 2, 7372}), // scale 7373
+    [](const testing::TestParamInfo<ImpulseCase>& info) { return info.param.name; });
 
 TEST(ResampleFilter, UnsupportedSampleSizesAndChannelCountsFail) {
   for (auto [in, out] : {std::pair{Pcm(8000, 1, 24), Pcm(16000, 1)}, std::pair{Pcm(8000, 1), Pcm(16000, 1, 32)},
