@@ -73,12 +73,59 @@ inline int16_t Clamp16(int64_t value) {
   return static_cast<int16_t>(value);
 }
 
-// One product of a table entry and a sample, rounded at bit 13.
-inline int32_t Term(int32_t entry, int32_t sample) {
-  int32_t t = entry * sample;
-  if (t & (1 << (kProductShift - 1))) t += 1 << (kProductShift - 1);
-  return t >> kProductShift;
+// One wing's coefficient at a table position in 1/128 entries.
+inline int16_t Coefficient(const LowpassTable& table, uint32_t position, bool interpolate) {
+  const uint32_t entry = position >> kFractionBits;
+  int32_t value = table.entries[entry];
+  if (interpolate) value += (table.diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
+  return static_cast<int16_t>(value);
 }
+
+// Both wings walk the table from the position's phase: the left one over
+// x[i], x[i-1], ..., the right one over x[i+1], x[i+2], ... The right wing
+// stops one entry earlier and, at phase 0, starts one step later (the
+// centre belongs to the left wing). Up-sampling steps one input sample
+// (256 entries) at a time; down-sampling stretches the response by
+// 1 / factor, so it steps less.
+//
+// step is in 1/128 entries per input sample: 256 x 128 when up-sampling,
+// so that a wing's first position is its phase itself.
+int FillTaps(const LowpassTable& table, bool interpolate, uint32_t time, uint32_t step, int16_t* taps, int* left) {
+  const uint32_t leftPhase = time & kPhaseMask;
+  const uint32_t rightPhase = (kOne - leftPhase) & kPhaseMask;
+  const uint32_t leftEnd = static_cast<uint32_t>(table.wing) << kFractionBits;
+  const uint32_t rightEnd = static_cast<uint32_t>(table.wing - 1) << kFractionBits;
+  uint32_t position = (leftPhase * step) >> kPhaseBits;
+  const int leftCount = position < leftEnd ? static_cast<int>((leftEnd - 1 - position) / step + 1) : 0;
+  for (int k = leftCount - 1; k >= 0; --k, position += step) taps[k] = Coefficient(table, position, interpolate);
+  position = (rightPhase * step) >> kPhaseBits;
+  if (rightPhase == 0) position += step;
+  int count = leftCount;
+  for (; position < rightEnd; position += step) taps[count++] = Coefficient(table, position, interpolate);
+  *left = leftCount;
+  return count;
+}
+
+// The sum of the products of the taps and as many samples, each rounded at
+// bit 13 and shifted down by 14: the converter's inner loop. Vectorised, it
+// takes half the time of the scalar loop (bench/resample.sh); the build's
+// -O2 leaves loops of unknown length scalar, so it is asked for here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize")
+#endif
+int32_t Dot(const int16_t* taps, const int16_t* x, int count) {
+  int32_t sum = 0;
+  for (int k = 0; k < count; ++k) {
+    int32_t t = taps[k] * x[k];
+    t += t & (1 << (kProductShift - 1));
+    sum += t >> kProductShift;
+  }
+  return sum;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 inline int16_t Scaled(int32_t sum, int scale) {
   const int64_t v = static_cast<int64_t>(sum >> kGuardBits) * scale;
@@ -157,63 +204,6 @@ int16_t SampleRateConverter::Linear(const int16_t* x, uint32_t time) const {
   return Clamp16((v + (1 << (kPhaseBits - 1))) >> kPhaseBits);
 }
 
-namespace {
-
-// One wing's coefficient at a table position in 1/128 entries.
-inline int16_t Coefficient(const LowpassTable& table, uint32_t position, bool interpolate) {
-  const uint32_t entry = position >> kFractionBits;
-  int32_t value = table.entries[entry];
-  if (interpolate) value += (table.diffs[entry] * static_cast<int32_t>(position & kFractionMask)) >> kFractionBits;
-  return static_cast<int16_t>(value);
-}
-
-// Both wings walk the table from the position's phase: the left one over
-// x[i], x[i-1], ..., the right one over x[i+1], x[i+2], ... The right wing
-// stops one entry earlier and, at phase 0, starts one step later (the
-// centre belongs to the left wing). Up-sampling steps one input sample
-// (256 entries) at a time; down-sampling stretches the response by
-// 1 / factor, so it steps less.
-//
-// step is in 1/128 entries per input sample: 256 x 128 when up-sampling,
-// so that a wing's first position is its phase itself.
-int FillTaps(const LowpassTable& table, bool interpolate, uint32_t time, uint32_t step, int16_t* taps, int* left) {
-  const uint32_t leftPhase = time & kPhaseMask;
-  const uint32_t rightPhase = (kOne - leftPhase) & kPhaseMask;
-  const uint32_t leftEnd = static_cast<uint32_t>(table.wing) << kFractionBits;
-  const uint32_t rightEnd = static_cast<uint32_t>(table.wing - 1) << kFractionBits;
-  uint32_t position = (leftPhase * step) >> kPhaseBits;
-  const int leftCount = position < leftEnd ? static_cast<int>((leftEnd - 1 - position) / step + 1) : 0;
-  for (int k = leftCount - 1; k >= 0; --k, position += step) taps[k] = Coefficient(table, position, interpolate);
-  position = (rightPhase * step) >> kPhaseBits;
-  if (rightPhase == 0) position += step;
-  int count = leftCount;
-  for (; position < rightEnd; position += step) taps[count++] = Coefficient(table, position, interpolate);
-  *left = leftCount;
-  return count;
-}
-
-// The sum of the rounded products of the taps and as many samples: the
-// converter's inner loop. Vectorised, it takes half the time of the scalar
-// loop (bench/resample.sh); the build's -O2 leaves loops of unknown length
-// scalar, so it is asked for here.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC optimize("tree-vectorize")
-#endif
-int32_t Dot(const int16_t* taps, const int16_t* x, int count) {
-  int32_t sum = 0;
-  for (int k = 0; k < count; ++k) {
-    int32_t t = taps[k] * x[k];
-    t += t & (1 << (kProductShift - 1));
-    sum += t >> kProductShift;
-  }
-  return sum;
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
-
-}  // namespace
 
 DWORD SampleRateConverter::Produce(DWORD limit, DWORD wanted, int16_t* output, DWORD outStride, DWORD outOffset) {
   const uint32_t step = Step();
