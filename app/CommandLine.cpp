@@ -2,9 +2,7 @@
 
 #include "app/CommandTarget.h"
 #include "app/QualityPreset.h"
-#include "app/SettingsStore.h"
 #include "app/TransportController.h"
-#include "foundation/ErrorStack.h"
 #include "resources/resource.h"
 #include "scheduler/PlayEventAction.h"
 #include "scheduler/RecordEventAction.h"
@@ -103,7 +101,7 @@ BOOL CommandLine::RunScheduledEvent(const WCHAR* name) {
 }
 
 void CommandLine::TakeCallBackground() {
-  m_stayInBackground = TheSettings.GetDword(kSettingPhoneBackground) != 0;
+  m_stayInBackground = m_target->CallsStayInBackground() ? 1 : 0;
 }
 
 void CommandLine::CallPrepare() {
@@ -155,8 +153,7 @@ void CommandLine::RecordCommand() {
   }
   if (maxSeconds > kMaxCommandRecordSeconds) {
     // Recording without the limit asked for could fill the storage.
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_COMMAND_MAX_LENGTH, u"-m %u", maxSeconds);
-    m_target->ShowRefusal();
+    m_target->Refuse(IDS_ERR_COMMAND_MAX_LENGTH);
     return;
   }
   request.maxSeconds = maxSeconds;

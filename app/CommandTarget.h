@@ -24,6 +24,9 @@ class CommandTarget {
   // The task of the scheduled event named name (the caller releases it);
   // FALSE and *task null when there is none.
   virtual BOOL GetScheduledTask(const WCHAR* name, ScheduledTask** task) = 0;
-  // A command was refused with its reason on the error stack: show it.
-  virtual void ShowRefusal() = 0;
+  // Whether call recordings leave the window in the background (the
+  // setting PhoneBackground).
+  virtual BOOL CallsStayInBackground() = 0;
+  // A command was refused: tell the user why (a string id).
+  virtual void Refuse(UINT messageId) = 0;
 };

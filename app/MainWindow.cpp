@@ -399,7 +399,12 @@ BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
   return scheduler && scheduler->GetEventAction(name, task);
 }
 
-void MainWindow::ShowRefusal() { ShowError(); }
+BOOL MainWindow::CallsStayInBackground() { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
+
+void MainWindow::Refuse(UINT messageId) {
+  TheErrorStack->PushCode(__FILE__, __LINE__, messageId);
+  ShowError();
+}
 
 int MainWindow::OnElementEvent(SkinElement* sender, int code, int value, int) {
   if (sender == m_volumeSlider) {

@@ -72,7 +72,8 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   void Stop() override;
   void Exit() override;
   BOOL GetScheduledTask(const WCHAR* name, ScheduledTask** task) override;
-  void ShowRefusal() override;
+  BOOL CallsStayInBackground() override;
+  void Refuse(UINT messageId) override;
 
   void SetVolumeFromSlider(DWORD volume);
   // From the recorder's worker: the recorder's open event, sent.

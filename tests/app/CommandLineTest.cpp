@@ -87,7 +87,8 @@ class FakeTarget : public CommandTarget {
     *task = nullptr;
     return scheduler && scheduler->GetEventAction(name, task);
   }
-  void ShowRefusal() override { Add("refused " + std::to_string(TheErrorStack->GetLastCode())); }
+  BOOL CallsStayInBackground() override { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
+  void Refuse(UINT messageId) override { Add("refused " + std::to_string(messageId)); }
 
   void Add(const std::string& line) { calls += (calls.empty() ? "" : " | ") + line; }
 
