@@ -1,5 +1,6 @@
 #include "scheduler/RecordEventDialog.h"
 
+#include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 
 #include <commctrl.h>
@@ -28,17 +29,29 @@ BOOL RecordEventDialog::OnInitDialog() {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(text, row, MAX_PATH)));
   }
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(m_choice), 0);
+  // Buddying narrows the list by the spinner's width; Layout gives the
+  // list its width back and the spinner the room beside it.
   m_spinner = CreateUpDown(list, IDC_RECORD_EVENT_AFTER_SPIN, kSpinnerStyle);
   Layout();
   return Dialog::OnInitDialog();
 }
 
+// The spinner fills the room on the list's right; one row fills the list.
 void RecordEventDialog::Layout() {
   Dialog::Layout();
   LayOutLabelAndField(m_hwnd, IDC_EVENT_ACTION_LABEL, IDC_RECORD_EVENT_AFTER, kGap, kSpinnerRoom);
   HWND list = GetDlgItem(m_hwnd, IDC_RECORD_EVENT_AFTER);
-  if (m_spinner && list)
-    SendMessageW(m_spinner, UDM_SETBUDDY, reinterpret_cast<WPARAM>(list), 0);  // follows the list
+  if (!list)
+    return;
+  RECT box;
+  GetClientRect(list, &box);
+  SendMessageW(list, LB_SETITEMHEIGHT, 0, box.bottom > 0 ? box.bottom : 1);
+  if (!m_spinner)
+    return;
+  GetWindowRect(list, &box);
+  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&box), 2);
+  SetWindowPos(m_spinner, nullptr, box.right, box.top, LayoutScale::ScaleX(kSpinnerRoom), box.bottom - box.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL RecordEventDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

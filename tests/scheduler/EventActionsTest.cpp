@@ -8,6 +8,7 @@
 #include "scheduler/PlayEventDialog.h"
 #include "scheduler/RecordEventAction.h"
 #include "scheduler/RecordEventDialog.h"
+#include "support/ScreenSupport.h"
 #include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,25 @@ TEST(PlayEventDialog, DoneTakesTheEditedPathCancelKeepsIt) {
   GetDlgItemTextW(dialog.Handle(), IDC_PLAY_EVENT_PATH, text, MAX_PATH);
   EXPECT_EQ(std::u16string(text), u"\\kept.wav");
   dialog.EndDialog(IDCANCEL);
+}
+
+TEST(EventActionDialogs, LookAsDesignedAt240x320) {
+  if (!testing_support::RunsOnScreen(240, 320))
+    return;
+  testing_support::ClearScreen(RGB(0, 0, 0));
+  RecordEventDialog record(nullptr, AfterRecording::ExitProgram);
+  ASSERT_TRUE(record.CreateModeless());
+  ShowWindow(record.Handle(), SW_SHOW);
+  testing_support::PumpUntilIdle();
+  testing_support::ExpectScreen("record_event_dialog", 0x5e4bf5082fcd0056ull);
+  record.EndDialog(IDCANCEL);
+  testing_support::PumpUntilIdle();
+  PlayEventDialog play(nullptr, u"\\My Documents\\Wake up.wav");
+  ASSERT_TRUE(play.CreateModeless());
+  ShowWindow(play.Handle(), SW_SHOW);
+  testing_support::PumpUntilIdle();
+  testing_support::ExpectScreen("play_event_dialog", 0xfa5d3ac4e32873dfull);
+  play.EndDialog(IDCANCEL);
 }
 
 // The filter lists every decoder's extensions, whatever their number.
