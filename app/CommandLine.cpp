@@ -100,6 +100,14 @@ BOOL CommandLine::RunScheduledEvent(const WCHAR* name) {
   return TRUE;
 }
 
+const WCHAR* CommandLine::NextSubOption() {
+  while (m_tokens.NextToken()) {
+    if (m_tokens.Type() == CommandToken::Option)
+      return m_tokens.Token();
+  }
+  return nullptr;
+}
+
 void CommandLine::TakeCallBackground() {
   m_stayInBackground = m_target->CallsStayInBackground() ? 1 : 0;
 }
@@ -132,10 +140,7 @@ void CommandLine::RecordCommand() {
   RecordRequest request = {};
   request.start = 1;
   DWORD maxSeconds = 0;
-  while (m_tokens.NextToken()) {
-    if (m_tokens.Type() != CommandToken::Option)
-      continue;
-    const WCHAR* token = m_tokens.Token();
+  while (const WCHAR* token = NextSubOption()) {
     if (Is(token, kFile))
       m_tokens.ReadText(file, kMaxCommandLineTextChars);
     else if (Is(token, kFolder))
@@ -166,10 +171,7 @@ void CommandLine::RecordCommand() {
 void CommandLine::PlayCommand() {
   WCHAR file[kMaxCommandLineTextChars] = {};
   PlayRequest request = {nullptr, 1, 0, kAutoNextFromSettings};
-  while (m_tokens.NextToken()) {
-    if (m_tokens.Type() != CommandToken::Option)
-      continue;
-    const WCHAR* token = m_tokens.Token();
+  while (const WCHAR* token = NextSubOption()) {
     if (Is(token, kFile))
       m_tokens.ReadText(file, kMaxCommandLineTextChars);
     else if (Is(token, kBackground))
@@ -182,8 +184,8 @@ void CommandLine::PlayCommand() {
 }
 
 void CommandLine::StopCommand() {
-  while (m_tokens.NextToken()) {
-    if (m_tokens.Type() == CommandToken::Option && Is(m_tokens.Token(), kBackground))
+  while (const WCHAR* token = NextSubOption()) {
+    if (Is(token, kBackground))
       m_stayInBackground = 1;
   }
   m_target->Stop();

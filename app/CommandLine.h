@@ -46,6 +46,9 @@ class CommandLine {
   void StopCommand();
   void ExitCommand();
   void TakeCallBackground();
+  // The next option behind the command (other tokens are skipped); null at
+  // the end.
+  const WCHAR* NextSubOption();
 
   struct OptionRow {
     const WCHAR* name;

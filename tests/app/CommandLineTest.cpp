@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{u"-rec -m 60s", "rec start", FALSE},
         CommandCase{u"-rec -m -5", "rec start", FALSE},
         CommandCase{u"-rec unknown -x 12 -b", "rec start", TRUE},
-        CommandCase{u"-rec -f \"\\My Documents\\open quote.wav", "rec start file=\\My Documents\\open quote.wav", FALSE},
+        CommandCase{u"-rec -f \"\\My Documents\\open quote.wav", "rec start file=\\My Documents\\open quote.wav",
+                    FALSE},
         CommandCase{u"-play", "play start", FALSE},
         CommandCase{u"-play -f \"\\My Documents\\a b.wav\" -next 1", "play start path=\\My Documents\\a b.wav next=2",
                     FALSE},
@@ -178,38 +179,29 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{u"", "", FALSE},
         CommandCase{u"\"", "", FALSE}));
 
-struct FormatCase {
-  const char16_t* text;
-  const char* calls;
-};
-
-void PrintTo(const FormatCase& row, std::ostream* out) { *out << Narrow(row.text); }
-
-class Formats : public CommandLineTest, public testing::WithParamInterface<FormatCase> {};
-
-TEST_P(Formats, AreUsedOnlyWhenCompleteAndInRange) { EXPECT_EQ(Run(GetParam().text), GetParam().calls); }
-
+// A format is used only when it is complete and in range.
 INSTANTIATE_TEST_SUITE_P(
-    Fmt, Formats,
+    Fmt, Commands,
     testing::Values(
-        FormatCase{u"-rec -fmt \"OGG encoder\" 3 22050 16 1",
-                   "rec start fmt=OGG encoder/q2/22050Hz/16b/1ch/align2/44100Bps/tag1/cb18"},
-        FormatCase{u"-rec -b -fmt wav 1 8000 8 2 -m 5",
-                   "rec start max=5 fmt=wav/q0/8000Hz/8b/2ch/align2/16000Bps/tag1/cb18"},
-        FormatCase{u"-rec -fmt wav 256 44100 16 2", "rec start fmt=wav/q255/44100Hz/16b/2ch/align4/176400Bps/tag1/cb18"},
-        FormatCase{u"-rec -fmt wav 0 22050 16 1", "rec start"},
-        FormatCase{u"-rec -fmt wav 257 22050 16 1", "rec start"},
-        FormatCase{u"-rec -fmt wav 3 22050 16", "rec start"},
-        FormatCase{u"-rec -fmt wav 3 22050 16 0", "rec start"},
-        FormatCase{u"-rec -fmt wav 3 22050 x 1 -o", "rec start overwrite"},
-        FormatCase{u"-rec -fmt 3 22050 16 1", "rec start"},
-        FormatCase{u"-rec -fmt \"\" 3 22050 16 1", "rec start"},
-        FormatCase{u"-rec -fmt abcdefghijklmnopqrstuvwxyz012345 3 22050 16 1", "rec start"},
-        FormatCase{u"-rec -fmt abcdefghijklmnopqrstuvwxyz01234 3 22050 16 1",
-                   "rec start fmt=abcdefghijklmnopqrstuvwxyz01234/q2/22050Hz/16b/1ch/align2/44100Bps/tag1/cb18"},
-        FormatCase{u"-rec -fmt wav 3 22050 16 65536", "rec start"},
-        FormatCase{u"-rec -fmt wav 3 4294967295 16 8", "rec start"},
-        FormatCase{u"-rec -fmt wav 3 22050 65535 65535", "rec start"}));
+        CommandCase{u"-rec -fmt \"OGG encoder\" 3 22050 16 1",
+                    "rec start fmt=OGG encoder/q2/22050Hz/16b/1ch/align2/44100Bps/tag1/cb18", FALSE},
+        CommandCase{u"-rec -b -fmt wav 1 8000 8 2 -m 5",
+                    "rec start max=5 fmt=wav/q0/8000Hz/8b/2ch/align2/16000Bps/tag1/cb18", TRUE},
+        CommandCase{u"-rec -fmt wav 256 44100 16 2",
+                     "rec start fmt=wav/q255/44100Hz/16b/2ch/align4/176400Bps/tag1/cb18", FALSE},
+        CommandCase{u"-rec -fmt wav 0 22050 16 1", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 257 22050 16 1", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 3 22050 16", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 3 22050 16 0", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 3 22050 x 1 -o", "rec start overwrite", FALSE},
+        CommandCase{u"-rec -fmt 3 22050 16 1", "rec start", FALSE},
+        CommandCase{u"-rec -fmt \"\" 3 22050 16 1", "rec start", FALSE},
+        CommandCase{u"-rec -fmt abcdefghijklmnopqrstuvwxyz012345 3 22050 16 1", "rec start", FALSE},
+        CommandCase{u"-rec -fmt abcdefghijklmnopqrstuvwxyz01234 3 22050 16 1",
+                    "rec start fmt=abcdefghijklmnopqrstuvwxyz01234/q2/22050Hz/16b/1ch/align2/44100Bps/tag1/cb18", FALSE},
+        CommandCase{u"-rec -fmt wav 3 22050 16 65536", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 3 4294967295 16 8", "rec start", FALSE},
+        CommandCase{u"-rec -fmt wav 3 22050 65535 65535", "rec start", FALSE}));
 
 TEST_F(CommandLineTest, CallOptionsStayBehindAsThePhoneSettingSays) {
   for (DWORD phoneBackground : {0u, 1u}) {

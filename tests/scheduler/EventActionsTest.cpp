@@ -268,9 +268,10 @@ TEST(PlayEventDialog, FilterHoldsEveryDecoderExtension) {
     expectedMany += u"*." + extension + u";";
   }
   using testing_support::PluginRegistration;
-  ASSERT_TRUE(testing_support::RegisterComponent(PluginRegistration{u"A", u"a.dll", u"wav", u"wav", kCodecTypeDecoder}));
-  ASSERT_TRUE(testing_support::RegisterComponent(PluginRegistration{u"B", u"b.dll", u"enc", u"ogg", 4}));
-  ASSERT_TRUE(testing_support::RegisterComponent(PluginRegistration{u"C", u"c.dll", u"many", many.c_str(), 2}));
+  using testing_support::RegisterComponent;
+  ASSERT_TRUE(RegisterComponent(PluginRegistration{u"A", u"a.dll", u"wav", u"wav", kCodecTypeDecoder}));
+  ASSERT_TRUE(RegisterComponent(PluginRegistration{u"B", u"b.dll", u"enc", u"ogg", kCodecTypeEncoder}));
+  ASSERT_TRUE(RegisterComponent(PluginRegistration{u"C", u"c.dll", u"many", many.c_str(), kCodecTypeDecoder}));
   CodecRegistry* registry = CreateCodecRegistry();
   ASSERT_NE(registry, nullptr);
   ASSERT_TRUE(registry->Load(GetFormatsKeyPath(), nullptr));
