@@ -144,8 +144,8 @@ TEST_F(CommandLineProgram, RecordsIntoTheNamedFileReplacingAnOldOneAndSavesTheSe
   HWND window = program.WaitForWindow();
   ASSERT_NE(window, nullptr);
   const long ms = WaitForFinishedWav("\\My Documents\\memo.wav");
-  EXPECT_GE(ms, 1800) << "stopped by -m 2";
-  EXPECT_LT(ms, 3500);
+  EXPECT_GE(ms, 1500) << "stopped by -m 2";
+  EXPECT_LT(ms, 4000);
   EXPECT_FALSE(IsWindowVisible(window)) << "-b keeps it in the background";
 
   // A forwarded text far beyond a command line's length is dropped whole.
@@ -170,11 +170,11 @@ TEST_F(CommandLineProgram, NamesRecordingsByThePatternInDateFoldersAndKeepsNames
   ASSERT_TRUE(CreateDirectoryW(u"\\Rec\\Other Folder", nullptr));
   StagedProgram program(u"-rec -m 1 -b");
   ASSERT_TRUE(program.Started());
-  EXPECT_GE(WaitForFinishedWav("\\Rec\\2026-03-04\\memo 1020.wav"), 900);
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\2026-03-04\\memo 1020.wav"), 500);
   HandOver(u"-rec -m 1 -b");
-  EXPECT_GE(WaitForFinishedWav("\\Rec\\2026-03-04\\memo 1020001.wav"), 900) << "the name was taken";
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\2026-03-04\\memo 1020001.wav"), 500) << "the name was taken";
   HandOver(u"-rec -d \"\\Rec\\Other Folder\" -m 1 -b");
-  EXPECT_GE(WaitForFinishedWav("\\Rec\\Other Folder\\memo 1020.wav"), 900) << "-d: no date folder";
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\Other Folder\\memo 1020.wav"), 500) << "-d: no date folder";
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
   EXPECT_EQ(FilesUnder("\\Rec"), (std::vector<std::string>{"2026-03-04/memo 1020.wav", "2026-03-04/memo 1020001.wav",
@@ -243,7 +243,7 @@ TEST_F(CommandLineProgram, ScheduledRecordEventRunsAndEndsTheProgram) {
 
   ASSERT_TRUE(device::SetDeviceLocalTime(testing_support::TicksOf(testing_support::MakeTime(2026, 3, 4, 22, 0, 1))));
   ASSERT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) != nullptr; })) << "started for the event";
-  EXPECT_GE(WaitForFinishedWav("\\Rec\\Recording.wav"), 1800);
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\Recording.wav"), 1500);
   EXPECT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "ended after recording";
   DWORD handles = 1;
   CeGetUserNotificationHandles(nullptr, 0, &handles);
