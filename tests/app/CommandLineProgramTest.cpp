@@ -218,6 +218,58 @@ TEST_F(CommandLineProgram, CallSequenceRecordsOneCallNamedAfterTheCaller) {
   EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{"Calls/Anne--Smith.wav"});
 }
 
+// Seconds of 8 kHz 16-bit mono tone as a WAV file's bytes.
+std::string ToneWav(DWORD seconds) {
+  constexpr DWORD kRate = 8000;
+  const DWORD dataBytes = kRate * 2 * seconds;
+  std::string bytes("RIFF----WAVEfmt ", 16);
+  auto put = [&bytes](DWORD value, int size) {
+    for (int i = 0; i < size; ++i)
+      bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  bytes.replace(4, 4, std::string(4, '\0'));
+  put(16, 4);
+  put(1, 2);              // PCM
+  put(1, 2);              // mono
+  put(kRate, 4);
+  put(kRate * 2, 4);      // bytes per second
+  put(2, 2);              // block align
+  put(16, 2);
+  bytes += "data";
+  put(dataBytes, 4);
+  for (DWORD i = 0; i < dataBytes / 2; ++i)
+    put(static_cast<DWORD>(static_cast<WORD>((i / 8) % 2 ? 8000 : -8000)), 2);
+  const DWORD riffBytes = static_cast<DWORD>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i)
+    bytes[4 + i] = static_cast<char>((riffBytes >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Started with the path of a file, the program plays it; -play -f plays
+// another, named in quotes.
+TEST_F(CommandLineProgram, PlaysAFileNamedAloneOrByPlay) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\tone one.wav"), ToneWav(1)));
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\tone two.wav"), ToneWav(3)));
+  const std::string output = HostPath("\\My Documents\\played.out");
+  setenv("VOCEL_AUDIO_OUT", ("wav:" + output).c_str(), 1);
+  // What the output device got, in ms; it keeps its header current.
+  auto playedMs = [&output] {
+    const std::string bytes = testing_support::ReadHostFile(output);
+    DWORD dataBytes = 0;
+    if (bytes.size() >= kWavHeaderBytes)
+      std::memcpy(&dataBytes, bytes.data() + 40, 4);
+    return dataBytes / 16;
+  };
+  StagedProgram program(u"\\My Documents\\tone one.wav");
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(WaitFor([&] { return playedMs() >= 500; })) << "the file alone plays";
+  HandOver(u"-stop");
+  HandOver(u"-play -f \"\\My Documents\\tone two.wav\" -b");
+  EXPECT_TRUE(WaitFor([&] { return playedMs() >= 1500; })) << "-play -f plays the longer file";
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 // The schedule beside the program holds a two-second recording that ends
 // the program; the notification service starts the program at its time.
 TEST_F(CommandLineProgram, ScheduledRecordEventRunsAndEndsTheProgram) {
