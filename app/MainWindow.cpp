@@ -72,7 +72,16 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
 
 }  // namespace
 
-MainWindow::MainWindow() = default;
+namespace {
+
+BookmarkStore* ApplicationBookmarks() {
+  return TheApplication.GetBookmarkStore();
+}
+
+}  // namespace
+
+MainWindow::MainWindow()
+    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks, nullptr) {}
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -858,6 +867,8 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
+  if (m_bookmarks.OnCommand(command))
+    return TRUE;
   if (command >= kCmdSleepOff && command <= kCmdSleep120) {
     SetSleepTimer((command - kCmdSleepOff) * 30);
     return TRUE;
@@ -894,4 +905,24 @@ void MainWindow::UpdateMenu(HMENU menu) {
   CheckMenuRadioItem(menu, kCmdSleepOff, kCmdSleep120, checked, MF_BYCOMMAND);
   CheckMenuItem(menu, kCmdAutoPlayNext,
                 MF_BYCOMMAND | (TheSettings.GetDword(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
+  m_bookmarks.UpdateMenu(menu);
+}
+
+// --- Bookmarks ---------------------------------------------------------------------------
+
+void MainWindow::ShowStatus(const WCHAR* text) {
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
+void MainWindow::AddMark(DWORD second, DWORD tag) {
+  m_positionSlider->AddMark(second, tag);
+}
+
+void MainWindow::ShowMarks(BOOL show) {
+  m_positionSlider->ShowMarks(show);
+}
+
+void MainWindow::ShowPlayPosition(DWORD second) {
+  m_positionSlider->SetPosition(second * 1000);
+  m_timeDisplay.Show(second * 1000);
 }

@@ -6,6 +6,8 @@
 // (the recorder's open event is also sent) to the window.
 #pragma once
 
+#include "app/BookmarkCommands.h"
+#include "app/BookmarkView.h"
 #include "app/LevelFeeder.h"
 #include "app/LevelTimer.h"
 #include "app/PositionSlider.h"
@@ -48,7 +50,7 @@ constexpr UINT kCmdSleep120 = 13194;
 constexpr UINT_PTR kStartupPriorityTimerId = 1213;
 constexpr UINT_PTR kSleepTimerId = 1228;
 
-class MainWindow : public FrameWindow, public SkinListener, public TransportActions {
+class MainWindow : public FrameWindow, public SkinListener, public TransportActions, private BookmarkView {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -130,6 +132,13 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   void EnableTransport(BOOL rec, BOOL play, BOOL stop);
   void SetSoftKey(UINT command, BOOL enable);
   void ShowVolume();
+
+  // BookmarkView.
+  HWND DialogParent() override { return Handle(); }
+  void ShowStatus(const WCHAR* text) override;
+  void AddMark(DWORD second, DWORD tag) override;
+  void ShowMarks(BOOL show) override;
+  void ShowPlayPosition(DWORD second) override;
   const WCHAR* CurrentFileName() const;
 
   HINSTANCE m_instance = nullptr;
@@ -153,6 +162,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   TimeDisplay m_timeDisplay;
   PositionSlider* m_positionSlider = nullptr;
   TransportButtons* m_transportButtons = nullptr;
+  BookmarkCommands m_bookmarks;
   UINT m_softKeyCommand = kCmdSoftRecord;
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;
