@@ -182,7 +182,8 @@ std::string Describe(const BookmarkCollection& collection) {
     const RecordingBookmarks* entry = collection.GetAt(i);
     if (!out.empty())
       out += ' ';
-    out += Utf8(entry->GetName() + 1).substr(0, 1) + ":";
+    const WCHAR* name = wcsrchr(entry->GetName(), u'\\');
+    out += Utf8(name ? name + 1 : entry->GetName()).substr(0, 1) + ":";
     for (int j = 0; j < entry->GetCount(); ++j)
       out += (j ? "," : "") + std::to_string(entry->GetAt(j)->GetPosition());
   }
@@ -293,6 +294,229 @@ TEST(BookmarkManager, EditTextChangesTheBookmarkAndShowsLineBreaksAsBlanks) {
   EXPECT_EQ(shown, "two  lines");
   EXPECT_EQ(Utf8(collection.GetAt(0)->GetAt(0)->GetText()), "two\r\nlines");
   EXPECT_EQ(AskedBoxes().size(), 1u) << "the edit counts as a change";
+}
+
+}  // namespace
+
+// --- Commands ------------------------------------------------------------------------------
+
+namespace {
+
+class LoggingView final : public BookmarkView {
+ public:
+  HWND DialogParent() override { return nullptr; }
+  void ShowStatus(const WCHAR* text) override { Add("status " + Utf8(text)); }
+  void AddMark(DWORD second, DWORD tag) override { Add("mark " + std::to_string(second) + " " + std::to_string(tag)); }
+  void ShowMarks(BOOL show) override { Add(show ? "marks on" : "marks off"); }
+  void ShowPlayPosition(DWORD second) override { Add("at " + std::to_string(second)); }
+  std::string Take() {
+    std::string taken;
+    taken.swap(m_log);
+    return taken;
+  }
+
+ private:
+  void Add(const std::string& line) { m_log += (m_log.empty() ? "" : "; ") + line; }
+  std::string m_log;
+};
+
+BookmarkStore* s_store = nullptr;
+BookmarkStore* TestStore() {
+  return s_store;
+}
+
+const WCHAR kSong[] = u"\\Rec\\song.wav";
+const WCHAR kOther[] = u"\\Rec\\other.wav";
+
+class BookmarkCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TheSettings.Load(kSettingsKey));
+    TheSettings.SetDword(kSettingBMAsk, 0);
+    TheSettings.SetDword(kSettingBMShow, 0);
+    ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+    for (const WCHAR* path : {kSong, kOther}) {
+      HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      CloseHandle(file);
+    }
+    ASSERT_TRUE(m_store.Load(u"\\bookmarks.bin"));
+    s_store = &m_store;
+    transport_test::Connect(&m_engine, &m_controller);
+  }
+  void TearDown() override { s_store = nullptr; }
+
+  BookmarkCollection* Collection() { return m_store.GetCollection(); }
+
+  void Open(const WCHAR* path, BYTE start) {
+    ASSERT_TRUE(m_controller.StartPlaying({path, start, 0, kAutoNextOff}));
+    transport_test::Pump();
+    transport_test::TakeLog();
+  }
+
+  void Mark(const WCHAR* path, std::vector<DWORD> seconds) {
+    for (DWORD second : seconds) {
+      Bookmark bookmark;
+      ASSERT_TRUE(bookmark.SetPosition(second));
+      ASSERT_GE(Collection()->AddBookmark(path, &bookmark), 0);
+    }
+  }
+
+  // The player's commands and the view's updates of one command.
+  std::string Run(UINT command) {
+    EXPECT_TRUE(m_commands.OnCommand(command));
+    transport_test::Pump();
+    std::string log = transport_test::TakeLog();
+    const std::string shown = m_view.Take();
+    return log + (log.empty() || shown.empty() ? "" : " | ") + shown;
+  }
+
+  BookmarkStore m_store;
+  AudioEngine m_engine{transport_test::FakeComponents()};
+  RecordingPath m_path;
+  TransportController m_controller{&m_engine, &m_path, transport_test::FakeDevice()};
+  LoggingView m_view;
+  BookmarkCommands m_commands{&m_view, &m_engine, &m_controller, &m_path, &TestStore, nullptr};
+};
+
+TEST_F(BookmarkCommandsTest, AddMarksAndTellsOnlyWhenABookmarkWasAdded) {
+  Open(kSong, 0);
+  transport_test::SetPlayPosition(65500);
+  EXPECT_EQ(Run(kCmdAddBookmark), "mark 65 0; status Bookmark added");
+  EXPECT_EQ(Run(kCmdAddBookmark), "") << "the second is taken: nothing added, marked or told";
+  transport_test::SetPlayPosition(10000);
+  EXPECT_EQ(Run(kCmdAddBookmark), "mark 10 0; status Bookmark added");
+  EXPECT_EQ(Describe(*Collection()), "s:10,65");
+  transport_test::SetPlayPosition((kMaxBookmarkSeconds + 1) * 1000);
+  EXPECT_EQ(Run(kCmdAddBookmark), "") << "a late second is not wrapped to an early one";
+  EXPECT_EQ(Describe(*Collection()), "s:10,65");
+}
+
+TEST_F(BookmarkCommandsTest, AskingForTheTextKeepsTheBookmarkOnCancel) {
+  TheSettings.SetDword(kSettingBMAsk, 1);
+  Open(kSong, 0);
+  struct Ask {
+    DWORD ms;
+    UINT end;
+    const char* text;
+  };
+  for (const Ask& ask : {Ask{5000, IDCANCEL, ""}, Ask{6000, kDoneCommand, "Door"}}) {
+    transport_test::SetPlayPosition(ask.ms);
+    WhenDialogRuns([&ask](HWND dialog) {
+      SetWindowTextW(GetDlgItem(dialog, IDC_BOOKMARK_TEXT_EDIT), u"Door");
+      PostMessageW(dialog, WM_COMMAND, ask.end, 0);
+    });
+    EXPECT_NE(Run(kCmdAddBookmark), "");
+  }
+  const RecordingBookmarks* entry = Collection()->GetAt(0);
+  ASSERT_EQ(entry->GetCount(), 2);
+  EXPECT_EQ(entry->GetAt(0)->GetText(), nullptr);
+  EXPECT_EQ(Utf8(entry->GetAt(1)->GetText()), "Door");
+}
+
+TEST_F(BookmarkCommandsTest, NothingHappensWithoutACurrentFile) {
+  Mark(kSong, {10});
+  EXPECT_EQ(Run(kCmdAddBookmark), "");
+  EXPECT_EQ(Run(kCmdBookmarkNumber), "");
+  HMENU bar = LoadMenuW(nullptr, MAKEINTRESOURCEW(IDR_MENUBAR_MAIN));
+  HMENU bookmarks = GetSubMenu(GetSubMenu(bar, 1), 1);
+  m_commands.UpdateMenu(GetSubMenu(bar, 1));
+  EXPECT_EQ(GetMenuItemCount(bookmarks), 2);
+  DestroyMenu(bar);
+  EXPECT_EQ(Describe(*Collection()), "s:10");
+}
+
+TEST_F(BookmarkCommandsTest, SubmenuListsTheFirstNineBookmarks) {
+  Open(kSong, 0);
+  HMENU bar = LoadMenuW(nullptr, MAKEINTRESOURCEW(IDR_MENUBAR_MAIN));
+  HMENU action = GetSubMenu(bar, 1);
+  HMENU bookmarks = GetSubMenu(action, 1);
+  m_commands.UpdateMenu(action);
+  EXPECT_EQ(GetMenuState(bookmarks, kCmdBookmarkManager, MF_BYCOMMAND) & MF_GRAYED, UINT(MF_GRAYED));
+  Mark(kSong, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3600});
+  m_commands.UpdateMenu(action);
+  m_commands.UpdateMenu(action);  // the old items go first
+  ASSERT_EQ(GetMenuItemCount(bookmarks), 2 + 1 + 9);
+  EXPECT_EQ(GetMenuState(bookmarks, kCmdBookmarkManager, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(GetMenuItemID(bookmarks, 3), kCmdBookmarkNumber);
+  EXPECT_EQ(GetMenuItemID(bookmarks, 11), kCmdBookmarkNumber + 8);
+  WCHAR text[16] = {};
+  GetMenuStringW(bookmarks, 11, text, 16, MF_BYPOSITION);
+  EXPECT_EQ(Utf8(text), "0:09");
+  DestroyMenu(bar);
+}
+
+TEST_F(BookmarkCommandsTest, JumpsWithinTheOpenFileAndResumesPlaying) {
+  Mark(kSong, {10, 20, 30, 40});
+  Open(kSong, 1);
+  EXPECT_EQ(Run(kCmdBookmarkNumber + 4), "") << "bookmark #5 of four";
+  EXPECT_EQ(Run(kCmdBookmarkNumber + 1), "play pause; play seek 20000; play play; ev play pause; ev play play | at 20");
+  Open(kSong, 0);
+  EXPECT_EQ(Run(kCmdBookmarkNumber + 3), "play pause; play seek 40000; ev play pause | at 40")
+      << "a file not playing is not started";
+}
+
+TEST_F(BookmarkCommandsTest, RecentJumpOpensTheFileAtItsFirstBookmark) {
+  Mark(kSong, {10});
+  Mark(kOther, {30, 50});
+  Open(kSong, 1);
+  EXPECT_EQ(Run(kCmdRecentBookmark + 2), "") << "no third entry";
+  const std::string log = Run(kCmdRecentBookmark + 1);
+  EXPECT_NE(log.find("play open other.wav"), std::string::npos) << log;
+  EXPECT_NE(log.find("play seek 30000"), std::string::npos) << log;
+  EXPECT_EQ(log.find("play play"), std::string::npos) << "opened, not started: " << log;
+  EXPECT_EQ(Describe(*Collection()), "o:30,50 s:10") << "the jumped-to file moves to the front";
+}
+
+struct ManagerRun {
+  const char* name;
+  std::vector<int> answers;
+  UINT end;  // 0: open the first bookmark
+  std::string stored;
+  std::string log;
+};
+
+class BookmarkManagerCommand : public BookmarkCommandsTest, public testing::WithParamInterface<ManagerRun> {};
+
+// The manager deletes the other file's entry, then ends as the case says.
+TEST_P(BookmarkManagerCommand, StoresOnlyWhatOpenOrDoneKeeps) {
+  Mark(kSong, {10});
+  Mark(kOther, {30});
+  Collection()->MoveToFront(kOther);
+  AnswerBoxes(GetParam().answers);
+  const UINT end = GetParam().end;
+  WhenDialogRuns([end](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_BOOKMARK_LIST);
+    Select(list, 0);
+    Command(dialog, IDC_BOOKMARK_DELETE);
+    if (end == 0) {
+      Select(list, 1);
+      Activate(dialog);  // expands song
+      Select(list, 1);
+      Activate(dialog);  // opens its bookmark
+    } else {
+      Command(dialog, end);
+    }
+  });
+  const std::string log = Run(kCmdBookmarkManager);
+  EXPECT_EQ(Describe(*Collection()), GetParam().stored);
+  EXPECT_EQ(log.substr(0, GetParam().log.size()), GetParam().log) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BookmarkManagerCommand,
+                         testing::Values(ManagerRun{"DoneStores", {IDYES, IDYES}, 1, "s:10", ""},
+                                         ManagerRun{"CancelDiscards", {IDYES}, IDCANCEL, "o:30 s:10", ""},
+                                         ManagerRun{"NotSavingDiscards", {IDYES, IDNO}, 1, "o:30 s:10", ""},
+                                         ManagerRun{"OpenJumpsAndStores", {IDYES, IDYES}, 0, "s:10",
+                                                    "play open song.wav"}),
+                         [](const testing::TestParamInfo<ManagerRun>& info) { return std::string(info.param.name); });
+
+TEST_F(BookmarkCommandsTest, ShowMarksSwitchIsStoredAndTold) {
+  EXPECT_EQ(Run(kCmdToggleBookmarkMarks), "status Show bookmarks: on; marks on");
+  EXPECT_EQ(TheSettings.GetDword(kSettingBMShow), 1u);
+  EXPECT_EQ(Run(kCmdToggleBookmarkMarks), "status Show bookmarks: off; marks off");
+  EXPECT_EQ(TheSettings.GetDword(kSettingBMShow), 0u);
+  EXPECT_FALSE(m_commands.OnCommand(kCmdRecentBookmark + kBookmarkJumpCount));
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// The program's dialogs on the screen: each is full screen above its soft
+// keys at every default screen size with its controls inside, and looks as
+// it did at 240x320 (golden hash).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "DialogDriver.h"
+#include "app/BookmarkCollection.h"
+#include "app/BookmarkManagerDialog.h"
+#include "app/BookmarkTextDialog.h"
+#include "app/SettingsStore.h"
+#include "resources/resource.h"
+#include "support/ScreenSupport.h"
+
+namespace {
+
+// Runs the dialog of a kind with a small fixed content; check runs while it
+// is up.
+typedef void (*DialogRunner)(const std::function<void(HWND)>& check);
+
+void RunBookmarkManager(const std::function<void(HWND)>& check) {
+  BookmarkCollection collection;
+  for (DWORD second : {10u, 70u, 3725u}) {
+    Bookmark bookmark;
+    ASSERT_TRUE(bookmark.SetPosition(second));
+    ASSERT_TRUE(bookmark.SetText(second == 10 ? u"Intro" : nullptr));
+    ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Interview.wav", &bookmark), 0);
+  }
+  Bookmark other;
+  ASSERT_TRUE(other.SetPosition(5));
+  ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Memo.wav", &other), 0);
+  BookmarkManagerDialog dialog(nullptr, &collection);
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunBookmarkText(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  BookmarkTextDialog dialog(nullptr, TRUE, u"Door bell");
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+struct DialogKind {
+  const char* name;
+  DialogRunner run;
+  int mainControl;  // fills the dialog's width
+  uint64_t golden;  // at 240x320
+};
+
+const DialogKind kDialogs[] = {
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, 0xcd41a6921d4efec6ull},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, 0xb58eb44039b5d1b0ull},
+};
+
+struct ScreenCase {
+  const DialogKind* dialog;
+  int width;
+  int height;
+};
+
+class ProgramDialogScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
+  const ScreenCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;
+  c.dialog->run([&c](HWND window) {
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, c.width);
+    EXPECT_EQ(bounds.bottom, c.height - GetSystemMetrics(SM_CYMENU));
+    RECT client;
+    GetClientRect(window, &client);
+    RECT control;
+    HWND main = GetDlgItem(window, c.dialog->mainControl);
+    ASSERT_NE(main, nullptr);
+    GetWindowRect(main, &control);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+    EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+    if (c.width == 240 && c.height == 320) {
+      testing_support::PumpUntilIdle();
+      testing_support::ExpectScreen(c.dialog->name, c.dialog->golden);
+    }
+  });
+}
+
+std::vector<ScreenCase> AllScreens() {
+  std::vector<ScreenCase> cases;
+  for (const DialogKind& dialog : kDialogs) {
+    for (const auto& size : {std::pair<int, int>{240, 320}, {480, 640}, {176, 220}, {320, 240}})
+      cases.push_back({&dialog, size.first, size.second});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramDialogScreen, testing::ValuesIn(AllScreens()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.dialog->name) + "At" + std::to_string(info.param.width) +
+                                  "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
