@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "TransportFakes.h"
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkCommands.h"

@@ -7,11 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkManagerDialog.h"
 #include "app/BookmarkTextDialog.h"
 #include "app/SettingsStore.h"
+#include "audio/filters/EqualizerSettings.h"
 #include "resources/resource.h"
 #include "support/ScreenSupport.h"
 
@@ -50,16 +51,33 @@ void RunBookmarkText(const std::function<void(HWND)>& check) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+void RunEqualizer(const std::function<void(HWND)>& check) {
+  EqualizerSettings* settings = EqualizerSettings::Create(nullptr, u"\\Software\\Tarvo\\ScreensTest");
+  ASSERT_NE(settings, nullptr);
+  Dialog* dialog = nullptr;
+  ASSERT_TRUE(settings->CreateDialog(nullptr, &dialog));
+  ASSERT_NE(dialog, nullptr);
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog->DoModal(), IDCANCEL);
+  delete dialog;
+  settings->Delete();
+}
+
 struct DialogKind {
   const char* name;
   DialogRunner run;
   int mainControl;  // fills the dialog's width
+  bool fillsHeight;  // and more than half its height
   uint64_t golden;  // at 240x320
 };
 
 const DialogKind kDialogs[] = {
-    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, 0xcd41a6921d4efec6ull},
-    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, 0xb58eb44039b5d1b0ull},
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, 0xcd41a6921d4efec6ull},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, true, 0xb58eb44039b5d1b0ull},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
 };
 
 struct ScreenCase {
@@ -90,7 +108,8 @@ TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
     EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
     EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
-    EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+    if (c.dialog->fillsHeight)
+      EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
     if (c.width == 240 && c.height == 320) {
       testing_support::PumpUntilIdle();
       testing_support::ExpectScreen(c.dialog->name, c.dialog->golden);
