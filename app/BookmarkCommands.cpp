@@ -10,6 +10,7 @@
 #include "app/BookmarkView.h"
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
+#include "app/StatusLine.h"
 #include "app/TransportController.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/player/Player.h"
@@ -210,12 +211,8 @@ void BookmarkCommands::ShowOptions() {
 void BookmarkCommands::ToggleShowMarks() {
   const BOOL show = TheSettings.GetDword(kSettingBMShow) ? FALSE : TRUE;
   TheSettings.SetDword(kSettingBMShow, show);
-  WCHAR label[kSharedTextBufferChars];
-  WCHAR state[kSharedTextBufferChars];
-  LoadResString(IDS_SHOW_BOOKMARKS, label, kSharedTextBufferChars);
-  LoadResString(show ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars);
   WCHAR text[2 * kSharedTextBufferChars + 4];
-  swprintf(text, sizeof text / sizeof text[0], u"%s: %s", label, state);
+  FormatSwitchText(IDS_SHOW_BOOKMARKS, show, text, sizeof text / sizeof text[0]);
   m_view->ShowStatus(text);
   m_view->ShowMarks(show);
 }

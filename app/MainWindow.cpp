@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/BookmarkStore.h"
+#include "app/EqualizerAccess.h"
 #include "app/FileElementKinds.h"
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
@@ -855,6 +856,14 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
       return TRUE;
+    case kCmdEqualizer: {
+      EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+      equalizer.RunDialog(Handle());
+      return TRUE;
+    }
+    case kCmdEqualizerOnOff:
+      ToggleEqualizer();
+      return TRUE;
     case kCmdNoiseFilter:
       ToggleSetting(kSettingNoiseOn, IDS_NOISE_FILTER);
       return TRUE;
@@ -886,6 +895,16 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
   LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars, m_instance);
   WCHAR text[2 * kSharedTextBufferChars + 4];
   swprintf(text, sizeof text / sizeof text[0], u"%s: %s", label, state);
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
+void MainWindow::ToggleEqualizer() {
+  EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+  const int on = equalizer.Toggle();
+  if (on < 0)
+    return;
+  WCHAR text[2 * kSharedTextBufferChars + 4];
+  FormatSwitchText(IDS_EQUALIZER, on, text, sizeof text / sizeof text[0], m_instance);
   m_statusLine->ShowMessage(text, TRUE);
 }
 

@@ -39,11 +39,13 @@ constexpr UINT kKeyReleasedMessage = 0x8002;
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
 constexpr UINT kCmdSoftRecord = 13015;
+constexpr UINT kCmdEqualizer = 13025;
 constexpr UINT kCmdAutoPlayNext = 13026;
 constexpr UINT kCmdExit = 13027;
 constexpr UINT kCmdNoiseFilter = 13167;
 constexpr UINT kCmdGainControl = 13168;
 constexpr UINT kCmdVas = 13169;
+constexpr UINT kCmdEqualizerOnOff = 13170;
 constexpr UINT kCmdSleepOff = 13190;
 constexpr UINT kCmdSleep120 = 13194;
 
@@ -122,6 +124,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   void StopLevelDisplay();
   void ToggleSetting(const WCHAR* name, UINT labelId);
   void SetSleepTimer(UINT minutes);
+  void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;
   void ShowError();
   BOOL IsPlayerRunning(BOOL openCounts);
