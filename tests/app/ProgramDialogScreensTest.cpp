@@ -11,6 +11,9 @@
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkManagerDialog.h"
 #include "app/BookmarkTextDialog.h"
+#include "app/ChangeFormatDialog.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "FakeEncoders.h"
 #include "app/SettingsStore.h"
 #include "audio/filters/EqualizerSettings.h"
 #include "resources/resource.h"
@@ -66,6 +69,20 @@ void RunEqualizer(const std::function<void(HWND)>& check) {
   settings->Delete();
 }
 
+void RunChangeFormat(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  QualityPreset preset = {};
+  ChangeFormatDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
+}
+
 struct DialogKind {
   const char* name;
   DialogRunner run;
@@ -77,6 +94,7 @@ struct DialogKind {
 const DialogKind kDialogs[] = {
     {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, 0xcd41a6921d4efec6ull},
     {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, true, 0xb58eb44039b5d1b0ull},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, 0x77280e8c0d5e06d6ull},
     {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
 };
 
