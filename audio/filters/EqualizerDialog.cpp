@@ -65,7 +65,7 @@ int8_t EqIndexToUnits(int index) {
 }
 
 EqualizerDialog::EqualizerDialog(HWND parent, EqualizerSettings* settings)
-    : Dialog(IDD_EQUALIZER, parent), m_settings(settings) {}
+    : ScrollingDialog(IDD_EQUALIZER, parent), m_settings(settings) {}
 
 // --- Opening -----------------------------------------------------------------------------
 
@@ -237,23 +237,13 @@ BOOL EqualizerDialog::EndDialog(int result) {
   return Dialog::EndDialog(result);
 }
 
-// --- Layout and scrolling ----------------------------------------------------------------
+// --- Layout ------------------------------------------------------------------------------
 
-LRESULT EqualizerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The spinners report their steps as scrolls too: only the dialog's own
-  // scroll bar (no control) scrolls.
-  if (message == WM_VSCROLL && lParam == 0) {
-    OnScroll(wParam);
-    return 0;
-  }
-  return Dialog::WindowProc(message, wParam, lParam);
-}
-
-int EqualizerDialog::PlaceRows(int width, bool place) {
+int EqualizerDialog::PlaceControls(int width, int scroll, bool place) {
   const int margin = LayoutScale::ScaleY(kMargin);
   const int spinner = LayoutScale::ScaleX(kSpinnerWidth);
   const int inner = width - 2 * margin;
-  int y = margin - m_scroll;
+  int y = margin - scroll;
   auto put = [&](int id, int x, int w, int height) {
     if (place)
       MoveWindow(Item(id), x, y, w, height, TRUE);
@@ -268,88 +258,13 @@ int EqualizerDialog::PlaceRows(int width, bool place) {
     put(ids.spinner, margin + inner - spinner, spinner, LayoutScale::ScaleY(kListHeight));
     y += LayoutScale::ScaleY(kListHeight) + LayoutScale::ScaleY(kRowGap);
   }
-  return y + m_scroll;
-}
-
-void EqualizerDialog::Layout() {
-  Dialog::Layout();
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  SCROLLINFO info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  info.nMax = PlaceRows(client.right, false) - 1;
-  info.nPage = static_cast<UINT>(client.bottom);
-  if (m_scroll > info.nMax + 1 - client.bottom)
-    m_scroll = info.nMax + 1 - client.bottom > 0 ? info.nMax + 1 - client.bottom : 0;
-  info.nPos = m_scroll;
-  SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
-  GetClientRect(m_hwnd, &client);  // without the scroll bar when it appeared
-  PlaceRows(client.right, true);
-}
-
-void EqualizerDialog::ScrollTo(int position) {
-  SCROLLINFO info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_RANGE | SIF_PAGE;
-  GetScrollInfo(m_hwnd, SB_VERT, &info);
-  const int last = info.nMax + 1 - static_cast<int>(info.nPage);
-  if (position > last)
-    position = last;
-  if (position < 0)
-    position = 0;
-  if (position == m_scroll)
-    return;
-  m_scroll = position;
-  SetScrollPos(m_hwnd, SB_VERT, m_scroll, TRUE);
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  PlaceRows(client.right, true);
-  InvalidateRect(m_hwnd, nullptr, TRUE);
-}
-
-void EqualizerDialog::OnScroll(WPARAM wParam) {
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  const int line = LayoutScale::ScaleY(kListHeight);
-  switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-      ScrollTo(m_scroll - line);
-      break;
-    case SB_LINEDOWN:
-      ScrollTo(m_scroll + line);
-      break;
-    case SB_PAGEUP:
-      ScrollTo(m_scroll - client.bottom);
-      break;
-    case SB_PAGEDOWN:
-      ScrollTo(m_scroll + client.bottom);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      ScrollTo(HIWORD(wParam));
-      break;
-    default:
-      break;
-  }
+  return y + scroll;
 }
 
 // A list that takes the focus comes into view with its label.
 void EqualizerDialog::RevealRowOf(int listId) {
   for (int row = 0; row < kRowCount; ++row) {
-    if (RowOf(row).list != listId)
-      continue;
-    RECT label;
-    RECT list;
-    GetWindowRect(Item(RowOf(row).label), &label);
-    GetWindowRect(Item(listId), &list);
-    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&label), 2);
-    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&list), 2);
-    RECT client;
-    GetClientRect(m_hwnd, &client);
-    if (label.top < 0)
-      ScrollTo(m_scroll + label.top);
-    else if (list.bottom > client.bottom)
-      ScrollTo(m_scroll + list.bottom - client.bottom);
+    if (RowOf(row).list == listId)
+      Reveal(RowOf(row).label, listId);
   }
 }

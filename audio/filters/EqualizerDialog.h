@@ -7,7 +7,7 @@
 #pragma once
 
 #include "audio/filters/EqualizerMath.h"
-#include "foundation/Dialog.h"
+#include "foundation/ScrollingDialog.h"
 
 class EqualizerSettings;
 
@@ -18,15 +18,13 @@ constexpr int kEqGainSteps = 25;
 int EqUnitsToIndex(int units);
 int8_t EqIndexToUnits(int index);
 
-class EqualizerDialog : public Dialog {
+class EqualizerDialog : public ScrollingDialog {
  public:
   // settings: borrowed for the dialog's life.
   EqualizerDialog(HWND parent, EqualizerSettings* settings);
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void Layout() override;
   // Every end but Done restores the filter first.
   BOOL EndDialog(int result) override;
 
@@ -43,14 +41,9 @@ class EqualizerDialog : public Dialog {
   void Reset();
   void Store();
   void Restore();
-  // Places the rows from the top (or only measures them with place false);
-  // the height they take.
-  int PlaceRows(int width, bool place);
-  void ScrollTo(int position);
-  void OnScroll(WPARAM wParam);
+  int PlaceControls(int width, int scroll, bool place) override;
   void RevealRowOf(int listId);
 
   EqualizerSettings* m_settings;
   BOOL m_stored = FALSE;
-  int m_scroll = 0;
 };
