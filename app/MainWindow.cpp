@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
 #include "app/Application.h"
 #include "app/BookmarkStore.h"
 #include "app/EqualizerAccess.h"
@@ -856,6 +857,11 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
       return TRUE;
+    case kCmdAbout: {
+      AboutDialog about(Handle());
+      about.DoModal();
+      return TRUE;
+    }
     case kCmdEqualizer: {
       EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
       equalizer.RunDialog(Handle());

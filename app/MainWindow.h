@@ -39,6 +39,7 @@ constexpr UINT kKeyReleasedMessage = 0x8002;
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
 constexpr UINT kCmdSoftRecord = 13015;
+constexpr UINT kCmdAbout = 13023;
 constexpr UINT kCmdEqualizer = 13025;
 constexpr UINT kCmdAutoPlayNext = 13026;
 constexpr UINT kCmdExit = 13027;

@@ -11,7 +11,11 @@
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkManagerDialog.h"
 #include "app/BookmarkTextDialog.h"
+#include "app/AboutDialog.h"
 #include "app/ChangeFormatDialog.h"
+#include "app/RecordingPropertiesDialog.h"
+#include "app/TextEntryDialog.h"
+#include "foundation/ControlClasses.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "FakeEncoders.h"
 #include "app/SettingsStore.h"
@@ -83,6 +87,36 @@ void RunChangeFormat(const std::function<void(HWND)>& check) {
   EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
 }
 
+// Runs a dialog that ends with IDCANCEL or, without a Cancel key, IDOK.
+void RunAndCheck(Dialog& dialog, const std::function<void(HWND)>& check) {
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunAbout(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(RegisterControlClasses(kWebLinkClassBit));
+  AboutDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+  UnregisterControlClasses();
+}
+
+void RunTextEntry(const std::function<void(HWND)>& check) {
+  TextEntryDialog dialog(nullptr, u"Rename file", u"Enter file name:", u"Memo 1");
+  RunAndCheck(dialog, check);
+}
+
+void RunProperties(const std::function<void(HWND)>& check) {
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  RecordingPropertiesDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog.SetFile(u"\\My Documents\\Memo 1.wav", nullptr);
+  RunAndCheck(dialog, check);
+}
+
 struct DialogKind {
   const char* name;
   DialogRunner run;
@@ -95,6 +129,9 @@ const DialogKind kDialogs[] = {
     {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, 0xcd41a6921d4efec6ull},
     {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, true, 0xb58eb44039b5d1b0ull},
     {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, 0x77280e8c0d5e06d6ull},
+    {"About", RunAbout, IDC_ABOUT_TEXT, false, 0x36dcad63d24f4ae1ull},
+    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, 0x5e1b54e8d72667dcull},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, 0x2b9b8fcf3d431821ull},
     {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
 };
 
