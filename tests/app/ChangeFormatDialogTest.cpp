@@ -82,7 +82,9 @@ TEST_F(ChangeFormatDialogTest, OffersEncodersOnlyAndRestoresThePresetsChoice) {
                   Command(dialog, IDCANCEL);
                 }),
             IDCANCEL);
-  EXPECT_EQ(encoders, (std::vector<std::string>{"*Mono encoder", "Any encoder", "Deaf encoder", "Broken encoder"}));
+  EXPECT_EQ(encoders, (std::vector<std::string>{"*Mono encoder", "Any encoder", "Deaf encoder", "Broken encoder",
+                                                "Encoder with a name of 31 chars"}))
+      << "a name the preset cannot hold is not offered";
   EXPECT_EQ(qualities, (std::vector<std::string>{"1 Lowest", "2 ", "3 ", "*4 ", "5 Highest"}));
   ASSERT_EQ(properties.size(), 8u);
   EXPECT_EQ(properties[4], "*22050 Hz   -   16 bits   -   1 channel");
@@ -191,6 +193,16 @@ TEST_F(ChangeFormatDialogTest, ShowsTheRecordingTimeTheFolderHolds) {
       EXPECT_EQ(shown, "Maximal recording time: : 1h 06m 40s");  // 8e6 bytes x 8 / 16000 bit/s = 4000 s
     EXPECT_EQ(visible, showTime != FALSE);
   }
+}
+
+TEST_F(ChangeFormatDialogTest, ANameThatJustFitsIsStoredWhole) {
+  QualityPreset preset = Preset(u"Mono encoder", 8000, 16, 1, 0);
+  Run(&preset, nullptr, FALSE, [](HWND dialog) {
+    Pick(dialog, IDC_FORMAT_ENCODER, 4);
+    Command(dialog, kDoneCommand);
+  });
+  EXPECT_EQ(Utf8(preset.encoderName), "Encoder with a name of 31 chars");
+  EXPECT_EQ(preset.encoderName[kEncoderNameChars - 1], 0);
 }
 
 TEST_F(ChangeFormatDialogTest, NoPresetAnswersMinusOne) {

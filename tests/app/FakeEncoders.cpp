@@ -68,7 +68,8 @@ const CodecDescriptor kComponents[] = {
     {u"Any encoder", u"any\0", kCodecTypeEncoder, 0, MakeEncoder<1, false, false>},
     {u"Deaf encoder", u"dea\0", kCodecTypeEncoder, 0, MakeEncoder<0, false, true>},
     {u"Broken encoder", u"bro\0", kCodecTypeEncoder, 0, NoEncoder},
-    {u"An encoder whose name is too long", u"lng\0", kCodecTypeEncoder, 0, MakeEncoder<1, false, false>},
+    {u"Encoder with a name of 31 chars", u"fit\0", kCodecTypeEncoder, 0, MakeEncoder<1, false, false>},
+    {u"Encoder with a name of 32 chars!", u"lng\0", kCodecTypeEncoder, 0, MakeEncoder<1, false, false>},
 };
 
 BOOL TestFormats(const CodecDescriptor** out, int* count, DWORD) {
