@@ -4,18 +4,13 @@
 
 #include "app/Application.h"
 #include "foundation/AboutLinks.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
 namespace {
 
-// Layout units.
-constexpr int kMargin = 7;
-constexpr int kTitleHeight = 18;
-constexpr int kLineHeight = 19;
 constexpr int kLabelWidth = 80;
-constexpr int kLinkGap = 3;
-constexpr int kRowGap = 3;
 
 struct LinkRow {
   int label;
@@ -56,21 +51,21 @@ void AboutDialog::OnDestroy() {
 void AboutDialog::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int margin = LayoutScale::ScaleY(kMargin);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   const int right = client.right - margin;
   const int iconWidth = GetSystemMetrics(SM_CXICON);
   const int iconHeight = GetSystemMetrics(SM_CYICON);
   MoveWindow(Item(IDC_ABOUT_ICON), margin, margin, iconWidth, iconHeight, TRUE);
-  const int titleLeft = margin + iconWidth + LayoutScale::ScaleX(kMargin);
-  MoveWindow(Item(IDC_ABOUT_TITLE), titleLeft, margin, right - titleLeft, LayoutScale::ScaleY(kTitleHeight), TRUE);
+  const int titleLeft = margin + iconWidth + LayoutScale::ScaleX(kDialogMarginUnits);
+  MoveWindow(Item(IDC_ABOUT_TITLE), titleLeft, margin, right - titleLeft, LayoutScale::ScaleY(kLabelUnits), TRUE);
   int y = margin + iconHeight;
-  MoveWindow(Item(IDC_ABOUT_TEXT), margin, y, right - margin, LayoutScale::ScaleY(kLineHeight), TRUE);
-  y += LayoutScale::ScaleY(kLineHeight) + LayoutScale::ScaleY(kRowGap);
+  MoveWindow(Item(IDC_ABOUT_TEXT), margin, y, right - margin, LayoutScale::ScaleY(kTextLineUnits), TRUE);
+  y += LayoutScale::ScaleY(kTextLineUnits) + LayoutScale::ScaleY(kLabelGapUnits);
   const int labelWidth = LayoutScale::ScaleX(kLabelWidth);
-  const int linkLeft = margin + labelWidth + LayoutScale::ScaleX(kLinkGap);
+  const int linkLeft = margin + labelWidth + LayoutScale::ScaleX(kLabelGapUnits);
   for (const LinkRow& row : kLinkRows) {
-    MoveWindow(Item(row.label), margin, y, labelWidth, LayoutScale::ScaleY(kLineHeight), TRUE);
-    MoveWindow(Item(row.link), linkLeft, y, right - linkLeft, LayoutScale::ScaleY(kLineHeight), TRUE);
-    y += LayoutScale::ScaleY(kLineHeight) + LayoutScale::ScaleY(kRowGap);
+    MoveWindow(Item(row.label), margin, y, labelWidth, LayoutScale::ScaleY(kTextLineUnits), TRUE);
+    MoveWindow(Item(row.link), linkLeft, y, right - linkLeft, LayoutScale::ScaleY(kTextLineUnits), TRUE);
+    y += LayoutScale::ScaleY(kTextLineUnits) + LayoutScale::ScaleY(kLabelGapUnits);
   }
 }

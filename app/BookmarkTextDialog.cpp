@@ -1,6 +1,7 @@
 #include "app/BookmarkTextDialog.h"
 
 #include "app/SettingsStore.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
@@ -87,6 +88,6 @@ int BookmarkTextDialog::GetCommandState(UINT commandId, int*, PopupMenu*) {
 void BookmarkTextDialog::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int margin = LayoutScale::ScaleY(7);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   MoveWindow(Edit(), margin, margin, client.right - 2 * margin, client.bottom - 2 * margin, TRUE);
 }

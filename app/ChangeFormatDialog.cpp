@@ -9,6 +9,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/Encoder.h"
 #include "audio/engine/AudioEngine.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr DWORD kSpinnerStyle = 0x204;  // aligned right, steps its list box
 
-// Layout units.
-constexpr int kMargin = 7;
-constexpr int kLabelHeight = 18;
-constexpr int kListHeight = 25;
-constexpr int kCheckHeight = 22;
-constexpr int kInfoHeight = 18;
-constexpr int kSpinnerWidth = 30;
 
 struct ListRow {
   int label;
@@ -326,22 +320,23 @@ void ChangeFormatDialog::Layout() {
   Dialog::Layout();
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int margin = LayoutScale::ScaleY(kMargin);
-  const int spinner = LayoutScale::ScaleX(kSpinnerWidth);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
+  const int spinner = LayoutScale::ScaleX(kSpinnerWidthUnits);
   const int width = client.right - 2 * margin;
   int y = margin;
   for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {
-    MoveWindow(Item(kRows[i].label), margin, y, width, LayoutScale::ScaleY(kLabelHeight), TRUE);
-    y += LayoutScale::ScaleY(kLabelHeight) + LayoutScale::ScaleY(i == 0 ? 7 : 6);
-    const int height = LayoutScale::ScaleY(kListHeight);
+    MoveWindow(Item(kRows[i].label), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
+    // The first label stands a little further from its list than the others.
+    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(i == 0 ? kRowGapUnits : kRowGapUnits - 1);
+    const int height = LayoutScale::ScaleY(kListUnits);
     MoveWindow(Item(kRows[i].list), margin, y, width - spinner, height, TRUE);
     MoveWindow(Item(kRows[i].spinner), margin + width - spinner, y, spinner, height, TRUE);
-    y += height + LayoutScale::ScaleY(7);
+    y += height + LayoutScale::ScaleY(kRowGapUnits);
   }
-  MoveWindow(Item(IDC_FORMAT_SHOW_ALL), margin, y, width, LayoutScale::ScaleY(kCheckHeight), TRUE);
-  y += LayoutScale::ScaleY(kCheckHeight) + LayoutScale::ScaleY(7);
+  MoveWindow(Item(IDC_FORMAT_SHOW_ALL), margin, y, width, LayoutScale::ScaleY(kCheckBoxUnits), TRUE);
+  y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
   for (int info : {IDC_FORMAT_BITRATE, IDC_FORMAT_MAX_TIME}) {
-    MoveWindow(Item(info), margin, y, width, LayoutScale::ScaleY(kInfoHeight), TRUE);
-    y += LayoutScale::ScaleY(kInfoHeight) + LayoutScale::ScaleY(3);
+    MoveWindow(Item(info), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
+    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
   }
 }

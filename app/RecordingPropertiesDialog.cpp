@@ -6,19 +6,14 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/Decoder.h"
 #include "audio/engine/AudioEngine.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
 namespace {
 
-// Layout units.
-constexpr int kMargin = 7;
-constexpr int kLabelHeight = 18;
-constexpr int kValueHeight = 19;
 constexpr int kPathHeight = 38;
-constexpr int kLabelGap = 3;
-constexpr int kRowGap = 7;
 
 struct PropertyRow {
   int label;
@@ -154,16 +149,16 @@ void RecordingPropertiesDialog::ShowMediaInfo() {
 }
 
 int RecordingPropertiesDialog::PlaceControls(int width, int scroll, bool place) {
-  const int margin = LayoutScale::ScaleY(kMargin);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   int y = margin - scroll;
   for (const PropertyRow& row : kRows) {
-    const int valueHeight = LayoutScale::ScaleY(row.value == IDC_PROPERTIES_NAME ? kPathHeight : kValueHeight);
+    const int valueHeight = LayoutScale::ScaleY(row.value == IDC_PROPERTIES_NAME ? kPathHeight : kTextLineUnits);
     if (place)
-      MoveWindow(Item(row.label), margin, y, width - 2 * margin, LayoutScale::ScaleY(kLabelHeight), TRUE);
-    y += LayoutScale::ScaleY(kLabelHeight) + LayoutScale::ScaleY(kLabelGap);
+      MoveWindow(Item(row.label), margin, y, width - 2 * margin, LayoutScale::ScaleY(kLabelUnits), TRUE);
+    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
     if (place)
       MoveWindow(Item(row.value), margin, y, width - 2 * margin, valueHeight, TRUE);
-    y += valueHeight + LayoutScale::ScaleY(kRowGap);
+    y += valueHeight + LayoutScale::ScaleY(kRowGapUnits);
   }
   return y + scroll;
 }

@@ -1,45 +1,31 @@
 #include "app/TextEntryDialog.h"
 
 #include <cwchar>
-#include <new>
 
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
 namespace {
 
-WCHAR* Duplicate(const WCHAR* text) {
-  if (!text)
-    return nullptr;
-  const size_t length = wcslen(text);
-  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
-  if (copy)
-    wcscpy(copy, text);
-  return copy;
+void CopyInto(WCHAR* buffer, const WCHAR* text) {
+  if (text)
+    wcsncpy(buffer, text, MAX_PATH - 1);
 }
-
-constexpr int kMargin = 7;
-constexpr int kPromptHeight = 18;
-constexpr int kGap = 3;
-constexpr int kEditHeight = 25;
 
 }  // namespace
 
 TextEntryDialog::TextEntryDialog(HWND parent, const WCHAR* title, const WCHAR* prompt, const WCHAR* initialText)
-    : Dialog(IDD_TEXT_ENTRY, parent), m_title(Duplicate(title)), m_prompt(Duplicate(prompt)) {
-  if (initialText)
-    wcsncpy(m_text, initialText, MAX_PATH - 1);
-}
-
-TextEntryDialog::~TextEntryDialog() {
-  delete[] m_title;
-  delete[] m_prompt;
+    : Dialog(IDD_TEXT_ENTRY, parent) {
+  CopyInto(m_title, title);
+  CopyInto(m_prompt, prompt);
+  CopyInto(m_text, initialText);
 }
 
 BOOL TextEntryDialog::OnInitDialog() {
-  if (m_title)
+  if (m_title[0])
     SetWindowTextW(m_hwnd, m_title);
-  if (m_prompt)
+  if (m_prompt[0])
     SetWindowTextW(Item(IDC_TEXT_ENTRY_PROMPT), m_prompt);
   SetItemBold(IDC_TEXT_ENTRY_PROMPT);
   SendMessageW(Item(IDC_TEXT_ENTRY_EDIT), EM_LIMITTEXT, MAX_PATH - 1, 0);
@@ -70,9 +56,9 @@ BOOL TextEntryDialog::GetText(WCHAR* buffer) const {
 void TextEntryDialog::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int margin = LayoutScale::ScaleY(kMargin);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   const int width = client.right - 2 * margin;
-  MoveWindow(Item(IDC_TEXT_ENTRY_PROMPT), margin, margin, width, LayoutScale::ScaleY(kPromptHeight), TRUE);
-  const int y = margin + LayoutScale::ScaleY(kPromptHeight) + LayoutScale::ScaleY(kGap);
-  MoveWindow(Item(IDC_TEXT_ENTRY_EDIT), margin, y, width, LayoutScale::ScaleY(kEditHeight), TRUE);
+  MoveWindow(Item(IDC_TEXT_ENTRY_PROMPT), margin, margin, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
+  const int y = margin + LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
+  MoveWindow(Item(IDC_TEXT_ENTRY_EDIT), margin, y, width, LayoutScale::ScaleY(kListUnits), TRUE);
 }

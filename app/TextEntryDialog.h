@@ -6,10 +6,9 @@
 
 class TextEntryDialog : public Dialog {
  public:
-  // title and prompt may be null; initialText (may be null) is copied, at
-  // most 259 characters.
+  // title, prompt and initialText may be null; each is copied, at most 259
+  // characters.
   TextEntryDialog(HWND parent, const WCHAR* title, const WCHAR* prompt, const WCHAR* initialText);
-  ~TextEntryDialog() override;
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -22,8 +21,8 @@ class TextEntryDialog : public Dialog {
  private:
   HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
 
-  WCHAR* m_title;   // owned, may be null
-  WCHAR* m_prompt;  // owned, may be null
+  WCHAR m_title[MAX_PATH] = {};   // empty: the template's
+  WCHAR m_prompt[MAX_PATH] = {};
   WCHAR m_text[MAX_PATH] = {};
   BOOL m_done = FALSE;
 };

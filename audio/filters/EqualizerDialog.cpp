@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/filters/EqualizerSettings.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
@@ -18,14 +19,6 @@ const int kBandLabels[kEqBandCount] = {IDC_EQ_BAND_LABEL_0, IDC_EQ_BAND_LABEL_1,
 constexpr int kZeroGainIndex = 12;
 constexpr DWORD kSpinnerStyle = 0x204;  // aligned right, steps its list box
 
-// Layout units: margins, row heights and the gaps after them.
-constexpr int kMargin = 7;
-constexpr int kCheckHeight = 22;
-constexpr int kLabelHeight = 18;
-constexpr int kLabelGap = 3;
-constexpr int kListHeight = 25;
-constexpr int kRowGap = 7;
-constexpr int kSpinnerWidth = 30;
 
 // The rows under each other: a label, then its list and spinner.
 struct GainRow {
@@ -240,23 +233,23 @@ BOOL EqualizerDialog::EndDialog(int result) {
 // --- Layout ------------------------------------------------------------------------------
 
 int EqualizerDialog::PlaceControls(int width, int scroll, bool place) {
-  const int margin = LayoutScale::ScaleY(kMargin);
-  const int spinner = LayoutScale::ScaleX(kSpinnerWidth);
+  const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
+  const int spinner = LayoutScale::ScaleX(kSpinnerWidthUnits);
   const int inner = width - 2 * margin;
   int y = margin - scroll;
   auto put = [&](int id, int x, int w, int height) {
     if (place)
       MoveWindow(Item(id), x, y, w, height, TRUE);
   };
-  put(IDC_EQ_ENABLE, margin, inner, LayoutScale::ScaleY(kCheckHeight));
-  y += LayoutScale::ScaleY(kCheckHeight) + LayoutScale::ScaleY(kRowGap);
+  put(IDC_EQ_ENABLE, margin, inner, LayoutScale::ScaleY(kCheckBoxUnits));
+  y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
   for (int row = 0; row < kRowCount; ++row) {
     const GainRow ids = RowOf(row);
-    put(ids.label, margin, inner, LayoutScale::ScaleY(kLabelHeight));
-    y += LayoutScale::ScaleY(kLabelHeight) + LayoutScale::ScaleY(kLabelGap);
-    put(ids.list, margin, inner - spinner, LayoutScale::ScaleY(kListHeight));
-    put(ids.spinner, margin + inner - spinner, spinner, LayoutScale::ScaleY(kListHeight));
-    y += LayoutScale::ScaleY(kListHeight) + LayoutScale::ScaleY(kRowGap);
+    put(ids.label, margin, inner, LayoutScale::ScaleY(kLabelUnits));
+    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
+    put(ids.list, margin, inner - spinner, LayoutScale::ScaleY(kListUnits));
+    put(ids.spinner, margin + inner - spinner, spinner, LayoutScale::ScaleY(kListUnits));
+    y += LayoutScale::ScaleY(kListUnits) + LayoutScale::ScaleY(kRowGapUnits);
   }
   return y + scroll;
 }

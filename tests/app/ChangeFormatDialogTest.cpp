@@ -114,8 +114,9 @@ TEST_F(ChangeFormatDialogTest, ShowAllAddsOnlyWhatTheEncoderAccepts) {
     });
     EXPECT_EQ(rows, c.rows) << Utf8(c.encoder);
     EXPECT_EQ(allRows, c.allRows) << Utf8(c.encoder);
-    if (c.allRows == 32)
+    if (c.allRows == 32) {
       EXPECT_EQ(stereo, "8000 Hz   -   8 bits   -   2 channels");
+    }
   }
 }
 
@@ -189,8 +190,9 @@ TEST_F(ChangeFormatDialogTest, ShowsTheRecordingTimeTheFolderHolds) {
       visible = IsWindowVisible(GetDlgItem(dialog, IDC_FORMAT_MAX_TIME));
       Command(dialog, IDCANCEL);
     });
-    if (showTime)
+    if (showTime) {
       EXPECT_EQ(shown, "Maximal recording time: : 1h 06m 40s");  // 8e6 bytes x 8 / 16000 bit/s = 4000 s
+    }
     EXPECT_EQ(visible, showTime != FALSE);
   }
 }

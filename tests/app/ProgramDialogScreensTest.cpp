@@ -163,8 +163,9 @@ TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
     EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
     EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
-    if (c.dialog->fillsHeight)
+    if (c.dialog->fillsHeight) {
       EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+    }
     if (c.width == 240 && c.height == 320) {
       testing_support::PumpUntilIdle();
       testing_support::ExpectScreen(c.dialog->name, c.dialog->golden);
