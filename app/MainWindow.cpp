@@ -72,10 +72,6 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 BookmarkStore* ApplicationBookmarks() {
   return TheApplication.GetBookmarkStore();
 }
