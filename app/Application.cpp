@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "app/MainWindow.h"
 #include "foundation/Allocator.h"
+#include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
@@ -38,11 +39,9 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
 // The device may sleep when a notification or the call service starts the
 // program: system integration switches it on.
 void SetPowerOn() {}
-// The file manager library and the hyperlink and progress control classes.
+// The file manager library.
 BOOL InitShellLibrary() { return TRUE; }
 void ExitShellLibrary() {}
-void RegisterControlClasses() {}
-void UnregisterControlClasses() {}
 
 const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
     {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
@@ -154,7 +153,9 @@ BOOL Application::InitLibraries() {
   TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
   if (!InitShellLibrary())
     return FALSE;
-  RegisterControlClasses();
+  // The hyperlinks and progress bars of the dialog templates; a dialog
+  // whose class is missing only loses that control.
+  (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
   return TRUE;
 }
 
