@@ -468,6 +468,14 @@ int FileListView::FindByName(const WCHAR* name, const ShellItem* except) {
 
 // ---- In-place rename ----
 
+int FileListView::SlotOf(const ShellItem* item) const {
+  for (int index = m_items.count - 1; index >= 0; --index) {
+    if (m_items.items[index] == item)
+      return index;
+  }
+  return -1;
+}
+
 LRESULT FileListView::BeginLabelEdit(NMLVDISPINFOW* info) {
   m_editingLabel = TRUE;
   ShellItem* item = GetItem(info->item.iItem);
@@ -485,7 +493,10 @@ LRESULT FileListView::EndLabelEdit(NMLVDISPINFOW* info) {
   m_editingLabel = FALSE;
   if (!info->item.pszText)
     return FALSE;
-  ShellItem* item = info->item.lParam ? reinterpret_cast<ShellItem*>(info->item.lParam) : GetItem(info->item.iItem);
+  // The record's item counts only when it is one of this list's.
+  ShellItem* item = reinterpret_cast<ShellItem*>(info->item.lParam);
+  if (!item || SlotOf(item) < 0)
+    item = GetItem(info->item.iItem);
   if (!item)
     return FALSE;
   WCHAR name[MAX_PATH];
@@ -526,11 +537,7 @@ void FileListView::ApplyRename(ShellItem* item, const WCHAR* name) {
     RemoveItem(replaced);
     SetCount(kBrowseNoRedraw);
   }
-  int slot = -1;
-  for (int index = 0; index < m_items.count; ++index) {
-    if (m_items.items[index] == item)
-      slot = index;
-  }
+  const int slot = SlotOf(item);
   if (slot < 0)
     return;
   ShellItem* renamed = item;
@@ -851,10 +858,14 @@ LRESULT FileListView::CustomDraw(NMLVCUSTOMDRAW* draw) {
       if (!item)
         return CDRF_DODEFAULT;
       const BOOL selected = (draw->nmcd.uItemState & CDIS_SELECTED) != 0;
-      if (m_quickFind && selected) {
-        if (HFONT bold = BoldFont())
-          SelectObject(draw->nmcd.hdc, bold);
-      }
+      HFONT font = m_quickFind && selected ? BoldFont() : nullptr;
+      if (selected && !font)
+        return CDRF_DODEFAULT;
+      // A new font or new colours: the row is drawn with the font in the DC.
+      if (!font)
+        font = reinterpret_cast<HFONT>(SendMessageW(m_list, WM_GETFONT, 0, 0));
+      if (font)
+        SelectObject(draw->nmcd.hdc, font);
       if (selected)
         return CDRF_NEWFONT;
       if (m_extendedStyle & kFileListStripes) {
@@ -1023,6 +1034,11 @@ LRESULT FileListView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_KEYDOWN:
       if (OnKeyDown(wParam))
+        return 0;
+      break;
+    case WM_CHAR:
+      // The characters of the keys used above would find rows by prefix.
+      if (wParam == u' ' || wParam == u'q' || wParam == u'Q')
         return 0;
       break;
     case WM_COMMAND:

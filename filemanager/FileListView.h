@@ -125,6 +125,7 @@ class FileListView final {
   LRESULT BeginLabelEdit(NMLVDISPINFOW* info);
   LRESULT EndLabelEdit(NMLVDISPINFOW* info);
   void ApplyRename(ShellItem* item, const WCHAR* name);
+  int SlotOf(const ShellItem* item) const;
 
   // Marks.
   BOOL InMarkMode() const { return (m_extendedStyle & kFileListMarks) != 0; }

@@ -158,8 +158,6 @@ void FolderTreeView::SetChildren(HTREEITEM node, int children) {
 // Frees the items of node and every node below it, then deletes the
 // nodes: items never depend on the parent forwarding the deletions.
 void FolderTreeView::DeleteNode(HTREEITEM node) {
-  for (HTREEITEM child = FirstChild(node); child; child = NextSibling(child))
-    ReleaseItems(child);
   ReleaseItems(node);
   SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(node));
 }
@@ -354,8 +352,10 @@ ShellItem* FolderTreeView::AbsoluteSubstitute(ShellItem* item) {
     ShellFolder* handler = (parent->flags & kItemKindMask) == (item->flags & kItemKindMask) ? parent->folder : item->folder;
     if (handler->MakeAbsoluteItem(parent, &m_cachedCopy) != 0 || !m_cachedCopy)
       return nullptr;
-    m_cachedParent = parent;
     m_cachedAppendAt = static_cast<DWORD>(wcslen(m_cachedCopy->name));
+    if (m_cachedAppendAt >= kMaxPath)
+      return nullptr;
+    m_cachedParent = parent;
     if (m_cachedAppendAt == 0 || m_cachedCopy->name[m_cachedAppendAt - 1] != u'\\')
       m_cachedCopy->name[m_cachedAppendAt++] = u'\\';
   }

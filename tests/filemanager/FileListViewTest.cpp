@@ -553,7 +553,7 @@ TEST_F(FileListViewTest, StripedColouredRowsOnScreen) {
   SetState(3, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
   SetFocus(list);
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("filelist-striped", 0xbfc028c8b1da0ae1ull);
+  testing_support::ExpectScreen("filelist-striped", 0xfc125d296d362241ull);
 }
 
 }  // namespace
