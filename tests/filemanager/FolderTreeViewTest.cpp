@@ -226,4 +226,14 @@ TEST_F(FolderTreeViewTest, NoTestStyleShowsButtonsEverywhere) {
   EXPECT_EQ(Button(Child(root, u"Tunes")), 1);
 }
 
+TEST_F(FolderTreeViewTest, OpenBranchOnScreen) {
+  if (!testing_support::RunsOnScreen(240, 320))
+    return;
+  AddDevice(kPopulateExpand);
+  SendMessageW(m_view->Window(), kTreeSelectPath, 0, reinterpret_cast<LPARAM>(u"\\My Documents\\Rec"));
+  SetFocus(m_view->Window());
+  testing_support::PumpUntilIdle();
+  testing_support::ExpectScreen("foldertree-open", 0x9ef061f3d2aa25daull);
+}
+
 }  // namespace
