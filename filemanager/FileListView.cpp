@@ -4,6 +4,7 @@
 #include "filemanager/ShellAllocator.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
+#include "filemanager/ViewWindow.h"
 #include "foundation/WindowHelpers.h"
 
 #include <algorithm>
@@ -30,14 +31,6 @@ constexpr UINT kDeliverNotices = static_cast<UINT>(-215);
 constexpr int kBoldWeight = 700;
 
 WNDPROC s_listProc = nullptr;
-
-void FreeItemElement(void* element) {
-  FreeShellItem(*static_cast<ShellItem**>(element));
-}
-
-HCURSOR ShowWaitCursor() {
-  return SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-}
 
 bool IsVirtualItem(const ShellItem* item) {
   return (item->attributes & kItemVirtual) != 0;
@@ -87,9 +80,7 @@ FileListView::FileListView() : m_items(FreeItemElement), m_notices(kDeliverNotic
 FileListView::~FileListView() = default;
 
 FileListView* FileListView::FromWindow(HWND window) {
-  if (!window || reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)) != ListProc)
-    return nullptr;
-  return reinterpret_cast<FileListView*>(GetWindowLongW(window, GWL_USERDATA));
+  return static_cast<FileListView*>(ViewObjectOf(window, ListProc));
 }
 
 ShellItem* FileListView::GetItem(int index) {
@@ -102,17 +93,8 @@ BOOL FileListView::IsMarked(int index) const {
 }
 
 HWND FileListView::Create(DWORD style, const RECT* rect, HWND parent, UINT id) {
-  RECT area = {};
-  if (rect)
-    area = *rect;
-  else if (parent)
-    GetClientRect(parent, &area);
-  HWND window = CreateWindowExW(0, WC_LISTVIEWW, u"", style | WS_CHILD | LVS_OWNERDATA, area.left, area.top,
-                                area.right - area.left, area.bottom - area.top, parent,
-                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), m_instance, nullptr);
-  if (!window)
-    return nullptr;
-  if (!Attach(window)) {
+  HWND window = CreateViewControl(WC_LISTVIEWW, style | WS_CHILD | LVS_OWNERDATA, rect, parent, id, m_instance);
+  if (window && !Attach(window)) {
     DestroyWindow(window);
     return nullptr;
   }
@@ -120,15 +102,8 @@ HWND FileListView::Create(DWORD style, const RECT* rect, HWND parent, UINT id) {
 }
 
 HWND FileListView::Attach(HWND window) {
-  if (!window || !IsWindow(window))
+  if (!SubclassView(window, ListProc, &s_listProc, this))
     return nullptr;
-  WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC));
-  if (current != ListProc) {
-    if (!s_listProc)
-      s_listProc = current;
-    SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc));
-  }
-  SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   m_list = window;
   m_parent = GetParent(window);
   m_id = static_cast<UINT>(GetDlgCtrlID(window));
@@ -321,8 +296,7 @@ void FileListView::Sort(int kind, BOOL force, BOOL reselect, BOOL keepDirection)
 // ---- Notifications ----
 
 LRESULT FileListView::SendHeader(UINT code) {
-  NMHDR header{m_list, m_id, code};
-  return m_parent ? SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&header)) : 0;
+  return SendViewNotice(m_parent, m_list, m_id, code);
 }
 
 void FileListView::QueueItemChanged(const NMLISTVIEW* record) {

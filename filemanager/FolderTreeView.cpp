@@ -4,6 +4,7 @@
 #include "filemanager/ShellAllocator.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
+#include "filemanager/ViewWindow.h"
 #include "filemanager/ShellLibrary.h"
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/PtrArray.h"
@@ -26,14 +27,6 @@ constexpr int kMaxTypeIcons = 255;
 
 WNDPROC s_treeProc = nullptr;
 
-void FreeItemElement(void* element) {
-  FreeShellItem(*static_cast<ShellItem**>(element));
-}
-
-HCURSOR ShowWaitCursor() {
-  return SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-}
-
 bool KindMatches(DWORD asked, const ShellItem* root) {
   const DWORD kind = root->flags & kItemKindMask;
   return asked == 0 || asked == kind || (asked == kItemKindOther && kind == kItemKindFileSystem);
@@ -49,23 +42,12 @@ int CreateFolderTreeView(FolderTreeView** tree) {
 }
 
 FolderTreeView* FolderTreeView::FromWindow(HWND window) {
-  if (!window || reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC)) != TreeProc)
-    return nullptr;
-  return reinterpret_cast<FolderTreeView*>(GetWindowLongW(window, GWL_USERDATA));
+  return static_cast<FolderTreeView*>(ViewObjectOf(window, TreeProc));
 }
 
 HWND FolderTreeView::Create(DWORD style, const RECT* rect, HWND parent, UINT id) {
-  RECT area = {};
-  if (rect)
-    area = *rect;
-  else if (parent)
-    GetClientRect(parent, &area);
-  HWND window = CreateWindowExW(0, WC_TREEVIEWW, u"", style, area.left, area.top, area.right - area.left,
-                                area.bottom - area.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                m_instance, nullptr);
-  if (!window)
-    return nullptr;
-  if (!Attach(window)) {
+  HWND window = CreateViewControl(WC_TREEVIEWW, style, rect, parent, id, m_instance);
+  if (window && !Attach(window)) {
     DestroyWindow(window);
     return nullptr;
   }
@@ -73,15 +55,8 @@ HWND FolderTreeView::Create(DWORD style, const RECT* rect, HWND parent, UINT id)
 }
 
 HWND FolderTreeView::Attach(HWND window) {
-  if (!window || !IsWindow(window))
+  if (!SubclassView(window, TreeProc, &s_treeProc, this))
     return nullptr;
-  WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC));
-  if (current != TreeProc) {
-    if (!s_treeProc)
-      s_treeProc = current;
-    SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(TreeProc));
-  }
-  SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   m_tree = window;
   m_parent = GetParent(window);
   m_id = static_cast<UINT>(GetDlgCtrlID(window));
@@ -544,8 +519,7 @@ LRESULT CALLBACK FolderTreeView::TreeProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT FolderTreeView::SendHeader(UINT code) {
-  NMHDR header{m_tree, m_id, code};
-  return m_parent ? SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&header)) : 0;
+  return SendViewNotice(m_parent, m_tree, m_id, code);
 }
 
 LRESULT FolderTreeView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
