@@ -204,11 +204,8 @@ int FileListView::Browse(ShellItem* folder, DWORD flags, DWORD sortKind, uintptr
   ItemEnumerator* enumerator = nullptr;
   if (folder && folder->folder->MakeAbsoluteItem(folder, &m_folder) == 0 && m_folder) {
     m_pathLength = static_cast<DWORD>(wcslen(m_folder->name));
-    m_appendAt = m_pathLength;
-    if (m_pathLength < kMaxFolderPath && (m_pathLength == 0 || m_folder->name[m_pathLength - 1] != u'\\')) {
-      m_folder->name[m_appendAt++] = u'\\';
-      m_folder->name[m_appendAt] = 0;
-    }
+    const bool needsSeparator = m_pathLength == 0 || m_folder->name[m_pathLength - 1] != u'\\';
+    m_appendAt = m_pathLength + (needsSeparator ? 1 : 0);
     const DWORD enumFlags = flags & ~(kBrowseAppend | kBrowseNoSort | kBrowseNoRedraw | kBrowseKeepDirection);
     folder->folder->EnumObjects(m_folder, enumFlags, &enumerator, extra, userValue);
   }
@@ -220,8 +217,6 @@ int FileListView::Browse(ShellItem* folder, DWORD flags, DWORD sortKind, uintptr
     }
     enumerator->Release();
   }
-  if (m_folder)
-    m_folder->name[m_pathLength] = 0;
   SetMarkMode(2);
   SetCount(flags);
   if (m_items.count > 0 && !(flags & kBrowseNoSort))
@@ -396,6 +391,8 @@ void FileListView::ResolveType(ShellItem* item) {
   // has room for the longest path: no allocation per row.
   const size_t nameLength = wcslen(item->name);
   if (m_appendAt + nameLength < kMaxFolderPath) {
+    if (m_appendAt > m_pathLength)
+      m_folder->name[m_pathLength] = u'\\';
     std::memcpy(m_folder->name + m_appendAt, item->name, (nameLength + 1) * sizeof(WCHAR));
     item->folder->ResolveTypeInfo(item, m_folder);
   }

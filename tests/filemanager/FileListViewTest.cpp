@@ -149,6 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"TypeAscending", {2}, {u"..", u"A", u"b", u"M.mp3", u"a.txt", u"z.wav"}}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
+TEST_F(FileListViewTest, RowsAboutToBeDrawnGetTheTypesOfTheirOwnFiles) {
+  // Files without extension, programs and folders are typed by their path.
+  MakeWorkFolder();
+  ASSERT_TRUE(MakeFile(u"\\Work\\noext"));
+  ASSERT_TRUE(MakeFile(u"\\Work\\tool.exe"));
+  Browse(u"\\Work");
+  UpdateWindow(m_view->Window());
+  for (const char16_t* name : {u"A", u"a.txt", u"noext", u"tool.exe", u"z.wav"}) {
+    ShellItem* row = m_view->GetItem(Row(name));
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_NE(row->icon, kIconUnresolved) << name;
+    ItemPtr alone = Item((u"\\Work\\" + std::u16string(name)).c_str());
+    alone->folder->ResolveTypeInfo(alone.get(), alone.get());
+    EXPECT_EQ(row->icon, alone->icon) << name;
+    EXPECT_EQ(std::u16string(row->typeName), std::u16string(alone->typeName)) << name;
+  }
+}
+
 TEST_F(FileListViewTest, SortMessagesKeepTheFocusedItemAndReportTheKind) {
   MakeWorkFolder();
   Browse(u"\\Work");
