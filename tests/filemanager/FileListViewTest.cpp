@@ -571,7 +571,7 @@ TEST_F(FileListViewTest, StripedColouredRowsOnScreen) {
   SetState(3, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
   SetFocus(list);
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("filelist-striped", 0xfc125d296d362241ull);
+  testing_support::ExpectScreen("filelist-striped", 0xde339e304f1153e8ull);
 }
 
 }  // namespace
