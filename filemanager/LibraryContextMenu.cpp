@@ -449,6 +449,9 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
     int done = RunItem(operation, command, path, item->attributes, destination, insertAt, &stop);
+    // A cancelled item is not done: the operation stopped halfway through it.
+    if (done > 0 && m_state.cancelled)
+      done = 0;
     if (done < 0) {
       unknown = TRUE;
       break;
@@ -518,7 +521,7 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         ShowActionFailed(IDS_FM_SAME_FOLDER, nullptr, nullptr, FALSE);
         return 0;
       }
-      if (!operation.Walk(path, target, &FileOp::MoveOne))
+      if (!operation.Walk(path, target, &FileOp::MoveOne) || m_state.cancelled)
         return 0;
       if (recycled && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         ForgetRecycled(path);
@@ -529,12 +532,12 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
     case kCmdCreateProgramShortcut:
       return operation.CreateShortcut(path, destination, command == kCmdCreateProgramShortcut);
     case kCmdDelete:
-      if (!operation.DeleteItem(path, recycled))
+      if (!operation.DeleteItem(path, recycled) || m_state.cancelled)
         return 0;
       m_state.Notify(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;
     case kCmdRestore:
-      if (!RestoreRecycled(operation, path))
+      if (!RestoreRecycled(operation, path) || m_state.cancelled)
         return 0;
       m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;

@@ -290,3 +290,13 @@
 #define IDS_VAS 30149
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
+
+// The progress window: dialog 244 with soft-key bar 704.
+#define IDD_PROGRESS 244
+#define IDC_PROGRESS_TITLE 245
+#define IDC_PROGRESS_LINE1 246
+#define IDC_PROGRESS_LINE2 247
+#define IDC_PROGRESS_TOTAL 248
+#define IDC_PROGRESS_FILE 249
+#define IDC_PROGRESS_SPEED 250
+#define IDM_PROGRESS 704
