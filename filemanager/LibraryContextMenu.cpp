@@ -4,11 +4,13 @@
 
 #include "filemanager/ActionFailed.h"
 #include "filemanager/FileOp.h"
+#include "filemanager/FormatCardDialog.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/RecycleOperations.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
 #include "filemanager/ShellLibrary.h"
+#include "filemanager/ShowProperties.h"
 #include "filemanager/SystemUtilities.h"
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/GeneralHelpers.h"
@@ -370,10 +372,18 @@ HRESULT LibraryContextMenu::RunSingleStep(UINT command, uintptr_t argument, BOOL
       return RunMoveAs(argumentItem);
     case kCmdEmptyRecycleBin:
       return EmptyBin();
-    case kCmdProperties:
+    case kCmdProperties: {
+      // Without items the argument item's own properties.
+      ShellItem* single = const_cast<ShellItem*>(argumentItem);
+      BOOL own = m_state.count > 0;
+      if (!own && !single)
+        return kFailed;
+      return ShowProperties(m_state.owner, own ? m_state.count : 1, own ? m_state.items : &single) ? 0 : kFailed;
+    }
     case kCmdFormat:
-      // FIXME: the properties and format dialogs come with the dialog framework.
-      return kFailed;
+      if (m_state.count != 1 || !FullPath(First(), path))
+        return kFailed;
+      return ShowFormatCard(m_state.owner, &m_state, path) ? 0 : kFailed;
     default:
       *handled = FALSE;
       return 0;

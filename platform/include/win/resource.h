@@ -83,3 +83,6 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
 #endif
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The sound of a box type (MB_OK, MB_ICONHAND, ...); the device has no
+// system sounds, so it stays silent. TRUE.
+BOOL MessageBeep(UINT type);

@@ -310,6 +310,11 @@ void ClearMessageBoxes() { Log().Clear(); }
 
 }  // namespace device
 
+// ------------------------------------------------------------ MessageBeep
+BOOL MessageBeep(UINT) {
+  return TRUE;
+}
+
 // ------------------------------------------------------------ MessageBoxW
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   // A null caption shows the platform's "Error", as the real one does.
