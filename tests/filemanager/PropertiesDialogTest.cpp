@@ -2,6 +2,7 @@
 // attribute boxes, space of a card) and what Done writes; the Format Flash
 // Card dialog with its question answered both ways, and a failed format.
 
+#include "filemanager/ContextMenu.h"
 #include "filemanager/FormatCardDialog.h"
 #include "filemanager/PropertiesDialog.h"
 #include "filemanager/ShowProperties.h"
@@ -259,6 +260,44 @@ TEST_F(PropertiesDialogTest, ACardShowsItsSpaceAndContents) {
   EXPECT_FALSE(shown.texts[IDC_PROP_FREE].empty());
 }
 
+// The command object on one item: its result, with the dialog driven by act.
+HRESULT InvokeOn(const char16_t* path, UINT command, HWND owner, Act act) {
+  ItemPtr item(MakeItemFromPath(path));
+  ShellItem* array[] = {item.get()};
+  void* object = nullptr;
+  DWORD flags = 0;
+  if (!item || item->folder->GetUiObjectOf(owner, 1, array, MakeUiObjectId(kUiContextMenu), &flags, &object) != 0)
+    return -2;
+  ContextMenu* menu = static_cast<ContextMenu*>(object);
+  HRESULT result = Drive(act, [&] { return static_cast<int>(menu->InvokeCommand(command, 0, 0)); });
+  menu->Release();
+  return result;
+}
+
+TEST_F(PropertiesDialogTest, ARecycledFileShowsWhereItCameFrom) {
+  ASSERT_TRUE(MakeFile(u"\\Work\\gone.wav", 10));
+  EXPECT_EQ(InvokeOn(u"\\Work\\gone.wav", kCmdDelete, owner.Handle(), [](HWND) { return true; }), 0);
+  ASSERT_TRUE(shell_test::Exists(u"\\~Recycled\\gone.wav"));
+  std::vector<ShellItem*> items = Items({u"\\~Recycled\\gone.wav"});
+  items[0]->attributes |= kItemRecycled;  // as the bin's listing marks it
+  Shown shown;
+  Drive(SetBoxesAndPress(&shown, {}, IDCANCEL), [&] { return ShowProperties(owner.Handle(), 1, items.data()); });
+  EXPECT_TRUE(shown.visible[IDC_PROP_CONTAINS]);
+  EXPECT_EQ(shown.texts[IDC_PROP_CONTAINS], u"\\Work\\gone.wav");
+  EXPECT_EQ(shown.texts[IDC_PROP_TYPE], u"Recycle Bin file");
+}
+
+TEST_F(PropertiesDialogTest, PropertiesThroughTheCommandObjectSucceedOnlyWithAWrite) {
+  ASSERT_TRUE(MakeFile(u"\\Work\\a.wav", 10));
+  Shown shown;
+  EXPECT_EQ(InvokeOn(u"\\Work\\a.wav", kCmdProperties, owner.Handle(), SetBoxesAndPress(&shown, {}, kDoneCommand)),
+            static_cast<HRESULT>(0x80004005));
+  EXPECT_EQ(InvokeOn(u"\\Work\\a.wav", kCmdProperties, owner.Handle(),
+                     SetBoxesAndPress(&shown, {{IDC_PROP_HIDDEN, BST_CHECKED}}, kDoneCommand)),
+            0);
+  EXPECT_TRUE(GetFileAttributesW(u"\\Work\\a.wav") & FILE_ATTRIBUTE_HIDDEN);
+}
+
 // --- Format Flash Card ------------------------------------------------------------
 
 struct BoxScript {
@@ -346,6 +385,18 @@ TEST_F(FormatCardTest, NoAndAFailedFormatEndWithoutSuccessAndLoseNothing) {
   ASSERT_TRUE(device::InsertCard(u"Other", 0, &error)) << error;
   EXPECT_TRUE(shell_test::Exists(u"\\Other\\old.wav"));
   EXPECT_TRUE(owner.notices.empty());
+}
+
+TEST_F(FormatCardTest, TheCommandObjectFormatsTheCardItem) {
+  BoxScript yes = {IDYES, false};
+  device::SetMessageBoxAnswer(AnswerBox, &yes);
+  Act press = [](HWND dialog) {
+    PostMessageW(dialog, WM_COMMAND, IDC_FORMAT_START, 0);
+    return true;
+  };
+  EXPECT_EQ(InvokeOn(u"\\Other", kCmdFormat, owner.Handle(), press), 0);
+  EXPECT_FALSE(shell_test::Exists(u"\\Other\\old.wav"));
+  EXPECT_TRUE(shell_test::Exists(u"\\Card\\keep.wav"));
 }
 
 TEST_F(FormatCardTest, AnUnknownCardPreselectsTheFirstAndNoCardEndsAtOnce) {
