@@ -496,6 +496,14 @@ int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCH
 }
 
 // -1 for a command that has no per-item action.
+// A cancelled item failed; a folder that the operation left halfway
+// through has changed all the same.
+int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
+  if (folder)
+    m_state.Notify(kEventFolderChanged, path, nullptr);
+  return 0;
+}
+
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
                                 WCHAR* destination, size_t insertAt, BOOL* stop) {
   BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -531,8 +539,10 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         ShowActionFailed(IDS_FM_SAME_FOLDER, nullptr, nullptr, FALSE);
         return 0;
       }
-      if (!operation.Walk(path, target, &FileOp::MoveOne) || m_state.cancelled)
+      if (!operation.Walk(path, target, &FileOp::MoveOne))
         return 0;
+      if (m_state.cancelled)
+        return NotifyCancelledFolder(folder || archive, path);
       if (recycled && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         ForgetRecycled(path);
       m_state.Notify(folder || archive ? kEventFolderChanged : kEventFileGone, path, nullptr);
@@ -542,8 +552,10 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
     case kCmdCreateProgramShortcut:
       return operation.CreateShortcut(path, destination, command == kCmdCreateProgramShortcut);
     case kCmdDelete:
-      if (!operation.DeleteItem(path, recycled) || m_state.cancelled)
+      if (!operation.DeleteItem(path, recycled))
         return 0;
+      if (m_state.cancelled)
+        return NotifyCancelledFolder(folder, path);
       m_state.Notify(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;
     case kCmdRestore:

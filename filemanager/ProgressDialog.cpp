@@ -106,8 +106,6 @@ BOOL ProgressDialog::OnInitDialog() {
   m_line2 = GetDlgItem(m_hwnd, IDC_PROGRESS_LINE2);
   m_title = GetDlgItem(m_hwnd, IDC_PROGRESS_TITLE);
   m_speed = GetDlgItem(m_hwnd, IDC_PROGRESS_SPEED);
-  m_cancelItem = GetDlgItem(m_hwnd, IDCANCEL);
-  m_landscape = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
   if (m_fileBar && !m_hasFileBar)
     ShowWindow(m_fileBar, SW_HIDE);
   SetItemBold(IDC_PROGRESS_TITLE);

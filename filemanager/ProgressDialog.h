@@ -50,10 +50,8 @@ class ProgressDialog : public Dialog {
   HWND m_line2 = nullptr;
   HWND m_title = nullptr;
   HWND m_speed = nullptr;
-  HWND m_cancelItem = nullptr;
   BOOL m_hasFileBar = FALSE;
   BOOL m_cancelled = FALSE;
-  BOOL m_landscape = FALSE;
   int m_lineWidth;      // characters of a line's text
   WCHAR* m_lineBuffer;  // owned, m_lineChars characters
   int m_lineChars;

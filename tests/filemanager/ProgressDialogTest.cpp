@@ -333,6 +333,7 @@ TEST_P(ProgressCancel, ACancelAtAnyFileCallLosesNothing) {
   unsigned cancelled = 0;  // runs that the cancel ended with a failure
   for (CancelPoint point = {1, false};; point = {point.at + 1, false}) {
     Reset();
+    owner.notices.clear();
     std::map<std::u16string, std::string> before = RootsCensus();
     device::SetFileCallHook(PressCancel, &point);
     HRESULT result = Run(owner);
@@ -343,10 +344,13 @@ TEST_P(ProgressCancel, ACancelAtAnyFileCallLosesNothing) {
                               << std::string(lost[0].begin(), lost[0].end());
     EXPECT_EQ(FindWindowW(nullptr, u"Progress"), nullptr) << "the window outlived its operation";
     // A cancel fails the command; one pressed after its last step comes too late.
-    if (point.pressed && result == kFailed)
+    if (point.pressed && result == kFailed) {
       ++cancelled;
-    else
-      EXPECT_TRUE(result == 0 && GetParam().complete()) << "call " << point.at << " result " << result << " pressed " << point.pressed;
+      for (const auto& notice : owner.notices)
+        EXPECT_FALSE(notice.item1 == u"\\Work\\src" && notice.event == kEventFolderGone) << "reported gone, still there";
+    } else {
+      EXPECT_TRUE(result == 0 && GetParam().complete()) << "call " << point.at << " result " << result;
+    }
     if (calls < point.at)
       break;
     ASSERT_LT(point.at, 5000u) << "the operation does not end";
