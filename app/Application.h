@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 
 class BookmarkStore;
+class ScheduleManager;
 
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
@@ -59,11 +60,9 @@ class Application {
   const WCHAR* GetWindowClassName() const { return m_appId; }
   HWND GetMainWindow() const { return m_mainWindow; }
 
-  // Acts on a command line: the one the program was started with, or one a
-  // later start handed over. The text is kept (GetCommandLineText) for the
-  // command-line interpreter; "-exit" closes the main window.
-  void ExecuteCommandLine(const WCHAR* text);
-  const WCHAR* GetCommandLineText() const { return m_commandLine; }
+  // Made on first use with the Record and Play action types registered,
+  // released by Shutdown; null when it cannot be made.
+  ScheduleManager* GetScheduler();
   // The main window tells that it is gone.
   void MainWindowClosed() { m_mainWindow = nullptr; }
 
@@ -71,6 +70,7 @@ class Application {
   BOOL StartMainWindow(const WCHAR* commandLine);
   void WriteFirstStartValues();
   void SaveBookmarks();
+  [[nodiscard]] BOOL RegisterEventTypes();
 
   HINSTANCE m_instance;
   WCHAR m_appId[64];
@@ -78,10 +78,10 @@ class Application {
   WCHAR m_keyPath[MAX_PATH];
   WCHAR m_keyName[MAX_PATH];
   WCHAR m_bookmarksPath[MAX_PATH];
-  WCHAR m_commandLine[kMaxCommandLineChars];
   HWND m_mainWindow;
   BYTE m_powerOffAfterExit;
   BookmarkStore* m_bookmarkStore;
+  ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
 };
 
