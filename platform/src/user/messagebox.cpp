@@ -13,6 +13,7 @@
 #include <vocel/testhooks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -296,6 +297,8 @@ int AnswerByUser(const device::MessageBoxRecord& record) {
   return result > 0 ? static_cast<int>(result) : DefaultButton(record.type);
 }
 
+std::atomic<unsigned> s_beeps{0};
+
 }  // namespace
 
 namespace device {
@@ -308,12 +311,9 @@ std::vector<MessageBoxRecord> MessageBoxes() { return Log().Boxes(); }
 
 void ClearMessageBoxes() { Log().Clear(); }
 
-}  // namespace device
+unsigned BeepCount() { return s_beeps.load(); }
 
-// ------------------------------------------------------------ MessageBeep
-BOOL MessageBeep(UINT) {
-  return TRUE;
-}
+}  // namespace device
 
 // ------------------------------------------------------------ MessageBoxW
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -328,4 +328,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (ScreenIsHeadless())
     return DefaultButton(type);
   return AnswerByUser(box);
+}
+
+// ------------------------------------------------------------ MessageBeep
+BOOL MessageBeep(UINT) {
+  s_beeps.fetch_add(1);
+  return TRUE;
 }
