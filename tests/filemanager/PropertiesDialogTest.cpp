@@ -407,7 +407,9 @@ TEST_F(FormatCardTest, AnUnknownCardPreselectsTheFirstAndNoCardEndsAtOnce) {
   std::string error;
   ASSERT_TRUE(device::ApplyCardSetting("", &error)) << error;
   CommandState state;
+  unsigned beeps = device::BeepCount();
   EXPECT_EQ(ShowFormatCard(owner.Handle(), &state, u"\\Card"), 0);
+  EXPECT_EQ(device::BeepCount(), beeps + 1) << "no card: a stop beep";
 }
 
 }  // namespace
