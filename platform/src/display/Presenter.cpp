@@ -7,6 +7,7 @@
 #include "gdi/ScreenSurface.h"
 #include "user/user_private.h"
 
+#include <vocel/deviceprocess.h>
 #include <vocel/input.h>
 
 #include <algorithm>
@@ -235,6 +236,8 @@ void StopAtExit() {
 }
 
 bool DisplayWanted() {
+  if (device::RunsWithoutScreen())
+    return false;
   const char* choice = std::getenv("VOCEL_DISPLAY");
   return !choice || std::strcmp(choice, "none") != 0;
 }

@@ -9,6 +9,7 @@
 #include "user/user_private.h"
 
 #include <vocel/device.h>
+#include <vocel/deviceprocess.h>
 #include <vocel/input.h>
 
 #include <algorithm>
@@ -166,6 +167,8 @@ bool ReadRequest(int socket, WireRequest* request, std::vector<char>* payload) {
 // A process with a visible window ranks by its last activation, above
 // those whose windows are all hidden (0); -1 without any window.
 WireReply ServeScreenInfo() {
+  if (device::RunsWithoutScreen())
+    return Answer(0, -1);
   std::lock_guard<std::mutex> guard(user::State().lock);
   int64_t rank = -1;
   for (HWND each : user::State().topLevel) {
