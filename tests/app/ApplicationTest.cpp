@@ -400,7 +400,7 @@ TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
     EXPECT_EQ(table[i].command, kExpected[i].command);
     EXPECT_EQ(table[i].nameId, kExpected[i].name);
     EXPECT_EQ(table[i].defaultKey, kExpected[i].defaultKey);
-    EXPECT_EQ(table[i].reserved, 0u);
+    EXPECT_EQ(table[i].icon, 0u);
   }
 }
 

@@ -49,11 +49,14 @@ std::string ProgramPath(const char* program) {
 }
 
 // Standard input and output go nowhere; the process's reports (and those of
-// the programs it starts) go to its log in the run folder.
+// the programs it starts) go to its log in the run folder. It keeps no other
+// descriptor of its starter: a pipe it held open would never end for the
+// starter's reader.
 bool SetUpFiles(posix_spawn_file_actions_t* actions, const std::string& log) {
   return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
          posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-         posix_spawn_file_actions_addopen(actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644) == 0;
+         posix_spawn_file_actions_addopen(actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644) == 0 &&
+         posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
 // Runs the program and waits for its first process, which ends as soon as

@@ -7,6 +7,7 @@
 #include "gdi/ScreenSurface.h"
 #include "user/user_private.h"
 
+#include <vocel/devicepower.h>
 #include <vocel/deviceprocess.h>
 #include <vocel/input.h>
 
@@ -32,6 +33,8 @@ namespace {
 constexpr int kFrameMs = 16;
 // Share of the desktop a new window may take.
 constexpr int kDesktopPercent = 85;
+// How often the thread looks whether the device was switched off or on.
+constexpr int kPowerLookMs = 250;
 
 int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
 
@@ -46,6 +49,8 @@ class Presenter {
   void Handle(const HostEvent& event);
   void HandleKey(const HostEvent& event);
   void HandleText(const std::string& utf8);
+  // Whether the device's power state changed since the last look.
+  bool PowerChanged();
   void Show();
 
   SdlVideo m_video;
@@ -53,6 +58,8 @@ class Presenter {
   Placement m_placement = {1, 0, 0};
   uint64_t m_shownGeneration = ~uint64_t{0};
   std::vector<uint16_t> m_frame;
+  bool m_off = false;
+  int m_sincePowerLookMs = 0;
   // Device keys held down, by the host key that pressed them, so that a
   // release lets go of the same key whatever the modifiers did meanwhile.
   std::unordered_map<int, UINT> m_heldKeys;
@@ -116,17 +123,31 @@ void Presenter::ShowUntilStopped() {
       redraw = redraw || event.kind == HostEvent::Kind::Redraw;
       Handle(event);
     }
-    if (redraw || gdi::ScreenGeneration() != m_shownGeneration)
+    if (PowerChanged() || redraw || gdi::ScreenGeneration() != m_shownGeneration)
       Show();
   }
 }
 
+bool Presenter::PowerChanged() {
+  m_sincePowerLookMs += kFrameMs;
+  if (m_sincePowerLookMs < kPowerLookMs)
+    return false;
+  m_sincePowerLookMs = 0;
+  const bool off = device::CurrentPowerState() == device::PowerState::Suspended;
+  const bool changed = off != m_off;
+  m_off = off;
+  return changed;
+}
+
+// While the device is off its screen is dark.
 void Presenter::Show() {
   m_shownGeneration = gdi::ScreenGeneration();
   int width = 0;
   int height = 0;
   if (!gdi::CopyScreen(&m_frame, &width, &height))
     return;
+  if (m_off)
+    std::fill(m_frame.begin(), m_frame.end(), 0);
   int windowWidth = 0;
   int windowHeight = 0;
   m_video.WindowSize(&windowWidth, &windowHeight);
@@ -136,6 +157,11 @@ void Presenter::Show() {
 }
 
 void Presenter::Handle(const HostEvent& event) {
+  // A key or a tap switches a device that is off on, and does nothing else.
+  if (m_off && (event.kind == HostEvent::Kind::ButtonDown || event.kind == HostEvent::Kind::KeyDown)) {
+    device::SwitchPower(device::PowerState::On);
+    return;
+  }
   const POINT point = ScreenPointOf(m_placement, event.x, event.y);
   switch (event.kind) {
     case HostEvent::Kind::ButtonDown:

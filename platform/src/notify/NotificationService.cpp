@@ -103,7 +103,7 @@ class RootWatch {
 
 void Fire(const StoredNotification& notification) {
   if (CurrentPowerState() == PowerState::Suspended) {
-    SetPowerState(PowerState::On);
+    SwitchPower(PowerState::On);
     Report("woke the device for %s", platform::ToUtf8(notification.application));
   }
   std::vector<WCHAR> commandLine(notification.arguments.begin(), notification.arguments.end());

@@ -1,4 +1,4 @@
-// "vdevice notify list | start | clear <handle>" and "vdevice power [on|suspend]".
+// "vdevice notify list | start | clear <handle>".
 
 #include "NotifyCommand.h"
 
@@ -6,7 +6,6 @@
 #include "notify/NotificationStore.h"
 #include "text/Utf.h"
 
-#include <vocel/devicepower.h>
 #include <vocel/notifyservice.h>
 
 #include <notify.h>
@@ -83,18 +82,4 @@ int RunNotifyCommand(int argc, char** argv) {
   if (command == "clear" && argc == 2)
     return Clear(argv[1]);
   return kUsage;
-}
-
-int RunPowerCommand(int argc, char** argv) {
-  if (argc == 0) {
-    std::printf("%s\n", device::CurrentPowerState() == device::PowerState::Suspended ? "suspended" : "on");
-    return kDone;
-  }
-  const std::string state = argv[0];
-  if (argc != 1 || (state != "on" && state != "suspend"))
-    return kUsage;
-  if (device::SetPowerState(state == "on" ? device::PowerState::On : device::PowerState::Suspended))
-    return kDone;
-  std::fprintf(stderr, "vdevice power: cannot write the power state\n");
-  return kFailed;
 }

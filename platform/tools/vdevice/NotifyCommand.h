@@ -1,8 +1,6 @@
-// "vdevice notify ..." and "vdevice power ...": the notification store and
-// service, and the device's power state.
+// "vdevice notify ...": the notification store and service.
 #pragma once
 
 // argv[0] is the sub-command. Returns the process exit code: 0 done, 1 a
 // store or host error (reported on stderr), 2 bad usage.
 int RunNotifyCommand(int argc, char** argv);
-int RunPowerCommand(int argc, char** argv);

@@ -16,7 +16,10 @@
 //                                     duration: <n>[s|m|h|d])
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
-//   vdevice power [on | suspend]      the device's power state
+//   vdevice power [on | off | state]  the device's power state ("suspend" is "off")
+//   vdevice boot                      boots the device: services, shell, start-up folder
+//   vdevice button N [hold MS]        presses application button N (1-15) or a key
+//   vdevice services                  the running services: name, device name, library
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
 //   vdevice [--pid N] drag X1 Y1 X2 Y2
@@ -30,6 +33,7 @@
 // to process N); key names are listed in the README.
 
 #include "CardCommand.h"
+#include "DeviceCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
 #include "RegCommand.h"
@@ -56,7 +60,8 @@ int Usage() {
                "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
-               "       vdevice power [on | suspend]\n"
+               "       vdevice power [on | off | state] | boot | services\n"
+               "       vdevice button N|NAME [hold MS]\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
@@ -107,5 +112,11 @@ int main(int argc, char** argv) {
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
+  else if (command == "boot")
+    result = RunBootCommand(argc - 2, argv + 2);
+  else if (command == "button" && argc >= 3)
+    result = RunButtonCommand(argc - 2, argv + 2);
+  else if (command == "services")
+    result = RunServicesCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
 }
