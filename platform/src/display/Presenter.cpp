@@ -5,11 +5,13 @@
 #include "display/KeyMap.h"
 #include "display/SdlVideo.h"
 #include "gdi/ScreenSurface.h"
+#include "user/Input.h"
 #include "user/user_private.h"
 
 #include <vocel/devicepower.h>
 #include <vocel/deviceprocess.h>
 #include <vocel/input.h>
+#include <vocel/shell.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +66,35 @@ class Presenter {
   // release lets go of the same key whatever the modifiers did meanwhile.
   std::unordered_map<int, UINT> m_heldKeys;
 };
+
+// A held key whose press went to the device's buttons, not to this program.
+constexpr UINT kPressedElsewhere = ~0u;
+
+// An application button that no window of this program took is the
+// device's: another program may hold it, else the shell starts the command
+// mapped to it.
+bool IsDeviceButton(UINT key) {
+  if (key < 0xC1 || key > 0xCF)
+    return false;
+  user::HotKeyMatch match;
+  return !(user::FindHotKey(key, MOD_WIN, false, &match) && IsWindow(match.window));
+}
+
+void* PressDeviceButtonThread(void* key) {
+  DWORD process = 0;
+  device::PressButton(static_cast<UINT>(reinterpret_cast<uintptr_t>(key)), 0, &process);
+  return nullptr;
+}
+
+// On a thread of its own: the press may start the shell and wait for it.
+void PressDeviceButton(UINT key) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  pthread_create(&thread, &attributes, PressDeviceButtonThread, reinterpret_cast<void*>(static_cast<uintptr_t>(key)));
+  pthread_attr_destroy(&attributes);
+}
 
 // Closing the desktop window asks the program's main windows to close.
 void CloseMainWindows() {
@@ -192,7 +223,8 @@ void Presenter::HandleKey(const HostEvent& event) {
   if (event.kind == HostEvent::Kind::KeyUp) {
     auto held = m_heldKeys.find(event.scanCode);
     if (held != m_heldKeys.end()) {
-      device::InjectKey(held->second, false);
+      if (held->second != kPressedElsewhere)
+        device::InjectKey(held->second, false);
       m_heldKeys.erase(held);
     }
     return;
@@ -203,8 +235,13 @@ void Presenter::HandleKey(const HostEvent& event) {
     key = held->second;  // auto-repeat of the key it pressed
   else
     key = DeviceKeyOf(event.keyCode, event.modifiers);
-  if (!key)
+  if (!key || key == kPressedElsewhere)
     return;
+  if (held == m_heldKeys.end() && IsDeviceButton(key)) {
+    m_heldKeys[event.scanCode] = kPressedElsewhere;
+    PressDeviceButton(key);
+    return;
+  }
   m_heldKeys[event.scanCode] = key;
   device::InjectKey(key, true);
 }
