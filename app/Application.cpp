@@ -1,7 +1,9 @@
 #include "app/Application.h"
 
 #include <cstring>
+#include <new>
 
+#include "app/BookmarkStore.h"
 #include "app/SettingsStore.h"
 #include "app/StartupWindow.h"
 #include "app/SystemIntegration.h"
@@ -86,9 +88,34 @@ Application::Application()
       m_commandLine(),
       m_mainWindow(nullptr),
       m_buttons(nullptr),
-      m_powerOffAfterExit(0) {}
+      m_powerOffAfterExit(0),
+      m_bookmarkStore(nullptr) {}
 
-Application::~Application() = default;
+// The store is written only by Shutdown; an application ended otherwise
+// (a test) frees it unwritten.
+Application::~Application() {
+  delete m_bookmarkStore;
+}
+
+BookmarkStore* Application::GetBookmarkStore() {
+  if (!m_bookmarkStore) {
+    BookmarkStore* store = new (std::nothrow) BookmarkStore();
+    if (!store || !store->Load(m_bookmarksPath)) {
+      delete store;
+      return nullptr;
+    }
+    m_bookmarkStore = store;
+  }
+  return m_bookmarkStore;
+}
+
+void Application::SaveBookmarks() {
+  if (!m_bookmarkStore)
+    return;
+  m_bookmarkStore->SaveAndClose();
+  delete m_bookmarkStore;
+  m_bookmarkStore = nullptr;
+}
 
 void Application::BuildPaths() {
   m_keyPath[0] = m_keyName[0] = m_bookmarksPath[0] = 0;
@@ -196,8 +223,8 @@ void Application::MessageLoop() {
 }
 
 void Application::Shutdown(BOOL failed) {
-  // The bookmark store and the scheduler, created on first use, are saved
-  // and released here once they exist.
+  // The scheduler, created on first use, is released here once it exists.
+  SaveBookmarks();
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);

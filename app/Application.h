@@ -9,6 +9,8 @@
 #include "app/SingleInstance.h"
 #include "foundation/HwKeyManagerBase.h"
 
+class BookmarkStore;
+
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
 
@@ -44,6 +46,9 @@ class Application {
   const WCHAR* GetRegistryKeyPath() const { return m_keyPath; }
   const WCHAR* GetAppKeyName() const { return m_keyName; }
   const WCHAR* GetBookmarksPath() const { return m_bookmarksPath; }
+  // Created and loaded from the bookmarks path on first use, written and
+  // freed by Shutdown; null when it cannot be made.
+  BookmarkStore* GetBookmarkStore();
   const WCHAR* GetTitle() const { return m_appTitle; }
   const WCHAR* GetWindowClassName() const { return m_appId; }
   HWND GetMainWindow() const { return m_mainWindow; }
@@ -60,6 +65,7 @@ class Application {
  private:
   BOOL StartMainWindow(const WCHAR* commandLine);
   void WriteFirstStartValues();
+  void SaveBookmarks();
 
   HINSTANCE m_instance;
   WCHAR m_appId[64];
@@ -71,6 +77,7 @@ class Application {
   HWND m_mainWindow;
   HwKeyManagerBase* m_buttons;
   BYTE m_powerOffAfterExit;
+  BookmarkStore* m_bookmarkStore;
   SingleInstance m_singleInstance;
 };
 

@@ -158,6 +158,8 @@ size_t RecordedLength(const WCHAR* folders) {
 
 RecordingPath::RecordingPath() : m_path(), m_createdFolders(), m_claimed(FALSE) {}
 
+RecordingPath TheRecordingPath;
+
 BOOL RecordingPath::Prepare(const RecordingPathRequest& request) {
   if (!request.file && (!request.folder || !request.namePattern || !request.extension))
     return FALSE;

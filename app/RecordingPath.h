@@ -80,6 +80,9 @@ class RecordingPath {
   BOOL m_claimed;  // m_path was claimed by MakeUniqueName
 };
 
+// The program's one recording path, used by the transport controller.
+extern RecordingPath TheRecordingPath;
+
 // Free bytes of the storage that holds path: its storage card, or the main
 // store. 0 when it cannot be told (a path without '\', a failed query), so
 // that a check for enough room never passes on an unknown; 0xFFFFFFFF for

@@ -62,7 +62,8 @@ BOOL IsFolderEmpty(const WCHAR* path) {
   if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
     return TRUE;
   WCHAR pattern[MAX_PATH];
-  JoinPath(pattern, path, u"*");
+  if (!JoinChild(pattern, path, u"*"))
+    return FALSE;  // a cut pattern would search another folder
   FileFinder finder;
   for (BOOL more = finder.First(pattern); more; more = finder.Next()) {
     if (!IsDotEntry(finder.findData.cFileName))

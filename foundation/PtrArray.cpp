@@ -72,6 +72,19 @@ bool PtrArray::Append(void* item) {
   return true;
 }
 
+bool PtrArray::AppendKeeping(void* item) {
+  const int oldCount = count;
+  const int oldCapacity = capacity;
+  void* grown = GrowArray(growStep, items, 1, sizeof(void*), &count, &capacity);
+  if (!grown) {
+    capacity = oldCapacity;  // the old storage is still ours
+    return false;
+  }
+  items = static_cast<void**>(grown);
+  items[oldCount] = item;
+  return true;
+}
+
 void PtrArray::Clear() {
   if (items && !borrowed) {
     if (destroyItem) {

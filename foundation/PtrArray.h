@@ -47,6 +47,9 @@ struct PtrArray {
   void** Add(int n);
   // Appends one pointer; false (and an emptied list) when the list cannot grow.
   bool Append(void* item);
+  // Appends one pointer; false with the list as it was when it cannot grow,
+  // for lists whose elements others still point at.
+  bool AppendKeeping(void* item);
   void Clear();
 
   void* At(int index) const { return index >= 0 && index < count ? items[index] : nullptr; }

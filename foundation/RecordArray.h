@@ -38,6 +38,20 @@ struct RecordArray {
     return items + oldCount;
   }
 
+  // Address of the first of n new, zeroed records, or null with the list as
+  // it was, for lists whose records others still point at.
+  T* AddKeeping(int n) {
+    const int oldCount = count;
+    const int oldCapacity = capacity;
+    void* grown = GrowArray(growStep, items, n, sizeof(T), &count, &capacity);
+    if (!grown) {
+      capacity = oldCapacity;  // the old storage is still ours
+      return nullptr;
+    }
+    items = static_cast<T*>(grown);
+    return items + oldCount;
+  }
+
   void Clear() {
     if (items && !borrowed) {
       if (destroyItem) {

@@ -136,3 +136,12 @@ void FreeLanguage() {
     FreeLibrary(ResourceInstance);
   ResourceInstance = nullptr;
 }
+
+HICON SetDlgItemIcon(HWND dialog, int itemId, UINT iconId) {
+  HWND item = GetDlgItem(dialog, itemId);
+  if (!item)
+    return nullptr;
+  HICON icon = LoadIconW(ExeInstance, MAKEINTRESOURCEW(iconId));
+  SendMessageW(item, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  return icon;
+}

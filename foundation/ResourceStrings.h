@@ -32,6 +32,11 @@ WCHAR* LoadResString(UINT id, WCHAR* buffer, int bufferChars, HINSTANCE module =
 // flags 0x10-0x30, else 711 ("ERROR"). Returns the box's result.
 int ShowMessageBox(HWND owner, UINT boxFlags, UINT captionId, UINT textId, ...);
 
+// Loads icon iconId of ExeInstance into the static control itemId
+// (STM_SETIMAGE, IMAGE_ICON) and answers it; null, doing nothing, when the
+// dialog has no such item.
+HICON SetDlgItemIcon(HWND dialog, int itemId, UINT iconId);
+
 // Reads the language id (value LangID under HKLM "Software\Tarvo\<appKeyName>")
 // and loads the language module "<program folder>\<moduleName>.<id>.mui",
 // falling back to the 0409 module and then to the program's own resources.

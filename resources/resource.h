@@ -8,8 +8,10 @@
 #define IDS_CAPTION_ERROR 711
 #define IDS_LANGUAGE_NAME 712
 
-// Soft keys.
+// Soft keys, and the soft-key bars of the small dialogs.
 #define IDS_DONE 702
+#define IDR_MENUBAR_DONE_CANCEL 699
+#define IDR_MENUBAR_DONE 705
 
 // Transport commands that hardware keys can be assigned to.
 #define IDS_CMD_START_PAUSE_REC 13050

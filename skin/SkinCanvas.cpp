@@ -31,6 +31,15 @@ inline uint16_t Blend565(uint16_t s, uint16_t d, int k) {
   return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
 
+// Blend565 with its exact ends taken without arithmetic.
+inline uint16_t BlendPixel(uint16_t s, uint16_t d, int k) {
+  if (k == 0)
+    return s;
+  if (k == 255)
+    return d;
+  return Blend565(s, d, k);
+}
+
 void DestroyLayer(void* element) { FreeCanvasBitmap(&static_cast<CanvasLayer*>(element)->maskBits); }
 
 void DestroyImage(void* element) {
@@ -287,7 +296,9 @@ void SkinCanvas::DrawImage(SkinElement* owner, int id, const RECT* dst, const PO
 }
 
 // Blends straight into the canvas pixels; callers pass rectangles already cut
-// to the area being repainted.
+// to the area being repainted. Transparency 0 gives the source and 255 the
+// canvas exactly, so those pixels skip the arithmetic (masks and alpha
+// pictures are mostly one or the other).
 void SkinCanvas::BlendRect(const CanvasImage& image, const CanvasLayer& layer, int x0, int y0, int width, int height,
                            int sx0, int sy0, int mx0, int my0, int fade) {
   const bool hasAlpha = image.alphaBits.bits != nullptr;
@@ -297,16 +308,17 @@ void SkinCanvas::BlendRect(const CanvasImage& image, const CanvasLayer& layer, i
     const uint16_t* source = Row16(image.color, sy0 + j) + sx0;
     const BYTE* alpha = hasAlpha ? Row8(image.alphaBits, sy0 + j) + sx0 : nullptr;
     const BYTE* mask = hasMask ? Row8(layer.maskBits, my0 + j) + mx0 : nullptr;
-    for (int i = 0; i < width; ++i) {
-      const uint16_t d = canvas[i];
-      if (hasMask && hasAlpha) {
-        canvas[i] = Blend565(Blend565(source[i], d, alpha[i]), d, mask[i]);
-      } else if (hasMask) {
-        canvas[i] = Blend565(source[i], d, mask[i]);
-      } else {
-        const int k = fade + (255 - fade) * alpha[i] / 255;
-        canvas[i] = Blend565(source[i], d, k);
+    if (hasMask && hasAlpha) {
+      for (int i = 0; i < width; ++i) {
+        if (mask[i] != 255)
+          canvas[i] = BlendPixel(BlendPixel(source[i], canvas[i], alpha[i]), canvas[i], mask[i]);
       }
+    } else if (hasMask) {
+      for (int i = 0; i < width; ++i)
+        canvas[i] = BlendPixel(source[i], canvas[i], mask[i]);
+    } else {
+      for (int i = 0; i < width; ++i)
+        canvas[i] = BlendPixel(source[i], canvas[i], fade + (255 - fade) * alpha[i] / 255);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "skin/SkinCanvas.h"
 #include "skin/SkinContainer.h"
+#include "skin/SkinGeometry.h"
 #include "skin/SkinNode.h"
 #include "skin/SkinWindow.h"
 
@@ -62,8 +63,9 @@ void SkinElement::Invalidate(const RECT* rect) {
     return;
   const CanvasLayerDesc& d = layer->desc;
   // The layer's right and bottom are inclusive; the window's area is not.
-  const RECT area = rect ? RECT{rect->left + d.left, rect->top + d.top, rect->right + d.left, rect->bottom + d.top}
-                         : RECT{d.left, d.top, d.right + 1, d.bottom + 1};
+  const RECT area = rect ? RECT{SkinAdd(rect->left, d.left), SkinAdd(rect->top, d.top), SkinAdd(rect->right, d.left),
+                                SkinAdd(rect->bottom, d.top)}
+                         : RECT{d.left, d.top, SkinAdd(d.right, 1), SkinAdd(d.bottom, 1)};
   if (m_container->window)
     InvalidateRect(m_container->window->Handle(), &area, FALSE);
 }
@@ -77,8 +79,8 @@ void SkinElement::ElementToFrame(POINT* point) {
     CanvasLayer* layer = nullptr;
     m_container->canvas->FindLayer(element, &layer);
     if (layer) {
-      point->x += layer->desc.left;
-      point->y += layer->desc.top;
+      point->x = SkinAdd(point->x, layer->desc.left);
+      point->y = SkinAdd(point->y, layer->desc.top);
       return;
     }
   }
@@ -90,8 +92,8 @@ void SkinElement::FrameToElement(POINT* point) {
   CanvasLayer* layer = nullptr;
   m_container->canvas->FindLayer(this, &layer);
   if (layer) {
-    point->x -= layer->desc.left;
-    point->y -= layer->desc.top;
+    point->x = SkinAdd(point->x, -static_cast<long long>(layer->desc.left));
+    point->y = SkinAdd(point->y, -static_cast<long long>(layer->desc.top));
   }
 }
 
@@ -118,4 +120,45 @@ void SkinElement::FireEvent(SkinElement* sender, int code, int value, int extra)
       return;
     }
   }
+}
+
+bool SkinElement::ForwardMouse(SkinElement* from, SkinElement* to, UINT msg, WPARAM wParam, LPARAM lParam,
+                               LRESULT* result) {
+  POINT point = {SkinPointX(lParam), SkinPointY(lParam)};
+  from->ElementToFrame(&point);
+  to->FrameToElement(&point);
+  SkinMessageHandler handler = to->MessageHandler();
+  return handler && handler(to, msg, wParam, MAKELPARAM(point.x, point.y), result);
+}
+
+void SkinElement::AddOwnLayer(const RECT& rect, HBITMAP mask) {
+  if (!m_container || !m_container->canvas)
+    return;
+  POINT topLeft = {rect.left, rect.top};
+  POINT bottomRight = {rect.right, rect.bottom};
+  ElementToFrame(&topLeft);
+  ElementToFrame(&bottomRight);
+  const CanvasLayerDesc desc = {this, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, mask};
+  m_container->canvas->AddLayer(&desc);
+}
+
+void SkinElement::TakeOverCommon(SkinElement* previous) {
+  if (!previous)
+    return;
+  m_enabled = previous->m_enabled;
+  m_listener = previous->m_listener;
+  // A nested element hears through an ancestor of the skin being replaced,
+  // which goes with that skin: it hears through the ancestor at the same
+  // place in the new skin instead.
+  SkinElement* ancestor = m_parent;
+  for (SkinElement* old = previous->m_parent; old; old = old->m_parent) {
+    if (static_cast<SkinListener*>(old) == previous->m_listener) {
+      m_listener = ancestor;
+      break;
+    }
+    ancestor = ancestor ? ancestor->m_parent : nullptr;
+  }
+  SkinContainer* container = previous->m_container;
+  const bool visible = container && container->canvas && container->canvas->IsLayerVisible(previous);
+  Show(visible ? SW_SHOW : SW_HIDE);
 }

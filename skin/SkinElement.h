@@ -5,6 +5,8 @@
 #include "skin/SkinElementType.h"
 #include "skin/SkinListener.h"
 
+#include <new>
+
 class SkinElement : public SkinListener {
  public:
   SkinElement(SkinContext* context, SkinContainer* container);
@@ -35,17 +37,40 @@ class SkinElement : public SkinListener {
   // through the parents; dropped when there is none.
   void FireEvent(SkinElement* sender, int code, int value, int extra);
 
+  // Hands a mouse message of from (in from's coordinates) to the handler
+  // of to, with the point in to's coordinates: how a button or a slider
+  // takes the input of the children laid over it.
+  static bool ForwardMouse(SkinElement* from, SkinElement* to, UINT msg, WPARAM wParam, LPARAM lParam,
+                           LRESULT* result);
+
   SkinContext* Context() const { return m_context; }
   SkinContainer* Container() const { return m_container; }
   SkinListener* Listener() const { return m_listener; }
   SkinElementKind* Kind() const { return m_kind; }
   SkinMessageHandler MessageHandler() const { return m_messageHandler; }
   bool IsEnabled() const { return m_enabled != 0; }
+  // Set by a kind that found its skin description unusable once its
+  // children exist; the builder then fails the build.
+  bool IsBroken() const { return m_broken; }
 
   SkinElement(const SkinElement&) = delete;
   SkinElement& operator=(const SkinElement&) = delete;
 
  protected:
+  // Adds the element's canvas layer: rect in the coordinates of the nearest
+  // ancestor with a layer (frame coordinates for a top-level element).
+  void AddOwnLayer(const RECT& rect, HBITMAP mask);
+  // Takes over from the element of the same name in the skin being
+  // replaced what every kind keeps: enabled flag, listener (an ancestor in
+  // the old skin becomes the ancestor at its place in the new one) and the
+  // visibility of its layer.
+  void TakeOverCommon(SkinElement* previous);
+  // Whether previous is of this element's own kind, so that the kind's own
+  // state can be taken over; an element of the same name may be of another
+  // kind in the new skin.
+  bool IsSameKind(const SkinElement* previous) const { return previous && previous->m_kind == m_kind; }
+  void MarkBroken() { m_broken = true; }
+
   char* m_name;
   SkinContext* m_context;
   SkinElement* m_parent;
@@ -54,7 +79,22 @@ class SkinElement : public SkinListener {
   SkinElementKind* m_kind;
   SkinMessageHandler m_messageHandler;
   SkinContainer* m_container;
+  bool m_broken = false;
 };
 
 // The only index SkinElement::SetLong and GetLong know.
 const int kSkinLongMessageHandler = -4;
+
+// Makes an element of a kind and initialises it with its parent and name
+// (the first steps of every kind's create function); null when either
+// fails.
+template <typename Element>
+Element* NewSkinElement(SkinElementType* type, SkinContext* context, SkinContainer* container, SkinElement* parent,
+                        const char* name) {
+  Element* element = new (std::nothrow) Element(context, container);
+  if (element && !element->Init(type, parent, name)) {
+    element->Destroy();
+    return nullptr;
+  }
+  return element;
+}

@@ -126,6 +126,10 @@ class AudioEngine {
   DWORD m_volume = kEngineFullVolume;
 };
 
+// The program's one engine, built before the program starts and destroyed
+// after everything that uses it.
+extern AudioEngine TheAudioEngine;
+
 // The chain format for a source or encoder format: the same rate and channels
 // as 16-bit PCM, block align and byte rate recomputed.
 WAVEFORMATEX SixteenBitChainFormat(const WAVEFORMATEX& format);

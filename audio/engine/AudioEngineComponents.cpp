@@ -10,3 +10,5 @@ const AudioEngineComponents kProgramComponents = {CreateWavePlayer, CreateRecord
 }  // namespace
 
 AudioEngine::AudioEngine() : m_components(kProgramComponents) {}
+
+AudioEngine TheAudioEngine;

@@ -16,3 +16,8 @@
 #include "win/gdi.h"
 #include "win/syscolor.h"
 #include "win/input.h"
+#include "win/icon.h"
+#include "win/controls.h"
+#include "win/dialog.h"
+#include "win/menu.h"
+#include "win/clipboard.h"

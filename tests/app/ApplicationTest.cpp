@@ -1,5 +1,8 @@
 // Vocel.exe started as a program in the test's device root.
 #include "app/Application.h"
+#include "app/BookmarkCollection.h"
+#include "app/BookmarkFileIO.h"
+#include "app/BookmarkStore.h"
 
 #include <gtest/gtest.h>
 
@@ -439,4 +442,35 @@ TEST(Application, RunMakesTheAllocatorAndFreesItWhenItHandsOver) {
   EXPECT_EQ(FakeInstance::s_copies, 1u) << "the command line went to the running instance";
   EXPECT_TRUE(FakeInstance::s_allocatorDuringCopy);
   EXPECT_EQ(TheAllocator, nullptr);
+}
+
+TEST(Application, BookmarkStoreLoadsOnFirstUseAndIsWrittenAtShutdown) {
+  ASSERT_TRUE(CreateAllocator());
+  Application application;
+  application.BuildPaths();
+  const std::u16string path = application.GetBookmarksPath();
+  ASSERT_FALSE(path.empty());
+  const std::u16string folder = path.substr(0, path.rfind(u'\\'));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+      << std::string(path.begin(), path.end());
+  BookmarkCollection stored;
+  Bookmark bookmark;
+  ASSERT_TRUE(bookmark.SetPosition(5));
+  ASSERT_EQ(0, stored.AddBookmark(u"\\a.ogg", &bookmark));
+  BookmarkFileIO file;
+  ASSERT_TRUE(file.Write(path.c_str(), &stored));
+
+  BookmarkStore* store = application.GetBookmarkStore();
+  ASSERT_NE(nullptr, store);
+  EXPECT_EQ(store, application.GetBookmarkStore()) << "created once";
+  ASSERT_EQ(1, store->GetCollection()->GetCount());
+  ASSERT_TRUE(bookmark.SetPosition(9));
+  EXPECT_EQ(1, store->GetCollection()->AddBookmark(u"\\a.ogg", &bookmark));
+  application.Shutdown(FALSE);
+
+  BookmarkCollection written;
+  ASSERT_TRUE(file.Read(path.c_str(), &written));
+  ASSERT_EQ(1, written.GetCount());
+  EXPECT_EQ(2, written.GetAt(0)->GetCount());
+  DestroyAllocator();
 }

@@ -182,4 +182,31 @@ TEST_F(ArrayTest, RecordArrayGrowsAndFailsLikePointerList) {
   EXPECT_EQ(nullptr, list.items);
 }
 
+// Lists whose elements others point at keep them when growing fails.
+TEST_F(ArrayTest, KeepingAppendsLeaveTheListAsItWasWhenGrowingFails) {
+  g_destroyed = 0;
+  PtrArray list(&CountDestroyed);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(list.AppendKeeping(&list));
+  g_failNextGrow = true;
+  EXPECT_FALSE(list.AppendKeeping(&list));
+  EXPECT_EQ(0, g_destroyed);
+  EXPECT_EQ(20, list.count);
+  EXPECT_EQ(20, list.capacity);
+  g_failNextGrow = false;
+  EXPECT_TRUE(list.AppendKeeping(&list));
+  EXPECT_EQ(21, list.count);
+  list.Clear();
+  EXPECT_EQ(21, g_destroyed);
+
+  RecordArray<Pair> records;
+  records.AddKeeping(records.growStep)[0].a = 7;  // fills the first step
+  ASSERT_EQ(records.capacity, records.count + records.growStep);
+  records.AddKeeping(records.growStep);
+  g_failNextGrow = true;
+  EXPECT_EQ(nullptr, records.AddKeeping(1));
+  ASSERT_EQ(2 * records.growStep, records.count);
+  EXPECT_EQ(7, records.items[0].a);
+}
+
 }  // namespace

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // The screen's window opens on SDL's dummy driver: the same code runs, no
-  // desktop window appears.
+  // desktop window appears, and message boxes nobody answers take their
+  // default button.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);

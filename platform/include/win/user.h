@@ -641,3 +641,5 @@ BOOL EqualRect(const RECT* first, const RECT* second);
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// Counts shows against hides and answers the count (no pointer is drawn).
+int ShowCursor(BOOL show);

@@ -265,15 +265,32 @@ bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD
 bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size) {
   std::lock_guard<std::mutex> guard(m_mutex);
   LoadedModule* module = FindLocked(handle ? handle : ProgramModule());
-  if (!module)
-    return false;
-  if (module->Kind() == ModuleKind::DataFile) {
-    *data = module->Bytes().data();
-    *size = module->Bytes().size();
+  return module && ResourceBytesOf(*module, data, size);
+}
+
+bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  const unsigned char* at = static_cast<const unsigned char*>(address);
+  for (LoadedModule* module : m_modules) {
+    const unsigned char* bytes = nullptr;
+    size_t length = 0;
+    if (ResourceBytesOf(*module, &bytes, &length) && at >= bytes && at < bytes + length) {
+      *data = bytes;
+      *size = length;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ModuleList::ResourceBytesOf(LoadedModule& module, const unsigned char** data, size_t* size) {
+  if (module.Kind() == ModuleKind::DataFile) {
+    *data = module.Bytes().data();
+    *size = module.Bytes().size();
     return true;
   }
-  const void* blob = module->FindOwnSymbol("VocelResources");
-  const void* blobSize = module->FindOwnSymbol("VocelResourcesSize");
+  const void* blob = module.FindOwnSymbol("VocelResources");
+  const void* blobSize = module.FindOwnSymbol("VocelResourcesSize");
   if (!blob || !blobSize)
     return false;
   *data = static_cast<const unsigned char*>(blob);

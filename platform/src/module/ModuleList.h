@@ -36,6 +36,8 @@ class ModuleList {
   // Only pseudo-modules export by ordinal.
   bool FindOrdinal(HMODULE module, WORD ordinal, void** address, DWORD* error);
   bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+  // The resource bytes of the loaded module that hold address.
+  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
 
  private:
   ModuleList();
@@ -46,6 +48,7 @@ class ModuleList {
   bool Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const;
   LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
   static void Unload(LoadedModule* module);
+  static bool ResourceBytesOf(LoadedModule& module, const unsigned char** data, size_t* size);
   // The always-loaded pseudo-module of that name, or null.
   LoadedModule* PseudoModule(const std::u16string& name) const;
   int PseudoIndexLocked(const LoadedModule* module) const;

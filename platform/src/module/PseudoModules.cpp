@@ -13,6 +13,7 @@ const PseudoModules::Entry kModules[] = {
     {u"coredll.dll", u"\\Windows\\coredll.dll"},
     {u"note_prj.dll", u"\\Windows\\note_prj.dll"},
     {u"aygshell.dll", u"\\Windows\\aygshell.dll"},
+    {u"imgdecmp.dll", u"\\Windows\\imgdecmp.dll"},
 };
 
 constexpr char16_t kLibraryExtension[] = u".dll";

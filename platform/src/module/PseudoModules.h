@@ -1,5 +1,5 @@
 // The exports of the layer's pseudo-modules: libraries of the device
-// ("coredll.dll", "note_prj.dll", "aygshell.dll") whose functions the layer
+// ("coredll.dll", "note_prj.dll", "aygshell.dll", "imgdecmp.dll") whose functions the layer
 // itself provides. They are always loaded, never unloaded, and answer
 // GetProcAddressW by name or by ordinal from what the layer registered.
 #pragma once

@@ -38,6 +38,12 @@ bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* siz
   return ModuleList::Instance().ResourceBytes(module, data, size);
 }
 
+bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
+  if (!data || !size)
+    return false;
+  return ModuleList::Instance().ResourceBytesContaining(address, data, size);
+}
+
 }  // namespace platform
 
 // --- LoadLibraryW --------------------------------------------------------------

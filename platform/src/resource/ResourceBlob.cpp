@@ -272,4 +272,26 @@ bool ResourceBlob::Find(const ResourceKey& type, const ResourceKey& name,
   return EntryData(FindEntry(type, name), data, size);
 }
 
+bool ResourceBlob::DataContaining(const void* address, const unsigned char** data, DWORD* size) const {
+  if (!m_data)
+    return false;
+  const unsigned char* at = static_cast<const unsigned char*>(address);
+  if (at < m_data || at >= m_data + m_size)
+    return false;
+  size_t offset = static_cast<size_t>(at - m_data);
+  const unsigned char* entries = m_data + ReadU32(m_data + kEntriesOffsetAt);
+  uint32_t count = ReadU32(m_data + kEntryCountAt);
+  for (uint32_t i = 0; i < count; ++i) {
+    const unsigned char* entry = entries + size_t(i) * kEntrySize;
+    uint32_t start = ReadU32(entry + kEntryDataAt);
+    uint32_t length = ReadU32(entry + kEntrySizeAt);
+    if (offset >= start && offset - start < length) {
+      *data = m_data + start;
+      *size = length;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -57,6 +57,9 @@ class ResourceBlob {
   const unsigned char* FindEntry(const ResourceKey& type, const ResourceKey& name) const;
   bool EntryData(const void* entry, const unsigned char** data, DWORD* size) const;
 
+  // The data of the resource whose bytes hold address; false when none does.
+  bool DataContaining(const void* address, const unsigned char** data, DWORD* size) const;
+
  private:
   static bool CheckLayout(const unsigned char* data, size_t size);
   static uint32_t StructureChecksum(const unsigned char* data);

@@ -1,81 +1,6 @@
-// Menus of a module: the template is read here; the menu object is made by
-// the window framework's LoadMenuIndirectW.
+// Menus of a module, built by LoadMenuIndirectW.
 
-#include "resource/MenuTemplate.h"
 #include "resource/resource_private.h"
-#include "resource/ResourceFormat.h"
-
-// Made by the menu code of the window framework; until it is linked in, the
-// weak reference stays null and LoadMenuW fails cleanly.
-HMENU LoadMenuIndirectW(const void* menuTemplate) __attribute__((weak));
-
-namespace platform {
-
-namespace {
-
-constexpr int kMaxMenuLevels = 16;
-
-class TemplateReader {
- public:
-  TemplateReader(const unsigned char* data, DWORD size) : m_data(data), m_size(size) {}
-
-  bool Word(WORD* value) {
-    if (m_size - m_at < 2)
-      return false;
-    *value = resformat::ReadU16(m_data + m_at);
-    m_at += 2;
-    return true;
-  }
-
-  bool Text(std::u16string* text) {
-    for (WORD c = 0; Word(&c);) {
-      if (c == 0)
-        return true;
-      *text += static_cast<char16_t>(c);
-    }
-    return false;
-  }
-
-  // Items of one level, up to and including the one marked as the end.
-  bool Level(int level, std::vector<MenuTemplateItem>* items) {
-    if (level >= kMaxMenuLevels)
-      return false;
-    for (;;) {
-      MenuTemplateItem item{0, 0, {}, level};
-      if (!Word(&item.flags))
-        return false;
-      bool popup = (item.flags & kMenuTemplatePopup) != 0;
-      if ((!popup && !Word(&item.id)) || !Text(&item.text))
-        return false;
-      items->push_back(item);
-      if (popup && !Level(level + 1, items))
-        return false;
-      if (item.flags & kMenuTemplateEnd)
-        return true;
-    }
-  }
-
- private:
-  const unsigned char* m_data;
-  DWORD m_size;
-  DWORD m_at = 0;
-};
-
-}  // namespace
-
-bool ParseMenuTemplate(const void* data, DWORD size, std::vector<MenuTemplateItem>* items) {
-  TemplateReader reader(static_cast<const unsigned char*>(data), size);
-  WORD version = 0;
-  WORD headerSize = 0;
-  std::vector<MenuTemplateItem> read;
-  if (!data || !reader.Word(&version) || !reader.Word(&headerSize) || version != 0 ||
-      headerSize != 0 || !reader.Level(0, &read))
-    return false;
-  items->swap(read);
-  return true;
-}
-
-}  // namespace platform
 
 // ------------------------------------------------------------ LoadMenuW
 HMENU LoadMenuW(HINSTANCE module, LPCWSTR name) {
@@ -83,14 +8,7 @@ HMENU LoadMenuW(HINSTANCE module, LPCWSTR name) {
   DWORD size = 0;
   if (!platform::FindModuleResource(module, RT_MENU, name, &data, &size))
     return nullptr;
-  std::vector<platform::MenuTemplateItem> items;
-  if (!platform::ParseMenuTemplate(data, size, &items)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  if (!LoadMenuIndirectW) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
-  }
+  // The template lies in the module's resources: LoadMenuIndirectW reads it
+  // within them only.
   return LoadMenuIndirectW(data);
 }

@@ -2,6 +2,7 @@
 
 #include "resource/resource_private.h"
 
+#include "module/ModuleTable.h"
 #include "resource/ModuleBytes.h"
 #include "resource/ResourceFormat.h"
 
@@ -28,6 +29,20 @@ bool FindModuleResource(HMODULE module, LPCWSTR type, LPCWSTR name, const unsign
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return false;
   }
+  return true;
+}
+
+bool ResourceBytesFrom(const void* address, DWORD* bytesLeft) {
+  const unsigned char* blobData = nullptr;
+  size_t blobSize = 0;
+  if (!address || !ModuleResourceBytesContaining(address, &blobData, &blobSize))
+    return false;
+  ResourceBlob blob;
+  const unsigned char* data = nullptr;
+  DWORD size = 0;
+  if (!blob.Open(blobData, blobSize) || !blob.DataContaining(address, &data, &size))
+    return false;
+  *bytesLeft = size - static_cast<DWORD>(static_cast<const unsigned char*>(address) - data);
   return true;
 }
 

@@ -17,4 +17,9 @@ bool OpenModuleResources(HMODULE module, ResourceBlob* blob);
 bool FindModuleResource(HMODULE module, LPCWSTR type, LPCWSTR name, const unsigned char** data,
                         DWORD* size);
 
+// When address lies inside a resource of a loaded module (a template that
+// LockResource handed out), the bytes from address to that resource's end.
+// False for memory of the caller's own, whose size only the caller knows.
+bool ResourceBytesFrom(const void* address, DWORD* bytesLeft);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Window classes. Class names are unique in the process and compared
 // without case; every class is reachable from every module.
 
+#include "user/ControlSupport.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, LPWNDCLASSW windowClass) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  EnsureSystemClasses();
   std::lock_guard<std::mutex> guard(State().lock);
   std::shared_ptr<WindowClass> found = FindClassLocked(className);
   if (!found) {

@@ -13,6 +13,7 @@ namespace {
 HCURSOR SystemCursor(LPCWSTR name) { return reinterpret_cast<HCURSOR>(const_cast<LPWSTR>(name)); }
 
 std::atomic<HCURSOR> s_current{SystemCursor(IDC_ARROW)};
+std::atomic<int> s_showCount{0};
 
 }  // namespace
 
@@ -30,3 +31,7 @@ HCURSOR SetCursor(HCURSOR cursor) { return s_current.exchange(cursor); }
 
 // ------------------------------------------------------------ GetCursor
 HCURSOR GetCursor() { return s_current.load(); }
+
+// ------------------------------------------------------------ ShowCursor
+// Only counted: there is no pointer to show or hide.
+int ShowCursor(BOOL show) { return show ? ++s_showCount : --s_showCount; }

@@ -1,7 +1,6 @@
 // Hot keys: keys that a window takes whatever has the focus (the
 // application buttons, the Back key of a soft-key bar).
 
-#include "module/ModuleTable.h"
 #include "user/Input.h"
 #include "user/user_private.h"
 
@@ -38,13 +37,6 @@ void DropDeadLocked(HotKeyTable& table) {
                                   [](const HotKey& hotKey) { return !Find(hotKey.window); }),
                    table.keys.end());
 }
-
-// The platform lets a program take an application button from the shell
-// before it registers it; here the shell holds no keys, so there is
-// nothing to take.
-BOOL UnregisterFunc1(UINT, UINT) { return TRUE; }
-
-const bool s_exported = RegisterCoreDllExport("UnregisterFunc1", reinterpret_cast<FARPROC>(&UnregisterFunc1));
 
 }  // namespace
 

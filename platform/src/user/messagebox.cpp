@@ -1,10 +1,20 @@
-// Message boxes. Until the window framework draws them, a box is recorded
-// and answered at once (by a test's hook, or with its default button), so a
-// program never blocks when nobody can answer.
+// Message boxes: a modal box on the screen with its caption, icon, text and
+// buttons. Every box is recorded first (device::MessageBoxes).
+//
+// Who answers: a test's hook (device::SetMessageBoxAnswer) answers at once,
+// while the box is on the screen, so the hook can take a screenshot of it;
+// on a headless screen with no hook the default button answers, so a
+// program nobody watches never blocks; otherwise the user does, in a modal
+// loop that disables the owner.
+
+#include "user/ControlSupport.h"
+#include "user/DialogInfo.h"
 
 #include <vocel/testhooks.h>
-#include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -19,6 +29,19 @@ const int kButtons[][3] = {
     {IDRETRY, IDCANCEL, 0},         // MB_RETRYCANCEL
 };
 
+const WCHAR* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return u"OK";
+    case IDCANCEL: return u"Cancel";
+    case IDABORT: return u"Abort";
+    case IDRETRY: return u"Retry";
+    case IDIGNORE: return u"Ignore";
+    case IDYES: return u"Yes";
+    case IDNO: return u"No";
+    default: return u"";
+  }
+}
+
 class MessageBoxLog {
  public:
   void SetAnswer(device::MessageBoxAnswer answer, void* context) {
@@ -27,8 +50,7 @@ class MessageBoxLog {
     m_context = context;
   }
 
-  void Record(const device::MessageBoxRecord& box, device::MessageBoxAnswer* answer,
-              void** context) {
+  void Record(const device::MessageBoxRecord& box, device::MessageBoxAnswer* answer, void** context) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_boxes.push_back(box);
     *answer = m_answer;
@@ -57,18 +79,221 @@ MessageBoxLog& Log() {
   return log;
 }
 
-int DefaultButton(UINT type) {
+const int* ButtonsOf(UINT type) {
   UINT buttons = type & MB_TYPEMASK;
   if (buttons >= sizeof kButtons / sizeof kButtons[0])
     buttons = 0;
-  UINT index = (type & MB_DEFMASK) >> 8;
-  if (index > 2 || kButtons[buttons][index] == 0)
-    index = 0;
-  return kButtons[buttons][index];
+  return kButtons[buttons];
+}
+
+int ButtonCount(UINT type) {
+  const int* buttons = ButtonsOf(type);
+  return buttons[2] ? 3 : buttons[1] ? 2 : 1;
+}
+
+int DefaultIndex(UINT type) {
+  int index = static_cast<int>((type & MB_DEFMASK) >> 8);
+  return index < ButtonCount(type) ? index : 0;
+}
+
+int DefaultButton(UINT type) {
+  return ButtonsOf(type)[DefaultIndex(type)];
 }
 
 std::u16string Text(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
+}
+
+// Nobody watches the screen: no desktop window is wanted (VOCEL_DISPLAY=none)
+// or SDL's drivers without a display are chosen (the tests run on them).
+// A screen that stays in memory only because the host has no display still
+// takes answers from the device tool.
+bool ScreenIsHeadless() {
+  const char* display = std::getenv("VOCEL_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (display && std::strcmp(display, "none") == 0) ||
+         (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0));
+}
+
+// ---- The box ----
+
+using namespace platform::user;
+
+struct BoxSetup {
+  const device::MessageBoxRecord* record;
+  bool takesFocus;  // a box the user answers; a hook's box leaves the focus alone
+};
+
+int Scaled(int pixels) {
+  return pixels * Density();
+}
+
+LPCWSTR IconName(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return nullptr;
+  }
+}
+
+int CaptionHeight() {
+  return LineHeight(InterfaceFont(true)) + Scaled(6);
+}
+
+// Lays out and creates the box's controls; sizes and centres the box.
+void BuildBox(HWND box, const device::MessageBoxRecord& record) {
+  int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  int margin = Scaled(8);
+  int width = screenWidth - 2 * Scaled(6);
+  LPCWSTR iconName = IconName(record.type);
+  int iconSize = iconName ? GetSystemMetrics(SM_CXICON) : 0;
+  int textLeft = margin + (iconName ? iconSize + margin : 0);
+  int textWidth = width - textLeft - margin;
+
+  HDC hdc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(hdc, InterfaceFont());
+  RECT measured{0, 0, textWidth, 0};
+  DrawTextW(hdc, record.text.c_str(), static_cast<int>(record.text.size()), &measured,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(hdc, previous);
+  DeleteDC(hdc);
+  int maxTextHeight = screenHeight / 2;
+  int textHeight = std::min<int>(measured.bottom - measured.top, maxTextHeight);
+
+  int top = CaptionHeight() + margin;
+  int bodyHeight = std::max(textHeight, iconSize);
+  int buttonHeight = LineHeight(InterfaceFont()) + Scaled(10);
+  int height = top + bodyHeight + margin + buttonHeight + margin;
+  SetWindowPos(box, HWND_TOPMOST, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height,
+               SWP_NOACTIVATE);
+
+  HINSTANCE instance = nullptr;
+  if (iconName) {
+    HWND icon = CreateWindowExW(0, WC_STATIC, nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin,
+                                top + (bodyHeight - iconSize) / 2, iconSize, iconSize, box, nullptr, instance, nullptr);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, iconName)), 0);
+  }
+  CreateWindowExW(0, WC_STATIC, record.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                  top + (bodyHeight - textHeight) / 2, textWidth, textHeight, box, nullptr, instance, nullptr);
+
+  int count = ButtonCount(record.type);
+  int gap = Scaled(6);
+  int buttonWidth = std::min(Scaled(64), (width - 2 * margin - (count - 1) * gap) / count);
+  int left = (width - count * buttonWidth - (count - 1) * gap) / 2;
+  int buttonTop = height - margin - buttonHeight;
+  const int* buttons = ButtonsOf(record.type);
+  int defaultIndex = DefaultIndex(record.type);
+  for (int i = 0; i < count; ++i) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                  (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    CreateWindowExW(0, WC_BUTTON, ButtonText(buttons[i]), style, left + i * (buttonWidth + gap), buttonTop,
+                    buttonWidth, buttonHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i])),
+                    instance, nullptr);
+  }
+  SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(buttons[defaultIndex]), 0);
+}
+
+const device::MessageBoxRecord* RecordOf(HWND box) {
+  const BoxSetup* setup = reinterpret_cast<const BoxSetup*>(GetWindowLongW(box, DWL_USER));
+  return setup ? setup->record : nullptr;
+}
+
+void PaintFrame(HWND box, HDC hdc, const device::MessageBoxRecord& record) {
+  RECT client;
+  GetClientRect(box, &client);
+  FillColor(hdc, client, GetSysColor(COLOR_WINDOW));
+  RECT caption{client.left, client.top, client.right, client.top + CaptionHeight()};
+  FillColor(hdc, caption, GetSysColor(COLOR_ACTIVECAPTION));
+  RECT captionText = caption;
+  InflateRect(&captionText, -Scaled(6), 0);
+  DrawTextColored(hdc, record.caption, captionText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
+                  GetSysColor(COLOR_CAPTIONTEXT), InterfaceFont(true));
+  FrameColor(hdc, client, GetSysColor(COLOR_WINDOWFRAME), Density());
+}
+
+// Escape or Back: Cancel when the box has it, OK on a box with only OK.
+int CancelAnswer(UINT type) {
+  const int* buttons = ButtonsOf(type);
+  for (int i = 0; i < 3; ++i) {
+    if (buttons[i] == IDCANCEL)
+      return IDCANCEL;
+  }
+  return (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
+}
+
+INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  const device::MessageBoxRecord* record = RecordOf(box);
+  switch (message) {
+    case WM_INITDIALOG: {
+      const BoxSetup* setup = reinterpret_cast<const BoxSetup*>(lParam);
+      SetWindowLongW(box, DWL_USER, lParam);
+      SetWindowTextW(box, setup->record->caption.c_str());
+      BuildBox(box, *setup->record);
+      if (setup->takesFocus)
+        FocusDialogControl(box, GetDlgItem(box, DefaultButton(setup->record->type)));
+      return FALSE;
+    }
+    case WM_ERASEBKGND:
+      if (record)
+        PaintFrame(box, reinterpret_cast<HDC>(wParam), *record);
+      SetWindowLongW(box, DWL_MSGRESULT, 1);
+      return TRUE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      if (id == IDCANCEL && record)
+        id = CancelAnswer(record->type);
+      if (id)
+        EndDialog(box, id);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// An empty template: the box builds its controls itself.
+struct EmptyTemplate {
+  DLGTEMPLATE head;
+  WORD menu;
+  WORD className;
+  WORD title;
+  WORD padding;
+};
+
+EmptyTemplate BoxTemplate() {
+  EmptyTemplate box = {};
+  box.head.style = WS_POPUP;
+  box.head.dwExtendedStyle = WS_EX_TOPMOST;
+  return box;
+}
+
+// Puts the box on the screen, lets the hook answer and takes it away.
+int AnswerOnScreen(const device::MessageBoxRecord& record, device::MessageBoxAnswer answer, void* context) {
+  EmptyTemplate box = BoxTemplate();
+  BoxSetup setup{&record, false};
+  HWND owner = IsWindow(record.owner) ? record.owner : nullptr;
+  HWND window = CreateDialogIndirectParamW(nullptr, &box.head, owner, BoxProc, reinterpret_cast<LPARAM>(&setup));
+  if (window) {
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      UpdateWindow(child);
+  }
+  int result = answer(record, context);
+  if (window)
+    DestroyWindow(window);
+  return result;
+}
+
+int AnswerByUser(const device::MessageBoxRecord& record) {
+  EmptyTemplate box = BoxTemplate();
+  BoxSetup setup{&record, true};
+  HWND owner = IsWindow(record.owner) ? record.owner : nullptr;
+  INT_PTR result = DialogBoxIndirectParamW(nullptr, &box.head, owner, BoxProc, reinterpret_cast<LPARAM>(&setup));
+  return result > 0 ? static_cast<int>(result) : DefaultButton(record.type);
 }
 
 }  // namespace
@@ -93,5 +318,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   device::MessageBoxAnswer answer = nullptr;
   void* context = nullptr;
   Log().Record(box, &answer, &context);
-  return answer ? answer(box, context) : DefaultButton(type);
+  if (answer)
+    return AnswerOnScreen(box, answer, context);
+  if (ScreenIsHeadless())
+    return DefaultButton(type);
+  return AnswerByUser(box);
 }

@@ -3,6 +3,7 @@
 
 #include "display/Presenter.h"
 #include "ipc/RemoteWindows.h"
+#include "user/ControlSupport.h"
 #include "user/MessageQueue.h"
 #include "user/Painting.h"
 #include "user/user_private.h"
@@ -331,6 +332,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  EnsureSystemClasses();
   Geometry geometry = DefaultGeometry(x, y, width, height, (style & WS_CHILD) != 0);
   std::shared_ptr<Window> window;
   {

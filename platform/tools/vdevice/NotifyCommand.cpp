@@ -1,4 +1,4 @@
-// "vdevice notify list | start | clear <handle>".
+// "vdevice notify list | start | clear <handle>" and "vdevice led".
 
 #include "NotifyCommand.h"
 
@@ -6,6 +6,7 @@
 #include "notify/NotificationStore.h"
 #include "text/Utf.h"
 
+#include <vocel/deviceled.h>
 #include <vocel/notifyservice.h>
 
 #include <notify.h>
@@ -82,4 +83,11 @@ int RunNotifyCommand(int argc, char** argv) {
   if (command == "clear" && argc == 2)
     return Clear(argv[1]);
   return kUsage;
+}
+
+int RunLedCommand(int argc, char**) {
+  if (argc != 0)
+    return kUsage;
+  std::printf("%s\n", device::LedStateName(device::CurrentLedState()));
+  return kDone;
 }

@@ -20,6 +20,7 @@
 //   vdevice boot                      boots the device: services, shell, start-up folder
 //   vdevice button N [hold MS]        presses application button N (1-15) or a key
 //   vdevice services                  the running services: name, device name, library
+//   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
 //   vdevice [--pid N] drag X1 Y1 X2 Y2
@@ -62,6 +63,7 @@ int Usage() {
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | off | state] | boot | services\n"
                "       vdevice button N|NAME [hold MS]\n"
+               "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
                "KEY: HKLM|HKCU|HKCR\\path\\of\\the\\key\n");
@@ -118,5 +120,7 @@ int main(int argc, char** argv) {
     result = RunButtonCommand(argc - 2, argv + 2);
   else if (command == "services")
     result = RunServicesCommand(argc - 2, argv + 2);
+  else if (command == "led")
+    result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
 }

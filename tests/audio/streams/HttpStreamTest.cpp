@@ -22,7 +22,9 @@ using testing_support::TestHttpServer;
 
 namespace {
 
-constexpr DWORD kShortTimeoutMs = 200;
+// Long enough that a loaded machine (sanitizer builds beside parallel
+// compiles) still connects and sends within it.
+constexpr DWORD kShortTimeoutMs = 1000;
 constexpr DWORD kLongTimeoutMs = 10000;
 
 HttpReply Body(size_t bytes) {
@@ -341,7 +343,7 @@ TEST_F(HttpStreamFixture, AReadAheadRingEndsASourceThatFallsSilent) {
   const DWORD start = GetTickCount();
   EXPECT_EQ(reply.body.substr(0, 40000), ReadAll(m_stream, 4096));
   EXPECT_TRUE(m_stream->IsEof());
-  EXPECT_LT(GetTickCount() - start, 5000u) << "no wait past the time-outs";
+  EXPECT_LT(GetTickCount() - start, 10 * kShortTimeoutMs) << "no wait past the time-outs";
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Modules: loading plug-in libraries by name and path, reference counts,
-// exports, the platform's own pseudo-module, the program's module and
+// exports, the platform's own pseudo-modules, the program's module and
 // language modules read as data files.
 
 #include "module/ModuleTable.h"
 #include "platform/module/StagedHelper.h"
 
 #include <gtest/gtest.h>
+#include <imgdecmp.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -163,6 +164,41 @@ TEST(Module, CoreLibraryIsAlwaysLoadedAndOffersRegisteredExports) {
   EXPECT_TRUE(FreeLibrary(core));
   EXPECT_EQ(GetModuleHandleW(u"coredll.dll"), core) << "the platform's own library is never unloaded";
 }
+
+struct SystemLibraryCase {
+  const char* name;
+  const char16_t* library;
+  const char16_t* devicePath;
+  const char16_t* exportName;
+  FARPROC expected;
+};
+
+class SystemLibrary : public testing::TestWithParam<SystemLibraryCase> {};
+
+// The picture loaders are reached the way the image cache reaches them.
+TEST_P(SystemLibrary, IsAPseudoModuleOfferingItsExports) {
+  const SystemLibraryCase& c = GetParam();
+  HMODULE library = LoadLibraryW(c.library);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(GetModuleHandleW(c.devicePath), library);
+  EXPECT_NE(library, GetModuleHandleW(u"coredll.dll"));
+  EXPECT_EQ(ModulePath(library), c.devicePath);
+  EXPECT_EQ(GetProcAddressW(library, c.exportName), c.expected);
+  EXPECT_EQ(GetProcAddressW(library, u"UnregisterFunc1"), nullptr) << "each library has its own exports";
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_EQ(GetModuleHandleW(c.devicePath), library) << "never unloaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, SystemLibrary,
+    testing::Values(SystemLibraryCase{"ShellByName", u"aygshell.dll", u"\\Windows\\aygshell.dll", u"SHLoadImageFile",
+                                      reinterpret_cast<FARPROC>(&SHLoadImageFile)},
+                    SystemLibraryCase{"ShellWithoutExtension", u"AYGSHELL", u"\\Windows\\aygshell.dll",
+                                      u"SHLoadDIBitmap", reinterpret_cast<FARPROC>(&SHLoadDIBitmap)},
+                    SystemLibraryCase{"DecoderByPath", u"\\Windows\\imgdecmp.dll", u"\\Windows\\imgdecmp.dll",
+                                      u"DecompressImageIndirect",
+                                      reinterpret_cast<FARPROC>(&DecompressImageIndirect)}),
+    [](const testing::TestParamInfo<SystemLibraryCase>& info) { return std::string(info.param.name); });
 
 LPCWSTR Ordinal(WORD ordinal) {
   return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(ordinal));

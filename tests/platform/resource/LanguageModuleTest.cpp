@@ -47,9 +47,12 @@ TEST_F(LanguageModule, ServesItsOwnResources) {
 
   EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(699), RT_MENU), nullptr);
   HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(699));
-  if (!menu) {  // the menu object comes with the window framework
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_CALL_NOT_IMPLEMENTED));
-  }
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 2);
+  WCHAR item[16] = {};
+  EXPECT_EQ(GetMenuStringW(menu, 1, item, 16, MF_BYPOSITION), 9);
+  EXPECT_EQ(std::u16string(item), u"Abbrechen");
+  DestroyMenu(menu);
   EXPECT_EQ(LoadMenuW(module, MAKEINTRESOURCEW(698)), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
 

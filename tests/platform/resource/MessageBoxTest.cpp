@@ -1,11 +1,14 @@
-// Message boxes never block headless: each is recorded and answered with its
-// default button, or by the test's hook.
+// Message boxes: each is recorded; a test's hook answers while the box is on
+// the screen, a headless screen answers with the default button, and
+// otherwise the user answers in a modal loop.
 
 #include <gtest/gtest.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,5 +63,97 @@ TEST(MessageBox, RecordsEachBoxAndLetsTheHookAnswer) {
   device::ClearMessageBoxes();
   EXPECT_TRUE(device::MessageBoxes().empty());
 }
+
+int LookAtTheBox(const device::MessageBoxRecord& box, void* context) {
+  HWND window = FindWindowW(u"Dialog", box.caption.c_str());
+  *static_cast<bool*>(context) = window && IsWindowVisible(window) && GetDlgItem(window, IDYES) &&
+                                 GetDlgItem(window, IDNO) && !GetDlgItem(window, IDCANCEL);
+  return IDYES;
+}
+
+TEST(MessageBox, TheHookAnswersWhileTheBoxIsOnTheScreen) {
+  bool shown = false;
+  device::SetMessageBoxAnswer(LookAtTheBox, &shown);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Recording", MB_YESNO), IDYES);
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(FindWindowW(u"Dialog", u"Recording"), nullptr);
+}
+
+// ---- A box the user answers ----
+
+struct UserAnswer {
+  const char* name;
+  UINT type;
+  std::vector<WPARAM> keys;
+  int expected;
+};
+
+void PrintTo(const UserAnswer& answer, std::ostream* out) { *out << answer.name; }
+
+struct Typist {
+  std::vector<WPARAM> keys;
+  HWND owner;
+  BOOL ownerEnabledMeanwhile = TRUE;
+};
+
+Typist* g_typist = nullptr;
+
+// Once the box is there: look at its owner and press the keys.
+LRESULT CALLBACK TypistProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && g_typist) {
+    HWND box = FindWindowW(u"Dialog", u"Question");
+    if (box) {
+      KillTimer(window, 1);
+      g_typist->ownerEnabledMeanwhile = IsWindowEnabled(g_typist->owner);
+      for (WPARAM key : g_typist->keys)
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class MessageBoxByUser : public testing::TestWithParam<UserAnswer> {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    m_driver = driver ? driver : "";
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // as on a desktop: somebody watches the screen
+    WNDCLASSW typist = {};
+    typist.lpfnWndProc = TypistProc;
+    typist.lpszClassName = u"Typist";
+    RegisterClassW(&typist);
+  }
+  void TearDown() override {
+    setenv("SDL_VIDEODRIVER", m_driver.c_str(), 1);
+    UnregisterClassW(u"Typist", nullptr);
+  }
+  std::string m_driver;
+};
+
+TEST_P(MessageBoxByUser, AnswersWithTheButtonTheKeysChoose) {
+  HWND owner = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  Typist typist{GetParam().keys, owner};
+  g_typist = &typist;
+  SetTimer(owner, 1, 10, nullptr);
+  EXPECT_EQ(MessageBoxW(owner, u"Really?", u"Question", GetParam().type), GetParam().expected);
+  g_typist = nullptr;
+  EXPECT_FALSE(typist.ownerEnabledMeanwhile);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(FindWindowW(u"Dialog", u"Question"), nullptr);
+  DestroyWindow(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MessageBoxByUser,
+    testing::Values(UserAnswer{"EnterTakesTheDefault", MB_YESNO, {VK_RETURN}, IDYES},
+                    UserAnswer{"EnterTakesTheSecondDefault", MB_YESNO | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
+                    UserAnswer{"RightMovesToTheNextButton", MB_YESNO, {VK_RIGHT, VK_RETURN}, IDNO},
+                    UserAnswer{"EscapeOnAnOkBoxIsOk", MB_OK, {VK_ESCAPE}, IDOK},
+                    UserAnswer{"EscapeCancels", MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
+                    UserAnswer{"EscapeWithoutCancelDoesNothing", MB_YESNO, {VK_ESCAPE, VK_RETURN}, IDYES}),
+    [](const testing::TestParamInfo<UserAnswer>& info) { return std::string(info.param.name); });
 
 }  // namespace

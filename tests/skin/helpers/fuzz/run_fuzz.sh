@@ -1,17 +1,33 @@
 #!/bin/sh
-# Builds the skin parser fuzz target with clang and runs it for a bounded
-# time. Exits 77 (skipped) when clang or its fuzzer runtime is missing.
-# Usage: run_fuzz.sh <source root> <work folder> [seconds]
+# Builds the skin fuzz target with clang and runs it for a bounded time: the
+# skin engine and the foundation are instrumented, the platform library
+# comes from the build. Seeded with the replayed corpus (good and bad
+# skins), the seeds beside this script and the nine default skins, whose
+# pictures are reached from a device of the run's own. Exits 77 (skipped)
+# when clang or its fuzzer runtime is missing.
+# Usage: run_fuzz.sh <source root> <build folder> <work folder> [seconds]
 set -u
 src="$1"
-work="$2"
-seconds="${3:-20}"
+build="$2"
+work="$3"
+seconds="${4:-20}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus"
-# Seeds: the replayed corpus of good and bad skins, plus the fuzz-only seeds.
+mkdir -p "$work/corpus" "$work/device"
 cp "$src"/tests/skin/corpus/good/* "$src"/tests/skin/corpus/bad/* \
    "$src"/tests/skin/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
-build_fuzzer "skin parser" "$work/skin_parser_fuzz" -I"$src" -I"$src/platform/include" \
-  "$src/tests/skin/helpers/fuzz/SkinParserFuzz.cpp" "$src/skin/SkinParser.cpp" \
-  "$src/skin/SkinScanner.cpp" "$src/skin/SkinNode.cpp" "$src/foundation/PtrArray.cpp"
-run_fuzzer "$work/skin_parser_fuzz" "$seconds" "$work/corpus" -max_len=4096 -rss_limit_mb=1024
+# The inputs are written to \Skins\fuzz.ts: the default skins' pictures are
+# one folder down from there.
+skins="$work/device/fs/Skins"
+mkdir -p "$skins"
+for folder in "$src"/resources/skins/default*; do
+  name=$(basename "$folder")
+  cp -r "$folder" "$skins/"
+  sed "s#\(file\|alpha\)=\"#\1=\"$name/#g" "$folder/default.ts" > "$work/corpus/$name.ts"
+done
+build_fuzzer "skin" "$work/skin_fuzz" -I"$src" -I"$src/platform/include" \
+  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp \
+  -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
+export VOCEL_DEVICE_ROOT="$work/device"
+# Every default skin fits; no window on the desktop.
+export VOCEL_SCREEN=800x800 VOCEL_DISPLAY=none
+run_fuzzer "$work/skin_fuzz" "$seconds" "$work/corpus" -max_len=4096 -rss_limit_mb=2048

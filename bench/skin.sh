@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Speed of the skin engine on the default skins of two screens, 240x320 and
+# 480x800 (bench/SkinBench.cpp), against its peer in the same run: libpng,
+# the decoder under the platform's picture loading, decoding the same
+# picture files alone. Printed per screen, medians over the rounds in ms:
+#   engine   load, build and first paint of the skin from a fresh context
+#   decode   the skin's picture files decoded to RGB by libpng alone
+#   ratio    engine / decode: what the engine adds to decoding
+#   repaint  one repaint of the time element showing a new second
+# $SKIN_BENCH_ROUNDS rounds (default 15). Needs a build (script/build), a
+# C++ compiler and libpng's headers.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VOCEL_BUILD_DIR:-$root/build}
+rounds=${SKIN_BENCH_ROUNDS:-15}
+
+for lib in libvocel_skin.a libvocel_foundation.a bin/libvocelplatform.so; do
+  [ -f "$build/$lib" ] || { echo "no $build/$lib: run script/build first" >&2; exit 1; }
+done
+command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" $(pkg-config --cflags libpng) \
+  "$root/bench/SkinBench.cpp" "$build/libvocel_skin.a" "$build/libvocel_foundation.a" \
+  -L"$build/bin" -lvocelplatform $(pkg-config --libs libpng) \
+  -Wl,-rpath,"$build/bin" -o "$work/SkinBench"
+
+export VOCEL_DEVICE_ROOT=$work/device VOCEL_DISPLAY=none
+mkdir -p "$work/device/fs/Skins"
+cp -r "$root"/resources/skins/default* "$work/device/fs/Skins/"
+
+echo "$rounds rounds a screen; ms, medians; ratio = engine/decode"
+printf "%-9s %12s %12s %10s %14s\n" screen engine decode ratio repaint
+for screen in 240x320 480x800; do
+  VOCEL_SCREEN=$screen "$work/SkinBench" "$rounds"
+done

@@ -1,0 +1,341 @@
+#include "foundation/Dialog.h"
+
+#include "foundation/MenuBar.h"
+
+#include <aygshell.h>
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+// Dialogs alive in the process, and the bold font they share.
+int s_liveDialogs = 0;
+HFONT s_boldFont = nullptr;
+
+constexpr int kClassNameChars = 32;
+constexpr DWORD kUpDownStyle = UDS_HORZ | UDS_ARROWKEYS | UDS_SETBUDDYINT;
+
+bool IsBackRelease(LPARAM lParam) {
+  return HIWORD(lParam) == VK_TBACK && (lParam & MOD_KEYUP);
+}
+
+bool FocusIsEdit() {
+  WCHAR className[kClassNameChars] = {};
+  HWND focus = GetFocus();
+  return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0;
+}
+
+RECT ScreenRectOf(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+}  // namespace
+
+Dialog::Dialog(UINT resId, HWND parent, HINSTANCE module) : m_parent(parent), m_resId(resId) {
+  m_resInstance = module;
+  ++s_liveDialogs;
+}
+
+Dialog::~Dialog() {
+  if (--s_liveDialogs == 0 && s_boldFont) {
+    DeleteObject(s_boldFont);
+    s_boldFont = nullptr;
+  }
+}
+
+LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NOTIFY:
+      g_dialogNotifyResult = 0;
+      if (!OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam), &g_dialogNotifyResult))
+        return 0;
+      SetWindowLongW(m_hwnd, DWL_MSGRESULT, g_dialogNotifyResult);
+      return 1;
+    case WM_COMMAND:
+      return OnCommand(wParam, lParam);
+    case WM_DESTROY:
+      OnDestroy();
+      DefWindowProcW(m_hwnd, message, wParam, lParam);
+      SetWindowLongW(m_hwnd, GWL_USERDATA, 0);
+      return 0;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED && ClientSizeChanged(m_hwnd, &m_lastClientSize))
+        Layout();
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam == kRotationReset && ClientSizeChanged(m_hwnd, &m_lastClientSize))
+        Layout();
+      return OnSettingChange(wParam, lParam);
+    case WM_CLOSE:
+    case WM_HIBERNATE:
+      EndDialog(IDCANCEL);
+      return 0;
+    case WM_INITMENUPOPUP:
+      UpdateMenu(reinterpret_cast<HMENU>(wParam));
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (id >= kFirstSeparatorId && id <= kLastSeparatorId)
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOWFRAME));
+      return 0;
+    }
+    case WM_HOTKEY:
+      if (!IsBackRelease(lParam))
+        return 0;
+      if (FocusIsEdit())
+        SHSendBackToFocusWindow(message, wParam, lParam);  // Back deletes in the edit box
+      else
+        PostMessageW(m_hwnd, WM_COMMAND, IDCANCEL, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+BOOL Dialog::OnCommand(WPARAM wParam, LPARAM) {
+  int command = LOWORD(wParam);
+  if (command == static_cast<int>(kDoneCommand))
+    command = IDOK;
+  if (command != IDOK && command != IDCANCEL && command != IDCLOSE)
+    return 0;
+  EndDialog(command);
+  return 1;
+}
+
+BOOL Dialog::OnInitDialog() {
+  return 1;
+}
+
+void Dialog::Layout() {
+  for (int id = kFirstSeparatorId; id <= kLastSeparatorId; ++id) {
+    HWND line = GetDlgItem(m_hwnd, id);
+    if (!line)
+      break;
+    POINT origin;
+    GetControlOrigin(m_hwnd, line, &origin);
+    SetWindowPos(line, nullptr, 0, origin.y, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYBORDER),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(line, STM_SETIMAGE, IMAGE_BITMAP, 0);
+  }
+}
+
+const DLGTEMPLATE* Dialog::LoadTemplate() const {
+  HRSRC found = FindResourceW(m_resInstance, MAKEINTRESOURCEW(m_resId), RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(m_resInstance, found) : nullptr;
+  return static_cast<const DLGTEMPLATE*>(LockResource(loaded));
+}
+
+int Dialog::DoModal() {
+  m_flags = kModal;
+  // The result stays -1 until EndDialog sets it, also from OnInitDialog.
+  m_result = -1;
+  const DLGTEMPLATE* dialogTemplate = LoadTemplate();
+  if (!dialogTemplate ||
+      !CreateDialogIndirectParamW(m_resInstance, dialogTemplate, m_parent,
+                                  reinterpret_cast<DLGPROC>(CommonWindowProc), reinterpret_cast<LPARAM>(this)))
+    return -1;
+  ShowWindow(m_hwnd, SW_SHOW);
+  MSG msg = {};
+  bool quit = false;
+  while (!(m_flags & kEnded)) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      quit = true;
+      break;
+    }
+    if (msg.message == WM_CLOSE) {
+      // Any window's close ends the dialog first; the window still gets it.
+      EndDialog(IDCLOSE);
+      m_parent = nullptr;
+    } else if (!(m_keepEnter && msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) &&
+               IsDialogMessageW(m_hwnd, &msg)) {
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (m_hwnd)
+    DestroyWindow(m_hwnd);
+  m_hwnd = nullptr;
+  if (m_parent)
+    SetForegroundWindow(m_parent);
+  if (quit)
+    PostQuitMessage(static_cast<int>(msg.wParam));  // the program's own loop must end too
+  return m_result;
+}
+
+BOOL Dialog::EndDialog(int result) {
+  if (!m_hwnd)
+    return 0;
+  if (!(m_flags & kModal))
+    return DestroyWindow(m_hwnd);
+  m_result = result;
+  m_flags |= kEnded;
+  return 1;
+}
+
+BOOL Dialog::CreateModeless() {
+  m_flags = 0;
+  const DLGTEMPLATE* dialogTemplate = LoadTemplate();
+  return dialogTemplate &&
+         CreateDialogIndirectParamW(m_resInstance, dialogTemplate, m_parent,
+                                    reinterpret_cast<DLGPROC>(CommonWindowProc), reinterpret_cast<LPARAM>(this));
+}
+
+BOOL Dialog::InitFullScreen(UINT menuBarId) {
+  SHINITDLGINFO info = {SHIDIM_FLAGS, m_hwnd, SHIDIF_SIZEDLGFULLSCREEN};
+  BOOL result = SHInitDialog(&info);
+  if (menuBarId == 0)
+    return result;
+  SHMENUBARINFO bar = {};
+  bar.cbSize = sizeof bar;
+  bar.hwndParent = m_hwnd;
+  bar.nToolBarId = menuBarId;
+  bar.hInstRes = m_resInstance;
+  if (!SHCreateMenuBar(&bar))
+    return 0;
+  return static_cast<BOOL>(SendMessageW(bar.hwndMB, SHCMBM_OVERRIDEKEY, VK_TBACK, kBackAsHotKey));
+}
+
+BOOL Dialog::SetItemBold(int itemId) {
+  HWND item = GetDlgItem(m_hwnd, itemId);
+  if (!item)
+    return 0;
+  if (!s_boldFont)
+    s_boldFont = CreateDerivedFont(TRUE, 0, FALSE);
+  if (s_boldFont)
+    SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(s_boldFont), TRUE);
+  return 1;
+}
+
+HWND Dialog::CreateUpDown(HWND buddy, int id, DWORD style) {
+  return CreateUpDownControl(style | WS_VISIBLE | kUpDownStyle, 0, 0, 10, 10, m_hwnd, id, m_resInstance, buddy, 0,
+                             1000, 0);
+}
+
+bool Dialog::GroupBoxes(const int* itemIds, RECT* group, RECT* dialog) const {
+  bool any = false;
+  for (const int* id = itemIds; *id; ++id) {
+    HWND item = GetDlgItem(m_hwnd, *id);
+    if (!item)
+      continue;
+    RECT rect = ScreenRectOf(item);
+    if (any)
+      UnionRect(group, group, &rect);
+    else
+      *group = rect;
+    any = true;
+  }
+  *dialog = ScreenRectOf(m_hwnd);
+  dialog->bottom = std::min<LONG>(dialog->bottom, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU));
+  return any;
+}
+
+void Dialog::AdjustControls(const int* itemIds, int moveX, int moveY, int growX, int growY) const {
+  for (const int* id = itemIds; *id; ++id) {
+    HWND item = GetDlgItem(m_hwnd, *id);
+    if (!item)
+      continue;
+    RECT rect = ScreenRectOf(item);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&rect), 2);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (growX == 0 && growY == 0 ? SWP_NOSIZE : 0);
+    SetWindowPos(item, nullptr, rect.left + moveX, rect.top + moveY, rect.right - rect.left + growX,
+                 rect.bottom - rect.top + growY, flags);
+  }
+}
+
+// Where a group's leading edge (top or left) goes along one axis, for the
+// mode's four bits of that axis (kPlaceTop ... kPlaceBottomOf, or the same
+// shifted to the horizontal bits).
+int Dialog::NewStart(UINT place, int delta, const RECT& group, const RECT& dialog, bool vertical) const {
+  int groupStart = vertical ? group.top : group.left;
+  int groupSize = vertical ? group.bottom - group.top : group.right - group.left;
+  int dialogStart = vertical ? dialog.top : dialog.left;
+  int dialogEnd = vertical ? dialog.bottom : dialog.right;
+  HWND other = (place == kPlaceTopOf || place == kPlaceBottomOf) ? GetDlgItem(m_hwnd, delta) : nullptr;
+  RECT otherRect = other ? ScreenRectOf(other) : RECT{};
+  switch (place) {
+    case kPlaceTop: return dialogStart + delta;
+    case kPlaceBottom: return dialogEnd - delta - groupSize;
+    case kPlaceMiddle: return dialogStart + (dialogEnd - dialogStart - groupSize) / 2;
+    case kPlaceTopOf:
+      if (other)
+        return vertical ? otherRect.top : otherRect.left;
+      return groupStart;
+    case kPlaceBottomOf:
+      if (other)
+        return (vertical ? otherRect.bottom : otherRect.right) - groupSize;
+      return groupStart;
+    default: return groupStart;
+  }
+}
+
+BOOL Dialog::MoveControls(UINT mode, int dx, int dy, const int* itemIds) {
+  if (!itemIds)
+    return 1;
+  RECT group;
+  RECT dialog;
+  if (!*itemIds || !GroupBoxes(itemIds, &group, &dialog))
+    return 0;
+  int top = NewStart(mode & 0x0F, dy, group, dialog, true);
+  int left = NewStart((mode & 0xF0) >> 4, dx, group, dialog, false);
+  if (top == group.top && left == group.left)
+    return 0;
+  AdjustControls(itemIds, left - group.left, top - group.top, 0, 0);
+  return 1;
+}
+
+BOOL Dialog::MoveControl(UINT mode, int dx, int dy, int itemId) {
+  const int list[] = {itemId, 0};
+  return MoveControls(mode, dx, dy, list);
+}
+
+BOOL Dialog::StretchControls(UINT mode, int dx, int dy, const int* itemIds) {
+  if (!itemIds)
+    return 1;
+  RECT group;
+  RECT dialog;
+  if (!*itemIds || !GroupBoxes(itemIds, &group, &dialog))
+    return 0;
+  int growX = 0;
+  int growY = 0;
+  switch (mode & 0x0F) {
+    case kPlaceTop: growY = group.top - (dialog.top + dy); break;
+    case kPlaceBottom: growY = (dialog.bottom - dy) - group.bottom; break;
+    default: break;
+  }
+  switch (mode & 0xF0) {
+    case kPlaceLeft: growX = group.left - (dialog.left + dx); break;
+    case kPlaceRight: growX = (dialog.right - dx) - group.right; break;
+    default: break;
+  }
+  if (growX == 0 && growY == 0)
+    return 0;
+  // Growing up or left moves the controls by what they grow.
+  int moveX = (mode & 0xF0) == kPlaceLeft ? -growX : 0;
+  int moveY = (mode & 0x0F) == kPlaceTop ? -growY : 0;
+  AdjustControls(itemIds, moveX, moveY, growX, growY);
+  return 1;
+}
+
+BOOL Dialog::StretchControl(UINT mode, int dx, int dy, int itemId) {
+  const int list[] = {itemId, 0};
+  return StretchControls(mode, dx, dy, list);
+}
+
+BOOL ClientSizeChanged(HWND window, SIZE* lastSize) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  if (client.right == lastSize->cx && client.bottom == lastSize->cy)
+    return 0;
+  *lastSize = SIZE{client.right, client.bottom};
+  return 1;
+}
+
+void GetControlOrigin(HWND dialog, HWND item, POINT* origin) {
+  RECT rect = ScreenRectOf(item);
+  *origin = POINT{rect.left, rect.top};
+  ScreenToClient(dialog, origin);
+}

@@ -1,0 +1,98 @@
+// Dialogs of the framework: made from a dialog template of resInstance,
+// modal with a message loop of their own (DoModal) or modeless, laid out
+// full screen with a soft-key bar, with the Back key and helpers that move
+// and stretch groups of controls when the screen size changes.
+// UI thread only.
+#pragma once
+
+#include "foundation/ResourceStrings.h"
+#include "foundation/Window.h"
+
+// Commands and controls the framework knows.
+constexpr UINT kDoneCommand = 702;        // the soft-key bar's "Done": counts as IDOK
+constexpr int kFirstSeparatorId = 720;    // separator lines 720 ... 724, stretched by Layout
+constexpr int kLastSeparatorId = 724;
+constexpr WPARAM kRotationReset = 0x3002;  // WM_SETTINGCHANGE after the screen turned
+
+// Modes of MoveControls and StretchControls: vertical in the low four bits,
+// horizontal in the next four.
+constexpr UINT kPlaceTop = 0x01;          // dialog top + dy
+constexpr UINT kPlaceBottom = 0x02;       // group bottom at dialog bottom - dy
+constexpr UINT kPlaceMiddle = 0x03;       // centred vertically
+constexpr UINT kPlaceTopOf = 0x04;        // the top of control dy
+constexpr UINT kPlaceBottomOf = 0x05;     // group bottom at the bottom of control dy
+constexpr UINT kPlaceLeft = 0x10;         // dialog left + dx
+constexpr UINT kPlaceRight = 0x20;        // group right at dialog right - dx
+constexpr UINT kPlaceCentre = 0x30;       // centred horizontally
+constexpr UINT kPlaceLeftOf = 0x40;       // the left of control dx
+constexpr UINT kPlaceRightOf = 0x50;      // group right at the right of control dx
+
+class Dialog : public Window {
+ public:
+  Dialog(UINT resId, HWND parent, HINSTANCE module = ResourceInstance);
+  ~Dialog() override;
+
+  // Slot 1: the dialog procedure (0: not handled).
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Slot 4: 1, 2 and 8 end the dialog with that result; 702 counts as 1.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Slot 10.
+  BOOL OnInitDialog() override;
+  // Slot 14: stretches the separator lines 720 ... 724 across the screen.
+  virtual void Layout();
+  // Slot 15: runs the dialog modally; its result, or -1 when it could not
+  // be made.
+  virtual int DoModal();
+  // Slot 16: ends a modal dialog (its loop destroys the window) or destroys
+  // a modeless one.
+  virtual BOOL EndDialog(int result);
+
+  // Makes the dialog without showing it and without a loop; the caller
+  // runs its loop.
+  BOOL CreateModeless();
+  // Full screen above a soft-key bar from menu-bar resource menuBarId (0:
+  // none) whose Back key comes as WM_HOTKEY. Call from OnInitDialog.
+  BOOL InitFullScreen(UINT menuBarId);
+  // Gives the item the shared bold font; 0 when there is no such item.
+  BOOL SetItemBold(int itemId);
+  // An up-down control buddied to buddy (style | WS_VISIBLE | UDS_HORZ |
+  // UDS_ARROWKEYS | UDS_SETBUDDYINT), 10 x 10 at 0,0 until laid out.
+  HWND CreateUpDown(HWND buddy, int id, DWORD style);
+
+  // Moves (or stretches) a zero-terminated list of controls as one group;
+  // see the kPlace modes. 1 when something moved, 0 when nothing did or no
+  // control of the list exists; a null list answers 1.
+  BOOL MoveControls(UINT mode, int dx, int dy, const int* itemIds);
+  BOOL MoveControl(UINT mode, int dx, int dy, int itemId);
+  BOOL StretchControls(UINT mode, int dx, int dy, const int* itemIds);
+  BOOL StretchControl(UINT mode, int dx, int dy, int itemId);
+
+  int Result() const { return m_result; }
+
+ protected:
+  static constexpr UINT kModal = 0x1;
+  static constexpr UINT kEnded = 0x2;
+
+  HWND m_parent;
+  UINT m_resId;
+  UINT m_flags = 0;
+  int m_result = -1;
+  UINT m_keepEnter = 1;
+  SIZE m_lastClientSize = {-1, -1};
+
+ private:
+  const DLGTEMPLATE* LoadTemplate() const;
+  // The group's bounding box and the dialog's box (bottom above the soft
+  // keys), both on the screen; false when no control of the list exists.
+  bool GroupBoxes(const int* itemIds, RECT* group, RECT* dialog) const;
+  int NewStart(UINT place, int delta, const RECT& group, const RECT& dialog, bool vertical) const;
+  // Moves every existing control of the list by (moveX, moveY) and makes it
+  // growX wider and growY taller.
+  void AdjustControls(const int* itemIds, int moveX, int moveY, int growX, int growY) const;
+};
+
+// Compares the window's client size with *lastSize, stores it and tells
+// whether it changed.
+BOOL ClientSizeChanged(HWND window, SIZE* lastSize);
+// The item's top-left corner in the dialog's client coordinates.
+void GetControlOrigin(HWND dialog, HWND item, POINT* origin);

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds the bookmark file reader's fuzz target with clang and runs it for a
+# bounded time: the reader and the model are instrumented, the platform
+# library comes from the build. Exits 77 (skipped) when clang or its fuzzer
+# runtime is missing.
+# Usage: run_fuzz.sh <source root> <build folder> <work folder> [seconds]
+set -u
+src="$1"
+build="$2"
+work="$3"
+seconds="${4:-20}"
+. "$src/tests/support/fuzz.sh"
+mkdir -p "$work/corpus" "$work/device"
+cp "$src"/tests/app/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
+build_fuzzer "bookmark file" "$work/bookmark_file_fuzz" -I"$src" -I"$src/platform/include" \
+  "$src/tests/app/helpers/fuzz/BookmarkFileFuzz.cpp" "$src/app/BookmarkReader.cpp" \
+  "$src/app/BookmarkCollection.cpp" "$src/app/RecordingBookmarks.cpp" "$src/app/Bookmark.cpp" \
+  "$src/foundation/PtrArray.cpp" -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
+export VOCEL_DEVICE_ROOT="$work/device"
+run_fuzzer "$work/bookmark_file_fuzz" "$seconds" "$work/corpus" -max_len=8192 -rss_limit_mb=1024

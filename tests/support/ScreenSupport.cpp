@@ -1,0 +1,114 @@
+#include "support/ScreenSupport.h"
+
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+#include <vocel/gdidebug.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+HMODULE LoadUiResources() {
+  static const WCHAR kDevicePath[] = u"\\My Documents\\UiTest.mui";
+  std::string bytes = ReadHostFile(std::string(VOCEL_BUILD_DIR) + "/tests/uires/UiTest.mui");
+  if (bytes.empty() || !WriteHostFile(HostPath("\\My Documents\\UiTest.mui"), bytes))
+    return nullptr;
+  return LoadLibraryExW(kDevicePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+void PumpUntilIdle() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void PaintPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+    DispatchMessageW(&msg);
+}
+
+bool RunsOnScreen(int width, int height) {
+  if (GetSystemMetrics(SM_CXSCREEN) == width && GetSystemMetrics(SM_CYSCREEN) == height)
+    return true;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+  char self[4096] = {};
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    ADD_FAILURE() << "cannot find the test program";
+    return false;
+  }
+  std::string command = "VOCEL_SCREEN=" + std::to_string(width) + "x" + std::to_string(height) + " '" +
+                        std::string(self, static_cast<size_t>(length)) + "' --gtest_filter='" + filter + "' 2>&1";
+  std::string output;
+  if (FILE* child = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t read;
+    while ((read = fread(chunk, 1, sizeof chunk, child)) > 0)
+      output.append(chunk, read);
+    int status = pclose(child);
+    bool passed = status == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
+    EXPECT_TRUE(passed) << "on a " << width << "x" << height << " screen:\n" << output;
+  } else {
+    ADD_FAILURE() << "cannot start " << command;
+  }
+  return false;
+}
+
+namespace {
+
+bool ScreenBits(const uint8_t** bits, size_t* size) {
+  DIBSECTION section = {};
+  if (!GetObjectW(gdidebug::ScreenBitmap(), sizeof section, &section) || !section.dsBm.bmBits)
+    return false;
+  *bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
+  *size = static_cast<size_t>(section.dsBm.bmWidthBytes) * section.dsBm.bmHeight;
+  return true;
+}
+
+}  // namespace
+
+void ClearScreen(COLORREF color) {
+  HDC hdc = GetDC(nullptr);
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(hdc, &screen, brush);
+  DeleteObject(brush);
+  ReleaseDC(nullptr, hdc);
+}
+
+uint64_t ScreenHash() {
+  const uint8_t* bits = nullptr;
+  size_t size = 0;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  if (!ScreenBits(&bits, &size))
+    return 0;
+  for (size_t i = 0; i < size; ++i)
+    hash = (hash ^ bits[i]) * 1099511628211ull;
+  return hash;
+}
+
+void ExpectScreen(const std::string& name, uint64_t expected) {
+  uint64_t actual = ScreenHash();
+  if (actual == expected)
+    return;
+  std::string folder = std::string(VOCEL_BUILD_DIR) + "/tests/screenshots";
+  mkdir(folder.c_str(), 0755);
+  std::string path = folder + "/" + name + ".png";
+  gdidebug::WriteBitmapPng(gdidebug::ScreenBitmap(), path);
+  char line[64];
+  std::snprintf(line, sizeof line, "0x%016" PRIx64 "ull", actual);
+  ADD_FAILURE() << "screen " << name << " differs: hash " << line << ", picture in " << path;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+// What the tests of windows, dialogs and drawing share: the user-interface
+// test resources, pumping the queue, and golden screenshots compared by
+// pixel hash at more than one screen size.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+// The module of tests/platform/helpers/uires (dialogs, menus, soft-key bars,
+// an icon group), installed in the device root and loaded as a data file.
+HMODULE LoadUiResources();
+
+// Dispatches everything queued, painting included, until the queue is empty.
+void PumpUntilIdle();
+// Dispatches only what paints.
+void PaintPending();
+
+// True when the screen is width x height. Otherwise the current test runs
+// again in a child process with that screen, its result becomes this
+// test's, and false tells the caller to return.
+bool RunsOnScreen(int width, int height);
+
+// The whole screen filled with one colour.
+void ClearScreen(COLORREF color);
+// A hash of the screen's pixels.
+uint64_t ScreenHash();
+// Fails when the screen's hash is not expected; the screen is then written
+// as <build>/tests/screenshots/<name>.png and the hash printed ready to
+// paste.
+void ExpectScreen(const std::string& name, uint64_t expected);
+
+}  // namespace testing_support
