@@ -5,7 +5,7 @@
 
 #include "app/BookmarkStore.h"
 #include "app/SettingsStore.h"
-#include "app/StartupWindow.h"
+#include "app/MainWindow.h"
 #include "app/SystemIntegration.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
@@ -139,9 +139,7 @@ void Application::BuildPaths() {
 
 void Application::LoadSettings() {
   TheSettings.Load(m_keyPath);
-  DWORD firstTime = 0;
-  TheSettings.GetDword(kSettingFirstTime, &firstTime);
-  if (firstTime)
+  if (TheSettings.GetDword(kSettingFirstTime))
     WriteFirstStartValues();
 }
 
@@ -191,16 +189,13 @@ BOOL Application::InitButtons() {
   return TRUE;
 }
 
-// The skinned main window takes over from the start-up window here; either
-// way the window of class AppID exists when this returns TRUE.
+// The skinned main window of class AppID; it runs the command line.
 BOOL Application::StartMainWindow(const WCHAR* commandLine) {
-  m_mainWindow = StartupWindow::Create(m_instance, m_appId, m_appTitle);
-  if (!m_mainWindow) {
+  if (!TheMainWindow.Start(m_instance, m_appId, m_appTitle, m_keyPath, commandLine)) {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (commandLine && commandLine[0])
-    ExecuteCommandLine(commandLine);
+  m_mainWindow = TheMainWindow.Handle();
   return TRUE;
 }
 
@@ -208,8 +203,9 @@ void Application::ExecuteCommandLine(const WCHAR* text) {
   if (!text)
     return;
   CopyCut(m_commandLine, text, kMaxCommandLineChars);
-  if (HasOption(m_commandLine, kExitOption) && m_mainWindow)
-    PostMessageW(m_mainWindow, WM_CLOSE, 0, 0);
+  // The window runs the start's command line before Start returns.
+  if (HasOption(m_commandLine, kExitOption) && TheMainWindow.Handle())
+    PostMessageW(TheMainWindow.Handle(), WM_CLOSE, 0, 0);
 }
 
 void Application::MessageLoop() {
@@ -229,15 +225,12 @@ void Application::Shutdown(BOOL failed) {
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);
   ExitShellLibrary();
-  if (m_mainWindow) {
-    DestroyWindow(m_mainWindow);
-    m_mainWindow = nullptr;
-  }
-  StartupWindow::Unregister(m_instance, m_appId);
   if (m_buttons) {
     m_buttons->Release();
     m_buttons = nullptr;
   }
+  TheMainWindow.Destroy();
+  m_mainWindow = nullptr;
   if (failed)
     TheErrorStack->Show(nullptr);
 }

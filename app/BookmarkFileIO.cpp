@@ -4,6 +4,7 @@
 #include "app/BookmarkFileFormat.h"
 #include "app/BookmarkReader.h"
 #include "audio/streams/StreamFactory.h"
+#include "foundation/ByteOrder.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ class RecordWriter {
   explicit RecordWriter(Stream* stream) : m_stream(stream) {}
 
   BOOL Word(WORD value) {
-    const BYTE bytes[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+    BYTE bytes[2];
+    PutLe16(bytes, value);
     return Put(bytes, sizeof bytes);
   }
   BOOL Count(int value) {
-    const DWORD word = static_cast<DWORD>(value);
-    const BYTE bytes[4] = {static_cast<BYTE>(word), static_cast<BYTE>(word >> 8), static_cast<BYTE>(word >> 16),
-                           static_cast<BYTE>(word >> 24)};
+    BYTE bytes[kBookmarkCountBytes];
+    PutLe32(bytes, static_cast<DWORD>(value));
     return Put(bytes, sizeof bytes);
   }
   // A null text is the 0 alone. A longer text than the reader takes is cut

@@ -4,23 +4,13 @@
 
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkFileFormat.h"
-
-namespace {
-
-DWORD LittleEndian(const BYTE* bytes, DWORD count) {
-  DWORD value = 0;
-  for (DWORD i = count; i > 0; --i)
-    value = (value << 8) | bytes[i - 1];
-  return value;
-}
-
-}  // namespace
+#include "foundation/ByteOrder.h"
 
 BOOL BookmarkReader::Read(BookmarkCollection* collection, BOOL* damaged) {
   if (damaged)
     *damaged = FALSE;
   BYTE magic[2];
-  if (!collection || !ReadExactly(magic, sizeof magic) || LittleEndian(magic, 2) != kBookmarkFileMagic)
+  if (!collection || !ReadExactly(magic, sizeof magic) || GetLe16(magic) != kBookmarkFileMagic)
     return FALSE;
   for (;;) {
     RecordingBookmarks* entry = new (std::nothrow) RecordingBookmarks();
@@ -43,7 +33,7 @@ BookmarkReader::Record BookmarkReader::ReadRecord(RecordingBookmarks* entry) {
   BYTE countBytes[kBookmarkCountBytes];
   if (!ReadExactly(countBytes, sizeof countBytes))
     return Record::Damaged;
-  const int count = static_cast<int>(LittleEndian(countBytes, kBookmarkCountBytes));
+  const int count = static_cast<int>(GetLe32(countBytes));
   if (count > kMaxBookmarksPerRecording)
     return Record::Damaged;
   for (int i = 0; i < count; ++i) {
@@ -51,7 +41,7 @@ BookmarkReader::Record BookmarkReader::ReadRecord(RecordingBookmarks* entry) {
     if (!ReadExactly(position, sizeof position) || !ReadString(nullptr))
       return Record::Damaged;
     Bookmark bookmark;
-    (void)bookmark.SetPosition(LittleEndian(position, kBookmarkPositionBytes));
+    (void)bookmark.SetPosition(GetLe16(position));
     if (!bookmark.SetText(m_buffer[0] ? m_buffer : nullptr))
       return Record::Damaged;
     entry->Add(&bookmark);  // a second position already held is dropped
@@ -67,7 +57,7 @@ BOOL BookmarkReader::ReadString(BOOL* empty) {
       *empty = i == 0 && got == 0;
     if (got != sizeof character)
       return FALSE;
-    m_buffer[i] = static_cast<WCHAR>(LittleEndian(character, kBookmarkCharBytes));
+    m_buffer[i] = static_cast<WCHAR>(GetLe16(character));
     if (m_buffer[i] == 0)
       return TRUE;
   }

@@ -1,6 +1,6 @@
 // A list of heap objects that the list owns (deleted with it), kept in a
-// PtrArray. Unlike PtrArray::Append, a failed growth leaves the list as it
-// was: a bookmark list must never lose its entries because memory ran out.
+// PtrArray. A failed growth leaves the list as it was (AppendKeeping): a
+// bookmark list must never lose its entries because memory ran out.
 #pragma once
 
 #include <cstring>
@@ -26,17 +26,7 @@ class OwnedList {
   }
 
   // Takes item over; -1 (item still the caller's) when the list cannot grow.
-  int Append(T* item) {
-    const int capacity = m_items.capacity;
-    void* grown = GrowArray(m_items.growStep, m_items.items, 1, sizeof(void*), &m_items.count, &m_items.capacity);
-    if (!grown) {
-      m_items.capacity = capacity;
-      return -1;
-    }
-    m_items.items = static_cast<void**>(grown);
-    m_items.items[m_items.count - 1] = item;
-    return m_items.count - 1;
-  }
+  int Append(T* item) { return m_items.AppendKeeping(item) ? m_items.count - 1 : -1; }
 
   void RemoveAt(int index) { delete Take(index); }
 

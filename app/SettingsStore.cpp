@@ -299,6 +299,12 @@ BOOL SettingsStore::GetDword(const WCHAR* name, DWORD* out) const {
   return TRUE;
 }
 
+DWORD SettingsStore::GetDword(const WCHAR* name) const {
+  DWORD value = 0;
+  GetDword(name, &value);
+  return value;
+}
+
 BOOL SettingsStore::SetDword(const WCHAR* name, DWORD value) {
   const int row = FindEntry(name);
   if (row < 0)

@@ -81,6 +81,8 @@ class SettingsStore {
   // A copy of text; null clears the value so that reads give the default.
   BOOL SetString(const WCHAR* name, const WCHAR* text);
   BOOL GetDword(const WCHAR* name, DWORD* out) const;
+  // The value; 0 for a name that is no setting.
+  DWORD GetDword(const WCHAR* name) const;
   BOOL SetDword(const WCHAR* name, DWORD value);
   // The store's own bytes (null and 0 when empty), valid until the setting
   // is next set, reset or loaded.

@@ -40,12 +40,6 @@ constexpr DWORD kSpeechMidPreset = 1;
 // The thread timers' procedures find the controller that armed them.
 TransportController* s_timerOwner = nullptr;
 
-DWORD Setting(const WCHAR* name) {
-  DWORD value = 0;
-  TheSettings.GetDword(name, &value);
-  return value;
-}
-
 void SetUiPriority(BOOL lowered) {
   SetThreadPriority(GetCurrentThread(), lowered ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
 }
@@ -137,12 +131,12 @@ BOOL TransportController::PrepareRecording(const RecordRequest& request) {
   if (named) {
     TheSettings.GetString(kSettingRecDir, folder);
     TheSettings.GetString(request.isCall ? kSettingPhoneFileName : kSettingFileName, namePattern);
-    if (request.isCall && Setting(kSettingPhonePutInSub)) {
+    if (request.isCall && TheSettings.GetDword(kSettingPhonePutInSub)) {
       TheSettings.GetString(kSettingPhoneSub, datePattern);
       useDateFolder = TRUE;
     } else {
       TheSettings.GetString(kSettingDateDirFormat, datePattern);
-      useDateFolder = Setting(kSettingDateDir) != 0;
+      useDateFolder = TheSettings.GetDword(kSettingDateDir) != 0;
     }
   }
   QualityPreset format;
@@ -187,7 +181,7 @@ BOOL TransportController::ChooseFormat(const RecordRequest& request, QualityPres
     *format = *request.format;
     format->encoderName[kEncoderNameChars - 1] = 0;
   } else {
-    const DWORD recId = Setting(kSettingRecID);
+    const DWORD recId = TheSettings.GetDword(kSettingRecID);
     const int index = static_cast<int>(recId < kQualityPresetCount ? recId : kSpeechMidPreset);
     chosen = ReadUsableQualityPreset(&TheSettings, index, registry, format);
     if (!chosen)
@@ -312,7 +306,7 @@ BOOL TransportController::Rewind(BOOL on) {
 }
 
 void TransportController::ApplyVolume() {
-  m_engine->SetVolume(Setting(kSettingVolume) & 0xFFFF);
+  m_engine->SetVolume(TheSettings.GetDword(kSettingVolume) & 0xFFFF);
 }
 
 void TransportController::StoreVolume() {
@@ -415,7 +409,7 @@ void TransportController::OnPlayerPlaying(BOOL ok) {
 
 void TransportController::OnPlayerStopped(BOOL, BOOL endReached) {
   if (endReached && m_autoNextMode != kAutoNextOff) {
-    const BOOL next = m_autoNextMode == kAutoNextOn || Setting(kSettingAutoPlayNext) != 0;
+    const BOOL next = m_autoNextMode == kAutoNextOn || TheSettings.GetDword(kSettingAutoPlayNext) != 0;
     WCHAR path[MAX_PATH];
     if (next && m_path->SelectNextListedFile(path)) {
       const PlayRequest play = {path, 1, 0, m_autoNextMode};
@@ -473,19 +467,19 @@ BOOL TransportController::BuildRecordChain() {
 }
 
 void TransportController::ApplyRecordSettings() {
-  const DWORD noise = Setting(kSettingNoise);
-  const DWORD gain = Setting(kSettingGain);
+  const DWORD noise = TheSettings.GetDword(kSettingNoise);
+  const DWORD gain = TheSettings.GetDword(kSettingGain);
   if (m_noiseFilter) {
     if (noise < kFilterLevelCount)
       m_noiseFilter->Control(kNoiseSetLevel, kNoiseLevels[noise], 0);
-    m_noiseFilter->Control(kFilterBypass, Setting(kSettingNoiseOn) ? 0 : 1, 0);
+    m_noiseFilter->Control(kFilterBypass, TheSettings.GetDword(kSettingNoiseOn) ? 0 : 1, 0);
   }
   if (m_vasFilter)
-    m_vasFilter->Control(kFilterBypass, Setting(kSettingVASOn) ? 0 : 1, 0);
+    m_vasFilter->Control(kFilterBypass, TheSettings.GetDword(kSettingVASOn) ? 0 : 1, 0);
   if (m_gainFilter) {
     if (gain < kFilterLevelCount)
       m_gainFilter->Control(kGainSetStrength, kGainLevels[gain], 0);
-    m_gainFilter->Control(kFilterBypass, Setting(kSettingGainOn) ? 0 : 1, 0);
+    m_gainFilter->Control(kFilterBypass, TheSettings.GetDword(kSettingGainOn) ? 0 : 1, 0);
   }
 }
 
@@ -528,9 +522,8 @@ void TransportController::ReleaseFilters() {
 // --- Signals ------------------------------------------------------------------
 
 void TransportController::BeginSignal() {
-  const BOOL beep = !m_isCall && (m_beepMode == kBeepAlways ||
-                                  (m_beepMode == kBeepFromSettings && Setting(kSettingBeepBegin) != 0));
-  const BOOL led = Setting(kSettingFlashLED) != 0;
+  const BOOL beep = WantsBeep(kSettingBeepBegin);
+  const BOOL led = TheSettings.GetDword(kSettingFlashLED) != 0;
   if (!beep && !led)
     return;
   Recorder* recorder = m_engine->GetRecorder();
@@ -546,11 +539,17 @@ void TransportController::BeginSignal() {
 }
 
 void TransportController::EndSignal() {
-  if (!m_isCall &&
-      (m_beepMode == kBeepAlways || (m_beepMode == kBeepFromSettings && Setting(kSettingBeepEnd) != 0)))
+  if (WantsBeep(kSettingBeepEnd))
     Beep(IDW_RECORD_END);
-  if (Setting(kSettingFlashLED))
+  if (TheSettings.GetDword(kSettingFlashLED))
     SetLed(FALSE);
+}
+
+// Whether to beep at the start or end (setting BeepBegin or BeepEnd): never
+// for a call, else as the request's beep mode says.
+BOOL TransportController::WantsBeep(const WCHAR* setting) const {
+  return !m_isCall &&
+         (m_beepMode == kBeepAlways || (m_beepMode == kBeepFromSettings && TheSettings.GetDword(setting) != 0));
 }
 
 void TransportController::Beep(WORD resource) {
@@ -558,7 +557,7 @@ void TransportController::Beep(WORD resource) {
 }
 
 void TransportController::StartLiveMonitor() {
-  if (Setting(kSettingLiveMonitor))
+  if (TheSettings.GetDword(kSettingLiveMonitor))
     (void)m_engine->StartMonitor();
 }
 

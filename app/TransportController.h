@@ -154,6 +154,7 @@ class TransportController {
 
   void BeginSignal();
   void EndSignal();
+  BOOL WantsBeep(const WCHAR* setting) const;
   void Beep(WORD resource);
   void StartLiveMonitor();
 

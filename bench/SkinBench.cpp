@@ -15,7 +15,7 @@
 #include "skin/SkinInfoReader.h"
 #include "skin/SkinSetManager.h"
 #include "skin/TimeElement.h"
-#include "tests/skin/SkinStandInKinds.h"
+#include "tests/skin/SkinKinds.h"
 #include "vocel/device.h"
 
 #include <png.h>

@@ -2,6 +2,8 @@
 
 #include "filemanager/FileSystemEnumerator.h"
 
+#include "filemanager/RecycleBin.h"
+#include "filemanager/RecycleBinStore.h"
 #include "filemanager/ShellAllocator.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
@@ -12,9 +14,6 @@
 #include <new>
 
 namespace {
-
-constexpr WCHAR kRecycleFolderName[] = u"~Recycled";
-constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
 
 bool IsFolder(const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -162,7 +161,7 @@ bool FileSystemEnumerator::Wants(const WIN32_FIND_DATAW& entry, bool* stop) {
   if (folder && hidden && ((m_excluded & FILE_ATTRIBUTE_HIDDEN) || _wcsicmp(entry.cFileName, kRecycleFolderName) == 0))
     return false;
   if (!m_foldersOnly) {
-    if (m_recycleFolder && _wcsicmp(entry.cFileName, kRecycleIndexName) == 0)
+    if (m_recycleFolder && IsRecycleIndexFile(entry.cFileName))
       return false;
     if (!(m_flags & kEnumSystem) && HasSystemExtension(entry.cFileName))
       return false;

@@ -4,6 +4,8 @@
 
 #include "filemanager/FileSystemEnumerator.h"
 #include "filemanager/IconProvider.h"
+#include "filemanager/LibraryContextMenu.h"
+#include "filemanager/OperationConfirm.h"
 #include "filemanager/RecycleBinEnumerator.h"
 #include "filemanager/RecycleBinPageProvider.h"
 #include "filemanager/ShellAllocator.h"
@@ -351,9 +353,14 @@ HRESULT FileSystemFolder::GetUiObjectOf(HWND owner, UINT count, ShellItem* const
         return zip->GetUiObjectOf(owner, count, items, id, flags, object);
       return -1;
     }
-    // FIXME: the column provider (2), the command object (3) and the
-    // operation confirmation (7) come with the file list and the file
-    // operations; until then they are refused like unknown objects.
+    case kUiContextMenu:
+      *object = static_cast<ContextMenu*>(LibraryContextMenu::Create(owner, count, items, flags ? *flags : 0));
+      return *object ? 0 : -1;
+    case kUiOperationConfirm:
+      *object = GetOperationConfirm();
+      return 0;
+    // FIXME: the column provider (2) comes with the file list; until then
+    // it is refused like unknown objects.
     default:
       return -1;
   }

@@ -32,19 +32,25 @@ BOOL WriteRecycleSettings(const RecycleSettings& settings) {
          key.SetDword(kPercentValue, settings.percent);
 }
 
-// FIXME: shows the wait cursor once the screen offers cursors.
-int EmptyRecycleBin() {
-  WCHAR path[MAX_PATH] = u"\\";
-  wcscat(path, kRecycleFolderName);
-  DeleteTree(path);
+void ForEachRecycleBinFolder(void (*action)(const WCHAR* binFolder, DWORD value), DWORD value) {
+  WCHAR bin[MAX_PATH];
+  wsprintfW(bin, u"\\%s", kRecycleFolderName);
+  action(bin, value);
   WIN32_FIND_DATAW card = {};
   HANDLE search = FindFirstStorageCard(&card);
   if (search == INVALID_HANDLE_VALUE)
-    return 1;
+    return;
   do {
-    if (wsprintfW(path, u"\\%s\\%s", card.cFileName, kRecycleFolderName) > 0 && wcslen(path) < MAX_PATH - 1)
-      DeleteTree(path);
+    if (wcslen(card.cFileName) + wcslen(kRecycleFolderName) + 3 < MAX_PATH) {
+      wsprintfW(bin, u"\\%s\\%s", card.cFileName, kRecycleFolderName);
+      action(bin, value);
+    }
   } while (FindNextStorageCard(search, &card));
   FindClose(search);
+}
+
+// FIXME: shows the wait cursor once the screen offers cursors.
+int EmptyRecycleBin() {
+  ForEachRecycleBinFolder([](const WCHAR* bin, DWORD) { DeleteTree(bin); }, 0);
   return 1;
 }

@@ -17,5 +17,9 @@ RecycleSettings ReadRecycleSettings();
 // Writes both values, creating the key when needed.
 BOOL WriteRecycleSettings(const RecycleSettings& settings);
 
+// Calls action with the bin folder of the device, then with that of every
+// card ("\<card>\~Recycled"), whether the folder exists or not.
+void ForEachRecycleBinFolder(void (*action)(const WCHAR* binFolder, DWORD value), DWORD value);
+
 // Deletes the bins of the device and of every card; 1.
 int EmptyRecycleBin();

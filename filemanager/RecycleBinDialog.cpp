@@ -20,7 +20,8 @@ DWORD ParsePercent(const WCHAR* text) {
 
 }  // namespace
 
-RecycleBinDialog::RecycleBinDialog(HWND owner) : m_owner(owner), m_boxTicked(FALSE), m_percentText() {}
+RecycleBinDialog::RecycleBinDialog(HWND owner)
+    : Dialog(IDD_RECYCLE_BIN, owner), m_owner(owner), m_boxTicked(FALSE), m_percentText() {}
 
 RecycleBinDialog* CreateRecycleBinDialog(HWND owner) {
   return new (std::nothrow) RecycleBinDialog(owner);
@@ -61,4 +62,51 @@ BOOL RecycleBinDialog::OnDone(const WCHAR* percentText) {
   settings.percent = ParsePercent(percentText);
   settings.disabled = m_boxTicked || settings.percent < 1;
   return WriteRecycleSettings(settings);
+}
+
+void RecycleBinDialog::ShowInControls() {
+  if (!m_hwnd)
+    return;
+  CheckDlgButton(m_hwnd, IDC_RECYCLE_DISABLE, m_boxTicked ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemTextW(m_hwnd, IDC_RECYCLE_PERCENT, m_percentText);
+  BOOL enabled = AreLimitControlsEnabled();
+  const int limitControls[] = {IDC_RECYCLE_PERCENT, IDC_RECYCLE_PERCENT_SPIN, IDC_RECYCLE_PERCENT_LABEL};
+  for (int id : limitControls)
+    EnableWindow(GetDlgItem(m_hwnd, id), enabled);
+}
+
+BOOL RecycleBinDialog::OnInitDialog() {
+  InitFullScreen(IDM_RECYCLE_BIN);
+  SendDlgItemMessageW(m_hwnd, IDC_RECYCLE_PERCENT, EM_LIMITTEXT, kRecyclePercentDigits, 0);
+  Start();
+  ShowInControls();
+  return Dialog::OnInitDialog();
+}
+
+BOOL RecycleBinDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDC_RECYCLE_DISABLE:
+      if (HIWORD(wParam) != BN_CLICKED)
+        return 0;
+      OnBoxClicked(IsDlgButtonChecked(m_hwnd, IDC_RECYCLE_DISABLE) == BST_CHECKED);
+      ShowInControls();
+      return 1;
+    case kRecycleEmptyCommand:
+      OnEmptyCommand();
+      return 1;
+    case kRecycleDefaultsCommand:
+      OnDefaults();
+      ShowInControls();
+      return 1;
+    case IDOK:
+    case kDoneCommand: {
+      WCHAR text[kRecyclePercentDigits + 1] = u"";
+      GetDlgItemTextW(m_hwnd, IDC_RECYCLE_PERCENT, text, kRecyclePercentDigits + 1);
+      OnDone(text);
+      EndDialog(IDOK);
+      return 1;
+    }
+    default:
+      return Dialog::OnCommand(wParam, lParam);
+  }
 }

@@ -1,13 +1,13 @@
 // The Recycle Bin's settings page (dialog 4111): "do not move files to the
 // bin" and the percent of each storage the bin may take, with "Empty
-// Recycle Bin" in its menu.
-//
-// FIXME: the page's window (controls 4195-4199, menu bar 4111) is wired to
-// the dialog framework once that exists; this class holds what the page
-// shows and does what its controls and commands ask.
+// Recycle Bin" in its menu. The state and the actions (Start, On...) work
+// without a window too; the dialog shows them in controls 4195-4199 with
+// menu bar 4111.
 #pragma once
 
 #include <windows.h>
+
+#include "foundation/Dialog.h"
 
 // Command ids of the page.
 constexpr UINT kRecycleDone = 1;                // IDOK
@@ -16,10 +16,10 @@ constexpr UINT kRecycleDefaultsCommand = 707;
 // At most this many digits in the percent field.
 constexpr int kRecyclePercentDigits = 2;
 
-class RecycleBinDialog {
+class RecycleBinDialog : public Dialog {
  public:
   explicit RecycleBinDialog(HWND owner);
-  virtual ~RecycleBinDialog() = default;
+  ~RecycleBinDialog() override = default;
   RecycleBinDialog(const RecycleBinDialog&) = delete;
   RecycleBinDialog& operator=(const RecycleBinDialog&) = delete;
 
@@ -45,7 +45,12 @@ class RecycleBinDialog {
   // box is clear.
   BOOL AreLimitControlsEnabled() const { return !m_boxTicked; }
 
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
  private:
+  // The controls show the state.
+  void ShowInControls();
   void Show(BOOL ticked, DWORD percent);
   void AskAndEmpty();
 

@@ -3,17 +3,12 @@
 #include "filemanager/RecycleBinEnumerator.h"
 
 #include "filemanager/RecycleBin.h"
+#include "filemanager/RecycleBinStore.h"
 #include "filemanager/ShellItem.h"
 #include "foundation/StorageCards.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
-
-}  // namespace
 
 ItemEnumerator* CreateRecycleBinEnumerator(ShellItem* folder, DWORD flags) {
   RecycleBinEnumerator* enumerator = new (std::nothrow) RecycleBinEnumerator(folder, flags);
@@ -49,6 +44,9 @@ void RecycleBinEnumerator::CloseSearches() {
 
 // "\~Recycled\*", or "\<card>\~Recycled\*".
 bool RecycleBinEnumerator::StartSearch(const WCHAR* cardName) {
+  // "\<card>\~Recycled\*" must fit before it is formed.
+  if (cardName && wcslen(cardName) + wcslen(kRecycleFolderName) + 5 > MAX_PATH)
+    return false;
   int length = cardName ? wsprintfW(m_path, u"\\%s\\%s\\", cardName, kRecycleFolderName)
                         : wsprintfW(m_path, u"\\%s\\", kRecycleFolderName);
   if (length <= 0 || static_cast<size_t>(length) + 1 >= MAX_PATH)
@@ -99,7 +97,7 @@ HRESULT RecycleBinEnumerator::Next(ULONG, ShellItem** item, ULONG*) {
     return -1;
   *item = nullptr;
   while (m_search != INVALID_HANDLE_VALUE) {
-    if (_wcsicmp(m_findData.cFileName, kRecycleIndexName) == 0) {
+    if (IsRecycleIndexFile(m_findData.cFileName)) {
       Advance();
       continue;
     }

@@ -88,7 +88,7 @@ int MakeUniqueName(const WCHAR* folder, const WCHAR* base, const WCHAR* extensio
     if (attempt > 0)
       wsprintfW(number, u"%02d", attempt);
     WCHAR pattern[MAX_PATH + 16];
-    int length = wsprintfW(pattern, u"%s%s%s%s.*", folder, separator, base, number);
+    int length = swprintf(pattern, MAX_PATH + 16, u"%s%s%s%s.*", folder, separator, base, number);
     if (length <= 0 || static_cast<size_t>(length) - 1 + wcslen(extension) >= MAX_PATH)
       return 0;
     WIN32_FIND_DATAW found;

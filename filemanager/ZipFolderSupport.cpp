@@ -67,11 +67,8 @@ BOOL ZipFolderSupport::HasArchives(const WCHAR* folderPath) const {
   if (!m_available || !folderPath)
     return FALSE;
   WCHAR pattern[MAX_PATH];
-  if (wcslen(folderPath) + 7 >= MAX_PATH)
-    return FALSE;
-  JoinPath(pattern, folderPath, u"*.zip");
   WIN32_FIND_DATAW found;
-  return FindFile(pattern, &found);
+  return JoinPathIfFits(pattern, folderPath, u"*.zip") && FindFile(pattern, &found);
 }
 
 HRESULT ZipFolderSupport::InvokeCommand(UINT command, uintptr_t argument, uintptr_t reserved, HWND owner, UINT count,

@@ -19,14 +19,6 @@ bool HasSystemExtension(const WCHAR* name) {
   return _wcsicmp(extension, u"dll") == 0 || _wcsicmp(extension, u"cpl") == 0 || _wcsicmp(extension, u"drv") == 0;
 }
 
-// folder + "\" + name into child; false when that does not fit a path.
-bool JoinChild(WCHAR* child, const WCHAR* folder, const WCHAR* name) {
-  if (wcslen(folder) + 1 + wcslen(name) >= MAX_PATH)
-    return false;
-  JoinPath(child, folder, name);
-  return true;
-}
-
 }  // namespace
 
 BOOL FileFinder::First(const WCHAR* pattern) {
@@ -62,7 +54,7 @@ BOOL IsFolderEmpty(const WCHAR* path) {
   if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
     return TRUE;
   WCHAR pattern[MAX_PATH];
-  if (!JoinChild(pattern, path, u"*"))
+  if (!JoinPathIfFits(pattern, path, u"*"))
     return FALSE;  // a cut pattern would search another folder
   FileFinder finder;
   for (BOOL more = finder.First(pattern); more; more = finder.Next()) {
@@ -74,7 +66,8 @@ BOOL IsFolderEmpty(const WCHAR* path) {
 
 void ListFolder(FindDataArray* list, const WCHAR* folder, const WCHAR* pattern, DWORD attributeMask) {
   WCHAR search[MAX_PATH];
-  JoinPath(search, folder, pattern);
+  if (!JoinPathIfFits(search, folder, pattern))
+    return;  // a cut pattern would list another folder
   FileFinder finder;
   for (BOOL more = finder.First(search); more; more = finder.Next()) {
     if (IsDotEntry(finder.findData.cFileName) || !(finder.findData.dwFileAttributes & attributeMask))
@@ -98,7 +91,7 @@ BOOL DeleteTree(const WCHAR* path) {
     for (int i = 0; i < list.count; ++i) {
       WCHAR child[MAX_PATH];
       BOOL deleted;
-      if (!JoinChild(child, path, list.items[i].cFileName)) {
+      if (!JoinPathIfFits(child, path, list.items[i].cFileName)) {
         deleted = FALSE;  // a cut path could name another entry
       } else if (list.items[i].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         deleted = DeleteTree(child);

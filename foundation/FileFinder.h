@@ -36,7 +36,8 @@ struct FindDataArray : RecordArray<WIN32_FIND_DATAW> {};
 BOOL IsFolderEmpty(const WCHAR* path);
 // Appends the find record of every entry of JoinPath(folder, pattern)
 // (but "." and "..") whose attributes share a bit with attributeMask.
-// A record that cannot be added is skipped.
+// A record that cannot be added is skipped; a search path that does not
+// fit MAX_PATH lists nothing.
 void ListFolder(FindDataArray* list, const WCHAR* folder, const WCHAR* pattern, DWORD attributeMask);
 // Deletes a file, or a folder with everything in it (read-only files
 // inside included). What cannot be deleted stays with its parent folders,

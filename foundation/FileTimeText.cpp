@@ -11,15 +11,17 @@ bool IsZero(const FILETIME* fileTime) {
   return fileTime->dwLowDateTime == 0 && fileTime->dwHighDateTime == 0;
 }
 
-// FIXME: the user locale's short date and time (GetDateFormatW,
-// GetTimeFormatW) once the platform layer has them; until then the fixed
-// forms that the program falls back to serve.
+// The user locale's short date; a fixed form when the locale cannot give
+// one that fits.
 void FormatDate(const SYSTEMTIME& time, WCHAR* out) {
-  swprintf(out, kDateChars + 1, u"%02d/%02d/%02d", time.wDay, time.wMonth, time.wYear % 100);
+  if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, out, kDateChars + 1) == 0)
+    swprintf(out, kDateChars + 1, u"%02d/%02d/%02d", time.wDay, time.wMonth, time.wYear % 100);
 }
 
+// The locale's time without seconds, or a fixed form.
 void FormatTime(const SYSTEMTIME& time, WCHAR* out) {
-  swprintf(out, kTimeChars + 1, u"%02d:%02d", time.wHour, time.wMinute);
+  if (GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, out, kTimeChars + 1) == 0)
+    swprintf(out, kTimeChars + 1, u"%02d:%02d", time.wHour, time.wMinute);
 }
 
 bool Convert(const FILETIME* fileTime, BOOL toLocal, SYSTEMTIME* time) {

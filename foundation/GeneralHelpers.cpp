@@ -25,6 +25,23 @@ bool Append(WCHAR* out, size_t* length, const WCHAR* text) {
   return true;
 }
 
+// JoinPath's work; false when the result had to be cut.
+bool JoinInto(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+  WCHAR separator = SeparatorOf(folder);
+  size_t length = 0;
+  out[0] = 0;
+  if (name[0] == separator)
+    return Append(out, &length, name);
+  if (!Append(out, &length, folder))
+    return false;
+  if (length == 0 || out[length - 1] != separator) {
+    const WCHAR separatorText[2] = {separator, 0};
+    if (!Append(out, &length, separatorText))
+      return false;
+  }
+  return Append(out, &length, name);
+}
+
 }  // namespace
 
 const WCHAR* GetFileNamePart(const WCHAR* path) {
@@ -34,21 +51,21 @@ const WCHAR* GetFileNamePart(const WCHAR* path) {
   return last ? last + 1 : nullptr;
 }
 
+const WCHAR* NamePartOrPath(const WCHAR* path) {
+  const WCHAR* last = wcsrchr(path, kBackslash);
+  return last ? last + 1 : path;
+}
+
 WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
-  WCHAR separator = SeparatorOf(folder);
-  size_t length = 0;
-  out[0] = 0;
-  if (name[0] == separator) {
-    Append(out, &length, name);
-    return out;
-  }
-  Append(out, &length, folder);
-  if (length == 0 || out[length - 1] != separator) {
-    const WCHAR separatorText[2] = {separator, 0};
-    Append(out, &length, separatorText);
-  }
-  Append(out, &length, name);
+  JoinInto(out, folder, name);
   return out;
+}
+
+BOOL JoinPathIfFits(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+  if (JoinInto(out, folder, name))
+    return TRUE;
+  out[0] = 0;
+  return FALSE;
 }
 
 WCHAR* ReplaceFileName(WCHAR* out, const WCHAR* path, const WCHAR* name) {

@@ -9,12 +9,18 @@
 // path or one without separator. The separator is '/' for an "http://"
 // address (any case), else '\'.
 const WCHAR* GetFileNamePart(const WCHAR* path);
+// The text after the last '\' of a device path, or the whole path when it
+// has none.
+const WCHAR* NamePartOrPath(const WCHAR* path);
 
 // out = folder joined to name with the folder's separator (see
 // GetFileNamePart): a name that begins with the separator stands alone; an
 // empty folder gives just the separator before the name. Cut to fit
 // MAX_PATH. out may not overlap the inputs.
 WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name);
+// As JoinPath, but a result that does not fit MAX_PATH is no result: FALSE
+// and an empty out, where a cut path could name another entry.
+BOOL JoinPathIfFits(WCHAR* out, const WCHAR* folder, const WCHAR* name);
 
 // out = path with the text after its last '\' replaced by name (path as it
 // stands when it has no '\'); a name beginning with '\' is taken whole.
@@ -44,8 +50,10 @@ BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
 // set (a failed local conversion takes the time as it is).
 BOOL FileTimeToLocalSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime, BOOL toLocal);
 // "date time" of a file time into out (at least 30 characters); empty for a
-// zero time or a failed conversion. The date is "%02d/%02d/%02d" (day,
-// month, year mod 100), the time "%02d:%02d".
+// zero time or a failed conversion. The date is the locale's short date (at
+// most 20 characters), the time the locale's without seconds (at most 9);
+// where the locale's does not fit, "%02d/%02d/%02d" (day, month, year mod
+// 100) and "%02d:%02d".
 WCHAR* FormatFileTime(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);
 // The date part alone.
 WCHAR* FormatFileDate(const FILETIME* fileTime, WCHAR* out, BOOL toLocal);

@@ -54,10 +54,18 @@ PtrArray::PtrArray(ArrayItemDestroyer destroy)
     : destroyItem(destroy), borrowed(0), count(0), capacity(0), growStep(kArrayGrowStep), items(nullptr) {}
 
 void** PtrArray::Add(int n) {
+  void** added = AddKeeping(n);
+  if (!added)
+    Clear();
+  return added;
+}
+
+void** PtrArray::AddKeeping(int n) {
   const int oldCount = count;
+  const int oldCapacity = capacity;
   void* grown = GrowArray(growStep, items, n, sizeof(void*), &count, &capacity);
   if (!grown) {
-    Clear();
+    capacity = oldCapacity;  // the old storage is still ours
     return nullptr;
   }
   items = static_cast<void**>(grown);
@@ -73,15 +81,10 @@ bool PtrArray::Append(void* item) {
 }
 
 bool PtrArray::AppendKeeping(void* item) {
-  const int oldCount = count;
-  const int oldCapacity = capacity;
-  void* grown = GrowArray(growStep, items, 1, sizeof(void*), &count, &capacity);
-  if (!grown) {
-    capacity = oldCapacity;  // the old storage is still ours
+  void** slot = AddKeeping(1);
+  if (!slot)
     return false;
-  }
-  items = static_cast<void**>(grown);
-  items[oldCount] = item;
+  *slot = item;
   return true;
 }
 

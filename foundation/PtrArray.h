@@ -45,6 +45,9 @@ struct PtrArray {
   // Address of the first of n new, zeroed elements, or null; on failure the
   // whole list is cleared.
   void** Add(int n);
+  // As Add, but on failure the list stays as it was, for lists whose
+  // elements others still point at.
+  void** AddKeeping(int n);
   // Appends one pointer; false (and an emptied list) when the list cannot grow.
   bool Append(void* item);
   // Appends one pointer; false with the list as it was when it cannot grow,

@@ -28,14 +28,10 @@ struct RecordArray {
   // Address of the first of n new, zeroed records, or null after the list
   // was cleared because it could not grow.
   T* Add(int n) {
-    const int oldCount = count;
-    void* grown = GrowArray(growStep, items, n, sizeof(T), &count, &capacity);
-    if (!grown) {
+    T* added = AddKeeping(n);
+    if (!added)
       Clear();
-      return nullptr;
-    }
-    items = static_cast<T*>(grown);
-    return items + oldCount;
+    return added;
   }
 
   // Address of the first of n new, zeroed records, or null with the list as

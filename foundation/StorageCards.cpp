@@ -55,3 +55,20 @@ BOOL IsStorageCardName(const WCHAR* name) {
   FindClose(search);
   return found;
 }
+
+BOOL GetCardFolderOf(const WCHAR* path, WCHAR* card) {
+  card[0] = 0;
+  if (!path || path[0] != u'\\')
+    return FALSE;
+  const WCHAR* end = wcschr(path + 1, u'\\');
+  size_t length = end ? static_cast<size_t>(end - path) : wcslen(path);
+  if (length >= MAX_PATH)
+    return FALSE;
+  wcsncpy(card, path, length);
+  card[length] = 0;
+  DWORD attributes = GetFileAttributesW(card);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY))
+    return TRUE;
+  card[0] = 0;
+  return FALSE;
+}

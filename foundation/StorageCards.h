@@ -15,3 +15,8 @@ BOOL FindNextStorageCard(HANDLE search, WIN32_FIND_DATAW* findData);
 
 // Whether a card's folder is called name (without regard to case).
 BOOL IsStorageCardName(const WCHAR* name);
+
+// The card a device path lies on (or names): the path's top folder ("\Card")
+// into card (MAX_PATH) when the file system marks that folder as a card's
+// (temporary); FALSE and an empty card otherwise.
+BOOL GetCardFolderOf(const WCHAR* path, WCHAR* card);

@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include "foundation/ByteOrder.h"
+
 constexpr BYTE kScheduleMagic[4] = {'S', 'C', 'H', '1'};
 constexpr DWORD kScheduleHeaderBytes = 5;
 constexpr int kMaxScheduleEvents = 32;
@@ -41,14 +43,3 @@ constexpr DWORD kMaxScheduleFileBytes = kScheduleHeaderBytes + kMaxScheduleEvent
 // The write buffer grows in steps of this many bytes.
 constexpr DWORD kScheduleWriteStep = 32768;
 
-inline void PutLe32(BYTE* at, DWORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-  at[2] = static_cast<BYTE>(value >> 16);
-  at[3] = static_cast<BYTE>(value >> 24);
-}
-
-inline DWORD GetLe32(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | static_cast<DWORD>(at[1]) << 8 | static_cast<DWORD>(at[2]) << 16 |
-         static_cast<DWORD>(at[3]) << 24;
-}

@@ -565,6 +565,9 @@ BOOL WavePlayer::PrefillLocked() {
   TheErrorStack->Clear();
   m_reachedEnd = false;
   m_endPending = false;
+  // Whatever is queued from here on comes from the decoder's position, so no
+  // earlier paused seek is left to apply (a stop may have ended its output).
+  m_seekWhilePaused = false;
   for (int index = 0; index < WaveOutDevice::kBufferCount; ++index) {
     WAVEHDR* header = m_device.Header(index);
     AudioBuffer* buffer = AsBuffer(header);
@@ -592,6 +595,13 @@ BOOL WavePlayer::PrefillLocked() {
 
 BOOL WavePlayer::OnBufferDone(WAVEHDR* header, DWORD bufferBytes) {
   LockState();
+  if (m_seekWhilePaused) {
+    // A buffer that finished just before the pause can come back after the
+    // seek: it must not move the position the seek set, nor take audio from
+    // the sought place that play would then discard with the queue.
+    UnlockState();
+    return FALSE;
+  }
   if (m_outputByteRate != 0) {
     double played = static_cast<double>(bufferBytes) * 1000.0 / m_outputByteRate;
     // While fast-forwarding a buffer holds every/keep times its length of
@@ -670,9 +680,7 @@ BOOL WavePlayer::PlayLocked() {
     if (m_seekWhilePaused) {
       // The queued audio is from before the seek.
       ResetAndRestartOutputLocked();
-      const BOOL result = PrefillLocked();
-      m_seekWhilePaused = false;
-      return result;
+      return PrefillLocked();
     }
     if (!m_device.Restart()) return FALSE;
     SetModeLocked(kPlayerPlaying);

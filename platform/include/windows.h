@@ -21,3 +21,4 @@
 #include "win/dialog.h"
 #include "win/menu.h"
 #include "win/clipboard.h"
+#include "win/locale.h"

@@ -16,6 +16,7 @@
 #include "app/SingleInstance.h"
 #include "foundation/Allocator.h"
 #include "foundation/RegKey.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
@@ -109,9 +110,14 @@ bool BecomesForeground(HWND window) {
 class ApplicationStart : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testing_support::CopyLibraryToDevice(testing_support::BuildBinFolder() + "/Vocel.exe",
-                                                      u"\\Program Files\\Vocel", u"Vocel.exe")
-                     .empty());
+    // The program with its skins, and an encoder for the recording it
+    // prepares at start.
+    ASSERT_EQ(testing_support::RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
+    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(key.Open(nullptr, TRUE));
+    key.SetDword(u"RecID", 2);  // the WAV preset
+    key.Flush();
   }
 };
 
@@ -235,6 +241,22 @@ TEST_F(ApplicationStart, SecondStartHandsItsCommandLineToTheFirst) {
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.ExitCode(), 0u);
   EXPECT_EQ(first.ExitCode(), 0u) << "the first instance acted on the second's -exit";
+}
+
+// Only whole UTF-16 texts are run: an odd size (a cut character) is
+// refused, the same text sent whole is run.
+TEST_F(ApplicationStart, ForwardedCommandLineOfOddSizeIsRefused) {
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  WCHAR text[] = u"-exit";
+  COPYDATASTRUCT data = {0, sizeof text - 1, text};
+  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(WaitForSingleObject(program.Handle(), 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+  data.cbData = sizeof text;
+  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(program.ExitCode(), 0u);
 }
 
 TEST_F(ApplicationStart, HandOverSendsTheCommandLineWithItsNul) {

@@ -148,6 +148,8 @@ TEST_F(FileSystemEnumeratorTest, TypeFilterAddsMatchingFilesToFoldersOnlyWithThe
 TEST_F(FileSystemEnumeratorTest, RecycleFolderIsHiddenAndItsContentsMarked) {
   ASSERT_TRUE(MakeFolder(u"\\~Recycled", FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(MakeFile(u"\\~Recycled\\~RECYCLE.trb"));
+  ASSERT_TRUE(MakeFile(u"\\~Recycled\\~Recycle.trb2"));  // an unfinished rewrite
+  ASSERT_TRUE(MakeFile(u"\\~Recycled\\~Recycle.bad"));   // a damaged index kept
   ASSERT_TRUE(MakeFile(u"\\~Recycled\\gone.wav"));
   ItemPtr root(MakeShellItem(u"\\", nullptr, nullptr, TRUE, FALSE));
   Names top = List(root.get(), 0xFFFF);

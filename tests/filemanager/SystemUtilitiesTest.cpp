@@ -65,6 +65,8 @@ TEST(SystemUtilities, UniqueNameSkipsEveryExtensionOfATakenName) {
   EXPECT_EQ(MakeUniqueName(u"\\My Documents", u"a", nullptr, out), 0);
   std::u16string longBase(250, u'n');
   EXPECT_EQ(MakeUniqueName(u"\\My Documents", longBase.c_str(), u"ogg", out), 0) << "does not fit";
+  std::u16string longFolder = u"\\" + std::u16string(250, u'f');
+  EXPECT_EQ(MakeUniqueName(longFolder.c_str(), longBase.c_str(), u"ogg", out), 0) << "not even in the work buffer";
 }
 
 // The device has neither the mail program nor the infrared receiver: both

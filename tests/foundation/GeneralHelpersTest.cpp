@@ -45,6 +45,24 @@ TEST(GeneralHelpers, JoinPathCutsAtTheBufferEnd) {
   EXPECT_EQ(out[MAX_PATH], u'#');
 }
 
+TEST(GeneralHelpers, JoinPathIfFitsRefusesWhatJoinPathWouldCut) {
+  WCHAR out[MAX_PATH];
+  std::u16string folder(250, u'f');
+  EXPECT_FALSE(JoinPathIfFits(out, folder.c_str(), u"0123456789abc"));
+  EXPECT_EQ(std::u16string(out), u"");
+  EXPECT_FALSE(JoinPathIfFits(out, folder.c_str(), u"123456789"));  // 260
+  ASSERT_TRUE(JoinPathIfFits(out, folder.c_str(), u"12345678"));    // 259
+  EXPECT_EQ(std::u16string(out), folder + u"\\12345678");
+  ASSERT_TRUE(JoinPathIfFits(out, u"\\My Documents\\", u"a.wav"));
+  EXPECT_EQ(std::u16string(out), u"\\My Documents\\a.wav");
+}
+
+TEST(GeneralHelpers, NamePartOrPathFallsBackToThePath) {
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"\\a\\b.txt")), u"b.txt");
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"plain")), u"plain");
+  EXPECT_EQ(std::u16string(NamePartOrPath(u"\\a\\")), u"");
+}
+
 struct NamePartCase {
   const char* name;
   const char16_t* path;
@@ -164,15 +182,40 @@ FILETIME FileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
   return fileTime;
 }
 
-TEST(FileTimeText, DateAndTimeOfAFileTime) {
+// The device's locale, chosen by its registry value.
+void SetDeviceLocale(DWORD locale) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"nls", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, u"DefaultLCID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&locale), sizeof locale),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+struct LocaleTimeCase {
+  const char* name;
+  DWORD locale;  // 0: the default
+  const char16_t* dateAndTime;
+  const char16_t* date;
+};
+
+class FileTimeInLocale : public testing::TestWithParam<LocaleTimeCase> {};
+
+TEST_P(FileTimeInLocale, DateAndTimeFollowTheDeviceLocale) {
+  if (GetParam().locale)
+    SetDeviceLocale(GetParam().locale);
   FILETIME time = FileTimeOf(2007, 5, 3, 14, 7);
   WCHAR out[30];
-  EXPECT_EQ(std::u16string(FormatFileTime(&time, out, FALSE)), u"03/05/07 14:07");
-  EXPECT_EQ(std::u16string(FormatFileDate(&time, out, FALSE)), u"03/05/07");
+  EXPECT_EQ(std::u16string(FormatFileTime(&time, out, FALSE)), GetParam().dateAndTime);
+  EXPECT_EQ(std::u16string(FormatFileDate(&time, out, FALSE)), GetParam().date);
   SYSTEMTIME back;
   ASSERT_TRUE(FileTimeToLocalSystemTime(&time, &back, FALSE));
   EXPECT_EQ(back.wMinute, 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, FileTimeInLocale,
+                         testing::Values(LocaleTimeCase{"English", 0, u"5/3/2007 2:07 PM", u"5/3/2007"},
+                                         LocaleTimeCase{"German", 0x0407, u"03.05.2007 14:07", u"03.05.2007"}),
+                         [](const testing::TestParamInfo<LocaleTimeCase>& info) { return info.param.name; });
 
 TEST(FileTimeText, ZeroTimeGivesAnEmptyText) {
   FILETIME zero{};

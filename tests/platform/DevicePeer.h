@@ -2,6 +2,8 @@
 // (they inherit VOCEL_DEVICE_ROOT) and collects their exit codes.
 #pragma once
 
+#include "support/ChildProgram.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,9 +17,7 @@ namespace device_peer {
 // Starts build/tests/helpers/<program> (or any path holding a '/') with
 // the arguments; the process id, or -1.
 inline pid_t Start(const std::string& program, std::vector<std::string> arguments) {
-  std::string path = program.find('/') == std::string::npos
-                         ? std::string(VOCEL_BUILD_DIR) + "/tests/helpers/" + program
-                         : program;
+  std::string path = program.find('/') == std::string::npos ? testing_support::HelperProgram(program) : program;
   std::vector<char*> argv{path.data()};
   for (std::string& argument : arguments)
     argv.push_back(argument.data());

@@ -15,7 +15,7 @@
 #include "skin/SkinInfoReader.h"
 #include "skin/SkinSetManager.h"
 #include "support/TestDevice.h"
-#include "skin/SkinStandInKinds.h"
+#include "skin/SkinKinds.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

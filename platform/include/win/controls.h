@@ -274,3 +274,47 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect);
 #define SB_TOP 6
 #define SB_BOTTOM 7
 #define SB_ENDSCROLL 8
+
+// ---- Scroll bars of a window ------------------------------------------------
+//
+// A window with WS_VSCROLL / WS_HSCROLL shows a scroll bar in its frame: the
+// arrows step by a line, the track by a page, the thumb drags; each sends
+// WM_VSCROLL / WM_HSCROLL (LOWORD(wParam) the SB_ code, HIWORD the 16-bit
+// track position; SIF_TRACKPOS gives the whole one) and the window moves
+// the position itself. SetScrollInfo shows the bar while the range is
+// larger than the page and hides it otherwise (SIF_DISABLENOSCROLL keeps it,
+// disabled); the client area changes with it (WM_SIZE).
+
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+
+// Returns the new position; the page is limited to the range and the
+// position to min .. max - page + 1.
+int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
+// Returns the previous position.
+int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
+int GetScrollPos(HWND window, int bar);
+BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
+BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
+BOOL ShowScrollBar(HWND window, int bar, BOOL show);

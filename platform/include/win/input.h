@@ -21,6 +21,8 @@
 #define WM_NCLBUTTONDBLCLK 0x00A3
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTHSCROLL 6
+#define HTVSCROLL 7
 #define HTBORDER 18
 
 // wParam of the stylus messages.

@@ -214,3 +214,16 @@ size_t LocalSize(HLOCAL block);
 LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD protect);
 // MEM_RELEASE takes the reservation's base and size 0.
 BOOL VirtualFree(LPVOID address, size_t size, DWORD freeType);
+
+// --- system message texts ------------------------------------------------------
+
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define ERROR_MR_MID_NOT_FOUND 317L
+
+// The system's text of messageId into buffer (at most size characters with
+// the NUL) for FORMAT_MESSAGE_FROM_SYSTEM; the length, or 0 with
+// ERROR_MR_MID_NOT_FOUND for a code the system has no text for. Inserts
+// are never expanded; source and arguments are ignored.
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
+                     void* arguments);

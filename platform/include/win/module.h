@@ -89,6 +89,12 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
 // of what it returned (the host keeps no more), or 128 + the signal that
 // ended it.
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+// Waits until a program that CreateProcessW started waits for input with
+// nothing left to do (its first GetMessageW, WaitMessage or
+// MsgWaitForMultipleObjects(Ex) that finds its queue empty) or has ended:
+// 0 then (at once for every later call), WAIT_TIMEOUT after dwMilliseconds,
+// WAIT_FAILED for a handle that is no such program.
+DWORD WaitForInputIdle(HANDLE hProcess, DWORD dwMilliseconds);
 
 #define CreateProcess CreateProcessW
 

@@ -310,7 +310,7 @@ Part PartAt(HWND control, LPARAM lParam) {
   RECT decrease;
   RECT increase;
   Halves(control, &decrease, &increase);
-  POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  const POINT point = user::PointOf(lParam);
   if (PtInRect(&increase, point))
     return Part::Increase;
   return PtInRect(&decrease, point) ? Part::Decrease : Part::None;

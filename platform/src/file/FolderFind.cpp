@@ -5,12 +5,32 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <utility>
 
 namespace platform {
 
 FolderFind::FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names)
     : m_folder(std::move(folder)), m_folderIsRoot(folderIsRoot), m_names(std::move(names)) {}
+
+HANDLE FolderFind::Start(HostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
+                         DWORD noEntryError) {
+  FolderFind* find = new (std::nothrow) FolderFind(std::move(folder), folderIsRoot, std::move(names));
+  DWORD error = ERROR_NOT_ENOUGH_MEMORY;
+  HANDLE handle = nullptr;
+  if (find && !find->Next(data))
+    error = noEntryError;
+  else if (find)
+    handle = InsertHandle(find);
+  if (!handle) {
+    if (find)
+      find->Release();
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
 
 bool FolderFind::Next(WIN32_FIND_DATAW* data) {
   std::lock_guard<std::mutex> guard(m_mutex);

@@ -18,6 +18,11 @@ class FolderFind final : public FindObject {
   // host names that matched, in the order to report them.
   FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names);
 
+  // A find handle over names with its first entry in data; when none of
+  // them is left to report, INVALID_HANDLE_VALUE with noEntryError.
+  static HANDLE Start(HostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
+                      DWORD noEntryError);
+
   bool Next(WIN32_FIND_DATAW* data) override;
 
   // Fills data for one host entry of folder; false when it vanished or

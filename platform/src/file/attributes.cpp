@@ -145,6 +145,8 @@ BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLevel, LP
 
 // --- SetFileAttributesW -------------------------------------------------------
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
+  if (FileCallFails("SetFileAttributesW"))
+    return FALSE;
   MappedPath mapped;
   if (!MapExisting(fileName, &mapped))
     return FALSE;

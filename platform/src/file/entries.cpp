@@ -169,6 +169,8 @@ using namespace platform;
 
 // --- CreateDirectoryW ---------------------------------------------------------
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
+  if (FileCallFails("CreateDirectoryW"))
+    return FALSE;
   MappedPath mapped;
   if (!MapPath(pathName, &mapped))
     return FALSE;
@@ -181,6 +183,8 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
 
 // --- RemoveDirectoryW ---------------------------------------------------------
 BOOL RemoveDirectoryW(LPCWSTR pathName) {
+  if (FileCallFails("RemoveDirectoryW"))
+    return FALSE;
   MappedPath mapped;
   if (!MapPath(pathName, &mapped))
     return FALSE;
@@ -197,6 +201,8 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
 
 // --- DeleteFileW --------------------------------------------------------------
 BOOL DeleteFileW(LPCWSTR fileName) {
+  if (FileCallFails("DeleteFileW"))
+    return FALSE;
   MappedPath mapped;
   if (!MapPath(fileName, &mapped))
     return FALSE;
@@ -222,6 +228,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
 
 // --- MoveFileW ----------------------------------------------------------------
 BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
+  if (FileCallFails("MoveFileW"))
+    return FALSE;
   MappedPath from;
   MappedPath to;
   if (!MapPath(existingFileName, &from) || !MapPath(newFileName, &to))
@@ -250,6 +258,8 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
 
 // --- CopyFileW ----------------------------------------------------------------
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
+  if (FileCallFails("CopyFileW"))
+    return FALSE;
   OpenRequest source;
   source.access = kAccessRead;
   source.share = FILE_SHARE_READ;
@@ -282,6 +292,8 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 
 // --- DeleteAndRenameFile ------------------------------------------------------
 BOOL DeleteAndRenameFile(LPCWSTR oldFile, LPCWSTR newFile) {
+  if (FileCallFails("DeleteAndRenameFile"))
+    return FALSE;
   MappedPath target;
   MappedPath source;
   if (!MapPath(oldFile, &target) || !MapPath(newFile, &source))

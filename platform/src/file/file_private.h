@@ -65,6 +65,12 @@ DWORD ReportedAttributes(const MappedPath& mapped);
 // Top-level folders that stand for mounted volumes.
 bool IsStorageCard(const MappedPath& mapped);
 
+// --- faults for tests ---------------------------------------------------------
+
+// True (with the last error set) when the test hook of vocel/filefaults.h
+// makes this call fail; every counted export asks first.
+bool FileCallFails(const char* call);
+
 // --- sharing ---------------------------------------------------------------
 
 // Access bits of an open, in the same positions as the share bits.

@@ -210,6 +210,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
   if (IsVolumePath(fileName))
     return OpenVolume(fileName, desiredAccess, shareMode, creationDisposition);
+  if (FileCallFails("CreateFileW"))
+    return INVALID_HANDLE_VALUE;
   OpenRequest request;
   request.access = ((desiredAccess & GENERIC_READ) ? kAccessRead : 0) | ((desiredAccess & GENERIC_WRITE) ? kAccessWrite : 0);
   request.share = shareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
@@ -242,6 +244,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 // --- ReadFile -----------------------------------------------------------------
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
   StoreCount(bytesRead, 0);
+  if (FileCallFails("ReadFile"))
+    return FALSE;
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file)
     return FALSE;
@@ -266,6 +270,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 // --- WriteFile ----------------------------------------------------------------
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
   StoreCount(bytesWritten, 0);
+  if (FileCallFails("WriteFile"))
+    return FALSE;
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file)
     return FALSE;
@@ -339,6 +345,8 @@ DWORD SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceToMoveHig
 
 // --- SetEndOfFile -------------------------------------------------------------
 BOOL SetEndOfFile(HANDLE handle) {
+  if (FileCallFails("SetEndOfFile"))
+    return FALSE;
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file)
     return FALSE;
@@ -371,6 +379,8 @@ DWORD GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
 
 // --- FlushFileBuffers ---------------------------------------------------------
 BOOL FlushFileBuffers(HANDLE handle) {
+  if (FileCallFails("FlushFileBuffers"))
+    return FALSE;
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file)
     return FALSE;
@@ -402,6 +412,8 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTi
 // --- SetFileTime --------------------------------------------------------------
 BOOL SetFileTime(HANDLE handle, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime) {
+  if (FileCallFails("SetFileTime"))
+    return FALSE;
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file)
     return FALSE;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <new>
 
 namespace platform {
 
@@ -67,20 +66,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
   if (names.empty())
     return FailFind(ERROR_FILE_NOT_FOUND);
 
-  FolderFind* find = new (std::nothrow) FolderFind(std::move(mapped.parent), mapped.isTopLevel, std::move(names));
-  if (!find)
-    return FailFind(ERROR_NOT_ENOUGH_MEMORY);
-  if (!find->Next(findData)) {
-    find->Release();
-    return FailFind(ERROR_FILE_NOT_FOUND);
-  }
-  HANDLE handle = InsertHandle(find);
-  if (!handle) {
-    find->Release();
-    return FailFind(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  SetLastError(ERROR_SUCCESS);
-  return handle;
+  return FolderFind::Start(std::move(mapped.parent), mapped.isTopLevel, std::move(names), findData,
+                           ERROR_FILE_NOT_FOUND);
 }
 
 // --- FindNextFileW ------------------------------------------------------------

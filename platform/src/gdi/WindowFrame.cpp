@@ -3,6 +3,8 @@
 
 #include "gdi/DeviceContext.h"
 #include "gdi/ScreenSurface.h"
+#include "user/ControlSupport.h"
+#include "user/ScrollBarLayout.h"
 #include "user/user_private.h"
 
 #include <string>
@@ -17,6 +19,10 @@ struct FrameLook {
   SIZE size = {};
   bool active = false;
   std::u16string title;
+  // The scroll bars' bands (window coordinates, empty when not shown) and
+  // states.
+  RECT bands[2] = {};
+  platform::user::ScrollBarState bars[2];
 };
 
 bool ReadLook(HWND window, FrameLook* look) {
@@ -31,6 +37,10 @@ bool ReadLook(HWND window, FrameLook* look) {
   look->size = SIZE{found->rect.right - found->rect.left, found->rect.bottom - found->rect.top};
   look->active = State().active && State().active == TopLevelOfLocked(window);
   look->title = found->text;
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    ScrollBandLocked(*found, bar, &look->bands[bar]);
+    look->bars[bar] = found->scrollBars[bar];
+  }
   return client.left > 0 || client.top > 0 || client.right < look->size.cx || client.bottom < look->size.cy;
 }
 
@@ -69,6 +79,20 @@ void DrawCaption(HDC dc, RECT* rect, const FrameLook& look) {
   rect->top += height;
 }
 
+// A scroll bar: the track, an arrow button at each end, the thumb as a
+// raised button; the arrows are grey while there is nothing to scroll.
+void DrawScrollBar(HDC dc, const platform::user::ScrollBarLayout& layout) {
+  using namespace platform::user;
+  Fill(dc, layout.Band(), COLOR_SCROLLBAR);
+  const COLORREF arrowColor = GetSysColor(layout.Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  DrawButtonFace(dc, layout.LessArrow(), false);
+  DrawButtonFace(dc, layout.MoreArrow(), false);
+  DrawArrow(dc, layout.LessArrow(), layout.Vertical() ? Arrow::Up : Arrow::Left, arrowColor);
+  DrawArrow(dc, layout.MoreArrow(), layout.Vertical() ? Arrow::Down : Arrow::Right, arrowColor);
+  if (layout.Enabled())
+    DrawButtonFace(dc, layout.Thumb(), false);
+}
+
 // From the outside in, in the order the frame parts take their room.
 void DrawFrameParts(HDC dc, const FrameLook& look) {
   RECT rect = {0, 0, look.size.cx, look.size.cy};
@@ -91,10 +115,13 @@ void DrawFrameParts(HDC dc, const FrameLook& look) {
     SunkenBand(dc, &rect, half, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     SunkenBand(dc, &rect, GetSystemMetrics(SM_CXEDGE) - half, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
   }
-  if (look.style & WS_VSCROLL)
-    Fill(dc, RECT{rect.right - GetSystemMetrics(SM_CXVSCROLL), rect.top, rect.right, rect.bottom}, COLOR_SCROLLBAR);
-  if (look.style & WS_HSCROLL)
-    Fill(dc, RECT{rect.left, rect.bottom - GetSystemMetrics(SM_CYHSCROLL), rect.right, rect.bottom}, COLOR_SCROLLBAR);
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    if (!IsRectEmpty(&look.bands[bar]))
+      DrawScrollBar(dc, platform::user::ScrollBarLayout(look.bands[bar], bar == SB_VERT, look.bars[bar]));
+  }
+  if (!IsRectEmpty(&look.bands[SB_HORZ]) && !IsRectEmpty(&look.bands[SB_VERT]))
+    Fill(dc, RECT{look.bands[SB_VERT].left, look.bands[SB_HORZ].top, look.bands[SB_VERT].right, look.bands[SB_HORZ].bottom},
+         COLOR_BTNFACE);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SHLoadImageFile, SHLoadDIBitmap and DecompressImageIndirect, also offered
-// by name through the pseudo-modules "aygshell.dll" and "imgdecmp.dll".
+// by name through the pseudo-modules "aygshell.dll" and "imgdecmp.dll"
+// (module/PseudoModules.cpp).
 #include "image/ImageDecoder.h"
-#include "module/ModuleTable.h"
 
 #include <aygshell.h>
 
@@ -66,13 +66,3 @@ HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
     info->pfnImageProgress(nullptr, TRUE, info->lParam);
   return S_OK;
 }
-
-namespace {
-
-const bool s_shellExports =
-    platform::RegisterPseudoExport(u"aygshell.dll", "SHLoadImageFile", 0, reinterpret_cast<FARPROC>(&SHLoadImageFile)) &&
-    platform::RegisterPseudoExport(u"aygshell.dll", "SHLoadDIBitmap", 0, reinterpret_cast<FARPROC>(&SHLoadDIBitmap));
-const bool s_decoderExports = platform::RegisterPseudoExport(u"imgdecmp.dll", "DecompressImageIndirect", 0,
-                                                             reinterpret_cast<FARPROC>(&DecompressImageIndirect));
-
-}  // namespace

@@ -141,6 +141,7 @@ bool CarriesPointers(UINT message, LPARAM lParam) {
     case WM_COPYDATA:
     case WM_NOTIFY:
     case WM_HELP:
+    case WM_STYLECHANGING:
     case WM_STYLECHANGED:
     case WM_GETDLGCODE:
     case WM_DRAWITEM:

@@ -241,7 +241,7 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
     return false;
   }
   int pseudo = PseudoIndexLocked(module);
-  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindNamed(pseudo, name))
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::FindNamed(pseudo, name))
                          : module->FindOwnSymbol(name);
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
@@ -256,7 +256,7 @@ bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD
     return false;
   }
   int pseudo = PseudoIndexLocked(module);
-  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::Instance().FindOrdinal(pseudo, ordinal)) : nullptr;
+  *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::FindOrdinal(pseudo, ordinal)) : nullptr;
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;

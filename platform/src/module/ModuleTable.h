@@ -20,15 +20,10 @@ bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* siz
 // address lies in none of them.
 bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
 
-// Adds an export of the "coredll.dll" pseudo-module, found by
-// GetProcAddressW by its exact name. Parts of the layer call this from a
-// static initialiser. False when out of memory or the name is taken.
+// Adds an export of the "coredll.dll" pseudo-module while running, found by
+// GetProcAddressW by its exact name. The layer's own exports are constant
+// (module/PseudoModules.cpp). False when out of memory or the name is taken.
 bool RegisterCoreDllExport(const char* name, FARPROC address);
-
-// Adds an export of one of the layer's pseudo-modules ("coredll.dll",
-// "note_prj.dll", "aygshell.dll", "imgdecmp.dll"): by its exact name, or by ordinal when
-// name is null. False for an unknown module or a taken name or ordinal.
-bool RegisterPseudoExport(const char16_t* module, const char* name, WORD ordinal, FARPROC address);
 
 }  // namespace platform
 

@@ -4,10 +4,20 @@
 
 #include "file/NameCompare.h"
 #include "module/ModuleTable.h"
+#include "shell/shell_private.h"
+
+#include <aygshell.h>
+#include <projects.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
 namespace {
+
+enum ModuleIndex { kCoreLibrary, kNoteProject, kShellLibrary, kImageDecoder };
 
 const PseudoModules::Entry kModules[] = {
     {u"coredll.dll", u"\\Windows\\coredll.dll"},
@@ -18,12 +28,59 @@ const PseudoModules::Entry kModules[] = {
 
 constexpr char16_t kLibraryExtension[] = u".dll";
 
-}  // namespace
+struct Export {
+  ModuleIndex module;
+  const char* name;  // null: reached by ordinal only
+  WORD ordinal;      // 0: reached by name only
+  FARPROC address;
+};
 
-PseudoModules& PseudoModules::Instance() {
-  static PseudoModules* modules = new PseudoModules;  // lives until exit: modules may ask at any time
-  return *modules;
+// Constant data the loader places: nothing runs for it when a process starts.
+const Export kExports[] = {
+    {kCoreLibrary, "SystemIdleTimerReset", 0, reinterpret_cast<FARPROC>(&SystemIdleTimerReset)},
+    {kCoreLibrary, "UnregisterFunc1", 0, reinterpret_cast<FARPROC>(&shell::UnregisterFunc1)},
+    {kNoteProject, "FindFirstFlashCard", NOTE_PRJ_ORDINAL_FIND_FIRST_CARD,
+     reinterpret_cast<FARPROC>(&FindFirstFlashCard)},
+    {kNoteProject, "FindNextFlashCard", NOTE_PRJ_ORDINAL_FIND_NEXT_CARD, reinterpret_cast<FARPROC>(&FindNextFlashCard)},
+    {kShellLibrary, nullptr, AYGSHELL_ORDINAL_IDLE_TIMER_RESET, reinterpret_cast<FARPROC>(&SHIdleTimerReset)},
+    {kShellLibrary, "SHLoadImageFile", 0, reinterpret_cast<FARPROC>(&SHLoadImageFile)},
+    {kShellLibrary, "SHLoadDIBitmap", 0, reinterpret_cast<FARPROC>(&SHLoadDIBitmap)},
+    {kImageDecoder, "DecompressImageIndirect", 0, reinterpret_cast<FARPROC>(&DecompressImageIndirect)},
+};
+
+FARPROC FindOwnNamed(int module, const char* name) {
+  for (const Export& entry : kExports) {
+    if (entry.module == module && entry.name && std::strcmp(entry.name, name) == 0)
+      return entry.address;
+  }
+  return nullptr;
 }
+
+// The core library's exports added while running (tests add their own).
+class AddedExports {
+ public:
+  static AddedExports& Instance() {
+    static AddedExports* added = new AddedExports;  // lives until exit: modules may ask at any time
+    return *added;
+  }
+
+  bool Add(const char* name, FARPROC address) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_byName.emplace(name, address).second;
+  }
+
+  FARPROC Find(const char* name) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_map<std::string, FARPROC> m_byName;
+};
+
+}  // namespace
 
 const PseudoModules::Entry* PseudoModules::Table(size_t* count) {
   *count = sizeof kModules / sizeof kModules[0];
@@ -32,56 +89,37 @@ const PseudoModules::Entry* PseudoModules::Table(size_t* count) {
 
 int PseudoModules::IndexOf(const std::u16string& name) {
   const bool byPath = name.find(u'\\') != std::u16string::npos;
+  const std::u16string withExtension = byPath ? std::u16string() : name + kLibraryExtension;
   for (size_t i = 0; i < sizeof kModules / sizeof kModules[0]; ++i) {
     if (byPath ? NamesEqual(name, kModules[i].devicePath)
-               : NamesEqual(name, kModules[i].fileName) || NamesEqual(name + kLibraryExtension, kModules[i].fileName))
+               : NamesEqual(name, kModules[i].fileName) || NamesEqual(withExtension, kModules[i].fileName))
       return static_cast<int>(i);
   }
   return -1;
 }
 
-bool PseudoModules::AddNamed(int module, const char* name, FARPROC address) {
-  if (!name || !address)
-    return false;
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return m_exports[module].byName.emplace(name, address).second;
-}
-
-bool PseudoModules::AddOrdinal(int module, WORD ordinal, FARPROC address) {
-  if (!address)
-    return false;
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return m_exports[module].byOrdinal.emplace(ordinal, address).second;
-}
-
 FARPROC PseudoModules::FindNamed(int module, const char* name) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  auto exports = m_exports.find(module);
-  if (exports == m_exports.end())
-    return nullptr;
-  auto found = exports->second.byName.find(name);
-  return found == exports->second.byName.end() ? nullptr : found->second;
+  if (FARPROC own = FindOwnNamed(module, name))
+    return own;
+  return module == kCoreLibrary ? AddedExports::Instance().Find(name) : nullptr;
 }
 
 FARPROC PseudoModules::FindOrdinal(int module, WORD ordinal) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  auto exports = m_exports.find(module);
-  if (exports == m_exports.end())
-    return nullptr;
-  auto found = exports->second.byOrdinal.find(ordinal);
-  return found == exports->second.byOrdinal.end() ? nullptr : found->second;
+  for (const Export& entry : kExports) {
+    if (entry.module == module && entry.ordinal != 0 && entry.ordinal == ordinal)
+      return entry.address;
+  }
+  return nullptr;
 }
 
-bool RegisterPseudoExport(const char16_t* module, const char* name, WORD ordinal, FARPROC address) {
-  int index = PseudoModules::IndexOf(module ? module : u"");
-  if (index < 0)
+bool PseudoModules::AddCoreExport(const char* name, FARPROC address) {
+  if (!name || !address || FindOwnNamed(kCoreLibrary, name))
     return false;
-  PseudoModules& modules = PseudoModules::Instance();
-  return name ? modules.AddNamed(index, name, address) : modules.AddOrdinal(index, ordinal, address);
+  return AddedExports::Instance().Add(name, address);
 }
 
 bool RegisterCoreDllExport(const char* name, FARPROC address) {
-  return RegisterPseudoExport(u"coredll.dll", name, 0, address);
+  return PseudoModules::AddCoreExport(name, address);
 }
 
 }  // namespace platform

@@ -1,23 +1,18 @@
-// The exports of the layer's pseudo-modules: libraries of the device
-// ("coredll.dll", "note_prj.dll", "aygshell.dll", "imgdecmp.dll") whose functions the layer
+// The layer's pseudo-modules: libraries of the device ("coredll.dll",
+// "note_prj.dll", "aygshell.dll", "imgdecmp.dll") whose functions the layer
 // itself provides. They are always loaded, never unloaded, and answer
-// GetProcAddressW by name or by ordinal from what the layer registered.
+// GetProcAddressW by name or by ordinal from a constant table read when
+// asked: a process registers nothing while it starts.
 #pragma once
 
 #include <windows.h>
 
-#include <map>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace platform {
 
 class PseudoModules {
  public:
-  // Usable from static initialisers of the layer's other files.
-  static PseudoModules& Instance();
-
   // The pseudo-modules by file name (without folder, lower case) and the
   // device path each one has.
   struct Entry {
@@ -29,21 +24,14 @@ class PseudoModules {
   // or its full device path, without regard to case; -1 when none.
   static int IndexOf(const std::u16string& name);
 
-  bool AddNamed(int module, const char* name, FARPROC address);
-  bool AddOrdinal(int module, WORD ordinal, FARPROC address);
-  FARPROC FindNamed(int module, const char* name);
-  FARPROC FindOrdinal(int module, WORD ordinal);
+  // The export of the module at a table index: the layer's own, then those
+  // added while running; null when there is none.
+  static FARPROC FindNamed(int module, const char* name);
+  static FARPROC FindOrdinal(int module, WORD ordinal);
 
- private:
-  PseudoModules() = default;
-
-  struct Exports {
-    std::unordered_map<std::string, FARPROC> byName;
-    std::map<WORD, FARPROC> byOrdinal;
-  };
-
-  std::mutex m_mutex;
-  std::map<int, Exports> m_exports;
+  // Adds a named export of "coredll.dll" while running; false when the name
+  // is taken or out of memory.
+  static bool AddCoreExport(const char* name, FARPROC address);
 };
 
 }  // namespace platform

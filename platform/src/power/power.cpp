@@ -2,8 +2,6 @@
 // activity resets. There is no power manager on the host; what it would
 // read is kept where every process of the device sees it.
 
-#include "module/ModuleTable.h"
-
 #include <aygshell.h>
 #include <vocel/device.h>
 #include <vocel/power.h>
@@ -128,12 +126,3 @@ void SystemIdleTimerReset(void) {
 void SHIdleTimerReset(void) {
   ResetIdle(device::IdleTimer::Shell);
 }
-
-namespace {
-
-const bool kRegistered =
-    RegisterPseudoExport(u"aygshell.dll", nullptr, AYGSHELL_ORDINAL_IDLE_TIMER_RESET,
-                         reinterpret_cast<FARPROC>(SHIdleTimerReset)) &&
-    RegisterCoreDllExport("SystemIdleTimerReset", reinterpret_cast<FARPROC>(SystemIdleTimerReset));
-
-}  // namespace

@@ -4,6 +4,7 @@
 
 #include "module/ProgramLocation.h"
 #include "process/CommandLine.h"
+#include "process/InputIdle.h"
 
 #include <vocel/device.h>
 
@@ -25,7 +26,8 @@ bool StartsWithVariable(const char* entry, const char* name) {
 }  // namespace
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extraEntries) {
-  const char* const handedOver[] = {kCommandLineVariable, kProgramPathVariable, kDeviceRootVariable};
+  const char* const handedOver[] = {kCommandLineVariable, kProgramPathVariable, kDeviceRootVariable,
+                                    kInputIdleVariable};
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
     bool replaced = false;

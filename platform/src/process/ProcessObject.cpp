@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace platform {
@@ -55,6 +57,34 @@ void* ProcessObject::Watch(void* self) {
   WaitCore::NotifyAll();
   process->Release();
   return nullptr;
+}
+
+ProcessObject::~ProcessObject() {
+  if (m_idleDescriptor >= 0)
+    close(m_idleDescriptor);
+}
+
+bool ProcessObject::WaitUntilIdle(DWORD timeoutMs) {
+  if (m_idle.load())
+    return true;
+  if (m_idleDescriptor < 0)
+    return false;
+  pollfd wait = {m_idleDescriptor, POLLIN, 0};
+  unsigned long long deadline = timeoutMs == INFINITE ? 0 : MonotonicMs() + timeoutMs;
+  for (;;) {
+    int waitMs = -1;
+    if (timeoutMs != INFINITE) {
+      unsigned long long now = MonotonicMs();
+      waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+    int ready = poll(&wait, 1, waitMs);
+    if (ready > 0) {
+      m_idle.store(true);  // a byte (idle) or the end of the stream (the program is gone)
+      return true;
+    }
+    if (ready == 0 || errno != EINTR)
+      return false;
+  }
 }
 
 void ProcessObject::FinishLocked(DWORD exitCode) {

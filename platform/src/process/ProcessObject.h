@@ -5,13 +5,19 @@
 
 #include "kernel/KernelObject.h"
 
+#include <atomic>
+
 #include <sys/types.h>
 
 namespace platform {
 
 class ProcessObject final : public KernelObject {
  public:
-  explicit ProcessObject(pid_t pid) : KernelObject(ObjectKind::Process), m_pid(pid) {}
+  // idleDescriptor: this end of the program's input-idle channel (or -1),
+  // owned from here on.
+  ProcessObject(pid_t pid, int idleDescriptor)
+      : KernelObject(ObjectKind::Process), m_pid(pid), m_idleDescriptor(idleDescriptor) {}
+  ~ProcessObject() override;
 
   bool IsWaitable() const override { return true; }
   bool IsSignalledLocked() const override { return m_finished; }
@@ -23,6 +29,10 @@ class ProcessObject final : public KernelObject {
   // can be made.
   [[nodiscard]] bool StartWatcher();
 
+  // True once the program went idle or ended, waiting up to timeoutMs
+  // (INFINITE: no limit). False at the limit or without a pipe.
+  bool WaitUntilIdle(DWORD timeoutMs);
+
  private:
   static void* Watch(void* self);
   void FinishLocked(DWORD exitCode);
@@ -30,6 +40,8 @@ class ProcessObject final : public KernelObject {
   const pid_t m_pid;
   bool m_finished = false;
   DWORD m_exitCode = STILL_ACTIVE;
+  const int m_idleDescriptor;
+  std::atomic<bool> m_idle{false};
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "module/ProgramLocation.h"
 #include "process/ChildEnvironment.h"
 #include "process/CommandLine.h"
+#include "process/InputIdle.h"
 #include "process/ProcessObject.h"
 #include "text/Utf.h"
 
@@ -18,7 +19,9 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +77,40 @@ DWORD ErrorFromSpawn(int result) {
   }
 }
 
+// The input-idle channel of a program about to start: one end goes to the
+// program as kInputIdleDescriptor; this process keeps the other.
+class IdlePipe {
+ public:
+  IdlePipe() {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_ends) != 0)
+      m_ends[0] = m_ends[1] = -1;
+  }
+  ~IdlePipe() {
+    for (int end : m_ends) {
+      if (end >= 0)
+        close(end);
+    }
+  }
+  IdlePipe(const IdlePipe&) = delete;
+  IdlePipe& operator=(const IdlePipe&) = delete;
+
+  // False when there is no pipe: the program then starts without one.
+  bool AddTo(posix_spawn_file_actions_t* actions) const {
+    return m_ends[1] >= 0 && posix_spawn_file_actions_adddup2(actions, m_ends[1], platform::kInputIdleDescriptor) == 0;
+  }
+  // Once the program started: the read end, for the process object.
+  int TakeReadEnd() {
+    close(m_ends[1]);
+    m_ends[1] = -1;
+    int end = m_ends[0];
+    m_ends[0] = -1;
+    return end;
+  }
+
+ private:
+  int m_ends[2];
+};
+
 // Stops a child that this process cannot watch.
 void AbandonChild(pid_t pid) {
   kill(pid, SIGKILL);
@@ -101,20 +138,32 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (!LocateProgram(program, &hostPath, &devicePath))
     return Fail(ERROR_FILE_NOT_FOUND);
 
-  std::vector<std::string> environment = platform::ChildEnvironment(
-      {std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath),
-       std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine)});
+  IdlePipe idle;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0)
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  std::vector<std::string> extraEntries = {
+      std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath),
+      std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine)};
+  if (idle.AddTo(&actions))
+    extraEntries.push_back(std::string(platform::kInputIdleVariable) + "=" +
+                           std::to_string(platform::kInputIdleDescriptor));
+  std::vector<std::string> environment = platform::ChildEnvironment(extraEntries);
   std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
   arguments.insert(arguments.begin(), hostPath);
   std::vector<char*> environmentPointers = platform::TextPointers(environment);
   std::vector<char*> argumentPointers = platform::TextPointers(arguments);
   pid_t pid;
-  int result = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argumentPointers.data(),
+  int result = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argumentPointers.data(),
                            environmentPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
   if (result != 0)
     return Fail(ErrorFromSpawn(result));
 
-  platform::ProcessObject* process = new (std::nothrow) platform::ProcessObject(pid);
+  int idleReadEnd = idle.TakeReadEnd();
+  platform::ProcessObject* process = new (std::nothrow) platform::ProcessObject(pid, idleReadEnd);
+  if (!process && idleReadEnd >= 0)
+    close(idleReadEnd);
   if (!process || !process->StartWatcher()) {
     if (process)
       process->Release();
@@ -132,6 +181,17 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);
   lpProcessInformation->dwThreadId = static_cast<DWORD>(pid);
   return TRUE;
+}
+
+// --- WaitForInputIdle -----------------------------------------------------------
+DWORD WaitForInputIdle(HANDLE hProcess, DWORD dwMilliseconds) {
+  platform::ObjectRef<platform::KernelObject> object(
+      platform::ReferenceHandle(hProcess, platform::ObjectKind::Process));
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return static_cast<platform::ProcessObject*>(object.get())->WaitUntilIdle(dwMilliseconds) ? 0 : WAIT_TIMEOUT;
 }
 
 // --- GetExitCodeProcess --------------------------------------------------------

@@ -4,7 +4,6 @@
 // (menubar.cpp). Also the coredll export "UnregisterFunc1", with which a
 // program frees a key the shell holds before registering it itself.
 
-#include "module/ModuleTable.h"
 #include "shell/shell_private.h"
 #include "user/ControlSupport.h"
 
@@ -83,14 +82,11 @@ class ShellKeys {
   bool m_back = false;
 };
 
-BOOL UnregisterFunc1(UINT modifiers, UINT virtualKey) {
+}  // namespace
+
+BOOL UnregisterFunc1(UINT, UINT virtualKey) {
   return ShellKeys::Instance().Release(virtualKey);
 }
-
-[[maybe_unused]] const bool s_exported =
-    platform::RegisterCoreDllExport("UnregisterFunc1", reinterpret_cast<FARPROC>(&UnregisterFunc1));
-
-}  // namespace
 
 void KeysChanged() {
   ShellKeys::Instance().Update();

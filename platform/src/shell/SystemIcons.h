@@ -1,5 +1,6 @@
-// The indices of the device's system image list, as SHGetFileInfo hands
-// them out: one picture per kind of entry.
+// The indices of the device's system image lists, as SHGetFileInfo hands
+// them out: one of the shell's own pictures per kind of entry
+// (shell/ShellPictures.h draws them).
 #pragma once
 
 namespace platform {
@@ -17,6 +18,7 @@ enum SystemIcon : int {
   kIconArchive = 9,
   kIconLibrary = 10,
   kIconShortcut = 11,
+  kIconDevice = 12,  // the device's root folder
   kSystemIconCount
 };
 

@@ -21,4 +21,8 @@ bool AnyBarExists();
 // that has the focus.
 void PassKeyToFocus(UINT virtualKey, bool keyUp);
 
+// The core library's export "UnregisterFunc1": frees a key the shell holds,
+// so that the program may register it itself.
+BOOL UnregisterFunc1(UINT modifiers, UINT virtualKey);
+
 }  // namespace platform::shell

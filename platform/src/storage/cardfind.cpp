@@ -1,14 +1,12 @@
 // The storage-card search of "note_prj.dll": a find over the inserted cards.
 
 #include "file/FolderFind.h"
-#include "module/ModuleTable.h"
 #include "storage/StorageCards.h"
 
 #include <projects.h>
 #include <vocel/device.h>
 
 #include <fcntl.h>
-#include <new>
 
 using namespace platform;
 
@@ -20,38 +18,14 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
   }
   // A card pulled after this listing is passed over by the search.
   HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  FolderFind* find = root.IsOpen() ? new (std::nothrow) FolderFind(std::move(root), true, CardFolderNames()) : nullptr;
-  if (!find) {
+  if (!root.IsOpen()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;
   }
-  if (!find->Next(findData)) {  // no card: ERROR_NO_MORE_FILES
-    find->Release();
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle = InsertHandle(find);
-  if (!handle) {
-    find->Release();
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return handle;
+  return FolderFind::Start(std::move(root), true, CardFolderNames(), findData, ERROR_NO_MORE_FILES);  // no card
 }
 
 // --- FindNextFlashCard (note_prj.dll ordinal 8) -------------------------------
 BOOL FindNextFlashCard(HANDLE findFlashCard, LPWIN32_FIND_DATAW findData) {
   return FindNextFileW(findFlashCard, findData);
 }
-
-namespace {
-
-const bool kRegistered =
-    RegisterPseudoExport(u"note_prj.dll", nullptr, NOTE_PRJ_ORDINAL_FIND_FIRST_CARD,
-                         reinterpret_cast<FARPROC>(FindFirstFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", nullptr, NOTE_PRJ_ORDINAL_FIND_NEXT_CARD,
-                         reinterpret_cast<FARPROC>(FindNextFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", "FindFirstFlashCard", 0, reinterpret_cast<FARPROC>(FindFirstFlashCard)) &&
-    RegisterPseudoExport(u"note_prj.dll", "FindNextFlashCard", 0, reinterpret_cast<FARPROC>(FindNextFlashCard));
-
-}  // namespace

@@ -18,6 +18,7 @@ void EnsureSystemClasses() {
     RegisterDialogClass();
     RegisterMenuPopupClass();
     RegisterMenuBarClass();
+    RegisterCommonControlClasses();
   });
 }
 

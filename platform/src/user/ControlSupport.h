@@ -8,6 +8,8 @@
 // (Density(), the border width), never from fixed pixels.
 #pragma once
 
+#include "gdi/ArgbPixels.h"
+
 #include <windows.h>
 
 #include <new>
@@ -27,6 +29,8 @@ void RegisterUpDownClass();
 void RegisterDialogClass();
 void RegisterMenuPopupClass();
 void RegisterMenuBarClass();
+// The list view, tree view and date and time picker (commctrl/init.cpp).
+void RegisterCommonControlClasses();
 
 // A class of the platform: one pointer of extra bytes for the state
 // (besides extraBytes more for the class itself).
@@ -89,11 +93,24 @@ bool KeyIsDown(int virtualKey);
 
 // Width and height of an icon; false for a handle that is not an icon.
 bool IconSize(HICON icon, SIZE* size);
+// An icon's pixels; false for a handle that is not an icon.
+bool IconPixels(HICON icon, gdi::ArgbImage* image);
+// A new icon of the pixels (DestroyIcon frees it), or null.
+HICON CreateIconFromPixels(const gdi::ArgbImage& image);
+
+// The point a mouse message carries in lParam (signed coordinates).
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
 
 // The window's text as a string.
 std::u16string WindowText(HWND window);
 
 // ---- Drawing ----
+
+// A 24-bit top-down bitmap to draw pictures on before they are taken into
+// an icon or image list (the caller deletes it), or null.
+HBITMAP CreateCanvasBitmap(int width, int height);
 
 void FillColor(HDC hdc, const RECT& rect, COLORREF color);
 // A frame of the given thickness inside rect.

@@ -291,7 +291,7 @@ bool IsPressKey(WPARAM key) {
 bool PointInClient(HWND button, LPARAM lParam) {
   RECT client;
   GetClientRect(button, &client);
-  POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  const POINT point = PointOf(lParam);
   return PtInRect(&client, point) != FALSE;
 }
 

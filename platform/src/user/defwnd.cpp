@@ -1,6 +1,7 @@
 // The default window procedure.
 
 #include "gdi/WindowFrame.h"
+#include "user/ControlSupport.h"
 #include "user/user_private.h"
 
 #include <algorithm>
@@ -158,6 +159,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_MOUSEACTIVATE:
       return MouseActivate(window, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        TrackScrollBarPress(window, wParam, PointOf(lParam));
+      return 0;
     case WM_PAINT:
       return PaintNothing(window);
     case WM_ERASEBKGND:

@@ -365,35 +365,24 @@ void DrawSystemIcon(HDC hdc, SystemIcon icon, int size) {
 }
 
 std::shared_ptr<IconImage> MakeSystemIcon(SystemIcon icon, int size) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = CreateCanvasBitmap(size, size);
   if (!bitmap)
     return nullptr;
   HDC hdc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(hdc, bitmap);
   FillColor(hdc, RECT{0, 0, size, size}, kKey);
   DrawSystemIcon(hdc, icon, size);
-  std::shared_ptr<IconImage> image(new (std::nothrow) IconImage);
-  if (image) {
-    image->width = image->height = size;
-    image->pixels.resize(static_cast<size_t>(size) * size);
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
-        COLORREF color = GetPixel(hdc, x, y);
-        image->pixels[static_cast<size_t>(y) * size + x] =
-            color == kKey ? 0 : 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-      }
-    }
-  }
   SelectObject(hdc, previous);
   DeleteDC(hdc);
+  gdi::ArgbImage drawn;
+  const bool read = gdi::ReadBitmapArgb(bitmap, &drawn, kKey);
   DeleteObject(bitmap);
+  std::shared_ptr<IconImage> image(read ? new (std::nothrow) IconImage : nullptr);
+  if (image) {
+    image->width = drawn.width;
+    image->height = drawn.height;
+    image->pixels = std::move(drawn.pixels);
+  }
   return image;
 }
 
@@ -433,6 +422,28 @@ bool IconSize(HICON icon, SIZE* size) {
     return false;
   *size = SIZE{image->width, image->height};
   return true;
+}
+
+bool IconPixels(HICON icon, gdi::ArgbImage* image) {
+  std::shared_ptr<const IconImage> found = Icons().Find(icon);
+  if (!found)
+    return false;
+  image->width = found->width;
+  image->height = found->height;
+  image->pixels = found->pixels;
+  return true;
+}
+
+HICON CreateIconFromPixels(const gdi::ArgbImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+    return nullptr;
+  std::shared_ptr<IconImage> made(new (std::nothrow) IconImage);
+  if (!made)
+    return nullptr;
+  made->width = image.width;
+  made->height = image.height;
+  made->pixels = image.pixels;
+  return Icons().Add(std::move(made), false);
 }
 
 }  // namespace platform::user

@@ -2,6 +2,7 @@
 // point.
 
 #include "user/Input.h"
+#include "user/ScrollBarLayout.h"
 
 #include "user/VisibleRegion.h"
 #include "user/user_private.h"
@@ -81,6 +82,12 @@ UINT FrameFormOf(UINT message) {
 WPARAM HitCodeOf(const Window& window, POINT point) {
   const RECT whole = WindowScreenRectLocked(window);
   const RECT client = ClientScreenRectLocked(window);
+  const POINT inWindow{point.x - whole.left, point.y - whole.top};
+  for (int bar : {SB_VERT, SB_HORZ}) {
+    RECT band;
+    if (ScrollBandLocked(window, bar, &band) && PtInRect(&band, inWindow))
+      return bar == SB_VERT ? HTVSCROLL : HTHSCROLL;
+  }
   const bool inCaption = (window.style & WS_CAPTION) == WS_CAPTION && point.y < client.top &&
                          point.y >= whole.top + (client.top - whole.top) - GetSystemMetrics(SM_CYCAPTION);
   return inCaption ? HTCAPTION : HTBORDER;

@@ -1,6 +1,7 @@
 // Posting, sending, retrieving and dispatching messages.
 
 #include "ipc/RemoteWindows.h"
+#include "process/InputIdle.h"
 #include "user/Input.h"
 #include "user/MessageQueue.h"
 #include "user/user_private.h"
@@ -271,8 +272,10 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     return -1;
   }
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
-  while (!PeekLocked(queue, lock, msg, window, filterMin, filterMax, true))
+  while (!PeekLocked(queue, lock, msg, window, filterMin, filterMax, true)) {
+    platform::ReportInputIdle();
     WaitCore::WaitUntil(lock, queue->MsUntilNextTimerLocked(), platform::MonotonicMs());
+  }
   return msg->message != WM_QUIT;
 }
 
@@ -282,8 +285,10 @@ BOOL WaitMessage() {
   if (!queue)
     return FALSE;
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
-  while (!queue->HasWakeLocked(QS_ALLINPUT))
+  while (!queue->HasWakeLocked(QS_ALLINPUT)) {
+    platform::ReportInputIdle();
     WaitCore::WaitUntil(lock, queue->MsUntilNextTimerLocked(), platform::MonotonicMs());
+  }
   return TRUE;
 }
 
@@ -412,6 +417,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
   unsigned long long start = platform::MonotonicMs();
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
   auto inputReady = [queue, wakeMask] { return queue->HasWakeLocked(wakeMask); };
+  if (!queue->HasWakeLocked(QS_ALLINPUT))
+    platform::ReportInputIdle();
   for (;;) {
     DWORD step = timeoutMs;
     unsigned long long elapsed = platform::MonotonicMs() - start;

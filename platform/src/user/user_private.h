@@ -26,6 +26,17 @@ struct WindowClass {
 
 enum class WindowState { Creating, Alive, Destroying };
 
+// One of a window's scroll bars (SB_HORZ, SB_VERT), shown while the window
+// has WS_HSCROLL / WS_VSCROLL.
+struct ScrollBarState {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;  // the thumb's place while the stylus drags it
+  bool dragging = false;
+};
+
 struct Window {
   HWND handle = nullptr;
   DWORD threadId = 0;
@@ -49,6 +60,8 @@ struct Window {
   // coordinates; empty when none) and whether BeginPaint erases it first.
   RECT update = {};
   bool updateErase = false;
+
+  ScrollBarState scrollBars[2];  // SB_HORZ, SB_VERT
 };
 
 struct UserState {
@@ -92,6 +105,10 @@ RECT ClientAreaLocked(const Window& window);
 POINT ClientOriginLocked(const Window& window);
 bool IsDescendantLocked(HWND ancestor, HWND window);
 HWND TopLevelOfLocked(HWND window);
+
+// A press on the window's scroll bar (HTVSCROLL / HTHSCROLL, screen point):
+// sends WM_VSCROLL / WM_HSCROLL until the stylus is lifted.
+void TrackScrollBarPress(HWND window, WPARAM hitCode, POINT screenPoint);
 
 // Calls the window's current procedure; 0 when the window is gone.
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

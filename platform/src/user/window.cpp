@@ -460,8 +460,44 @@ LONG_PTR GetWindowLongW(HWND window, int index) {
   return value;
 }
 
+namespace {
+
+DWORD* StyleWordLocked(Window* window, int index) {
+  return index == GWL_STYLE ? &window->style : &window->exStyle;
+}
+
+// A style word changes between WM_STYLECHANGING (which may alter the new
+// style) and WM_STYLECHANGED, sent outside the lock.
+LONG_PTR SetStyleWord(HWND window, int index, DWORD style) {
+  STYLESTRUCT change = {};
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    Window* found = FindLocked(window);
+    if (!found) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    change.styleOld = *StyleWordLocked(found, index);
+  }
+  change.styleNew = style;
+  SendMessageW(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+  {
+    std::lock_guard<std::mutex> guard(State().lock);
+    Window* found = FindLocked(window);
+    if (!found)
+      return static_cast<LONG>(change.styleOld);
+    *StyleWordLocked(found, index) = change.styleNew;
+  }
+  SendMessageW(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+  return static_cast<LONG>(change.styleOld);
+}
+
+}  // namespace
+
 // ---- SetWindowLongW ----
 LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR value) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE)
+    return SetStyleWord(window, index, static_cast<DWORD>(value));
   std::lock_guard<std::mutex> guard(State().lock);
   Window* found = FindLocked(window);
   if (!found) {
@@ -487,14 +523,6 @@ LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR value) {
     case GWL_ID:
       previous = found->id;
       found->id = value;
-      return previous;
-    case GWL_STYLE:
-      previous = static_cast<LONG>(found->style);
-      found->style = static_cast<DWORD>(value);
-      return previous;
-    case GWL_EXSTYLE:
-      previous = static_cast<LONG>(found->exStyle);
-      found->exStyle = static_cast<DWORD>(value);
       return previous;
     case GWL_USERDATA:
       previous = found->userData;

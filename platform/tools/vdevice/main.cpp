@@ -20,6 +20,14 @@
 //   vdevice boot                      boots the device: services, shell, start-up folder
 //   vdevice button N [hold MS]        presses application button N (1-15) or a key
 //   vdevice services                  the running services: name, device name, library
+//   vdevice call [in NUMBER | out NUMBER | withheld] [--data]
+//   vdevice call answer | hangup | show
+//                                     the network calls the device (in, withheld), the
+//                                     device dials (out); the call is answered or ended
+//   vdevice phone [lines voice|receive... | lines none]
+//                                     the device's line devices
+//   vdevice contact add "First;Middle;Last" [NUMBER...] | list
+//                                     the device's contacts
 //   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
@@ -37,6 +45,7 @@
 #include "DeviceCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
+#include "PhoneCommand.h"
 #include "RegCommand.h"
 #include "ScreenCommand.h"
 #include "Stage.h"
@@ -63,6 +72,10 @@ int Usage() {
                "       vdevice notify list | start | clear <handle>\n"
                "       vdevice power [on | off | state] | boot | services\n"
                "       vdevice button N|NAME [hold MS]\n"
+               "       vdevice call in <NUMBER> [--data] | out <NUMBER> [--data] | withheld [--data] |\n"
+               "                    answer | hangup | show\n"
+               "       vdevice phone [lines voice|receive... | lines none]\n"
+               "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
                "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
@@ -120,6 +133,12 @@ int main(int argc, char** argv) {
     result = RunButtonCommand(argc - 2, argv + 2);
   else if (command == "services")
     result = RunServicesCommand(argc - 2, argv + 2);
+  else if (command == "call")
+    result = RunCallCommand(argc - 2, argv + 2);
+  else if (command == "phone")
+    result = RunPhoneCommand(argc - 2, argv + 2);
+  else if (command == "contact" && argc >= 3)
+    result = RunContactCommand(argc - 2, argv + 2);
   else if (command == "led")
     result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;

@@ -15,6 +15,7 @@
 #include "foundation/Allocator.h"
 #include "foundation/ErrorStack.h"
 #include "audio/player/PlayerTestSupport.h"
+#include "audio/player/WavOutputFixture.h"
 #include "resources/resource.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
@@ -31,24 +32,8 @@ namespace {
 constexpr WCHAR kSource[] = u"\\src.wav";
 constexpr DWORD kRate = 8000;  // 16-bit stereo: 32000 bytes a second
 
-class PlayerFixture : public ::testing::Test {
+class PlayerFixture : public playertest::WavOutputFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CreateAllocator());
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    m_outPath = testing_support::DeviceRoot() + "/out.wav";
-    device::SetAudioOutput("wav:" + m_outPath);
-    device::SetAudioClock("0");
-  }
-
-  void TearDown() override {
-    if (m_player != nullptr) {
-      EXPECT_EQ(0, m_player->Release());
-    }
-    device::SetAudioOutput("");
-    device::SetAudioClock("");
-  }
-
   std::vector<BYTE> WriteSource(const WAVEFORMATEX& format, DWORD frames, const WCHAR* path = kSource) {
     std::vector<BYTE> pcm = IndexedPcm(format, frames);
     std::string devicePath(path, path + std::char_traits<WCHAR>::length(path));
@@ -57,29 +42,12 @@ class PlayerFixture : public ::testing::Test {
     return pcm;
   }
 
-  void StartPlayer() {
-    CodecRegistry* registry = CreateCodecRegistry();
-    ASSERT_NE(nullptr, registry);
-    ASSERT_TRUE(registry->Load(GetFormatsKeyPath(), GetBuiltinFilters));
-    m_player = static_cast<WavePlayer*>(CreateWavePlayer());
-    ASSERT_NE(nullptr, m_player);
-    ASSERT_TRUE(m_player->Init(registry, TRUE));
-    ASSERT_TRUE(m_player->SetCallback(ReportLog::Callback, &m_log));
-  }
-
   void OpenSource(const WCHAR* path = kSource) {
     StartPlayer();
     ASSERT_TRUE(m_player->OpenFile(path));
     Report report;
     ASSERT_TRUE(m_log.WaitFor(kPlayerEventOpen, 1, &report));
     ASSERT_EQ(1, report.result) << "open failed, error " << TheErrorStack->GetLastCode();
-  }
-
-  void PlayAndWait() {
-    ASSERT_TRUE(m_player->Play());
-    Report report;
-    ASSERT_TRUE(m_log.WaitFor(kPlayerEventPlay, ++m_plays, &report));
-    ASSERT_EQ(1, report.result) << "play failed, error " << TheErrorStack->GetLastCode();
   }
 
   // Waits until the output device has played bytes in all.
@@ -104,12 +72,6 @@ class PlayerFixture : public ::testing::Test {
     return false;
   }
 
-  std::vector<BYTE> Output() { return playertest::WavData(testing_support::ReadHostFile(m_outPath)); }
-
-  WavePlayer* m_player = nullptr;
-  ReportLog m_log;
-  std::string m_outPath;
-  int m_plays = 0;
 };
 
 }  // namespace
@@ -203,6 +165,31 @@ TEST_F(PlayerFixture, PauseSeekPlayDiscardsTheQueuedAudio) {
     const DWORD expected = i < kRate ? i : 5 * kRate + (i - kRate);
     ASSERT_EQ(expected, played[i]) << "output frame " << i;
   }
+}
+
+// A stop ends the output a paused seek was waiting to replace; a later pause
+// and play must resume the queued audio, not drop it for that old seek.
+TEST_F(PlayerFixture, StopAfterAPausedSeekLeavesNoSeekPending) {
+  device::SetAudioClock("manual");
+  const DWORD frames = kRate * 4;
+  WriteSource(Pcm(kRate, 2, 16), frames);
+  OpenSource();
+  PlayAndWait();
+  ASSERT_TRUE(m_player->Pause());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventPause, 1));
+  ASSERT_TRUE(m_player->Seek(3000));
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventSeek, 1));
+  ASSERT_TRUE(m_player->Stop());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 2));
+  PlayAndWait();
+  ASSERT_TRUE(m_player->Pause());
+  ASSERT_TRUE(m_log.WaitFor(kPlayerEventPause, 2));
+  PlayAndWait();
+  ASSERT_TRUE(PlayOut(3)) << m_log.Codes();
+
+  const std::vector<DWORD> played = playertest::FrameIndexes(Output());
+  ASSERT_EQ(frames, played.size());
+  for (DWORD i = 0; i < played.size(); ++i) ASSERT_EQ(i, played[i]) << "output frame " << i;
 }
 
 TEST_F(PlayerFixture, FastForwardPlaysOneFrameInFour) {

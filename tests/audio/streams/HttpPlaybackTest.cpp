@@ -11,6 +11,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/BuiltinFilters.h"
 #include "audio/player/PlayerTestSupport.h"
+#include "audio/player/WavOutputFixture.h"
 #include "audio/player/WavePlayer.h"
 #include "foundation/Allocator.h"
 #include "foundation/ErrorStack.h"
@@ -29,28 +30,12 @@ namespace {
 
 constexpr DWORD kRate = 8000;  // 16-bit stereo: 32000 bytes a second
 
-class HttpPlayback : public ::testing::Test {
+class HttpPlayback : public playertest::WavOutputFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_server.Listening());
-    ASSERT_TRUE(CreateAllocator());
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    m_outPath = testing_support::DeviceRoot() + "/out.wav";
-    device::SetAudioOutput("wav:" + m_outPath);
-    device::SetAudioClock("0");
-    CodecRegistry* registry = CreateCodecRegistry();
-    ASSERT_NE(nullptr, registry);
-    ASSERT_TRUE(registry->Load(GetFormatsKeyPath(), GetBuiltinFilters));
-    m_player = static_cast<WavePlayer*>(CreateWavePlayer());
-    ASSERT_NE(nullptr, m_player);
-    ASSERT_TRUE(m_player->Init(registry, TRUE));
-    ASSERT_TRUE(m_player->SetCallback(playertest::ReportLog::Callback, &m_log));
-  }
-
-  void TearDown() override {
-    if (m_player != nullptr) EXPECT_EQ(0, m_player->Release());
-    device::SetAudioOutput("");
-    device::SetAudioClock("");
+    ASSERT_NO_FATAL_FAILURE(WavOutputFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartPlayer());
   }
 
   // Serves frames of indexed 16-bit stereo PCM as /tone.wav.
@@ -71,22 +56,9 @@ class HttpPlayback : public ::testing::Test {
     return report.result;
   }
 
-  void Play() {
-    ASSERT_TRUE(m_player->Play());
-    Report report;
-    ASSERT_TRUE(m_log.WaitFor(kPlayerEventPlay, ++m_plays, &report));
-    ASSERT_EQ(1, report.result) << "play failed, error " << TheErrorStack->GetLastCode();
-  }
-
-  std::vector<DWORD> PlayedFrames() {
-    return playertest::FrameIndexes(playertest::WavData(testing_support::ReadHostFile(m_outPath)));
-  }
+  std::vector<DWORD> PlayedFrames() { return playertest::FrameIndexes(Output()); }
 
   testing_support::TestHttpServer m_server;
-  WavePlayer* m_player = nullptr;
-  playertest::ReportLog m_log;
-  std::string m_outPath;
-  int m_plays = 0;
 };
 
 class HttpPlaybackSources : public HttpPlayback, public ::testing::WithParamInterface<bool> {};
@@ -94,7 +66,7 @@ class HttpPlaybackSources : public HttpPlayback, public ::testing::WithParamInte
 TEST_P(HttpPlaybackSources, OutputEqualsTheServedSource) {
   const DWORD frames = kRate * 3 + 77;
   ASSERT_EQ(1, Open(ServeWav(frames, GetParam(), false))) << TheErrorStack->GetLastCode();
-  Play();
+  PlayAndWait();
   Report end;
   ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 1, &end)) << m_log.Codes();
   EXPECT_EQ(1, end.arg) << "the source ended";
@@ -113,7 +85,7 @@ TEST_F(HttpPlayback, ASeekInASourceWithoutLengthPlaysOnToTheEnd) {
   Report seek;
   ASSERT_TRUE(m_log.WaitFor(kPlayerEventSeek, 1, &seek));
   EXPECT_EQ(1, seek.result);
-  Play();
+  PlayAndWait();
   Report end;
   ASSERT_TRUE(m_log.WaitFor(kPlayerEventStopOrEnd, 1, &end)) << m_log.Codes();
   EXPECT_EQ(1, end.arg) << "the source ended";

@@ -306,7 +306,8 @@ class ScreenGolden : public ScreenPaint {
   }
 
   // Windows overlapping on the screen, children overlapping and clipped by
-  // their parent, frames of each kind. Sizes follow the screen's density.
+  // their parent, frames of each kind, scroll bars with nothing to scroll
+  // (grey arrows, no thumb). Sizes follow the screen's density.
   void PaintScene() {
     const int s = GetSystemMetrics(SM_CXBORDER);
     auto at = [s](int left, int top, int right, int bottom) { return RECT{left * s, top * s, right * s, bottom * s}; };
@@ -325,14 +326,14 @@ TEST_F(ScreenGolden, OverlappingWindowsAt240x320) {
   if (!UseScreen("240x320", 240))
     GTEST_SKIP() << "another screen size is in use";
   PaintScene();
-  ExpectScreenHash("overlap-240x320", 0x1bc9f5a1d7cf5d4eull);
+  ExpectScreenHash("overlap-240x320", 0x6545c054f0edaa06ull);
 }
 
 TEST_F(ScreenGolden, OverlappingWindowsAt480x640) {
   if (!UseScreen("480x640", 480))
     GTEST_SKIP() << "another screen size is in use";
   PaintScene();
-  ExpectScreenHash("overlap-480x640", 0xe3b3ad8d0810e583ull);
+  ExpectScreenHash("overlap-480x640", 0xae2081b444b3c963ull);
 }
 
 }  // namespace

@@ -194,3 +194,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProgramSplitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+constexpr DWORD kIdleWithin = 20000;
+
+HANDLE StartIdler(const char16_t* mode) {
+  std::u16string commandLine = mode;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(u"\\Program Files\\Vocel\\idler.exe", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, nullptr, &info))
+    return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+TEST(InputIdle, WaitEndsWhenTheProgramWaitsForInputOrEnds) {
+  ASSERT_TRUE(StageHelper("idler", "\\Program Files\\Vocel", "idler.exe"));
+  HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, u"Idler quit");
+  ASSERT_NE(quit, nullptr);
+
+  HANDLE idle = StartIdler(u"idle");
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(WaitForInputIdle(idle, kIdleWithin), 0u);
+  DWORD exitCode = 0;
+  EXPECT_TRUE(GetExitCodeProcess(idle, &exitCode));
+  EXPECT_EQ(exitCode, static_cast<DWORD>(STILL_ACTIVE)) << "idle, not ended";
+  EXPECT_EQ(WaitForInputIdle(idle, 0), 0u) << "once idle, always answered at once";
+
+  HANDLE busy = StartIdler(u"busy");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_EQ(WaitForInputIdle(busy, 100), static_cast<DWORD>(WAIT_TIMEOUT)) << "never waits for input";
+  ASSERT_TRUE(SetEvent(quit));
+  EXPECT_EQ(WaitForInputIdle(busy, kIdleWithin), 0u) << "ended";
+  EXPECT_EQ(WaitForSingleObject(busy, kIdleWithin), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(idle, kIdleWithin), WAIT_OBJECT_0);
+
+  EXPECT_EQ(WaitForInputIdle(quit, 0), static_cast<DWORD>(WAIT_FAILED)) << "not a process";
+  for (HANDLE handle : {idle, busy, quit})
+    CloseHandle(handle);
+}
+
+}  // namespace

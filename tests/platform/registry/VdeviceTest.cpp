@@ -135,6 +135,19 @@ TEST_F(Vdevice, StageWithoutThePlugInRegistersNothing) {
   HKEY formats;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Formats", 0, KEY_READ, &formats),
             ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Tarvo Vocello", 0, KEY_READ, &formats),
+            ERROR_FILE_NOT_FOUND)
+      << "no program, no installation";
+}
+
+TEST_F(Vdevice, StagedProgramIsRegisteredAsInstalled) {
+  ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Vocel.exe", "program"));
+  ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);
+  HKEY installation;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Tarvo Vocello", 0, KEY_READ, &installation),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(installation, u"InstallDir"), u"\\Program Files\\Vocel");
+  RegCloseKey(installation);
 }
 
 // The real plug-in, staged as script/run stages it, loads from the path its

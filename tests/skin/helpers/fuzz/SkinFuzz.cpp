@@ -10,9 +10,10 @@
 #include "skin/SkinFrame.h"
 #include "skin/SkinFrameList.h"
 #include "skin/SkinInfoReader.h"
+#include "skin/SkinListener.h"
 #include "skin/SkinParser.h"
 #include "skin/SkinSetManager.h"
-#include "tests/skin/SkinStandInKinds.h"
+#include "tests/skin/SkinKinds.h"
 
 #include <windows.h>
 

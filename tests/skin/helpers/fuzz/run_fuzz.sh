@@ -25,7 +25,7 @@ for folder in "$src"/resources/skins/default*; do
   sed "s#\(file\|alpha\)=\"#\1=\"$name/#g" "$folder/default.ts" > "$work/corpus/$name.ts"
 done
 build_fuzzer "skin" "$work/skin_fuzz" -I"$src" -I"$src/platform/include" \
-  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp \
+  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp "$src/app/FileElementKinds.cpp" \
   -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
 export VOCEL_DEVICE_ROOT="$work/device"
 # Every default skin fits; no window on the desktop.

@@ -1,0 +1,165 @@
+// The program's one top-level window: a frame window whose client area is
+// the skin of the screen and whose soft-key bar is the main menu. It turns
+// the skin's element events, the hardware keys, the engine's events and
+// forwarded command lines into calls of the transport controller and
+// updates of its parts. UI thread only; the engine's callbacks only post
+// (the recorder's open event is also sent) to the window.
+#pragma once
+
+#include "app/LevelFeeder.h"
+#include "app/LevelTimer.h"
+#include "app/PositionSlider.h"
+#include "app/StatusLine.h"
+#include "app/TimeDisplay.h"
+#include "app/TransportButtons.h"
+#include "foundation/FrameWindow.h"
+#include "skin/SkinListener.h"
+
+#include <atomic>
+
+class ButtonElement;
+class SkinContainer;
+class SkinContext;
+class SkinFrameList;
+class SkinInfoReader;
+class SliderElement;
+struct RecordRequest;
+
+// Window messages of the engine's events: base + event code.
+constexpr UINT kPlayerEventMessage = WM_USER + 500;
+constexpr UINT kRecorderEventMessage = WM_USER + 540;
+constexpr UINT kRecorderOpeningMessage = WM_USER + 561;
+constexpr UINT kMonitorEventMessage = WM_USER + 580;
+// A hardware key of a transport command went down or up (lParam: command).
+constexpr UINT kKeyPressedMessage = 0x8001;
+constexpr UINT kKeyReleasedMessage = 0x8002;
+
+constexpr UINT kMainMenuBar = 1025;
+constexpr UINT kCmdSoftStop = 1027;
+constexpr UINT kCmdSoftRecord = 13015;
+constexpr UINT kCmdAutoPlayNext = 13026;
+constexpr UINT kCmdExit = 13027;
+constexpr UINT kCmdNoiseFilter = 13167;
+constexpr UINT kCmdGainControl = 13168;
+constexpr UINT kCmdVas = 13169;
+constexpr UINT kCmdSleepOff = 13190;
+constexpr UINT kCmdSleep120 = 13194;
+
+constexpr UINT_PTR kStartupPriorityTimerId = 1213;
+constexpr UINT_PTR kSleepTimerId = 1228;
+
+class MainWindow : public FrameWindow, public SkinListener, public TransportActions {
+ public:
+  MainWindow();
+  ~MainWindow() override;
+
+  // Creates the hidden window (skin, parts, soft keys), runs the command
+  // line and shows the window unless it asked to stay in the background;
+  // FALSE when the window or its skin cannot be made.
+  BOOL Start(HINSTANCE instance, const WCHAR* className, const WCHAR* title, const WCHAR* keyPath,
+             const WCHAR* commandLine);
+
+  // Destroys the window, its parts and the skin; the class is unregistered.
+  void Destroy();
+
+  // Record with request; a zero request prepares a recording by the
+  // settings.
+  void Record(const RecordRequest& request);
+  void SetVolumeFromSlider(DWORD volume);
+  // From the recorder's worker: the recorder's open event, sent.
+  void SendRecorderOpening(BOOL result);
+
+  // TransportActions.
+  void OnRecord() override;
+  void OnPlay() override;
+  void OnStop() override;
+  void Rewind(BOOL on) override;
+  void FastForward(BOOL on) override;
+  void StepFile(int step) override;
+  DWORD GetVolume() override;
+  void SetVolume(DWORD volume) override;
+
+  // SkinListener.
+  int OnElementEvent(SkinElement* sender, int code, int value, int extra) override;
+
+  // Window.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  int OnCreate(CREATESTRUCTW* create) override;
+
+  SkinContainer* MainFrame() const { return m_mainFrame; }
+  UINT SoftKeyCommand() const { return m_softKeyCommand; }
+  UINT SleepMinutes() const { return m_sleepMinutes; }
+
+ private:
+  BOOL CreateSkinContextFor(const WCHAR* keyPath);
+  BOOL LoadSkin();
+  void BindElements();
+  void RegisterEngineCallbacks();
+  void OnPlayerEvent(int code, BOOL ok, LPARAM argument);
+  void OnRecorderEvent(int code, BOOL ok);
+  void OnMonitorEvent(int code, BOOL ok);
+  void OnRecorderOpened(BOOL ok);
+  void OnRecorderStarted(BOOL ok);
+  void OnRecorderPaused(BOOL ok);
+  void OnRecorderClosed(BOOL ok);
+  void OnPlayerOpened(BOOL ok);
+  void OnPlayerPlaying(BOOL ok);
+  void OnPlayerPaused(BOOL ok);
+  void OnPlayerStopped(BOOL ok, BOOL endReached);
+  void OnPlayerClosed(BOOL ok);
+  void OnActivate(BOOL active);
+  void OnClose();
+  void OnCopyData(const COPYDATASTRUCT* data);
+  void OnTimer(UINT_PTR id);
+  void OnLevelTick();
+  void CheckCpuLoad();
+  void SetupTimesForRecording();
+  void SetupTimesForPlaying();
+  void StartLevelDisplay();
+  void StopLevelDisplay();
+  void ToggleSetting(const WCHAR* name, UINT labelId);
+  void SetSleepTimer(UINT minutes);
+  void UpdateMenu(HMENU menu) override;
+  void ShowError();
+  BOOL IsPlayerRunning(BOOL openCounts);
+
+  ButtonElement* FindButton(const char* name);
+  void SetButtonState(ButtonElement* button, int state);
+  void EnableElement(SkinElement* element, BOOL enable);
+  void EnableTransport(BOOL rec, BOOL play, BOOL stop);
+  void SetSoftKey(UINT command, BOOL enable);
+  void ShowVolume();
+  const WCHAR* CurrentFileName() const;
+
+  HINSTANCE m_instance = nullptr;
+  WCHAR m_title[64] = {};
+  SkinContext* m_skinContext = nullptr;
+  SkinInfoReader* m_infoReader = nullptr;
+  SkinFrameList* m_frames = nullptr;
+  SkinContainer* m_mainFrame = nullptr;
+  ButtonElement* m_recButton = nullptr;
+  ButtonElement* m_playButton = nullptr;
+  ButtonElement* m_stopButton = nullptr;
+  ButtonElement* m_prevButton = nullptr;
+  ButtonElement* m_nextButton = nullptr;
+  ButtonElement* m_volUpButton = nullptr;
+  ButtonElement* m_volDownButton = nullptr;
+  SliderElement* m_volumeSlider = nullptr;
+  SkinElement* m_trackSlider = nullptr;
+  LevelFeeder m_levelFeeder;
+  StatusLine* m_statusLine = nullptr;
+  LevelTimer* m_levelTimer = nullptr;
+  TimeDisplay m_timeDisplay;
+  PositionSlider* m_positionSlider = nullptr;
+  TransportButtons* m_transportButtons = nullptr;
+  UINT m_softKeyCommand = kCmdSoftRecord;
+  DWORD m_cpuCheckTick = 0;
+  UINT m_sleepMinutes = 0;
+  BYTE m_stayInBackground = 0;
+  std::atomic<bool> m_closing{false};
+  std::atomic<LPARAM> m_openingNumber{0};
+  LPARAM m_openingHandled = 0;
+};
+
+extern MainWindow TheMainWindow;

@@ -1,0 +1,46 @@
+// The skin slider "Track": while recording a progress bar of the free
+// storage used, while playing a seek bar with the file's bookmarks as
+// marks. Dragging it pauses a running playback and seeks on release.
+// UI thread only.
+#pragma once
+
+#include <windows.h>
+
+class AudioEngine;
+class BookmarkCollection;
+class SliderElement;
+class TransportController;
+
+class PositionSlider {
+ public:
+  PositionSlider(AudioEngine* engine, TransportController* controller);
+  PositionSlider(const PositionSlider&) = delete;
+  PositionSlider& operator=(const PositionSlider&) = delete;
+
+  void Bind(SliderElement* slider) { m_slider = slider; }
+
+  void SetupForRecording(DWORD lengthMs);
+  // The marks are shown when showMarks (loaded by LoadMarks).
+  void SetupForPlaying(DWORD durationMs, DWORD positionMs, BOOL showMarks);
+  void SetPosition(DWORD ms);
+  void ClearMarks();
+  // The marks of path from bookmarks, once per file.
+  void LoadMarks(const BookmarkCollection* bookmarks, const WCHAR* path);
+  void ShowMarks(BOOL show);
+  BOOL MarksLoaded() const { return m_marksLoaded; }
+
+  // The slider moved to seconds: the position to show, in ms.
+  DWORD OnDragMove(DWORD seconds);
+  // The slider was let go at seconds.
+  void OnDragEnd(DWORD seconds);
+
+ private:
+  int PlayerPaused(BOOL noSync);
+
+  AudioEngine* m_engine;
+  TransportController* m_controller;
+  SliderElement* m_slider = nullptr;
+  BYTE m_seekArmed = 1;
+  BYTE m_wasPaused = 0;
+  BYTE m_marksLoaded = 0;
+};

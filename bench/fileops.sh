@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# File operations of the file manager against the host's tools, in the same
+# run: copying a tree of $FILEOPS_BENCH_FILES files (default 2000) holding
+# $FILEOPS_BENCH_MB MB (default 1024) against `cp -r`, and deleting it into
+# the Recycle Bin against moving every file into one folder with `mv`. Each
+# side runs $FILEOPS_BENCH_RUNS times (default 3) by turns on a fresh copy of
+# the tree; only the operation is timed. Prints the median and best wall
+# seconds and the time ratios ours/peer (below 1: ours is faster).
+# Needs a build (script/build) and a C++ compiler; the tree lives in a
+# temporary folder ($TMPDIR), twice its size at most.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VOCEL_BUILD_DIR:-$root/build}
+files=${FILEOPS_BENCH_FILES:-2000}
+megabytes=${FILEOPS_BENCH_MB:-1024}
+runs=${FILEOPS_BENCH_RUNS:-3}
+source "$root/bench/alternate.sh"
+
+[ -f "$build/libvocel_filemanager.a" ] || { echo "no build in $build: run script/build first" >&2; exit 1; }
+command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" "$root/bench/FileOpsBench.cpp" \
+  -Wl,--start-group "$build/libvocel_filemanager.a" "$build/libvocel_foundation.a" \
+  "$build/resources/libvocel_resources.a" -Wl,--end-group "$build/bin/libvocelplatform.so" \
+  -Wl,-rpath,"$build/bin" -o "$work/FileOpsBench"
+
+# The template tree: 20 folders of equal share, files of equal size.
+template=$work/template
+per_file=$((megabytes * 1048576 / files))
+for ((i = 0; i < files; i++)); do
+  folder=$template/d$((i % 20))
+  mkdir -p "$folder"
+  head -c "$per_file" /dev/urandom >"$folder/f$i.wav"
+done
+device=$work/device
+mkdir -p "$device/fs"
+
+fresh_tree() {
+  rm -rf "$device/fs/src" "$device/fs/dst" "$device/fs/~Recycled" "$work/peer"
+  cp -r "$template" "$device/fs/src"
+  mkdir -p "$work/peer"
+  cp -r "$template" "$work/peer/src"
+  sync
+}
+
+ours_copy() { "$work/FileOpsBench" "$device" copy; }
+peer_copy() { cp -r "$work/peer/src" "$work/peer/dst"; }
+ours_recycle() { "$work/FileOpsBench" "$device" recycle; }
+peer_recycle() { mkdir -p "$work/peer/bin" && find "$work/peer/src" -type f -exec mv -t "$work/peer/bin" {} + &&
+  rm -r "$work/peer/src"; }
+
+bench_case() {
+  local label=$1 ours=$2 peer=$3 i ours_times="" peer_times=""
+  for ((i = 0; i < runs; i++)); do
+    fresh_tree
+    ours_times+="$(bench_seconds "$ours")"$'\n'
+    peer_times+="$(bench_seconds "$peer")"$'\n'
+  done
+  read -r ours_median ours_best < <(printf "%s" "$ours_times" | bench_median_best)
+  read -r peer_median peer_best < <(printf "%s" "$peer_times" | bench_median_best)
+  awk -v l="$label" -v om="$ours_median" -v ob="$ours_best" -v pm="$peer_median" -v pb="$peer_best" \
+    'BEGIN { printf "%-12s %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f\n", l, om, ob, pm, pb, om / pm, ob / pb }'
+}
+
+echo "$files files, $megabytes MB; ratio = ours/peer wall time"
+alternate_header
+bench_case copy ours_copy peer_copy
+bench_case recycle ours_recycle peer_recycle

@@ -1,0 +1,63 @@
+// The confirmation dialogs' common part.
+
+#include "filemanager/ConfirmDialog.h"
+
+#include "filemanager/ShellCommands.h"
+#include "resources/resource.h"
+
+ConfirmDialog::ConfirmDialog(UINT resId, HWND parent, DWORD question) : Dialog(resId, parent), m_question(question) {}
+
+BOOL ConfirmDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  UINT command = LOWORD(wParam);
+  BOOL inRom = (m_question & kAskRom) != 0;
+  switch (command) {
+    case IDCANCEL:
+      EndDialog(kConfirmCancel);
+      return 1;
+    case IDC_CONFIRM_NO:
+    case IDC_CONFIRM_NO_ALL:
+      m_forAll = command == IDC_CONFIRM_NO_ALL;
+      EndDialog(kConfirmNo);
+      return 1;
+    case IDC_CONFIRM_YES:
+    case IDC_CONFIRM_YES_ALL:
+      if (inRom)
+        return 1;
+      m_forAll = command == IDC_CONFIRM_YES_ALL;
+      EndDialog(kConfirmYes);
+      return 1;
+    default:
+      return Dialog::OnCommand(wParam, lParam);
+  }
+}
+
+void ConfirmDialog::UpdateMenu(HMENU menu) {
+  if (m_question & kAskRom) {
+    EnableMenuItem(menu, IDC_CONFIRM_YES, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(menu, IDC_CONFIRM_YES_ALL, MF_BYCOMMAND | MF_GRAYED);
+  }
+  Dialog::UpdateMenu(menu);
+}
+
+BOOL ConfirmDialog::OnInitDialog() {
+  InitFullScreen((m_question & kAskDelete) ? IDM_CONFIRM_OPERATION : IDM_CONFIRM_REPLACE);
+  return Dialog::OnInitDialog();
+}
+
+void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars) {
+  int length = static_cast<int>(wcslen(text));
+  if (length <= maxChars) {
+    SetWindowTextW(window, text);
+    return;
+  }
+  const WCHAR* tail = text + length - maxChars;
+  for (const WCHAR* cursor = tail; *cursor; ++cursor) {
+    if (*cursor == u'\\' || *cursor == u'/') {
+      tail = cursor;
+      break;
+    }
+  }
+  WCHAR shown[MAX_PATH + 4];
+  swprintf(shown, MAX_PATH + 4, u"...%s", tail);
+  SetWindowTextW(window, shown);
+}

@@ -1,0 +1,53 @@
+// Confirm File Replace.
+
+#include "filemanager/ConfirmReplaceDialog.h"
+
+#include "filemanager/ShellCommands.h"
+#include "foundation/GeneralHelpers.h"
+#include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kShownNameChars = 25;
+
+// "12.34KB, date time" of a file found by path; empty when it is not.
+void DescribeFile(const WCHAR* path, WCHAR* info, int infoChars) {
+  info[0] = 0;
+  WIN32_FIND_DATAW found;
+  if (!path || !FindFile(path, &found))
+    return;
+  WCHAR time[40];
+  FormatFileTime(&found.ftLastWriteTime, time, TRUE);
+  swprintf(info, infoChars, u"%.2fKB, %s", found.nFileSizeLow / 1024.0, time);
+}
+
+}  // namespace
+
+ConfirmReplaceDialog::ConfirmReplaceDialog(HWND parent, const WCHAR* existing, const WCHAR* replacement)
+    : ConfirmDialog(IDD_CONFIRM_REPLACE, parent, kAskReplace), m_names(), m_infos(), m_readOnly(FALSE) {
+  const WCHAR* paths[2] = {existing, replacement};
+  for (int i = 0; i < 2; ++i) {
+    const WCHAR* path = paths[i] ? paths[i] : u"";
+    size_t length = wcslen(path);
+    wcscpy(m_names[i], length > kNameChars ? path + length - kNameChars : path);
+    DescribeFile(paths[i], m_infos[i], kInfoChars);
+  }
+  DWORD attributes = existing && replacement ? GetFileAttributesW(existing) : INVALID_FILE_ATTRIBUTES;
+  m_readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+BOOL ConfirmReplaceDialog::OnInitDialog() {
+  SetItemBold(IDC_CONFIRM_OVERWRITE);
+  SetItemBold(IDC_CONFIRM_WITH);
+  SetWindowTextTail(GetDlgItem(m_hwnd, IDC_CONFIRM_NAME1), m_names[0], kShownNameChars);
+  SetWindowTextTail(GetDlgItem(m_hwnd, IDC_CONFIRM_NAME2), m_names[1], kShownNameChars);
+  SetDlgItemTextW(m_hwnd, IDC_CONFIRM_INFO1, m_infos[0]);
+  SetDlgItemTextW(m_hwnd, IDC_CONFIRM_INFO2, m_infos[1]);
+  if (m_readOnly) {
+    WCHAR label[kSharedTextBufferChars];
+    SetDlgItemTextW(m_hwnd, IDC_CONFIRM_OVERWRITE,
+                    LoadResString(IDS_FM_OVERWRITE_READ_ONLY, label, kSharedTextBufferChars));
+  }
+  return ConfirmDialog::OnInitDialog();
+}

@@ -1,0 +1,20 @@
+// Confirm File Replace (dialog 4094): both files with their sizes and
+// times, the existing one first.
+#pragma once
+
+#include "filemanager/ConfirmDialog.h"
+
+class ConfirmReplaceDialog final : public ConfirmDialog {
+ public:
+  ConfirmReplaceDialog(HWND parent, const WCHAR* existing, const WCHAR* replacement);
+
+  BOOL OnInitDialog() override;
+
+ private:
+  static constexpr int kNameChars = 50;
+  static constexpr int kInfoChars = 64;
+
+  WCHAR m_names[2][kNameChars + 1];
+  WCHAR m_infos[2][kInfoChars];
+  BOOL m_readOnly;
+};

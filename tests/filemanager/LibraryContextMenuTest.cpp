@@ -1,0 +1,260 @@
+// The library's command object: availability, copy names, per-item
+// commands and their results, renames and the Recycle Bin as a target.
+
+#include "filemanager/LibraryContextMenu.h"
+#include "filemanager/RecycleBin.h"
+#include "filemanager/ShellFolder.h"
+
+#include "FileOpTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vocel/cards.h>
+#include <vocel/testhooks.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fileop_test;
+using shell_test::ItemPtr;
+
+constexpr HRESULT kFailed = static_cast<HRESULT>(0x80004005);
+
+class LibraryContextMenuTest : public shell_test::ShellLibraryTest {
+ protected:
+  void SetUp() override {
+    ShellLibraryTest::SetUp();
+    ASSERT_TRUE(CreateDirectoryW(u"\\Work", nullptr));
+    device::ClearMessageBoxes();
+  }
+
+  ShellItem* Item(const char16_t* path) {
+    m_items.emplace_back(MakeItemFromPath(path));
+    return m_items.back().get();
+  }
+
+  // The command on the items of paths, through a command object of the handler.
+  HRESULT Invoke(UINT command, const std::vector<const char16_t*>& paths, uintptr_t argument, DWORD flags = 0) {
+    m_array.clear();
+    for (const char16_t* path : paths)
+      m_array.push_back(Item(path));
+    void* object = nullptr;
+    ShellFolder* folder = m_array.empty() ? nullptr : m_array[0]->folder;
+    if (!folder)
+      return -2;
+    EXPECT_EQ(folder->GetUiObjectOf(owner.Handle(), static_cast<UINT>(m_array.size()), m_array.data(),
+                                    MakeUiObjectId(kUiContextMenu), &flags, &object),
+              0);
+    ContextMenu* menu = static_cast<ContextMenu*>(object);
+    HRESULT result = menu->InvokeCommand(command, argument, 0);
+    menu->Release();
+    return result;
+  }
+
+  uintptr_t Folder(const char16_t* path) { return reinterpret_cast<uintptr_t>(Item(path)); }
+
+  OwnerWindow owner;
+  std::vector<ItemPtr> m_items;
+  std::vector<ShellItem*> m_array;
+};
+
+TEST_F(LibraryContextMenuTest, CopiesIntoTheSameFolderGetCopyNamesWithoutPilingPrefixes) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.wav", "m"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Invoke(kCmdCopy, {u"\\Work\\memo.wav"}, Folder(u"\\Work")), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\Copy of memo.wav"), "m");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\Copy (2) of memo.wav"), "m");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\Copy (3) of memo.wav"), "m");
+  EXPECT_EQ(Invoke(kCmdDuplicate, {u"\\Work\\Copy (2) of memo.wav"}, 0), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\Copy (4) of memo.wav"), "m");
+  EXPECT_EQ(GetFileAttributesW(u"\\Work\\Copy of Copy (2) of memo.wav"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_FALSE(owner.notices.empty());
+  EXPECT_EQ(owner.notices.back().event, kEventFolderChanged);
+  EXPECT_EQ(owner.notices.back().item1, u"\\Work");
+}
+
+TEST_F(LibraryContextMenuTest, ACopyNameThatWouldNotFitIsRefused) {
+  std::u16string longName = u"\\Work\\" + std::u16string(250, u'n');
+  ASSERT_TRUE(WriteDeviceFile(longName.c_str(), "n"));
+  WCHAR copy[MAX_PATH];
+  EXPECT_FALSE(MakeCopyName(longName.c_str(), copy));
+  EXPECT_EQ(Invoke(kCmdDuplicate, {longName.c_str()}, 0), kFailed);
+  EXPECT_EQ(device::MessageBoxes().size(), 1u);
+}
+
+TEST_F(LibraryContextMenuTest, CopyingAFolderIntoItselfCopiesNothing) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f\\sub", nullptr));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\f\\a", "a"));
+  EXPECT_EQ(Invoke(kCmdCopy, {u"\\Work\\f"}, Folder(u"\\Work\\f\\sub")), kFailed);
+  EXPECT_EQ(GetFileAttributesW(u"\\Work\\f\\sub\\f"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"The destination folder is the same as the source folder.", 0), 0u);
+}
+
+TEST_F(LibraryContextMenuTest, CopyWithoutDestinationFailsAndChangesNothing) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a", "a"));
+  EXPECT_EQ(Invoke(kCmdCopy, {u"\\Work\\a"}, 0), kFailed);
+  EXPECT_TRUE(owner.notices.empty());
+  EXPECT_TRUE(device::MessageBoxes().empty());
+}
+
+// One failed item fails a command of several items too.
+TEST_F(LibraryContextMenuTest, AFailedItemAmongSeveralFailsTheCommand) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a", "a"));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f", nullptr));
+  EXPECT_EQ(Invoke(kCmdMove, {u"\\Work\\a", u"\\Work\\f"}, Folder(u"\\Work\\f")), kFailed);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\f\\a"), "a");
+}
+
+struct RenameCase {
+  const char* name;
+  const char16_t* newName;
+  const char16_t* box;
+};
+
+class RenameNames : public LibraryContextMenuTest, public testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameNames, AreBareNamesWithoutForbiddenCharacters) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  EXPECT_EQ(Invoke(kCmdRename, {u"\\Work\\a.txt"}, reinterpret_cast<uintptr_t>(GetParam().newName)), kFailed);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\a.txt"), "a");
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text, GetParam().box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, RenameNames,
+    testing::Values(RenameCase{"Empty", u"", u"A filename cannot be empty."},
+                    RenameCase{"Colon", u"a:b.txt",
+                               u"A filename cannot contain any of the following characters:\n/\\:*?\"<>|"},
+                    RenameCase{"FullPath", u"\\Work\\b.txt",
+                               u"A filename cannot contain any of the following characters:\n/\\:*?\"<>|"}),
+    [](const testing::TestParamInfo<RenameCase>& info) { return info.param.name; });
+
+TEST_F(LibraryContextMenuTest, RenameReportsTheOldPath) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  EXPECT_EQ(Invoke(kCmdRename, {u"\\Work\\a.txt"}, reinterpret_cast<uintptr_t>(u"b.txt")), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "a");
+  ASSERT_EQ(owner.notices.size(), 1u);
+  EXPECT_EQ(owner.notices[0].event, kEventFileRenamed);
+  EXPECT_EQ(owner.notices[0].item1, u"\\Work\\a.txt");
+}
+
+// Moving onto the Recycle Bin item deletes into the bin, even when the bin
+// is switched off.
+TEST_F(LibraryContextMenuTest, MovingOntoTheRecycleBinRecycles) {
+  ASSERT_TRUE(WriteRecycleSettings({TRUE, 10}));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  m_items.emplace_back(MakeRecycleBinItem(TRUE));
+  uintptr_t bin = reinterpret_cast<uintptr_t>(m_items.back().get());
+  EXPECT_EQ(Invoke(kCmdMove, {u"\\Work\\a.txt"}, bin), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\a.txt"), "a");
+  ASSERT_FALSE(owner.notices.empty());
+  EXPECT_EQ(owner.notices.back().item1, u"\\Recycle Bin");
+}
+
+TEST_F(LibraryContextMenuTest, DeleteAndRestoreGoThroughTheBin) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  EXPECT_EQ(Invoke(kCmdDelete, {u"\\Work\\a.txt"}, 0), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\a.txt"), "a");
+  ItemPtr bin(MakeRecycleBinItem(TRUE));
+  ItemEnumerator* enumerator = nullptr;
+  ASSERT_EQ(bin->folder->EnumObjects(bin.get(), 0, &enumerator, 0, 0), 0);
+  std::vector<ItemPtr> recycled;
+  EXPECT_EQ(shell_test::Names(enumerator, &recycled), std::vector<std::u16string>{u"\\~Recycled\\a.txt"});
+  enumerator->Release();
+  m_array = {recycled[0].get()};
+  void* object = nullptr;
+  ASSERT_EQ(recycled[0]->folder->GetUiObjectOf(owner.Handle(), 1, m_array.data(), MakeUiObjectId(kUiContextMenu),
+                                               nullptr, &object),
+            0);
+  ContextMenu* menu = static_cast<ContextMenu*>(object);
+  EXPECT_EQ(menu->QueryCommandState(kCmdRestore, 0, 0), 0);
+  EXPECT_EQ(menu->InvokeCommand(kCmdRestore, 0, 0), 0);
+  menu->Release();
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\a.txt"), "a");
+}
+
+struct StateCase {
+  const char* name;
+  UINT command;
+  const char16_t* path;
+  HRESULT expected;
+};
+
+class CommandStates : public LibraryContextMenuTest, public testing::WithParamInterface<StateCase> {};
+
+TEST_P(CommandStates, FollowTheItems) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f", nullptr));
+  m_array = {Item(GetParam().path)};
+  ASSERT_NE(m_array[0], nullptr);
+  void* object = nullptr;
+  ASSERT_EQ(m_array[0]->folder->GetUiObjectOf(nullptr, 1, m_array.data(), MakeUiObjectId(kUiContextMenu), nullptr,
+                                              &object),
+            0);
+  ContextMenu* menu = static_cast<ContextMenu*>(object);
+  EXPECT_EQ(menu->QueryCommandState(GetParam().command, 0, 0), GetParam().expected);
+  menu->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandStates,
+    testing::Values(StateCase{"CopyFile", kCmdCopy, u"\\Work\\a.txt", 0},
+                    StateCase{"DuplicateFile", kCmdDuplicate, u"\\Work\\a.txt", 0},
+                    StateCase{"DuplicateFolder", kCmdDuplicate, u"\\Work\\f", -1},
+                    StateCase{"RenameFile", kCmdRename, u"\\Work\\a.txt", 0},
+                    StateCase{"RestoreOutsideTheBin", kCmdRestore, u"\\Work\\a.txt", -1},
+                    StateCase{"CopyAsOne", kCmdCopyAs, u"\\Work\\a.txt", 0},
+                    StateCase{"EncryptWithoutLibrary", kCmdEncrypt, u"\\Work\\a.txt", kFailed},
+                    StateCase{"Never", 30014, u"\\Work\\a.txt", -1},
+                    StateCase{"Always", kCmdNewFolder, u"\\Work\\f", 0}),
+    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The command ids of a menu, 0 for a separator, -1 for a pop-up.
+std::vector<int> MenuIds(HMENU menu) {
+  std::vector<int> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    ids.push_back(static_cast<int>(GetMenuItemID(menu, i)));
+  return ids;
+}
+
+TEST_F(LibraryContextMenuTest, MenuEntriesFollowTheItems) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  struct Case {
+    const char16_t* path;
+    UINT flags;
+    std::vector<int> ids;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {u"\\Work", kMenuOfFolder, {kCmdNewFolder, 0}, 0},
+      {u"\\Work\\a.txt", 0, {}, -1},
+      {u"\\Card", 0, {kCmdFormat}, -1},
+  };
+  for (const Case& c : cases) {
+    m_array = {Item(c.path)};
+    void* object = nullptr;
+    ASSERT_EQ(m_array[0]->folder->GetUiObjectOf(nullptr, 1, m_array.data(), MakeUiObjectId(kUiContextMenu), nullptr,
+                                                &object),
+              0);
+    ContextMenu* contextMenu = static_cast<ContextMenu*>(object);
+    HMENU menu = CreatePopupMenu();
+    EXPECT_EQ(contextMenu->QueryContextMenu(menu, 0, c.flags), c.result);
+    EXPECT_EQ(MenuIds(menu), c.ids) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    DestroyMenu(menu);
+    contextMenu->Release();
+  }
+}
+
+}  // namespace
