@@ -17,6 +17,7 @@
 #include "audio/recorder/Recorder.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
+#include "foundation/HwKeyManagerBase.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "skin/ButtonElement.h"
@@ -708,10 +709,13 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMonitorEventMessage + kRecorderEventStart:
       OnMonitorEvent(static_cast<int>(message - kMonitorEventMessage), static_cast<BOOL>(wParam));
       return 0;
-    case kKeyPressedMessage:
+    // An assigned hardware key (lParam: its command). The answer 0 makes the
+    // buttons manager post the release as WM_COMMAND, which reaches every
+    // other command; the transport keys act here.
+    case kHwKeyPressed:
       m_transportButtons->Press(static_cast<UINT>(lParam), TRUE);
       return 0;
-    case kKeyReleasedMessage:
+    case kHwKeyReleased:
       m_transportButtons->Release(static_cast<UINT>(lParam), TRUE);
       return 0;
     case WM_ACTIVATE:
@@ -738,8 +742,12 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::OnActivate(BOOL active) {
   HWND window = Handle();
+  HwKeyManagerBase* buttons = TheApplication.GetButtonManager();
   if (!active) {
     m_levelTimer->Suspend();
+    // The shell, or the program now in front, gets the buttons back.
+    if (buttons)
+      buttons->ReleaseAll();
     if (m_mainFrame)
       m_mainFrame->EnableSharedTimer(false);
     return;
@@ -753,6 +761,8 @@ void MainWindow::OnActivate(BOOL active) {
   }
   m_levelTimer->Resume();
   ShowVolume();
+  if (buttons)
+    buttons->GrabAssigned();
   if (m_mainFrame)
     m_mainFrame->EnableSharedTimer(true);
 }

@@ -30,9 +30,6 @@ constexpr UINT kPlayerEventMessage = WM_USER + 500;
 constexpr UINT kRecorderEventMessage = WM_USER + 540;
 constexpr UINT kRecorderOpeningMessage = WM_USER + 561;
 constexpr UINT kMonitorEventMessage = WM_USER + 580;
-// A hardware key of a transport command went down or up (lParam: command).
-constexpr UINT kKeyPressedMessage = 0x8001;
-constexpr UINT kKeyReleasedMessage = 0x8002;
 
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;

@@ -1,6 +1,7 @@
 // The staged program's main window from outside, as a person drives it with
 // the device tool: its picture per screen size, and a recording made with
 // the stylus.
+#include "foundation/HwKeyManagerBase.h"
 #include "foundation/RegKey.h"
 #include "support/ChildProgram.h"
 #include "support/DeviceTool.h"
@@ -14,9 +15,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +187,86 @@ TEST_F(MainWindowProgram, RecTappedThenStopTappedLeavesARecording) {
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
   EXPECT_GE(LargestRecording(), 44u + 32000u);
+}
+
+// Keys assigned as the buttons dialog stores them: the fifteen application
+// buttons in order, then other keys; and not a first start, which would put
+// the default assignments back.
+void AssignKeys(const std::vector<HwKeyRecord>& assigned) {
+  std::vector<HwKeyRecord> table;
+  for (UINT i = 0; i < kAppButtonCount; ++i)
+    table.push_back({kFirstAppButton + i, 0});
+  for (const HwKeyRecord& record : assigned) {
+    if (record.vk >= kFirstAppButton && record.vk < kFirstAppButton + kAppButtonCount)
+      table[record.vk - kFirstAppButton].command = record.command;
+    else
+      table.push_back(record);
+  }
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  const DWORD size = static_cast<DWORD>(table.size() * sizeof(HwKeyRecord));
+  ASSERT_TRUE(key.SetBinary(u"HwKeys", table.data(), &size));
+  ASSERT_TRUE(key.SetDword(u"FirstTime", 0));
+  key.Flush();
+}
+
+// The largest recording once its header counts all of its bytes: the
+// recording was closed.
+bool WaitForClosedRecording() {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(testing_support::HostPath("\\My Documents"), error)) {
+      if (entry.path().extension() != ".wav" || entry.file_size(error) < 44 + 32000)
+        continue;
+      const std::string bytes = testing_support::ReadHostFile(entry.path().string());
+      uint32_t riffSize = 0;
+      if (bytes.size() >= 8)
+        std::memcpy(&riffSize, bytes.data() + 4, sizeof riffSize);
+      if (riffSize == bytes.size() - 8)
+        return true;
+    }
+    Sleep(20);
+  }
+  return false;
+}
+
+// Application buttons assigned to program commands act while the program
+// runs: the transport keys through their press and release, any other
+// command as the WM_COMMAND the buttons manager posts.
+TEST_F(MainWindowProgram, AssignedButtonsRecordStopAndExit) {
+  AssignKeys({{0xC1, 1205}, {0xC2, 1207}, {0xC3, 13027}});  // Record, Stop, Exit
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  const testing_support::ToolRun record = RunDeviceTool({"button", "1"});
+  ASSERT_EQ(record.exitCode, 0);
+  EXPECT_EQ(record.output.rfind("process ", 0), 0u) << "the program holds the button: " << record.output;
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
+    Sleep(20);
+  ASSERT_GE(LargestRecording(), 44u + 32000u) << "Record started a recording";
+  ASSERT_EQ(RunDeviceTool({"button", "2"}).exitCode, 0);
+  EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
+  ASSERT_EQ(RunDeviceTool({"button", "3"}).exitCode, 0);
+  EXPECT_TRUE(WaitForExit()) << "Exit ended the program";
+  m_program.reset();
+}
+
+// The buttons belong to the program only while its window is active: the
+// shell has them back meanwhile. (Activation is told the window as the
+// device would tell it when another program comes to the front.)
+TEST_F(MainWindowProgram, ButtonsAreHeldOnlyWhileTheWindowIsActive) {
+  AssignKeys({{0xC1, 1205}});
+  Start("240x320");
+  HWND program = WaitForWindow();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_EQ(RunDeviceTool({"button", "1"}).output.rfind("process ", 0), 0u) << "held from the start";
+  SendMessageW(program, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_NE(RunDeviceTool({"button", "1"}).exitCode, 0) << "nobody holds the button, nothing is mapped to it";
+  SendMessageW(program, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(RunDeviceTool({"button", "1"}).output.rfind("process ", 0), 0u) << "held again";
 }
 
 }  // namespace
