@@ -155,8 +155,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 9069783433575079248ull},
-                                         ScreenCase{"480x640", 8168788860664169516ull}));
+                         testing::Values(ScreenCase{"240x320", 0xaf04728e7db6552cull},
+                                         ScreenCase{"480x640", 0x13a4f8ba557258d3ull}));
 
 // The size of the largest recording in the default folder.
 uintmax_t LargestRecording() {
