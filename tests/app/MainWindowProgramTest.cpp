@@ -33,6 +33,9 @@ constexpr DWORD kPatienceMs = 20000;
 // Rows of the title line, left out of the picture: it shows the prepared
 // recording's name, which holds the date.
 constexpr int kTitleRows = 26;
+// Where the recordings go: a folder that exists (the program never makes
+// RecDir; without it recordings go to "\My Documents").
+const char kRecDir[] = "\\Recordings";
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -43,6 +46,9 @@ class MainWindowProgram : public testing::Test {
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     key.SetDword(u"RecID", 2);  // the WAV preset
     key.SetDword(u"LiveMonitor", 0);
+    std::error_code error;
+    ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
+    key.SetString(u"RecDir", u"\\Recordings");
     key.Flush();
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
@@ -158,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
                          testing::Values(ScreenCase{"240x320", 0xaf04728e7db6552cull},
                                          ScreenCase{"480x640", 0x13a4f8ba557258d3ull}));
 
-// The size of the largest recording in the default folder.
+// The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
   uintmax_t largest = 0;
   std::error_code error;
-  const fs::path folder = testing_support::HostPath("\\My Documents");
+  const fs::path folder = testing_support::HostPath(kRecDir);
   if (!fs::exists(folder, error))
     return 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
@@ -216,7 +222,7 @@ bool WaitForClosedRecording() {
   const DWORD deadline = GetTickCount() + kPatienceMs;
   while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
     std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(testing_support::HostPath("\\My Documents"), error)) {
+    for (const auto& entry : fs::recursive_directory_iterator(testing_support::HostPath(kRecDir), error)) {
       if (entry.path().extension() != ".wav" || entry.file_size(error) < 44 + 32000)
         continue;
       const std::string bytes = testing_support::ReadHostFile(entry.path().string());
