@@ -232,6 +232,36 @@ BOOL MainWindow::LoadSkin() {
   return TRUE;
 }
 
+// Built over the old skin, whose elements hand their state to the new ones
+// of the same name; the old skin stays when the new one cannot be built.
+void MainWindow::ReloadSkin() {
+  if (!m_skinContext || !m_frames)
+    return;
+  WCHAR path[MAX_PATH];
+  if (!m_skinContext->setManager->GetSkinPathForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                                       path))
+    return;
+  SkinFrameList* frames = m_skinContext->builder->Build(path, Handle(), this, m_frames);
+  SkinContainer* mainFrame = nullptr;
+  if (!frames || !frames->Get(0, &mainFrame) || !mainFrame) {
+    if (frames)
+      m_skinContext->builder->Release(frames);
+    return;
+  }
+  m_skinContext->builder->Release(m_frames);
+  m_frames = frames;
+  m_mainFrame = mainFrame;
+  BindElements();
+  if (GetActiveWindow() == Handle())
+    m_mainFrame->EnableSharedTimer(true);
+}
+
+LRESULT MainWindow::OnSettingChange(WPARAM wParam, LPARAM) {
+  if (wParam == kScreenTurned)
+    ReloadSkin();
+  return 0;
+}
+
 ButtonElement* MainWindow::FindButton(const char* name) {
   return static_cast<ButtonElement*>(m_mainFrame->FindByName(name));
 }
@@ -731,6 +761,9 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
+    case WM_SETTINGCHANGE:
+      OnSettingChange(wParam, lParam);
+      break;
     case WM_DESTROY:
       TheApplication.MainWindowClosed();
       break;

@@ -31,6 +31,9 @@ constexpr UINT kRecorderEventMessage = WM_USER + 540;
 constexpr UINT kRecorderOpeningMessage = WM_USER + 561;
 constexpr UINT kMonitorEventMessage = WM_USER + 580;
 
+// WM_SETTINGCHANGE's wParam when the screen has turned.
+constexpr WPARAM kScreenTurned = 0x3002;
+
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
 constexpr UINT kCmdSoftRecord = 13015;
@@ -83,6 +86,8 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   int OnCreate(CREATESTRUCTW* create) override;
+  // 0x3002: the screen turned; the skin for its new size takes over.
+  LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam) override;
 
   SkinContainer* MainFrame() const { return m_mainFrame; }
   UINT SoftKeyCommand() const { return m_softKeyCommand; }
@@ -91,6 +96,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
  private:
   BOOL CreateSkinContextFor(const WCHAR* keyPath);
   BOOL LoadSkin();
+  void ReloadSkin();
   void BindElements();
   void RegisterEngineCallbacks();
   void OnPlayerEvent(int code, BOOL ok, LPARAM argument);

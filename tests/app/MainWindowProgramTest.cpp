@@ -275,4 +275,51 @@ TEST_F(MainWindowProgram, ButtonsAreHeldOnlyWhileTheWindowIsActive) {
   EXPECT_EQ(RunDeviceTool({"button", "1"}).output.rfind("process ", 0), 0u) << "held again";
 }
 
+// A copy of the default skin with Rec and Stop in each other's place, as the
+// skin chosen for 240x320 screens; false when it cannot be made.
+bool ChooseSwappedSkin() {
+  const fs::path skins = testing_support::HostPath("\\Program Files\\Vocel\\Skins");
+  std::error_code error;
+  fs::copy(skins / "default", skins / "swapped", fs::copy_options::recursive, error);
+  std::string text = testing_support::ReadHostFile((skins / "swapped" / "default.ts").string());
+  const std::string rec = "[51,94,44,36] name=\"Rec\"";
+  const std::string stop = "[145,94,44,36] name=\"Stop\"";
+  const size_t recAt = text.find(rec);
+  const size_t stopAt = text.find(stop);
+  if (error || recAt == std::string::npos || stopAt == std::string::npos)
+    return false;
+  text.replace(stopAt, stop.size(), "[51,94,44,36] name=\"Stop\"");
+  text.replace(recAt, rec.size(), "[145,94,44,36] name=\"Rec\"");
+  if (!testing_support::WriteHostFile((skins / "swapped" / "default.ts").string(), text))
+    return false;
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  return key.Open(nullptr, TRUE) &&
+         key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\swapped\\default.ts") && key.Flush();
+}
+
+// When the screen turns the skin for the screen is built again; its
+// elements take over, bound as the old ones were. A skin that cannot be
+// built leaves the old one in place.
+TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
+  Start("240x320");
+  HWND program = WaitForWindow();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\missing.ts"));
+  key.Flush();
+  SendMessageW(program, WM_SETTINGCHANGE, 0x3002, 0);
+  ASSERT_TRUE(ChooseSwappedSkin());
+  SendMessageW(program, WM_SETTINGCHANGE, 0x3002, 0);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Rec, where Stop was
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
+    Sleep(20);
+  ASSERT_GE(LargestRecording(), 44u + 32000u) << "Rec started a recording";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Stop, where Rec was
+  EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
+}
+
 }  // namespace
