@@ -22,7 +22,7 @@ using testing_support::RunDeviceTool;
 
 TEST(CallServiceOnTheDevice, BootStartsItAndACallStartsTheProgramWithEachState) {
   ASSERT_EQ(RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
-  ASSERT_TRUE(module_tests::StageHelper("fakevocel", "\\Program Files\\Vocel", "Vocel.exe"));
+  ASSERT_TRUE(service_tests::InstallStandInProgram());
   HANDLE started = CreateEventW(nullptr, FALSE, FALSE, u"FakeVocel started");
   ASSERT_NE(started, nullptr);
   // What installing the service leaves for the next boot: its registration

@@ -1,6 +1,7 @@
 // The service starter activates the registered call service and ends with 0
 // whatever the device offers.
 
+#include "../callward/ProgramStarts.h"
 #include "app/ServiceInstaller.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
@@ -30,6 +31,7 @@ DWORD RunStarter() {
 // as the program registers it.
 TEST(Callwardkick, ActivatesTheRegisteredService) {
   ASSERT_EQ(testing_support::RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
+  ASSERT_TRUE(service_tests::InstallStandInProgram());
   ServiceInstaller().RegisterService();
   EXPECT_EQ(RunStarter(), 0u);
   EXPECT_EQ(testing_support::RunDeviceTool({"services"}).output,
