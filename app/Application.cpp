@@ -9,10 +9,14 @@
 #include "app/SystemIntegration.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
+#include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
+#include "scheduler/PlayEventAction.h"
+#include "scheduler/RecordEventAction.h"
+#include "scheduler/ScheduleManager.h"
 
 Application TheApplication;
 
@@ -23,7 +27,6 @@ const WCHAR kBookmarksFile[] = u"bookmarks.bin";
 const WCHAR kLanguageModule[] = u"Lang\\Vocel";
 const WCHAR kVersionValue[] = u"Version";
 const WCHAR kLanguageValue[] = u"Language";
-const WCHAR kExitOption[] = u"-exit";
 
 constexpr int kIdentityChars = 64;
 
@@ -32,30 +35,12 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
   out[outChars - 1] = 0;
 }
 
-// Whether the blank-separated text holds the option as a token of its own.
-bool HasOption(const WCHAR* text, const WCHAR* option) {
-  const size_t length = wcslen(option);
-  for (const WCHAR* at = text; *at;) {
-    while (*at == u' ' || *at == u'\t')
-      ++at;
-    const WCHAR* end = at;
-    while (*end && *end != u' ' && *end != u'\t')
-      ++end;
-    if (static_cast<size_t>(end - at) == length && wcsncmp(at, option, length) == 0)
-      return true;
-    at = end;
-  }
-  return false;
-}
-
 // The steps below belong to parts of the program that plug in here as they
 // come: each does nothing until its part exists.
 
-// The file manager library and the hyperlink and progress control classes.
+// The file manager library.
 BOOL InitShellLibrary() { return TRUE; }
 void ExitShellLibrary() {}
-void RegisterControlClasses() {}
-void UnregisterControlClasses() {}
 
 const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
     {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
@@ -85,11 +70,11 @@ Application::Application()
       m_keyPath(),
       m_keyName(),
       m_bookmarksPath(),
-      m_commandLine(),
       m_mainWindow(nullptr),
       m_buttons(nullptr),
       m_powerOffAfterExit(0),
-      m_bookmarkStore(nullptr) {}
+      m_bookmarkStore(nullptr),
+      m_scheduler(nullptr) {}
 
 // The store is written only by Shutdown; an application ended otherwise
 // (a test) frees it unwritten.
@@ -168,7 +153,9 @@ BOOL Application::InitLibraries() {
   TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
   if (!InitShellLibrary())
     return FALSE;
-  RegisterControlClasses();
+  // The hyperlinks and progress bars of the dialog templates; a dialog
+  // whose class is missing only loses that control.
+  (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
   return TRUE;
 }
 
@@ -199,13 +186,29 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
   return TRUE;
 }
 
-void Application::ExecuteCommandLine(const WCHAR* text) {
-  if (!text)
-    return;
-  CopyCut(m_commandLine, text, kMaxCommandLineChars);
-  // The window runs the start's command line before Start returns.
-  if (HasOption(m_commandLine, kExitOption) && TheMainWindow.Handle())
-    PostMessageW(TheMainWindow.Handle(), WM_CLOSE, 0, 0);
+ScheduleManager* Application::GetScheduler() {
+  if (m_scheduler)
+    return m_scheduler;
+  ScheduleManager* manager = nullptr;
+  if (GetScheduleManager(&manager) != 1)
+    return nullptr;
+  m_scheduler = manager;
+  if (!RegisterEventTypes()) {
+    m_scheduler->Release();
+    m_scheduler = nullptr;
+  }
+  return m_scheduler;
+}
+
+// The program's own path and its schedule beside it.
+BOOL Application::RegisterEventTypes() {
+  if (!m_scheduler->Init(nullptr, nullptr))
+    return FALSE;
+  if (const EventActionType* record = GetRecordEventActionType())
+    m_scheduler->AddActionType(record);
+  if (const EventActionType* play = GetPlayEventActionType())
+    m_scheduler->AddActionType(play);
+  return TRUE;
 }
 
 void Application::MessageLoop() {
@@ -219,7 +222,9 @@ void Application::MessageLoop() {
 }
 
 void Application::Shutdown(BOOL failed) {
-  // The scheduler, created on first use, is released here once it exists.
+  if (m_scheduler)
+    m_scheduler->Release();
+  m_scheduler = nullptr;
   SaveBookmarks();
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();

@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
 #include "app/Application.h"
 #include "app/BookmarkStore.h"
+#include "app/EqualizerAccess.h"
 #include "app/FileElementKinds.h"
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
@@ -20,6 +22,7 @@
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
+#include "scheduler/ScheduleManager.h"
 #include "skin/ButtonElement.h"
 #include "skin/LevelElement.h"
 #include "skin/SkinBuilder.h"
@@ -71,9 +74,14 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
   return 0;
 }
 
+BookmarkStore* ApplicationBookmarks() {
+  return TheApplication.GetBookmarkStore();
+}
+
 }  // namespace
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow()
+    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks, nullptr) {}
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -117,11 +125,11 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
   if (!Create(instance, className, 0, 0, TRUE))
     return FALSE;
   if (commandLine && commandLine[0]) {
-    TheApplication.ExecuteCommandLine(commandLine);
+    m_commandLine.Execute(commandLine);
   } else {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   }
-  if (!m_stayInBackground) {
+  if (!m_commandLine.StaysInBackground()) {
     SetForegroundWindow(Handle());
     if (!IsWindowVisible(Handle()))
       OnActivate(TRUE);
@@ -410,6 +418,30 @@ void MainWindow::Record(const RecordRequest& request) {
   ShowError();
   EnableTransport(FALSE, FALSE, FALSE);
   SetSoftKey(kCmdSoftRecord, TRUE);
+}
+
+void MainWindow::StartPlaying(const PlayRequest& request) {
+  if (!TheTransportController.StartPlaying(request))
+    ShowError();
+}
+
+void MainWindow::ToggleRecordPause() { OnRecord(); }
+
+void MainWindow::Stop() { OnStop(); }
+
+// After the command that asked for it, as the menu's Exit does.
+void MainWindow::Exit() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
+
+BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
+  ScheduleManager* scheduler = TheApplication.GetScheduler();
+  return scheduler && scheduler->GetEventAction(name, task);
+}
+
+BOOL MainWindow::CallsStayInBackground() { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
+
+void MainWindow::Refuse(UINT messageId) {
+  TheErrorStack->PushCode(__FILE__, __LINE__, messageId);
+  ShowError();
 }
 
 int MainWindow::OnElementEvent(SkinElement* sender, int code, int value, int) {
@@ -817,8 +849,8 @@ void MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
   WCHAR commandLine[kMaxCommandLineChars];
   if (!ReadForwardedCommandLine(data, commandLine, kMaxCommandLineChars))
     return;
-  TheApplication.ExecuteCommandLine(commandLine);
-  if (!m_stayInBackground)
+  m_commandLine.Execute(commandLine);
+  if (!m_commandLine.StaysInBackground())
     SetForegroundWindow(Handle());
 }
 
@@ -889,6 +921,19 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
       return TRUE;
+    case kCmdAbout: {
+      AboutDialog about(Handle());
+      about.DoModal();
+      return TRUE;
+    }
+    case kCmdEqualizer: {
+      EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+      equalizer.RunDialog(Handle());
+      return TRUE;
+    }
+    case kCmdEqualizerOnOff:
+      ToggleEqualizer();
+      return TRUE;
     case kCmdNoiseFilter:
       ToggleSetting(kSettingNoiseOn, IDS_NOISE_FILTER);
       return TRUE;
@@ -901,6 +946,8 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
+  if (m_bookmarks.OnCommand(command))
+    return TRUE;
   if (command >= kCmdSleepOff && command <= kCmdSleep120) {
     SetSleepTimer((command - kCmdSleepOff) * 30);
     return TRUE;
@@ -921,6 +968,16 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
   m_statusLine->ShowMessage(text, TRUE);
 }
 
+void MainWindow::ToggleEqualizer() {
+  EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+  const int on = equalizer.Toggle();
+  if (on < 0)
+    return;
+  WCHAR text[2 * kSharedTextBufferChars + 4];
+  FormatSwitchText(IDS_EQUALIZER, on, text, sizeof text / sizeof text[0], m_instance);
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
 void MainWindow::SetSleepTimer(UINT minutes) {
   KillTimer(Handle(), kSleepTimerId);
   m_sleepMinutes = minutes;
@@ -937,4 +994,24 @@ void MainWindow::UpdateMenu(HMENU menu) {
   CheckMenuRadioItem(menu, kCmdSleepOff, kCmdSleep120, checked, MF_BYCOMMAND);
   CheckMenuItem(menu, kCmdAutoPlayNext,
                 MF_BYCOMMAND | (TheSettings.GetDword(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
+  m_bookmarks.UpdateMenu(menu);
+}
+
+// --- Bookmarks ---------------------------------------------------------------------------
+
+void MainWindow::ShowStatus(const WCHAR* text) {
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
+void MainWindow::AddMark(DWORD second, DWORD tag) {
+  m_positionSlider->AddMark(second, tag);
+}
+
+void MainWindow::ShowMarks(BOOL show) {
+  m_positionSlider->ShowMarks(show);
+}
+
+void MainWindow::ShowPlayPosition(DWORD second) {
+  m_positionSlider->SetPosition(second * 1000);
+  m_timeDisplay.Show(second * 1000);
 }
