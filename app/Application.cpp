@@ -167,9 +167,7 @@ BOOL Application::InitButtons() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  DWORD firstTime = 0;
-  TheSettings.GetDword(kSettingFirstTime, &firstTime);
-  if (!m_buttons->Load(m_keyPath, nullptr) || firstTime)
+  if (!m_buttons->Load(m_keyPath, nullptr) || TheSettings.GetDword(kSettingFirstTime))
     m_buttons->SetDefaults(kDefaultCommands, kButtonCommandCount);
   m_buttons->SetTargetWindow(m_mainWindow);
   m_buttons->GrabAssigned();
