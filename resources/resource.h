@@ -300,6 +300,23 @@
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
 
+// File list columns and sort texts.
+#define IDS_FM_COLUMN_NAME 4315
+#define IDS_FM_COLUMN_SIZE 4316
+#define IDS_FM_COLUMN_TIME 4317
+#define IDS_FM_COLUMN_ATTRIBUTES 4318
+#define IDS_FM_COLUMN_TYPE 4319
+#define IDS_FM_BY_NAME 4355
+#define IDS_FM_BY_SIZE 4356
+#define IDS_FM_BY_TIME 4357
+#define IDS_FM_BY_ATTRIBUTES 4358
+#define IDS_FM_BY_TYPE 4359
+#define IDS_FM_SORT_BY_NAME 4360
+#define IDS_FM_SORT_BY_SIZE 4361
+#define IDS_FM_SORT_BY_TIME 4362
+#define IDS_FM_SORT_BY_ATTRIBUTES 4363
+#define IDS_FM_SORT_BY_TYPE 4364
+
 // Record and Play actions of scheduled events, and their properties dialogs.
 #define IDD_PLAY_EVENT 1010
 #define IDD_RECORD_EVENT 1046

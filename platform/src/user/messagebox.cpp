@@ -13,6 +13,7 @@
 #include <vocel/testhooks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -296,6 +297,8 @@ int AnswerByUser(const device::MessageBoxRecord& record) {
   return result > 0 ? static_cast<int>(result) : DefaultButton(record.type);
 }
 
+std::atomic<unsigned> s_beeps{0};
+
 }  // namespace
 
 namespace device {
@@ -307,6 +310,8 @@ void SetMessageBoxAnswer(MessageBoxAnswer answer, void* context) {
 std::vector<MessageBoxRecord> MessageBoxes() { return Log().Boxes(); }
 
 void ClearMessageBoxes() { Log().Clear(); }
+
+unsigned BeepCount() { return s_beeps.load(); }
 
 }  // namespace device
 
@@ -323,4 +328,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (ScreenIsHeadless())
     return DefaultButton(type);
   return AnswerByUser(box);
+}
+
+// ------------------------------------------------------------ MessageBeep
+BOOL MessageBeep(UINT) {
+  s_beeps.fetch_add(1);
+  return TRUE;
 }
