@@ -7,19 +7,13 @@
 #include <windows.h>
 
 #include "app/SingleInstance.h"
+#include "foundation/HwKeyManagerBase.h"
 
 class BookmarkStore;
 
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
 
-// One command that a hardware key can be assigned to.
-struct ButtonCommand {
-  DWORD command;     // WM_COMMAND id (1205-1211: transport keys, pressed and released)
-  DWORD nameId;      // string resource of its name in the buttons dialog
-  DWORD defaultKey;  // virtual-key code, 0 = none
-  DWORD reserved;    // 0
-};
 
 constexpr int kButtonCommandCount = 35;
 
@@ -58,6 +52,7 @@ class Application {
   const WCHAR* GetTitle() const { return m_appTitle; }
   const WCHAR* GetWindowClassName() const { return m_appId; }
   HWND GetMainWindow() const { return m_mainWindow; }
+  HwKeyManagerBase* GetButtonManager() const { return m_buttons; }
 
   // Acts on a command line: the one the program was started with, or one a
   // later start handed over. The text is kept (GetCommandLineText) for the
@@ -80,6 +75,7 @@ class Application {
   WCHAR m_bookmarksPath[MAX_PATH];
   WCHAR m_commandLine[kMaxCommandLineChars];
   HWND m_mainWindow;
+  HwKeyManagerBase* m_buttons;
   BYTE m_powerOffAfterExit;
   BookmarkStore* m_bookmarkStore;
   SingleInstance m_singleInstance;

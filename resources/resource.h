@@ -85,6 +85,8 @@
 #define IDS_ERR_OPEN_INPUT_DEVICE 37004
 #define IDS_ERR_ENCODE 37005
 #define IDS_ERR_RECORD_FILTERING 37006
+// The call-recording service could not be activated.
+#define IDS_ERR_CALL_SERVICE 37007
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.
@@ -290,3 +292,10 @@
 #define IDS_VAS 30149
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
+// Names of hardware keys in the buttons dialog.
+#define IDS_KEY_UP 11001
+#define IDS_KEY_DOWN 11002
+#define IDS_KEY_LEFT 11003
+#define IDS_KEY_RIGHT 11004
+#define IDS_KEY_ACTION 11005
+#define IDS_KEY_APP_BUTTON 11006

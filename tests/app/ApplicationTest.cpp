@@ -20,6 +20,8 @@
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
+#include <vocel/shell.h>
+
 namespace {
 
 const WCHAR kProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
@@ -199,6 +201,28 @@ TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirs
   EXPECT_EQ(ReadDword(u"RecID"), 3u) << "loaded and written back";
   EXPECT_EQ(ReadDword(u"Volume"), 0xFFFFu);
   EXPECT_EQ(ReadString(u"AppID"), u"TarvoVocel");
+}
+
+TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
+  RegKey mapping(u"Software\\Microsoft\\Shell\\Keys", HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(mapping.Open(u"40c1", TRUE));
+  ASSERT_TRUE(mapping.SetString(nullptr, u"\"\\Program Files\\Vocel\\Vocel.exe\" "));
+  mapping.Close();
+  PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0xE4, 0);
+  ASSERT_EQ(FindWindowW(kAppId, nullptr), nullptr);
+
+  DWORD process = 0;
+  ASSERT_EQ(device::PressButton(0xC1, 0, &process), device::ButtonOutcome::Shell);
+  HWND window = nullptr;
+  for (DWORD waited = 0; !window && waited < kPatienceMs; waited += 10) {
+    Sleep(10);
+    window = FindWindowW(kAppId, nullptr);
+  }
+  ASSERT_NE(window, nullptr) << "the shell started the program";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  for (DWORD waited = 0; IsWindow(window) && waited < kPatienceMs; waited += 10)
+    Sleep(10);
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(ApplicationStart, LaterStartWithoutFirstTimeWritesNoVersion) {
@@ -425,7 +449,7 @@ TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
     EXPECT_EQ(table[i].command, kExpected[i].command);
     EXPECT_EQ(table[i].nameId, kExpected[i].name);
     EXPECT_EQ(table[i].defaultKey, kExpected[i].defaultKey);
-    EXPECT_EQ(table[i].reserved, 0u);
+    EXPECT_EQ(table[i].icon, 0u);
   }
 }
 

@@ -16,7 +16,10 @@
 //                                     duration: <n>[s|m|h|d])
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
-//   vdevice power [on | suspend]      the device's power state
+//   vdevice power [on | off | state]  the device's power state ("suspend" is "off")
+//   vdevice boot                      boots the device: services, shell, start-up folder
+//   vdevice button N [hold MS]        presses application button N (1-15) or a key
+//   vdevice services                  the running services: name, device name, library
 //   vdevice call [in NUMBER | out NUMBER | withheld] [--data]
 //   vdevice call answer | hangup | show
 //                                     the network calls the device (in, withheld), the
@@ -39,6 +42,7 @@
 // to process N); key names are listed in the README.
 
 #include "CardCommand.h"
+#include "DeviceCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
 #include "PhoneCommand.h"
@@ -66,7 +70,8 @@ int Usage() {
                "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
-               "       vdevice power [on | suspend]\n"
+               "       vdevice power [on | off | state] | boot | services\n"
+               "       vdevice button N|NAME [hold MS]\n"
                "       vdevice call in <NUMBER> [--data] | out <NUMBER> [--data] | withheld [--data] |\n"
                "                    answer | hangup | show\n"
                "       vdevice phone [lines voice|receive... | lines none]\n"
@@ -128,6 +133,12 @@ int main(int argc, char** argv) {
     result = RunPhoneCommand(argc - 2, argv + 2);
   else if (command == "contact" && argc >= 3)
     result = RunContactCommand(argc - 2, argv + 2);
+  else if (command == "boot")
+    result = RunBootCommand(argc - 2, argv + 2);
+  else if (command == "button" && argc >= 3)
+    result = RunButtonCommand(argc - 2, argv + 2);
+  else if (command == "services")
+    result = RunServicesCommand(argc - 2, argv + 2);
   else if (command == "led")
     result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
