@@ -29,4 +29,7 @@ void SetMessageBoxAnswer(MessageBoxAnswer answer, void* context);
 std::vector<MessageBoxRecord> MessageBoxes();
 void ClearMessageBoxes();
 
+// How many times MessageBeep was called in this process.
+unsigned BeepCount();
+
 }  // namespace device

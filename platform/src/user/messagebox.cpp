@@ -10,6 +10,7 @@
 #include "user/ControlSupport.h"
 #include "user/DialogInfo.h"
 
+#include <atomic>
 #include <vocel/testhooks.h>
 
 #include <algorithm>
@@ -324,3 +325,22 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return DefaultButton(type);
   return AnswerByUser(box);
 }
+
+namespace {
+
+std::atomic<unsigned> beeps{0};
+
+}  // namespace
+
+BOOL MessageBeep(UINT) {
+  ++beeps;
+  return TRUE;
+}
+
+namespace device {
+
+unsigned BeepCount() {
+  return beeps.load();
+}
+
+}  // namespace device
