@@ -10,11 +10,13 @@
 #include "FileOpTestSupport.h"
 #include "ShellTestSupport.h"
 #include "resources/resource.h"
+#include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <bthutil.h>
 #include <gtest/gtest.h>
 #include <vocel/bluetooth.h>
+#include <vocel/device.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
@@ -269,6 +271,20 @@ TEST_F(ObexSend, AFolderGoesFileByFileOverOneConnection) {
   EXPECT_EQ(Received(kPhone, "b.wav"), Pattern(3000));
   EXPECT_EQ(Received(kPhone, "c.txt"), "");
   EXPECT_EQ(FilesReceived(kPhone), 3);
+  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "received", "Phone"}).output, "a.wav\t5\nb.wav\t3000\nc.txt\t0\n");
+}
+
+TEST_F(ObexSend, ARadioThatWillNotStartCanDisableBluetooth) {
+  // No Bluetooth process can start: its socket folder is taken by a file.
+  ASSERT_TRUE(testing_support::WriteHostFile(device::RunFolder() + "/bluetooth", "x"));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
+  device::SetMessageBoxAnswer([](const device::MessageBoxRecord&, void*) { return IDYES; }, nullptr);
+  EXPECT_EQ(Invoke(kCmdSendBluetooth, {u"\\Work\\memo.ogg"}), kFailed);
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].compare(0, 32, u"Bluetooth device activation fail"), 0);
+  EXPECT_FALSE(BluetoothSocketsAvailable()) << "disabled for the rest of the process";
 }
 
 TEST_F(ObexSend, TheLastDeviceIsListedAtOnceAndOnlyOnce) {
