@@ -86,19 +86,18 @@ void ObexReceiver::Run() {
     if (m_behaviour == PeerBehaviour::Silent)
       continue;
     const uint8_t opcode = packet[0];
-    bool goOn;
-    if (opcode == kConnect)
-      goOn = OnConnect(packet);
-    else if (!m_connected)
-      goOn = Answer(kBadRequest) && false;
-    else if (opcode == kPut || opcode == kPutFinal)
-      goOn = OnPut(packet);
-    else if (opcode == kDisconnect)
-      goOn = Answer(kSuccess) && false;
-    else
-      goOn = Answer(kNotImplemented);
-    if (!goOn)
+    if (opcode == kConnect) {
+      if (!OnConnect(packet))
+        return;
+    } else if (!m_connected || opcode == kDisconnect) {
+      Answer(m_connected ? kSuccess : kBadRequest);
       return;
+    } else if (opcode == kPut || opcode == kPutFinal) {
+      if (!OnPut(packet))
+        return;
+    } else if (!Answer(kNotImplemented)) {
+      return;
+    }
   }
 }
 
@@ -120,7 +119,8 @@ bool ObexReceiver::ReadPacket(std::vector<uint8_t>* packet) {
   const uint16_t largest = m_behaviour == PeerBehaviour::Small ? kSmallPacket : kLargestPacket;
   if (length > largest) {
     DropObject();
-    return Answer(kTooLarge) && false;
+    Answer(kTooLarge);
+    return false;
   }
   return true;
 }
@@ -139,11 +139,12 @@ bool ObexReceiver::Answer(uint8_t code, const std::vector<uint8_t>& headers) {
   return true;
 }
 
+// False when the session ends here.
 bool ObexReceiver::OnConnect(const std::vector<uint8_t>& packet) {
-  if (packet.size() < 7)
-    return Answer(kBadRequest) && false;
-  if (m_behaviour == PeerBehaviour::Refuse)
-    return Answer(kForbidden) && false;
+  if (packet.size() < 7 || m_behaviour == PeerBehaviour::Refuse) {
+    Answer(packet.size() < 7 ? kBadRequest : kForbidden);
+    return false;
+  }
   if (m_behaviour == PeerBehaviour::Garbage) {
     const uint8_t garbage[] = {kSuccess, 0x00, 0x01, 0xFF};
     return ipc::WriteAll(m_connection, garbage, sizeof garbage);

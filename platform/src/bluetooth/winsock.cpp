@@ -146,12 +146,14 @@ SOCKET socket(int family, int type, int protocol) {
 }
 
 int connect(SOCKET s, const sockaddr* address, int length) {
-  if (!address || length < static_cast<int>(sizeof(SOCKADDR_BTH)))
+  if (!address || length < static_cast<int>(sizeof address->sa_family))
+    return Failure(WSAEFAULT);
+  if (address->sa_family != AF_BTH)
+    return Failure(WSAEAFNOSUPPORT);
+  if (length < static_cast<int>(sizeof(SOCKADDR_BTH)))
     return Failure(WSAEFAULT);
   SOCKADDR_BTH device;
   std::memcpy(&device, address, sizeof device);
-  if (device.addressFamily != AF_BTH)
-    return Failure(WSAEAFNOSUPPORT);
   DWORD error = 0;
   const int result = ConnectToDevice(s, device.btAddr, &error);
   return Result(result, error);
