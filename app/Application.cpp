@@ -225,12 +225,12 @@ void Application::Shutdown(BOOL failed) {
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);
   ExitShellLibrary();
-  TheMainWindow.Destroy();
-  m_mainWindow = nullptr;
   if (m_buttons) {
     m_buttons->Release();
     m_buttons = nullptr;
   }
+  TheMainWindow.Destroy();
+  m_mainWindow = nullptr;
   if (failed)
     TheErrorStack->Show(nullptr);
 }

@@ -162,6 +162,13 @@
 #define IDW_RECORD_BEGIN 1216
 #define IDW_RECORD_END 1217
 
+// Names of hardware keys in the buttons dialog.
+#define IDS_KEY_UP 11001
+#define IDS_KEY_DOWN 11002
+#define IDS_KEY_LEFT 11003
+#define IDS_KEY_RIGHT 11004
+#define IDS_KEY_ACTION 11005
+#define IDS_KEY_APP_BUTTON 11006
 // The file operations' texts and their error details.
 #define IDS_FM_PATH_MISSING 4310
 #define IDS_FM_COPY_OF 4312
@@ -292,13 +299,6 @@
 #define IDS_VAS 30149
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
-// Names of hardware keys in the buttons dialog.
-#define IDS_KEY_UP 11001
-#define IDS_KEY_DOWN 11002
-#define IDS_KEY_LEFT 11003
-#define IDS_KEY_RIGHT 11004
-#define IDS_KEY_ACTION 11005
-#define IDS_KEY_APP_BUTTON 11006
 
 // Sending files by OBEX: the Send File(s) dialog and its texts.
 #define IDD_SEND_FILES 4107

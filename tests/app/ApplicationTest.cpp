@@ -226,6 +226,10 @@ TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
 }
 
 TEST_F(ApplicationStart, LaterStartWithoutFirstTimeWritesNoVersion) {
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetDword(u"FirstTime", 0));  // the installer set it; an earlier start cleared it
+  key.Close();
   Program program(u"-exit");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.ExitCode(), 0u);

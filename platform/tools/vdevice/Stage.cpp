@@ -181,6 +181,8 @@ bool RegisterPlugin(const char* fileName, const Component (&components)[N]) {
   return error == ERROR_SUCCESS;
 }
 
+// The installation key the device's installer writes (the call-watching
+// service finds the program through it) and the first-start flag.
 bool WriteInstallation() {
   HKEY key;
   LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);

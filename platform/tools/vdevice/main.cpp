@@ -137,18 +137,18 @@ int main(int argc, char** argv) {
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
-  else if (command == "call")
-    result = RunCallCommand(argc - 2, argv + 2);
-  else if (command == "phone")
-    result = RunPhoneCommand(argc - 2, argv + 2);
-  else if (command == "contact" && argc >= 3)
-    result = RunContactCommand(argc - 2, argv + 2);
   else if (command == "boot")
     result = RunBootCommand(argc - 2, argv + 2);
   else if (command == "button" && argc >= 3)
     result = RunButtonCommand(argc - 2, argv + 2);
   else if (command == "services")
     result = RunServicesCommand(argc - 2, argv + 2);
+  else if (command == "call")
+    result = RunCallCommand(argc - 2, argv + 2);
+  else if (command == "phone")
+    result = RunPhoneCommand(argc - 2, argv + 2);
+  else if (command == "contact" && argc >= 3)
+    result = RunContactCommand(argc - 2, argv + 2);
   else if (command == "bt" && argc >= 3)
     result = RunBluetoothCommand(argc - 2, argv + 2);
   else if (command == "led")
