@@ -13,6 +13,9 @@
 #include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
+#include "scheduler/PlayEventAction.h"
+#include "scheduler/RecordEventAction.h"
+#include "scheduler/ScheduleManager.h"
 
 Application TheApplication;
 
@@ -23,29 +26,12 @@ const WCHAR kBookmarksFile[] = u"bookmarks.bin";
 const WCHAR kLanguageModule[] = u"Lang\\Vocel";
 const WCHAR kVersionValue[] = u"Version";
 const WCHAR kLanguageValue[] = u"Language";
-const WCHAR kExitOption[] = u"-exit";
 
 constexpr int kIdentityChars = 64;
 
 void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
   wcsncpy(out, text, outChars - 1);
   out[outChars - 1] = 0;
-}
-
-// Whether the blank-separated text holds the option as a token of its own.
-bool HasOption(const WCHAR* text, const WCHAR* option) {
-  const size_t length = wcslen(option);
-  for (const WCHAR* at = text; *at;) {
-    while (*at == u' ' || *at == u'\t')
-      ++at;
-    const WCHAR* end = at;
-    while (*end && *end != u' ' && *end != u'\t')
-      ++end;
-    if (static_cast<size_t>(end - at) == length && wcsncmp(at, option, length) == 0)
-      return true;
-    at = end;
-  }
-  return false;
 }
 
 // The steps below belong to parts of the program that plug in here as they
@@ -85,11 +71,11 @@ Application::Application()
       m_keyPath(),
       m_keyName(),
       m_bookmarksPath(),
-      m_commandLine(),
       m_mainWindow(nullptr),
       m_buttons(nullptr),
       m_powerOffAfterExit(0),
-      m_bookmarkStore(nullptr) {}
+      m_bookmarkStore(nullptr),
+      m_scheduler(nullptr) {}
 
 // The store is written only by Shutdown; an application ended otherwise
 // (a test) frees it unwritten.
@@ -199,13 +185,29 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
   return TRUE;
 }
 
-void Application::ExecuteCommandLine(const WCHAR* text) {
-  if (!text)
-    return;
-  CopyCut(m_commandLine, text, kMaxCommandLineChars);
-  // The window runs the start's command line before Start returns.
-  if (HasOption(m_commandLine, kExitOption) && TheMainWindow.Handle())
-    PostMessageW(TheMainWindow.Handle(), WM_CLOSE, 0, 0);
+ScheduleManager* Application::GetScheduler() {
+  if (m_scheduler)
+    return m_scheduler;
+  ScheduleManager* manager = nullptr;
+  if (GetScheduleManager(&manager) != 1)
+    return nullptr;
+  m_scheduler = manager;
+  if (!RegisterEventTypes()) {
+    m_scheduler->Release();
+    m_scheduler = nullptr;
+  }
+  return m_scheduler;
+}
+
+// The program's own path and its schedule beside it.
+BOOL Application::RegisterEventTypes() {
+  if (!m_scheduler->Init(nullptr, nullptr))
+    return FALSE;
+  if (const EventActionType* record = GetRecordEventActionType())
+    m_scheduler->AddActionType(record);
+  if (const EventActionType* play = GetPlayEventActionType())
+    m_scheduler->AddActionType(play);
+  return TRUE;
 }
 
 void Application::MessageLoop() {
@@ -219,7 +221,9 @@ void Application::MessageLoop() {
 }
 
 void Application::Shutdown(BOOL failed) {
-  // The scheduler, created on first use, is released here once it exists.
+  if (m_scheduler)
+    m_scheduler->Release();
+  m_scheduler = nullptr;
   SaveBookmarks();
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();

@@ -10,6 +10,7 @@
 #include "foundation/HwKeyManagerBase.h"
 
 class BookmarkStore;
+class ScheduleManager;
 
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
@@ -54,11 +55,9 @@ class Application {
   HWND GetMainWindow() const { return m_mainWindow; }
   HwKeyManagerBase* GetButtonManager() const { return m_buttons; }
 
-  // Acts on a command line: the one the program was started with, or one a
-  // later start handed over. The text is kept (GetCommandLineText) for the
-  // command-line interpreter; "-exit" closes the main window.
-  void ExecuteCommandLine(const WCHAR* text);
-  const WCHAR* GetCommandLineText() const { return m_commandLine; }
+  // Made on first use with the Record and Play action types registered,
+  // released by Shutdown; null when it cannot be made.
+  ScheduleManager* GetScheduler();
   // The main window tells that it is gone.
   void MainWindowClosed() { m_mainWindow = nullptr; }
 
@@ -66,6 +65,7 @@ class Application {
   BOOL StartMainWindow(const WCHAR* commandLine);
   void WriteFirstStartValues();
   void SaveBookmarks();
+  [[nodiscard]] BOOL RegisterEventTypes();
 
   HINSTANCE m_instance;
   WCHAR m_appId[64];
@@ -73,11 +73,11 @@ class Application {
   WCHAR m_keyPath[MAX_PATH];
   WCHAR m_keyName[MAX_PATH];
   WCHAR m_bookmarksPath[MAX_PATH];
-  WCHAR m_commandLine[kMaxCommandLineChars];
   HWND m_mainWindow;
   HwKeyManagerBase* m_buttons;
   BYTE m_powerOffAfterExit;
   BookmarkStore* m_bookmarkStore;
+  ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
 };
 

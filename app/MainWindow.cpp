@@ -20,6 +20,7 @@
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
+#include "scheduler/ScheduleManager.h"
 #include "skin/ButtonElement.h"
 #include "skin/LevelElement.h"
 #include "skin/SkinBuilder.h"
@@ -117,11 +118,11 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
   if (!Create(instance, className, 0, 0, TRUE))
     return FALSE;
   if (commandLine && commandLine[0]) {
-    TheApplication.ExecuteCommandLine(commandLine);
+    m_commandLine.Execute(commandLine);
   } else {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   }
-  if (!m_stayInBackground) {
+  if (!m_commandLine.StaysInBackground()) {
     SetForegroundWindow(Handle());
     if (!IsWindowVisible(Handle()))
       OnActivate(TRUE);
@@ -410,6 +411,30 @@ void MainWindow::Record(const RecordRequest& request) {
   ShowError();
   EnableTransport(FALSE, FALSE, FALSE);
   SetSoftKey(kCmdSoftRecord, TRUE);
+}
+
+void MainWindow::StartPlaying(const PlayRequest& request) {
+  if (!TheTransportController.StartPlaying(request))
+    ShowError();
+}
+
+void MainWindow::ToggleRecordPause() { OnRecord(); }
+
+void MainWindow::Stop() { OnStop(); }
+
+// After the command that asked for it, as the menu's Exit does.
+void MainWindow::Exit() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
+
+BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
+  ScheduleManager* scheduler = TheApplication.GetScheduler();
+  return scheduler && scheduler->GetEventAction(name, task);
+}
+
+BOOL MainWindow::CallsStayInBackground() { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
+
+void MainWindow::Refuse(UINT messageId) {
+  TheErrorStack->PushCode(__FILE__, __LINE__, messageId);
+  ShowError();
 }
 
 int MainWindow::OnElementEvent(SkinElement* sender, int code, int value, int) {
@@ -817,8 +842,8 @@ void MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
   WCHAR commandLine[kMaxCommandLineChars];
   if (!ReadForwardedCommandLine(data, commandLine, kMaxCommandLineChars))
     return;
-  TheApplication.ExecuteCommandLine(commandLine);
-  if (!m_stayInBackground)
+  m_commandLine.Execute(commandLine);
+  if (!m_commandLine.StaysInBackground())
     SetForegroundWindow(Handle());
 }
 

@@ -6,6 +6,8 @@
 // (the recorder's open event is also sent) to the window.
 #pragma once
 
+#include "app/CommandLine.h"
+#include "app/CommandTarget.h"
 #include "app/LevelFeeder.h"
 #include "app/LevelTimer.h"
 #include "app/PositionSlider.h"
@@ -48,7 +50,7 @@ constexpr UINT kCmdSleep120 = 13194;
 constexpr UINT_PTR kStartupPriorityTimerId = 1213;
 constexpr UINT_PTR kSleepTimerId = 1228;
 
-class MainWindow : public FrameWindow, public SkinListener, public TransportActions {
+class MainWindow : public FrameWindow, public SkinListener, public TransportActions, public CommandTarget {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -62,9 +64,17 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   // Destroys the window, its parts and the skin; the class is unregistered.
   void Destroy();
 
-  // Record with request; a zero request prepares a recording by the
-  // settings.
-  void Record(const RecordRequest& request);
+  // CommandTarget. Record with request; a zero request prepares a
+  // recording by the settings.
+  void Record(const RecordRequest& request) override;
+  void StartPlaying(const PlayRequest& request) override;
+  void ToggleRecordPause() override;
+  void Stop() override;
+  void Exit() override;
+  BOOL GetScheduledTask(const WCHAR* name, ScheduledTask** task) override;
+  BOOL CallsStayInBackground() override;
+  void Refuse(UINT messageId) override;
+
   void SetVolumeFromSlider(DWORD volume);
   // From the recorder's worker: the recorder's open event, sent.
   void SendRecorderOpening(BOOL result);
@@ -159,7 +169,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   UINT m_softKeyCommand = kCmdSoftRecord;
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;
-  BYTE m_stayInBackground = 0;
+  CommandLine m_commandLine{this};
   std::atomic<bool> m_closing{false};
   std::atomic<LPARAM> m_openingNumber{0};
   LPARAM m_openingHandled = 0;

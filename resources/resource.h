@@ -300,6 +300,25 @@
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
 
+// Record and Play actions of scheduled events, and their properties dialogs.
+#define IDD_PLAY_EVENT 1010
+#define IDD_RECORD_EVENT 1046
+#define IDC_PLAY_EVENT_PATH 1203
+#define IDC_EVENT_ACTION_LABEL 1207
+#define IDC_RECORD_EVENT_AFTER 1228
+#define IDC_RECORD_EVENT_AFTER_SPIN 1252
+#define IDM_PLAY_EVENT 13195
+#define IDC_PLAY_EVENT_BROWSE 13186
+#define IDS_EVENT_PLAY 30184
+#define IDS_OPEN_FILE_TITLE 30185
+#define IDS_AUDIO_FORMATS 30186
+#define IDS_AFTER_REC_EXIT 30220
+#define IDS_AFTER_REC_NOTHING 30221
+#define IDS_AFTER_REC_EXIT_POWER_OFF 30222
+
+// The command line.
+#define IDS_ERR_COMMAND_MAX_LENGTH 30223
+
 // Sending files by OBEX: the Send File(s) dialog and its texts.
 #define IDD_SEND_FILES 4107
 #define IDM_SEND_FILES 4034

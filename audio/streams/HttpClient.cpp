@@ -9,7 +9,8 @@ constexpr DWORD kReRequestPauseMs = 100;
 
 }  // namespace
 
-HttpClient::HttpClient(DWORD timeoutMs) : m_connectTimeoutMs(timeoutMs), m_requestTimeoutMs(timeoutMs) {}
+HttpClient::HttpClient(DWORD timeoutMs, DWORD silenceMs)
+    : m_connectTimeoutMs(timeoutMs), m_requestTimeoutMs(timeoutMs), m_receiveTimeoutMs(silenceMs) {}
 
 HttpClient::~HttpClient() { CloseAll(); }
 
@@ -75,7 +76,7 @@ BOOL HttpClient::Request(const WCHAR* path) {
   const BOOL hasLength =
       HttpQueryInfoW(m_request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr);
   m_contentLength = hasLength ? length : kUnknownContentLength;
-  DWORD timeout = m_requestTimeoutMs;
+  DWORD timeout = m_receiveTimeoutMs;
   InternetSetOptionW(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   return TRUE;
 }
@@ -107,7 +108,7 @@ BOOL HttpClient::SendWithTimeout() {
 BOOL HttpClient::Read(void* buffer, DWORD count, DWORD* read) {
   if (InternetReadFile(m_request, buffer, count, read)) return TRUE;
   if (GetLastError() != ERROR_INTERNET_TIMEOUT) return FALSE;
-  DWORD timeout = m_requestTimeoutMs;
+  DWORD timeout = m_receiveTimeoutMs;
   InternetSetOptionW(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   return InternetReadFile(m_request, buffer, count, read);
 }

@@ -18,7 +18,10 @@ class HttpClient {
 
   // timeoutMs bounds the connection and, for a request, the send and each
   // silence of the server while reading.
-  explicit HttpClient(DWORD timeoutMs);
+  explicit HttpClient(DWORD timeoutMs) : HttpClient(timeoutMs, timeoutMs) {}
+  // silenceMs bounds each silence while reading instead (tests give a slow
+  // open room and still find a silent server quickly).
+  HttpClient(DWORD timeoutMs, DWORD silenceMs);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -54,6 +57,7 @@ class HttpClient {
   const DWORD m_openFlags = 0;
   DWORD m_connectTimeoutMs;
   DWORD m_requestTimeoutMs;
+  DWORD m_receiveTimeoutMs;
   WCHAR m_hostName[kMaxHostChars + 1] = {};
   WCHAR m_urlPath[kMaxPathChars + 1] = {};
   DWORD m_contentLength = kNoContentLength;

@@ -18,8 +18,8 @@ class WaitCursor {
 
 }  // namespace
 
-HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs) {
-  HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs);
+HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs) {
+  HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs, silenceMs);
   if (stream == nullptr) return nullptr;
   if (url == nullptr || url[0] == 0) return stream;
   WaitCursor waiting;

@@ -12,7 +12,9 @@ class HttpStream final : public Stream {
   // shown. Null when memory ran out; a stream whose request failed (no
   // server, a status other than 200, a time-out) has handle 0, so
   // ValidateStream releases it.
-  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs);
+  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs) { return Create(url, timeoutMs, timeoutMs); }
+  // silenceMs bounds each silence of the server while reading (see HttpClient).
+  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs);
 
   // The request handle.
   HANDLE GetHandle() override;
@@ -36,7 +38,7 @@ class HttpStream final : public Stream {
   static constexpr DWORD kSeekRestart = 3;
 
  private:
-  explicit HttpStream(DWORD timeoutMs) : m_client(timeoutMs) {}
+  HttpStream(DWORD timeoutMs, DWORD silenceMs) : m_client(timeoutMs, silenceMs) {}
   ~HttpStream() override = default;
 
   [[nodiscard]] BOOL RequestUrlPath();

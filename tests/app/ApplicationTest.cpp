@@ -19,78 +19,18 @@
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "app/StagedProgram.h"
 
 #include <vocel/shell.h>
 
 namespace {
 
-const WCHAR kProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
 const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
 const WCHAR kAppId[] = u"TarvoVocel";
 constexpr DWORD kPatienceMs = 20000;
 
-class Program {
- public:
-  explicit Program(const std::u16string& commandLine) {
-    std::vector<WCHAR> line(commandLine.begin(), commandLine.end());
-    line.push_back(0);
-    m_started = CreateProcessW(kProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &m_info);
-  }
-  ~Program() {
-    if (!m_started)
-      return;
-    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
-      if (HWND window = FindWindowW(kAppId, nullptr))
-        PostMessageW(window, WM_CLOSE, 0, 0);
-      WaitForSingleObject(m_info.hProcess, kPatienceMs);
-    }
-    CloseHandle(m_info.hThread);
-    CloseHandle(m_info.hProcess);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Started() const { return m_started; }
-  HANDLE Handle() const { return m_info.hProcess; }
-  bool Running() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
-
-  // The exit code once the program has ended, serving this thread's
-  // messages meanwhile (a hand-over sends to windows of this thread).
-  DWORD ExitCode() const {
-    const DWORD deadline = GetTickCount() + kPatienceMs;
-    for (;;) {
-      const DWORD now = GetTickCount();
-      if (static_cast<LONG>(deadline - now) <= 0)
-        return STILL_ACTIVE;
-      const DWORD woken = MsgWaitForMultipleObjects(1, &m_info.hProcess, FALSE, deadline - now, QS_ALLINPUT);
-      if (woken == WAIT_OBJECT_0)
-        break;
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-    }
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(m_info.hProcess, &code);
-    return code;
-  }
-
-  // The instance's window, once the program has made it; null when the
-  // program ended first.
-  HWND WaitForWindow() const {
-    const DWORD deadline = GetTickCount() + kPatienceMs;
-    while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
-      if (HWND window = FindWindowW(kAppId, nullptr))
-        return window;
-      if (WaitForSingleObject(m_info.hProcess, 10) == WAIT_OBJECT_0)
-        return nullptr;
-    }
-    return nullptr;
-  }
-
- private:
-  BOOL m_started = FALSE;
-  PROCESS_INFORMATION m_info{};
-};
+using testing_support::StagedProgram;
+using Program = StagedProgram;
 
 // The platform brings a window of this process forward on its own thread,
 // after answering the caller; wait for it while serving messages.

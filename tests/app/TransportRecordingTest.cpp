@@ -55,6 +55,10 @@ class TransportRecording : public ::testing::Test {
     device::SetAudioInput("sine:1000");
     device::SetAudioOutput("null");
     device::SetAudioClock("manual");
+    // The main window's thread has its queue before any recording starts;
+    // without one the worker's first post would be refused.
+    MSG queueMaker;
+    PeekMessageW(&queueMaker, nullptr, 0, 0, PM_NOREMOVE);
     s_uiThread = GetCurrentThreadId();
     s_openingHandled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_engine.SetRecorderCallback(OnRecorderEvent, nullptr);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,16 @@ class RoundedBuffer : public ::testing::TestWithParam<RoundCase> {};
 
 // Scripted refills: each done buffer is refilled with a fresh run of bytes
 // until refills run out, then the device is closed from its own thread.
+// Refills wait while the test queues its first buffers (the player holds its
+// state lock over its prefill the same way): a fast clock would otherwise
+// play the first buffer dry and close before the second is queued.
 class RecordingSink : public WaveOutSink {
  public:
   RecordingSink() { m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
   ~RecordingSink() { CloseHandle(m_ended); }
 
   BOOL OnBufferDone(WAVEHDR* header, DWORD bufferBytes) override {
+    std::lock_guard<std::mutex> hold(prefill);
     ++doneCalls;
     capacitySeen = bufferBytes;
     if (refillsLeft <= 0) {
@@ -52,6 +57,7 @@ class RecordingSink : public WaveOutSink {
   bool WaitForEnd() { return WaitForSingleObject(m_ended, 30000) == WAIT_OBJECT_0; }
 
   WaveOutDevice* device = nullptr;
+  std::mutex prefill;
   std::atomic<int> doneCalls{0};
   std::atomic<int> ends{0};
   int refillsLeft = 0;
@@ -78,6 +84,7 @@ class WaveOutDeviceFixture : public ::testing::Test {
   }
 
   void QueueBoth(BYTE first, BYTE second) {
+    std::lock_guard<std::mutex> hold(m_sink.prefill);
     BYTE* data = nullptr;
     DWORD capacity = 0;
     ASSERT_TRUE(m_device.GetBuffer(0, &data, &capacity));

@@ -22,8 +22,9 @@ using testing_support::TestHttpServer;
 
 namespace {
 
-// Long enough that a loaded machine (sanitizer builds beside parallel
-// compiles) still connects and sends within it.
+// A server's silence is waited for kShortTimeoutMs. Connecting and sending
+// get kLongTimeoutMs: on a loaded machine (sanitizer builds beside parallel
+// compiles) an open on the loopback can take over a second.
 constexpr DWORD kShortTimeoutMs = 1000;
 constexpr DWORD kLongTimeoutMs = 10000;
 
@@ -162,7 +163,7 @@ TEST_F(HttpStreamFixture, ClientReadGivesWhatArrivedThenFailsAfterOneRetry) {
   HttpReply reply = Body(1000);
   reply.silentAfter = 100;
   const std::u16string url = Serve("/stall", reply);
-  HttpClient client(kShortTimeoutMs);
+  HttpClient client(kLongTimeoutMs, kShortTimeoutMs);
   ASSERT_TRUE(client.Connect(url.c_str(), 0, nullptr, nullptr));
   ASSERT_TRUE(client.Request(client.UrlPath()));
   std::string buffer(1000, '\0');
@@ -336,10 +337,12 @@ TEST_F(HttpStreamFixture, AReadAheadRingStopsAnEndlessBodyAndLetsGoOfIt) {
 TEST_F(HttpStreamFixture, AReadAheadRingEndsASourceThatFallsSilent) {
   HttpReply reply = Body(100000);
   reply.silentAfter = 40000;
-  Stream* http = nullptr;
-  ASSERT_EQ(0, OpenHttpStream(&http, Serve("/stall", reply).c_str(), kShortTimeoutMs));
-  m_stream = ReadAheadStream::Create(http, 32768, 0x40000, true, true);
+  m_stream = HttpStream::Create(Serve("/stall", reply).c_str(), kLongTimeoutMs, kShortTimeoutMs);
   ASSERT_NE(nullptr, m_stream);
+  ASSERT_NE(nullptr, m_stream->GetHandle());
+  Stream* ring = ReadAheadStream::Create(m_stream, 32768, 0x40000, true, true);
+  ASSERT_NE(nullptr, ring);
+  m_stream = ring;
   const DWORD start = GetTickCount();
   EXPECT_EQ(reply.body.substr(0, 40000), ReadAll(m_stream, 4096));
   EXPECT_TRUE(m_stream->IsEof());

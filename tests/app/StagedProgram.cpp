@@ -1,0 +1,58 @@
+#include "app/StagedProgram.h"
+
+#include <vector>
+
+namespace testing_support {
+
+const WCHAR kStagedProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
+const WCHAR kStagedAppId[] = u"TarvoVocel";
+
+StagedProgram::StagedProgram(const std::u16string& commandLine) {
+  std::vector<WCHAR> line(commandLine.begin(), commandLine.end());
+  line.push_back(0);
+  m_started =
+      CreateProcessW(kStagedProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &m_info);
+}
+
+StagedProgram::~StagedProgram() {
+  if (!m_started)
+    return;
+  if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+    if (HWND window = FindWindowW(kStagedAppId, nullptr))
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(m_info.hProcess, kStagedPatienceMs);
+  }
+  CloseHandle(m_info.hThread);
+  CloseHandle(m_info.hProcess);
+}
+
+DWORD StagedProgram::ExitCode() const {
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
+  for (;;) {
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(deadline - now) <= 0)
+      return STILL_ACTIVE;
+    const DWORD woken = MsgWaitForMultipleObjects(1, &m_info.hProcess, FALSE, deadline - now, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0)
+      break;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+  }
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(m_info.hProcess, &code);
+  return code;
+}
+
+HWND StagedProgram::WaitForWindow() const {
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
+  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    if (HWND window = FindWindowW(kStagedAppId, nullptr))
+      return window;
+    if (WaitForSingleObject(m_info.hProcess, 10) == WAIT_OBJECT_0)
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace testing_support

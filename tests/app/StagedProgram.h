@@ -1,0 +1,41 @@
+// The staged program (\Program Files\Vocel\Vocel.exe) started as a device
+// process by a test, the way a user, a notification or the call service
+// starts it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+extern const WCHAR kStagedProgram[];  // \Program Files\Vocel\Vocel.exe
+extern const WCHAR kStagedAppId[];    // the main window's class
+constexpr DWORD kStagedPatienceMs = 20000;
+
+class StagedProgram {
+ public:
+  explicit StagedProgram(const std::u16string& commandLine);
+  // A program still running is asked to close and waited for.
+  ~StagedProgram();
+  StagedProgram(const StagedProgram&) = delete;
+  StagedProgram& operator=(const StagedProgram&) = delete;
+
+  bool Started() const { return m_started; }
+  HANDLE Handle() const { return m_info.hProcess; }
+  bool Running() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // The exit code once the program has ended, serving this thread's
+  // messages meanwhile (a hand-over sends to windows of this thread);
+  // STILL_ACTIVE when it did not end in time.
+  DWORD ExitCode() const;
+  // The instance's window, once the program has made it; null when the
+  // program ended first.
+  HWND WaitForWindow() const;
+
+ private:
+  BOOL m_started = FALSE;
+  PROCESS_INFORMATION m_info{};
+};
+
+}  // namespace testing_support
