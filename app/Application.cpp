@@ -9,6 +9,7 @@
 #include "app/SystemIntegration.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
+#include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
@@ -37,11 +38,9 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
 // The steps below belong to parts of the program that plug in here as they
 // come: each does nothing until its part exists.
 
-// The file manager library and the hyperlink and progress control classes.
+// The file manager library.
 BOOL InitShellLibrary() { return TRUE; }
 void ExitShellLibrary() {}
-void RegisterControlClasses() {}
-void UnregisterControlClasses() {}
 
 const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
     {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
@@ -154,7 +153,9 @@ BOOL Application::InitLibraries() {
   TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
   if (!InitShellLibrary())
     return FALSE;
-  RegisterControlClasses();
+  // The hyperlinks and progress bars of the dialog templates; a dialog
+  // whose class is missing only loses that control.
+  (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
   return TRUE;
 }
 

@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
 #include "app/Application.h"
 #include "app/BookmarkStore.h"
+#include "app/EqualizerAccess.h"
 #include "app/FileElementKinds.h"
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
@@ -72,9 +74,14 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
   return 0;
 }
 
+BookmarkStore* ApplicationBookmarks() {
+  return TheApplication.GetBookmarkStore();
+}
+
 }  // namespace
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow()
+    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks, nullptr) {}
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -914,6 +921,19 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
       return TRUE;
+    case kCmdAbout: {
+      AboutDialog about(Handle());
+      about.DoModal();
+      return TRUE;
+    }
+    case kCmdEqualizer: {
+      EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+      equalizer.RunDialog(Handle());
+      return TRUE;
+    }
+    case kCmdEqualizerOnOff:
+      ToggleEqualizer();
+      return TRUE;
     case kCmdNoiseFilter:
       ToggleSetting(kSettingNoiseOn, IDS_NOISE_FILTER);
       return TRUE;
@@ -926,6 +946,8 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
+  if (m_bookmarks.OnCommand(command))
+    return TRUE;
   if (command >= kCmdSleepOff && command <= kCmdSleep120) {
     SetSleepTimer((command - kCmdSleepOff) * 30);
     return TRUE;
@@ -946,6 +968,16 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
   m_statusLine->ShowMessage(text, TRUE);
 }
 
+void MainWindow::ToggleEqualizer() {
+  EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+  const int on = equalizer.Toggle();
+  if (on < 0)
+    return;
+  WCHAR text[2 * kSharedTextBufferChars + 4];
+  FormatSwitchText(IDS_EQUALIZER, on, text, sizeof text / sizeof text[0], m_instance);
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
 void MainWindow::SetSleepTimer(UINT minutes) {
   KillTimer(Handle(), kSleepTimerId);
   m_sleepMinutes = minutes;
@@ -962,4 +994,24 @@ void MainWindow::UpdateMenu(HMENU menu) {
   CheckMenuRadioItem(menu, kCmdSleepOff, kCmdSleep120, checked, MF_BYCOMMAND);
   CheckMenuItem(menu, kCmdAutoPlayNext,
                 MF_BYCOMMAND | (TheSettings.GetDword(kSettingAutoPlayNext) ? MF_CHECKED : MF_UNCHECKED));
+  m_bookmarks.UpdateMenu(menu);
+}
+
+// --- Bookmarks ---------------------------------------------------------------------------
+
+void MainWindow::ShowStatus(const WCHAR* text) {
+  m_statusLine->ShowMessage(text, TRUE);
+}
+
+void MainWindow::AddMark(DWORD second, DWORD tag) {
+  m_positionSlider->AddMark(second, tag);
+}
+
+void MainWindow::ShowMarks(BOOL show) {
+  m_positionSlider->ShowMarks(show);
+}
+
+void MainWindow::ShowPlayPosition(DWORD second) {
+  m_positionSlider->SetPosition(second * 1000);
+  m_timeDisplay.Show(second * 1000);
 }

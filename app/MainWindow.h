@@ -6,6 +6,8 @@
 // (the recorder's open event is also sent) to the window.
 #pragma once
 
+#include "app/BookmarkCommands.h"
+#include "app/BookmarkView.h"
 #include "app/CommandLine.h"
 #include "app/CommandTarget.h"
 #include "app/LevelFeeder.h"
@@ -39,18 +41,25 @@ constexpr WPARAM kScreenTurned = 0x3002;
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
 constexpr UINT kCmdSoftRecord = 13015;
+constexpr UINT kCmdAbout = 13023;
+constexpr UINT kCmdEqualizer = 13025;
 constexpr UINT kCmdAutoPlayNext = 13026;
 constexpr UINT kCmdExit = 13027;
 constexpr UINT kCmdNoiseFilter = 13167;
 constexpr UINT kCmdGainControl = 13168;
 constexpr UINT kCmdVas = 13169;
+constexpr UINT kCmdEqualizerOnOff = 13170;
 constexpr UINT kCmdSleepOff = 13190;
 constexpr UINT kCmdSleep120 = 13194;
 
 constexpr UINT_PTR kStartupPriorityTimerId = 1213;
 constexpr UINT_PTR kSleepTimerId = 1228;
 
-class MainWindow : public FrameWindow, public SkinListener, public TransportActions, public CommandTarget {
+class MainWindow : public FrameWindow,
+                   public SkinListener,
+                   public TransportActions,
+                   public CommandTarget,
+                   private BookmarkView {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -133,6 +142,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   void StopLevelDisplay();
   void ToggleSetting(const WCHAR* name, UINT labelId);
   void SetSleepTimer(UINT minutes);
+  void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;
   void ShowError();
   BOOL IsPlayerRunning(BOOL openCounts);
@@ -143,6 +153,13 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   void EnableTransport(BOOL rec, BOOL play, BOOL stop);
   void SetSoftKey(UINT command, BOOL enable);
   void ShowVolume();
+
+  // BookmarkView.
+  HWND DialogParent() override { return Handle(); }
+  void ShowStatus(const WCHAR* text) override;
+  void AddMark(DWORD second, DWORD tag) override;
+  void ShowMarks(BOOL show) override;
+  void ShowPlayPosition(DWORD second) override;
   const WCHAR* CurrentFileName() const;
 
   HINSTANCE m_instance = nullptr;
@@ -166,6 +183,7 @@ class MainWindow : public FrameWindow, public SkinListener, public TransportActi
   TimeDisplay m_timeDisplay;
   PositionSlider* m_positionSlider = nullptr;
   TransportButtons* m_transportButtons = nullptr;
+  BookmarkCommands m_bookmarks;
   UINT m_softKeyCommand = kCmdSoftRecord;
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;

@@ -55,6 +55,11 @@ void PositionSlider::LoadMarks(const BookmarkCollection* bookmarks, const WCHAR*
     m_slider->AddMark(entry->GetAt(i)->GetPosition(), static_cast<DWORD>(i));
 }
 
+void PositionSlider::AddMark(DWORD second, DWORD tag) {
+  if (m_slider)
+    m_slider->AddMark(second, tag);
+}
+
 void PositionSlider::ShowMarks(BOOL show) {
   if (m_slider)
     m_slider->ShowMarks(show != 0);

@@ -27,6 +27,8 @@ class PositionSlider {
   // The marks of path from bookmarks, once per file.
   void LoadMarks(const BookmarkCollection* bookmarks, const WCHAR* path);
   void ShowMarks(BOOL show);
+  // A mark at second for a bookmark just added (tag: its index).
+  void AddMark(DWORD second, DWORD tag);
   BOOL MarksLoaded() const { return m_marksLoaded; }
 
   // The slider moved to seconds: the position to show, in ms.

@@ -86,3 +86,11 @@ void StatusLine::OnPlayerClosed(BOOL ok) {
   if (!ok)
     SetTitle(nullptr);
 }
+
+void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars, HINSTANCE instance) {
+  WCHAR label[kSharedTextBufferChars];
+  WCHAR state[kSharedTextBufferChars];
+  LoadResString(labelId, label, kSharedTextBufferChars, instance);
+  LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars, instance);
+  swprintf(out, static_cast<size_t>(outChars), u"%s: %s", label, state);
+}

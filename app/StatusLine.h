@@ -9,6 +9,10 @@ class TextElement;
 constexpr UINT_PTR kStatusTimerId = 1214;
 constexpr UINT kStatusMessageMs = 1500;
 
+// "<label>: on" or "<label>: off" into out (outChars), the label a string
+// of instance; the message of a switch the user flipped.
+void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars, HINSTANCE instance = nullptr);
+
 class StatusLine {
  public:
   // window receives kStatusTimerId; instance holds the message strings.

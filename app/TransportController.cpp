@@ -25,7 +25,6 @@ const WCHAR kVolumeFilterName[] = u"Volume Audio Filter";
 const WCHAR kNoiseFilterName[] = u"Noise Audio Filter";
 const WCHAR kVasFilterName[] = u"VAS Audio Filter";
 const WCHAR kGainFilterName[] = u"Gain Audio Filter";
-const WCHAR kEqFilterName[] = u"Eq Audio Filter";
 
 // The Noise setting 0-4 picks the noise filter's level and the Gain setting
 // 0-4 the gain filter's strength. A stored value past the table is none the

@@ -2,6 +2,7 @@
 
 #include "filemanager/FileSystemFolder.h"
 
+#include "filemanager/ColumnProvider.h"
 #include "filemanager/FileSystemEnumerator.h"
 #include "filemanager/IconProvider.h"
 #include "filemanager/LibraryContextMenu.h"
@@ -359,8 +360,9 @@ HRESULT FileSystemFolder::GetUiObjectOf(HWND owner, UINT count, ShellItem* const
     case kUiOperationConfirm:
       *object = GetOperationConfirm();
       return 0;
-    // FIXME: the column provider (2) comes with the file list; until then
-    // it is refused like unknown objects.
+    case kUiColumnProvider:
+      *object = ColumnProvider::Get();
+      return *object ? 0 : -1;
     default:
       return -1;
   }

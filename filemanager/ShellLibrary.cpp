@@ -2,6 +2,7 @@
 
 #include "filemanager/ShellLibrary.h"
 
+#include "filemanager/ColumnProvider.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
 #include "filemanager/SystemUtilities.h"
@@ -44,6 +45,7 @@ void InitShellLibrary(HINSTANCE instance, const WCHAR* appKeyName, const WCHAR* 
 }
 
 void ExitShellLibrary(BOOL freeLanguage) {
+  ColumnProvider::Free();
   delete s_zipSupport;
   s_zipSupport = nullptr;
   if (freeLanguage)

@@ -10,6 +10,9 @@
 
 class EqualizerSettings;
 
+// The filter's name in the codec registry.
+constexpr WCHAR kEqFilterName[] = u"Eq Audio Filter";
+
 // Control ids of the equalizer. Settings are gain units (-127 .. 127 =
 // -12 .. +12 dB) in the low 8 bits of b; read-backs answer units
 // sign-extended to the full result.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/filters/EqFilter.h"
+#include "audio/filters/EqualizerDialog.h"
 #include "foundation/RegKey.h"
 
 namespace {
@@ -84,9 +85,7 @@ EqualizerSettings::~EqualizerSettings() {
 
 BOOL EqualizerSettings::CreateDialog(HWND parent, Dialog** out) {
   if (!out) return FALSE;
-  // FIXME: the equalizer dialog is not part of the engine yet; until it is,
-  // this answers as when the dialog could not be allocated.
-  *out = nullptr;
+  *out = new (std::nothrow) EqualizerDialog(parent, this);
   return TRUE;
 }
 

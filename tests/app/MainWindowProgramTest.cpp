@@ -322,4 +322,37 @@ TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
   EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
 }
 
+// The main menu's dialogs open over the running program and end with
+// their soft keys; the program then still closes cleanly.
+TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
+  Start("240x320");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  struct Opened {
+    UINT command;
+    const char16_t* title;
+    UINT end;
+  };
+  for (const Opened& opened : {Opened{13023, u"About", 702u}, Opened{13025, u"Equalizer", 2u},
+                               Opened{13017, u"Bookmarks", 2u}}) {
+    PostMessageW(main, WM_COMMAND, opened.command, 0);
+    HWND dialog = nullptr;
+    const DWORD deadline = GetTickCount() + kPatienceMs;
+    while (!dialog && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+      dialog = FindWindowW(nullptr, opened.title);
+      if (!dialog)
+        Sleep(10);
+    }
+    ASSERT_NE(dialog, nullptr) << "no dialog for command " << opened.command;
+    PostMessageW(dialog, WM_COMMAND, opened.end, 0);
+    while (IsWindow(dialog) && static_cast<LONG>(deadline - GetTickCount()) > 0)
+      Sleep(10);
+    EXPECT_FALSE(IsWindow(dialog)) << "command " << opened.command;
+  }
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForExit());
+  m_program.reset();
+}
+
 }  // namespace

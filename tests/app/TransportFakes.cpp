@@ -200,6 +200,7 @@ class FakeDecoder final : public Decoder {
 
 class FakePlayer;
 FakePlayer* s_player = nullptr;
+DWORD s_playPositionMs = 0;
 
 class FakePlayer final : public Player {
  public:
@@ -226,9 +227,10 @@ class FakePlayer final : public Player {
   BOOL Rewind(BOOL on) override {
     return Command("play rew", on ? kPlayerRewinding : kPlayerPlaying, kPlayerEventRewind, on);
   }
-  DWORD GetPosition() override { return 0; }
+  DWORD GetPosition() override { return s_playPositionMs; }
   BOOL Seek(DWORD ms) override {
     Write("play seek " + std::to_string(ms));
+    s_playPositionMs = ms;
     return TRUE;
   }
   DWORD GetState(BOOL) override { return m_state; }
@@ -504,10 +506,15 @@ void Connect(AudioEngine* engine, TransportController* controller) {
   s_events.clear();
   s_timers.clear();
   s_clockMs = 0;
+  s_playPositionMs = 0;
   s_nextWithoutEncoder = false;
   s_controller = controller;
   engine->SetRecorderCallback(QueueRecorderEvent, nullptr);
   engine->SetPlayerCallback(QueuePlayerEvent, nullptr);
+}
+
+void SetPlayPosition(DWORD ms) {
+  s_playPositionMs = ms;
 }
 
 void Pump() {

@@ -31,6 +31,8 @@ void RecorderWithoutEncoder();
 void FailRecording();
 // The open player reaches the end of its file.
 void ReachEndOfFile();
+// Where the player stands (a seek moves it too).
+void SetPlayPosition(DWORD ms);
 // The path and encoder of the last recording opened.
 std::u16string LastRecordingPath();
 std::u16string LastEncoderName();

@@ -29,7 +29,7 @@ void SetMessageBoxAnswer(MessageBoxAnswer answer, void* context);
 std::vector<MessageBoxRecord> MessageBoxes();
 void ClearMessageBoxes();
 
-// How many times MessageBeep was called in this process.
+// How many times MessageBeep was called since the process started.
 unsigned BeepCount();
 
 }  // namespace device

@@ -268,7 +268,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect);
 #define SB_LINEDOWN 1
 #define SB_LINERIGHT 1
 #define SB_PAGEUP 2
+#define SB_PAGELEFT 2
 #define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
 #define SB_THUMBPOSITION 4
 #define SB_THUMBTRACK 5
 #define SB_TOP 6

@@ -83,7 +83,7 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
 #endif
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-// The system's sound of a box type (MB_ICON*, or 0xFFFFFFFF for a plain
-// beep). The device has no system sounds here: it only counts the beeps
-// (device::BeepCount in vocel/testhooks.h).
+// The alert sound of a box type (MB_OK, MB_ICON*, 0xFFFFFFFF the simple
+// beep). The device has no system sounds: the beep is recorded
+// (device::BeepCount) and TRUE returned.
 BOOL MessageBeep(UINT type);

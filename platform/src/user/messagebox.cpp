@@ -10,10 +10,10 @@
 #include "user/ControlSupport.h"
 #include "user/DialogInfo.h"
 
-#include <atomic>
 #include <vocel/testhooks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -297,6 +297,8 @@ int AnswerByUser(const device::MessageBoxRecord& record) {
   return result > 0 ? static_cast<int>(result) : DefaultButton(record.type);
 }
 
+std::atomic<unsigned> s_beeps{0};
+
 }  // namespace
 
 namespace device {
@@ -308,6 +310,8 @@ void SetMessageBoxAnswer(MessageBoxAnswer answer, void* context) {
 std::vector<MessageBoxRecord> MessageBoxes() { return Log().Boxes(); }
 
 void ClearMessageBoxes() { Log().Clear(); }
+
+unsigned BeepCount() { return s_beeps.load(); }
 
 }  // namespace device
 
@@ -326,21 +330,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return AnswerByUser(box);
 }
 
-namespace {
-
-std::atomic<unsigned> beeps{0};
-
-}  // namespace
-
+// ------------------------------------------------------------ MessageBeep
 BOOL MessageBeep(UINT) {
-  ++beeps;
+  s_beeps.fetch_add(1);
   return TRUE;
 }
-
-namespace device {
-
-unsigned BeepCount() {
-  return beeps.load();
-}
-
-}  // namespace device

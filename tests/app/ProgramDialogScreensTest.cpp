@@ -1,0 +1,191 @@
+// The program's dialogs on the screen: each is full screen above its soft
+// keys at every default screen size with its controls inside, and looks as
+// it did at 240x320 (golden hash).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/DialogDriver.h"
+#include "app/BookmarkCollection.h"
+#include "app/BookmarkManagerDialog.h"
+#include "app/BookmarkTextDialog.h"
+#include "app/AboutDialog.h"
+#include "app/ChangeFormatDialog.h"
+#include "app/RecordingPropertiesDialog.h"
+#include "app/TextEntryDialog.h"
+#include "foundation/ControlClasses.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "FakeEncoders.h"
+#include "app/SettingsStore.h"
+#include "audio/filters/EqualizerSettings.h"
+#include "resources/resource.h"
+#include "support/ScreenSupport.h"
+
+namespace {
+
+// Runs the dialog of a kind with a small fixed content; check runs while it
+// is up.
+typedef void (*DialogRunner)(const std::function<void(HWND)>& check);
+
+void RunBookmarkManager(const std::function<void(HWND)>& check) {
+  BookmarkCollection collection;
+  for (DWORD second : {10u, 70u, 3725u}) {
+    Bookmark bookmark;
+    ASSERT_TRUE(bookmark.SetPosition(second));
+    ASSERT_TRUE(bookmark.SetText(second == 10 ? u"Intro" : nullptr));
+    ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Interview.wav", &bookmark), 0);
+  }
+  Bookmark other;
+  ASSERT_TRUE(other.SetPosition(5));
+  ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Memo.wav", &other), 0);
+  BookmarkManagerDialog dialog(nullptr, &collection);
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunBookmarkText(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  BookmarkTextDialog dialog(nullptr, TRUE, u"Door bell");
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunEqualizer(const std::function<void(HWND)>& check) {
+  EqualizerSettings* settings = EqualizerSettings::Create(nullptr, u"\\Software\\Tarvo\\ScreensTest");
+  ASSERT_NE(settings, nullptr);
+  Dialog* dialog = nullptr;
+  ASSERT_TRUE(settings->CreateDialog(nullptr, &dialog));
+  ASSERT_NE(dialog, nullptr);
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog->DoModal(), IDCANCEL);
+  delete dialog;
+  settings->Delete();
+}
+
+void RunChangeFormat(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  QualityPreset preset = {};
+  ChangeFormatDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
+}
+
+// Runs a dialog that ends with IDCANCEL or, without a Cancel key, IDOK.
+void RunAndCheck(Dialog& dialog, const std::function<void(HWND)>& check) {
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunAbout(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(RegisterControlClasses(kWebLinkClassBit));
+  AboutDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+  UnregisterControlClasses();
+}
+
+void RunTextEntry(const std::function<void(HWND)>& check) {
+  TextEntryDialog dialog(nullptr, u"Rename file", u"Enter file name:", u"Memo 1");
+  RunAndCheck(dialog, check);
+}
+
+void RunProperties(const std::function<void(HWND)>& check) {
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  RecordingPropertiesDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog.SetFile(u"\\My Documents\\Memo 1.wav", nullptr);
+  RunAndCheck(dialog, check);
+}
+
+struct DialogKind {
+  const char* name;
+  DialogRunner run;
+  int mainControl;  // fills the dialog's width
+  bool fillsHeight;  // and more than half its height
+  uint64_t golden;  // at 240x320
+};
+
+const DialogKind kDialogs[] = {
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, 0xcd41a6921d4efec6ull},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, true, 0xb58eb44039b5d1b0ull},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, 0x77280e8c0d5e06d6ull},
+    {"About", RunAbout, IDC_ABOUT_TEXT, false, 0x36dcad63d24f4ae1ull},
+    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, 0x5e1b54e8d72667dcull},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, 0x2b9b8fcf3d431821ull},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
+};
+
+struct ScreenCase {
+  const DialogKind* dialog;
+  int width;
+  int height;
+};
+
+class ProgramDialogScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
+  const ScreenCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;
+  c.dialog->run([&c](HWND window) {
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, c.width);
+    EXPECT_EQ(bounds.bottom, c.height - GetSystemMetrics(SM_CYMENU));
+    RECT client;
+    GetClientRect(window, &client);
+    RECT control;
+    HWND main = GetDlgItem(window, c.dialog->mainControl);
+    ASSERT_NE(main, nullptr);
+    GetWindowRect(main, &control);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+    EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
+    if (c.dialog->fillsHeight) {
+      EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+    }
+    if (c.width == 240 && c.height == 320) {
+      testing_support::PumpUntilIdle();
+      testing_support::ExpectScreen(c.dialog->name, c.dialog->golden);
+    }
+  });
+}
+
+std::vector<ScreenCase> AllScreens() {
+  std::vector<ScreenCase> cases;
+  for (const DialogKind& dialog : kDialogs) {
+    for (const auto& size : {std::pair<int, int>{240, 320}, {480, 640}, {176, 220}, {320, 240}})
+      cases.push_back({&dialog, size.first, size.second});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramDialogScreen, testing::ValuesIn(AllScreens()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.dialog->name) + "At" + std::to_string(info.param.width) +
+                                  "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
