@@ -3,8 +3,10 @@
 #include "filemanager/LibraryContextMenu.h"
 
 #include "filemanager/ActionFailed.h"
+#include "filemanager/BtSendToAdapter.h"
 #include "filemanager/FileOp.h"
 #include "filemanager/FormatCardDialog.h"
+#include "filemanager/ObexTransfer.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/RecycleOperations.h"
 #include "filemanager/ShellFolder.h"
@@ -163,8 +165,6 @@ BOOL LibraryContextMenu::ArchiveSupport() const {
   return zip && zip->IsEnabled();
 }
 
-// FIXME: the encryption and Bluetooth send-to libraries come later; until
-// then Encrypt, Decrypt and the Bluetooth route are absent.
 HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t) {
   if (!ItemsAreValid())
     return -1;
@@ -194,6 +194,7 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
       return 0;
     case kCmdEncrypt:
     case kCmdDecrypt:
+      // FIXME: the conditions on the items come with a present encryption library.
       return kFailed;
     case kCmdDuplicate:
       if (!first)
@@ -224,7 +225,9 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
     case kCmdSendInfrared:
       return first && IsFileSystem(first) && !rootOrNetwork ? 0 : -1;
     case kCmdSendBluetooth:
-      return -1;
+      return first && IsFileSystem(first) && !rootOrNetwork && (BtSendToAvailable() || BluetoothSocketsAvailable())
+                 ? 0
+                 : -1;
     case kCmdRestore:
       return first && KeepsCapability(kCanRestore) ? 0 : -1;
     case kCmdCopyAs:
@@ -372,6 +375,12 @@ HRESULT LibraryContextMenu::RunSingleStep(UINT command, uintptr_t argument, BOOL
       return RunMoveAs(argumentItem);
     case kCmdEmptyRecycleBin:
       return EmptyBin();
+    case kCmdSendBluetooth:
+      if (!BtSendToAvailable()) {
+        *handled = FALSE;
+        return 0;
+      }
+      return SendWithBtSendTo(m_state.owner, m_state.items, m_state.count) ? 0 : kFailed;
     case kCmdProperties: {
       // Without items the argument item's own properties.
       ShellItem* single = const_cast<ShellItem*>(argumentItem);
@@ -548,6 +557,10 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
       m_state.Notify(folder || archive ? kEventFolderChanged : kEventFileGone, path, nullptr);
       return 1;
     }
+    case kCmdSendInfrared:
+      return operation.Walk(path, u"", &FileOp::SendOne);
+    case kCmdSendBluetooth:
+      return BluetoothSocketsAvailable() ? operation.Walk(path, u"", &FileOp::SendOne) : 0;
     case kCmdCreateShortcut:
     case kCmdCreateProgramShortcut:
       return operation.CreateShortcut(path, destination, command == kCmdCreateProgramShortcut);

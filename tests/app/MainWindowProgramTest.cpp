@@ -322,7 +322,6 @@ TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
   EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
 }
 
-
 // The main menu's dialogs open over the running program and end with
 // their soft keys; the program then still closes cleanly.
 TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {

@@ -2,6 +2,7 @@
 
 #include "Stage.h"
 
+#include <vocel/bluetooth.h>
 #include <vocel/device.h>
 #include <windows.h>
 
@@ -24,7 +25,7 @@ const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
 // device processes go beside the programs so that the staged folder runs on
 // its own.
 const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
-                                     "libvocelplatform.so", "vnotifyd", "vservices", "vshell"};
+                                     "libvocelplatform.so", "vnotifyd", "vservices", "vshell", "vbluetooth"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
 // Codec plug-ins from outside the system that a device comes with: the PCM
 // WAV plug-in (a "wav" decoder and the "WAV encoder" the default presets
@@ -240,5 +241,8 @@ int StageDeliverables(const std::string& binFolder) {
     staged = RegisterPlugin("Sonarix.dll", kOggComponents) && staged;
   if (programStaged)
     staged = WriteInstallation() && staged;
+  // The device comes with its Bluetooth stack.
+  if (programStaged)
+    staged = device::SetBluetoothStack(true) && staged;
   return staged ? 0 : 1;
 }

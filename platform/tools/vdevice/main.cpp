@@ -28,6 +28,13 @@
 //                                     the device's line devices
 //   vdevice contact add "First;Middle;Last" [NUMBER...] | list
 //                                     the device's contacts
+//   vdevice bt stack [on | off]       the Bluetooth stack ("\\Windows\\ws2.dll")
+//   vdevice bt radio [on | off]       the Bluetooth radio
+//   vdevice bt peer add NAME ADDRESS [BEHAVIOUR] | peer remove NAME | peers
+//                                     the devices that discovery finds (BEHAVIOUR:
+//                                     accept, split, long, small, refuse, refuse-put,
+//                                     silent, garbage, hangup)
+//   vdevice bt received NAME          the files peer NAME received, with their sizes
 //   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
@@ -41,6 +48,7 @@
 // commands go to the program of this device whose screen was used last (or
 // to process N); key names are listed in the README.
 
+#include "BluetoothCommand.h"
 #include "CardCommand.h"
 #include "DeviceCommand.h"
 #include "ClockCommand.h"
@@ -76,6 +84,8 @@ int Usage() {
                "                    answer | hangup | show\n"
                "       vdevice phone [lines voice|receive... | lines none]\n"
                "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
+               "       vdevice bt stack [on|off] | radio [on|off] | peers | received <NAME> |\n"
+               "                  peer add <NAME> <ADDRESS> [BEHAVIOUR] | peer remove <NAME>\n"
                "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
@@ -139,6 +149,8 @@ int main(int argc, char** argv) {
     result = RunPhoneCommand(argc - 2, argv + 2);
   else if (command == "contact" && argc >= 3)
     result = RunContactCommand(argc - 2, argv + 2);
+  else if (command == "bt" && argc >= 3)
+    result = RunBluetoothCommand(argc - 2, argv + 2);
   else if (command == "led")
     result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;
