@@ -6,6 +6,8 @@
 #include "app/BookmarkStore.h"
 #include "app/SettingsStore.h"
 #include "app/MainWindow.h"
+#include "app/SystemIntegration.h"
+#include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
@@ -36,9 +38,6 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
 // The steps below belong to parts of the program that plug in here as they
 // come: each does nothing until its part exists.
 
-// The device may sleep when a notification or the call service starts the
-// program: system integration switches it on.
-void SetPowerOn() {}
 // The file manager library.
 BOOL InitShellLibrary() { return TRUE; }
 void ExitShellLibrary() {}
@@ -72,6 +71,7 @@ Application::Application()
       m_keyName(),
       m_bookmarksPath(),
       m_mainWindow(nullptr),
+      m_buttons(nullptr),
       m_powerOffAfterExit(0),
       m_bookmarkStore(nullptr),
       m_scheduler(nullptr) {}
@@ -159,10 +159,18 @@ BOOL Application::InitLibraries() {
   return TRUE;
 }
 
-// The hardware-buttons manager loads its assignments (the defaults on a
-// first start), takes the main window as its target and grabs its keys here
-// once it exists.
+// The assignments are loaded, or the defaults taken on a first start or when
+// none are stored; then the main window gets the assigned keys.
 BOOL Application::InitButtons() {
+  m_buttons = CreateHwKeyManager();
+  if (!m_buttons || !m_buttons->Init()) {
+    TheErrorStack->Push(__FILE__, __LINE__);
+    return FALSE;
+  }
+  if (!m_buttons->Load(m_keyPath, nullptr) || TheSettings.GetDword(kSettingFirstTime))
+    m_buttons->SetDefaults(kDefaultCommands, kButtonCommandCount);
+  m_buttons->SetTargetWindow(m_mainWindow);
+  m_buttons->GrabAssigned();
   return TRUE;
 }
 
@@ -204,7 +212,8 @@ BOOL Application::RegisterEventTypes() {
 void Application::MessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // The hardware-buttons manager sees every message first once it exists.
+    if (m_buttons && !m_buttons->PreTranslateMessage(&message))
+      continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -219,14 +228,22 @@ void Application::Shutdown(BOOL failed) {
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);
   ExitShellLibrary();
+  if (m_buttons) {
+    m_buttons->Release();
+    m_buttons = nullptr;
+  }
   TheMainWindow.Destroy();
   m_mainWindow = nullptr;
   if (failed)
     TheErrorStack->Show(nullptr);
 }
 
-// Switching the device off belongs to system integration; it plugs in here.
-void Application::PowerOff() {}
+// As the power key does: down, up, and a moment for the device to act.
+void Application::PowerOff() {
+  keybd_event(VK_OFF, 0, KEYEVENTF_SILENT, 0);
+  keybd_event(VK_OFF, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
+  Sleep(60);
+}
 
 int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   m_instance = instance;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "app/SingleInstance.h"
+#include "foundation/HwKeyManagerBase.h"
 
 class BookmarkStore;
 class ScheduleManager;
@@ -14,13 +15,6 @@ class ScheduleManager;
 // The program's version as written to "Version" and shown in captions.
 constexpr DWORD kProgramVersion = 401;
 
-// One command that a hardware key can be assigned to.
-struct ButtonCommand {
-  DWORD command;     // WM_COMMAND id (1205-1211: transport keys, pressed and released)
-  DWORD nameId;      // string resource of its name in the buttons dialog
-  DWORD defaultKey;  // virtual-key code, 0 = none
-  DWORD reserved;    // 0
-};
 
 constexpr int kButtonCommandCount = 35;
 
@@ -59,6 +53,7 @@ class Application {
   const WCHAR* GetTitle() const { return m_appTitle; }
   const WCHAR* GetWindowClassName() const { return m_appId; }
   HWND GetMainWindow() const { return m_mainWindow; }
+  HwKeyManagerBase* GetButtonManager() const { return m_buttons; }
 
   // Made on first use with the Record and Play action types registered,
   // released by Shutdown; null when it cannot be made.
@@ -79,6 +74,7 @@ class Application {
   WCHAR m_keyName[MAX_PATH];
   WCHAR m_bookmarksPath[MAX_PATH];
   HWND m_mainWindow;
+  HwKeyManagerBase* m_buttons;
   BYTE m_powerOffAfterExit;
   BookmarkStore* m_bookmarkStore;
   ScheduleManager* m_scheduler;

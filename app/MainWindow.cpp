@@ -19,6 +19,7 @@
 #include "audio/recorder/Recorder.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
+#include "foundation/HwKeyManagerBase.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "scheduler/ScheduleManager.h"
@@ -237,6 +238,36 @@ BOOL MainWindow::LoadSkin() {
   if (TheSettings.GetDword(kSettingFirstTime))
     sets->RemoveUnneededDefaults();
   return TRUE;
+}
+
+// Built over the old skin, whose elements hand their state to the new ones
+// of the same name; the old skin stays when the new one cannot be built.
+void MainWindow::ReloadSkin() {
+  if (!m_skinContext || !m_frames)
+    return;
+  WCHAR path[MAX_PATH];
+  if (!m_skinContext->setManager->GetSkinPathForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                                       path))
+    return;
+  SkinFrameList* frames = m_skinContext->builder->Build(path, Handle(), this, m_frames);
+  SkinContainer* mainFrame = nullptr;
+  if (!frames || !frames->Get(0, &mainFrame) || !mainFrame) {
+    if (frames)
+      m_skinContext->builder->Release(frames);
+    return;
+  }
+  m_skinContext->builder->Release(m_frames);
+  m_frames = frames;
+  m_mainFrame = mainFrame;
+  BindElements();
+  if (GetActiveWindow() == Handle())
+    m_mainFrame->EnableSharedTimer(true);
+}
+
+LRESULT MainWindow::OnSettingChange(WPARAM wParam, LPARAM) {
+  if (wParam == kScreenTurned)
+    ReloadSkin();
+  return 0;
 }
 
 ButtonElement* MainWindow::FindButton(const char* name) {
@@ -740,10 +771,13 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMonitorEventMessage + kRecorderEventStart:
       OnMonitorEvent(static_cast<int>(message - kMonitorEventMessage), static_cast<BOOL>(wParam));
       return 0;
-    case kKeyPressedMessage:
+    // An assigned hardware key (lParam: its command). The answer 0 makes the
+    // buttons manager post the release as WM_COMMAND, which reaches every
+    // other command; the transport keys act here.
+    case kHwKeyPressed:
       m_transportButtons->Press(static_cast<UINT>(lParam), TRUE);
       return 0;
-    case kKeyReleasedMessage:
+    case kHwKeyReleased:
       m_transportButtons->Release(static_cast<UINT>(lParam), TRUE);
       return 0;
     case WM_ACTIVATE:
@@ -759,6 +793,9 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
+    case WM_SETTINGCHANGE:
+      OnSettingChange(wParam, lParam);
+      break;
     case WM_DESTROY:
       TheApplication.MainWindowClosed();
       break;
@@ -770,8 +807,12 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::OnActivate(BOOL active) {
   HWND window = Handle();
+  HwKeyManagerBase* buttons = TheApplication.GetButtonManager();
   if (!active) {
     m_levelTimer->Suspend();
+    // The shell, or the program now in front, gets the buttons back.
+    if (buttons)
+      buttons->ReleaseAll();
     if (m_mainFrame)
       m_mainFrame->EnableSharedTimer(false);
     return;
@@ -785,6 +826,8 @@ void MainWindow::OnActivate(BOOL active) {
   }
   m_levelTimer->Resume();
   ShowVolume();
+  if (buttons)
+    buttons->GrabAssigned();
   if (m_mainFrame)
     m_mainFrame->EnableSharedTimer(true);
 }

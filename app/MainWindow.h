@@ -34,9 +34,9 @@ constexpr UINT kPlayerEventMessage = WM_USER + 500;
 constexpr UINT kRecorderEventMessage = WM_USER + 540;
 constexpr UINT kRecorderOpeningMessage = WM_USER + 561;
 constexpr UINT kMonitorEventMessage = WM_USER + 580;
-// A hardware key of a transport command went down or up (lParam: command).
-constexpr UINT kKeyPressedMessage = 0x8001;
-constexpr UINT kKeyReleasedMessage = 0x8002;
+
+// WM_SETTINGCHANGE's wParam when the screen has turned.
+constexpr WPARAM kScreenTurned = 0x3002;
 
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
@@ -106,6 +106,8 @@ class MainWindow : public FrameWindow,
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   int OnCreate(CREATESTRUCTW* create) override;
+  // 0x3002: the screen turned; the skin for its new size takes over.
+  LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam) override;
 
   SkinContainer* MainFrame() const { return m_mainFrame; }
   UINT SoftKeyCommand() const { return m_softKeyCommand; }
@@ -114,6 +116,7 @@ class MainWindow : public FrameWindow,
  private:
   BOOL CreateSkinContextFor(const WCHAR* keyPath);
   BOOL LoadSkin();
+  void ReloadSkin();
   void BindElements();
   void RegisterEngineCallbacks();
   void OnPlayerEvent(int code, BOOL ok, LPARAM argument);

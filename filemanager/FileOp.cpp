@@ -3,6 +3,8 @@
 #include "filemanager/FileOp.h"
 
 #include "filemanager/ActionFailed.h"
+#include "filemanager/ObexTransfer.h"
+#include "filemanager/EncryptionAdapter.h"
 #include "filemanager/ProgressMsg.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/RecycleOperations.h"
@@ -28,7 +30,6 @@ constexpr DWORD kWaitCursorBytes = 5000000;
 constexpr DWORD kRenameDirectBytes = 262144;
 constexpr int kFilesWithoutProgress = 10;
 constexpr int kLastNewFolderSuffix = 998;
-constexpr DWORD kFileBarFull = 100;
 constexpr DWORD kRomAttributes = FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_ROMMODULE;
 constexpr DWORD kSettableAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
@@ -237,17 +238,32 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
     m_state.recycleBinDisabled = settings.disabled ? 1 : 0;
     m_state.recycleLimit = settings.percent;
   }
-  // FIXME: encryption and sending come with their own libraries; until then
-  // those commands are refused here.
-  if (command == kCmdEncrypt || command == kCmdDecrypt || command == kCmdSendInfrared ||
-      command == kCmdSendBluetooth)
+  if ((command == kCmdEncrypt || command == kCmdDecrypt) &&
+      !BeginEncryption(m_state, m_state.owner, command == kCmdEncrypt))
     return 0;
+  const BOOL sends = command == kCmdSendInfrared || command == kCmdSendBluetooth;
+  if (sends) {
+    const BOOL bluetooth = command == kCmdSendBluetooth;
+    if (!destination || (bluetooth && !BluetoothSocketsAvailable()) ||
+        !ObexPrepare(m_state, m_state.owner, destination, bluetooth)) {
+      // A connection that did not open goes now: the operation ends here.
+      ObexClose(m_state);
+      return 0;
+    }
+  }
 
   BOOL copies = command == kCmdCopy || command == kCmdDuplicate || command == kCmdCopyAs ||
                 (command == kCmdMove && !m_state.moveByRename);
-  if (copies)
+  if (copies || sends)
     AllocateCopyBuffer();
 
+  // The device's name only goes to the progress window: it is no folder to
+  // tell the owner about when the operation ends.
+  WCHAR device[MAX_PATH] = u"";
+  if (sends) {
+    wcscpy(device, destination);
+    destination[0] = 0;
+  }
   // The count only sizes the progress window: without one there is nothing to count.
   if (m_state.flags & kCmdFlagNoProgress)
     return 1;
@@ -262,11 +278,14 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
     return 1;
   ProgressParams params = {kProgressParamsSize, m_state.owner, nullptr, 0, 0, 0, 0};
   params.range = byteMode ? static_cast<DWORD>(totalBytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : totalBytes) : files;
-  m_state.twoBars = copies && files > 1 && m_state.largeFileSeen;
+  m_state.twoBars = (copies || sends || command == kCmdEncrypt || command == kCmdDecrypt) && files > 1 &&
+                    m_state.largeFileSeen;
   m_state.progressWindow =
       m_state.twoBars ? CreateProgressWindowWithFileBar(&params) : CreateProgressWindow(&params);
   if (m_state.progressWindow) {
     SetProgressTexts(command);
+    if (sends)
+      SendProgress(kProgressSetLine1, 0, reinterpret_cast<LPARAM>(device));
     SendProgress(kProgressSetFileRange, kFileBarFull, kFileBarFull);
     KeepAwake(TRUE);
     ResetIdleTimer();
@@ -275,6 +294,8 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
 }
 
 void FileOp::Finish() {
+  ObexClose(m_state);
+  EndEncryption(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
     DestroyWindow(m_state.progressWindow);
@@ -289,6 +310,10 @@ void FileOp::Finish() {
   m_state.encryptionContext = nullptr;
   m_state.obexConnection = nullptr;
   SetCursor(nullptr);
+}
+
+int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
+  return ObexSendFile(*this, source);
 }
 
 // --- checks --------------------------------------------------------------------------
@@ -574,7 +599,9 @@ int FileOp::Walk(const WCHAR* source, const WCHAR* target, Operation operation) 
 }
 
 int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
-  DWORD targetAttributes = GetFileAttributesW(target);
+  // Operations without a target (sending) make no folders.
+  const BOOL hasTarget = target[0] != 0;
+  DWORD targetAttributes = hasTarget ? GetFileAttributesW(target) : FILE_ATTRIBUTE_DIRECTORY;
   if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
     if (ShowProgressItem(target, nullptr, nullptr))
       return 1;
@@ -601,8 +628,8 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
     for (int i = names.count - 1; i >= 0; --i) {
       const WCHAR* name = static_cast<const WCHAR*>(names.At(i));
       WCHAR sourcePath[MAX_PATH];
-      WCHAR targetPath[MAX_PATH];
-      if (!JoinPathIfFits(sourcePath, source, name) || !JoinPathIfFits(targetPath, target, name)) {
+      WCHAR targetPath[MAX_PATH] = u"";
+      if (!JoinPathIfFits(sourcePath, source, name) || (hasTarget && !JoinPathIfFits(targetPath, target, name))) {
         if (!ReportActionFailed(OperationMessage(operation), name, ERROR_FILENAME_EXCED_RANGE, TRUE))
           return 0;
         continue;

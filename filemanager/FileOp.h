@@ -48,6 +48,8 @@ class FileOp {
   int Walk(const WCHAR* source, const WCHAR* target, Operation operation);
   int CopyOne(const WCHAR* source, const WCHAR* target);
   int MoveOne(const WCHAR* source, const WCHAR* target);
+  // Sends source by OBEX over the connection of the device step (no target).
+  int SendOne(const WCHAR* source, const WCHAR* target);
   // Copies the bytes, times and attributes of source into a new target;
   // 0, or the error code (ERROR_CANCELLED after a cancel). A target it did
   // not complete is removed; a target that existed is never touched.
@@ -76,6 +78,8 @@ class FileOp {
   // Whether a move from source to target stays on one volume.
   static BOOL IsSameVolume(const WCHAR* source, const WCHAR* target);
 
+  // Sends a message to the progress window (0 without one); whether the user cancelled.
+  DWORD SendProgress(UINT message, WPARAM wParam, LPARAM lParam);
   // Steps the overall bar (kProgressStep: by one); the cancelled flag.
   DWORD StepTotal(WPARAM amount, LPARAM relative);
 
@@ -90,7 +94,6 @@ class FileOp {
   int StopUnlessAnswered(int answer);
   int ReportCopyFailure(UINT messageId, const WCHAR* source, DWORD code);
   DWORD CopyBytes(HANDLE from, HANDLE to, DWORD size);
-  DWORD SendProgress(UINT message, WPARAM wParam, LPARAM lParam);
   int WalkFolder(WCHAR* source, WCHAR* target, Operation operation);
   int RemoveMovedFolder(const WCHAR* source, const WCHAR* target);
   int DeleteOneFile(const WCHAR* path, DWORD question, BOOL asked, BOOL alreadyRecycled);

@@ -3,12 +3,16 @@
 #include "filemanager/LibraryContextMenu.h"
 
 #include "filemanager/ActionFailed.h"
+#include "filemanager/BtSendToAdapter.h"
 #include "filemanager/FileOp.h"
+#include "filemanager/FormatCardDialog.h"
+#include "filemanager/ObexTransfer.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/RecycleOperations.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
 #include "filemanager/ShellLibrary.h"
+#include "filemanager/ShowProperties.h"
 #include "filemanager/SystemUtilities.h"
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/GeneralHelpers.h"
@@ -161,8 +165,6 @@ BOOL LibraryContextMenu::ArchiveSupport() const {
   return zip && zip->IsEnabled();
 }
 
-// FIXME: the encryption and Bluetooth send-to libraries come later; until
-// then Encrypt, Decrypt and the Bluetooth route are absent.
 HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t) {
   if (!ItemsAreValid())
     return -1;
@@ -192,6 +194,7 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
       return 0;
     case kCmdEncrypt:
     case kCmdDecrypt:
+      // FIXME: the conditions on the items come with a present encryption library.
       return kFailed;
     case kCmdDuplicate:
       if (!first)
@@ -222,7 +225,9 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
     case kCmdSendInfrared:
       return first && IsFileSystem(first) && !rootOrNetwork ? 0 : -1;
     case kCmdSendBluetooth:
-      return -1;
+      return first && IsFileSystem(first) && !rootOrNetwork && (BtSendToAvailable() || BluetoothSocketsAvailable())
+                 ? 0
+                 : -1;
     case kCmdRestore:
       return first && KeepsCapability(kCanRestore) ? 0 : -1;
     case kCmdCopyAs:
@@ -370,10 +375,24 @@ HRESULT LibraryContextMenu::RunSingleStep(UINT command, uintptr_t argument, BOOL
       return RunMoveAs(argumentItem);
     case kCmdEmptyRecycleBin:
       return EmptyBin();
-    case kCmdProperties:
+    case kCmdSendBluetooth:
+      if (!BtSendToAvailable()) {
+        *handled = FALSE;
+        return 0;
+      }
+      return SendWithBtSendTo(m_state.owner, m_state.items, m_state.count) ? 0 : kFailed;
+    case kCmdProperties: {
+      // Without items the argument item's own properties.
+      ShellItem* single = const_cast<ShellItem*>(argumentItem);
+      BOOL own = m_state.count > 0;
+      if (!own && !single)
+        return kFailed;
+      return ShowProperties(m_state.owner, own ? m_state.count : 1, own ? m_state.items : &single) ? 0 : kFailed;
+    }
     case kCmdFormat:
-      // FIXME: the properties and format dialogs come with the dialog framework.
-      return kFailed;
+      if (m_state.count != 1 || !FullPath(First(), path))
+        return kFailed;
+      return ShowFormatCard(m_state.owner, &m_state, path) ? 0 : kFailed;
     default:
       *handled = FALSE;
       return 0;
@@ -449,6 +468,9 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
     int done = RunItem(operation, command, path, item->attributes, destination, insertAt, &stop);
+    // A cancelled item is not done: the operation stopped halfway through it.
+    if (done > 0 && m_state.cancelled)
+      done = 0;
     if (done < 0) {
       unknown = TRUE;
       break;
@@ -483,6 +505,14 @@ int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCH
 }
 
 // -1 for a command that has no per-item action.
+// A cancelled item failed; a folder that the operation left halfway
+// through has changed all the same.
+int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
+  if (folder)
+    m_state.Notify(kEventFolderChanged, path, nullptr);
+  return 0;
+}
+
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
                                 WCHAR* destination, size_t insertAt, BOOL* stop) {
   BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -520,21 +550,29 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
       }
       if (!operation.Walk(path, target, &FileOp::MoveOne))
         return 0;
+      if (m_state.cancelled)
+        return NotifyCancelledFolder(folder || archive, path);
       if (recycled && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         ForgetRecycled(path);
       m_state.Notify(folder || archive ? kEventFolderChanged : kEventFileGone, path, nullptr);
       return 1;
     }
+    case kCmdSendInfrared:
+      return operation.Walk(path, u"", &FileOp::SendOne);
+    case kCmdSendBluetooth:
+      return BluetoothSocketsAvailable() ? operation.Walk(path, u"", &FileOp::SendOne) : 0;
     case kCmdCreateShortcut:
     case kCmdCreateProgramShortcut:
       return operation.CreateShortcut(path, destination, command == kCmdCreateProgramShortcut);
     case kCmdDelete:
       if (!operation.DeleteItem(path, recycled))
         return 0;
+      if (m_state.cancelled)
+        return NotifyCancelledFolder(folder, path);
       m_state.Notify(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;
     case kCmdRestore:
-      if (!RestoreRecycled(operation, path))
+      if (!RestoreRecycled(operation, path) || m_state.cancelled)
         return 0;
       m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;

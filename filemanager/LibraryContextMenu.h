@@ -47,6 +47,8 @@ class LibraryContextMenu final : public ContextMenu {
   int RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes, WCHAR* destination,
               size_t insertAt, BOOL* stop);
   int CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target);
+  // A cancelled item: reports a folder it changed halfway; 0.
+  int NotifyCancelledFolder(BOOL folder, const WCHAR* path);
   void NotifyClosing(UINT command, const ShellItem* argument, WCHAR* destination, size_t insertAt);
 
   CommandState m_state;

@@ -30,6 +30,8 @@ enum ProgressMsg : UINT {
   kProgressSetTitle = 0x7FBA,
 };
 constexpr WPARAM kProgressStep = static_cast<WPARAM>(-1);
+// The file bar's range and position when it shows no file of its own.
+constexpr DWORD kFileBarFull = 100;
 
 // The progress window with one bar, or with a second one for the current
 // file; null when it cannot be made. The caller ends it with DestroyWindow.

@@ -7,6 +7,7 @@
 #include "filemanager/ShellItem.h"
 #include "filemanager/SystemUtilities.h"
 #include "filemanager/ZipFolderSupport.h"
+#include "foundation/ControlClasses.h"
 #include "foundation/ResourceStrings.h"
 
 #include <new>
@@ -41,13 +42,14 @@ void InitShellLibrary(HINSTANCE instance, const WCHAR* appKeyName, const WCHAR* 
   if (!s_zipSupport)
     s_zipSupport = new (std::nothrow) ZipFolderSupport;
   RestorePowerTimeouts();
-  // FIXME: RegisterControlClasses (hyperlink and progress) comes with those controls.
+  RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
 }
 
 void ExitShellLibrary(BOOL freeLanguage) {
   ColumnProvider::Free();
   delete s_zipSupport;
   s_zipSupport = nullptr;
+  UnregisterControlClasses();
   if (freeLanguage)
     FreeLanguage();
 }

@@ -85,6 +85,8 @@
 #define IDS_ERR_OPEN_INPUT_DEVICE 37004
 #define IDS_ERR_ENCODE 37005
 #define IDS_ERR_RECORD_FILTERING 37006
+// The call-recording service could not be activated.
+#define IDS_ERR_CALL_SERVICE 37007
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.
@@ -160,6 +162,13 @@
 #define IDW_RECORD_BEGIN 1216
 #define IDW_RECORD_END 1217
 
+// Names of hardware keys in the buttons dialog.
+#define IDS_KEY_UP 11001
+#define IDS_KEY_DOWN 11002
+#define IDS_KEY_LEFT 11003
+#define IDS_KEY_RIGHT 11004
+#define IDS_KEY_ACTION 11005
+#define IDS_KEY_APP_BUTTON 11006
 // The file operations' texts and their error details.
 #define IDS_FM_PATH_MISSING 4310
 #define IDS_FM_COPY_OF 4312
@@ -290,6 +299,66 @@
 #define IDS_VAS 30149
 #define IDS_GAIN_CONTROL 30150
 #define IDS_NOISE_FILTER 30151
+
+// The progress window: dialog 244 with soft-key bar 704.
+#define IDD_PROGRESS 244
+#define IDC_PROGRESS_TITLE 245
+#define IDC_PROGRESS_LINE1 246
+#define IDC_PROGRESS_LINE2 247
+#define IDC_PROGRESS_TOTAL 248
+#define IDC_PROGRESS_FILE 249
+#define IDC_PROGRESS_SPEED 250
+#define IDM_PROGRESS 704
+
+// The properties dialogs: storage 4101, file 4102, several items 4104,
+// folder 4105 (soft keys 699 or 705), and Format Flash Card 4106.
+#define IDD_PROPERTIES_STORAGE 4101
+#define IDD_PROPERTIES_FILE 4102
+#define IDD_PROPERTIES_MULTIPLE 4104
+#define IDD_PROPERTIES_FOLDER 4105
+#define IDD_FORMAT_CARD 4106
+#define IDM_FORMAT_CARD 4106
+#define IDC_PROP_ICON 4115
+#define IDC_PROP_LOCATION_LABEL 4117
+#define IDC_PROP_LOCATION 4118
+#define IDC_PROP_TYPE_LABEL 4121
+#define IDC_PROP_SIZE_LABEL 4122
+#define IDC_PROP_SIZE 4123
+#define IDC_PROP_CREATED_LABEL 4124
+#define IDC_PROP_CREATED 4125
+#define IDC_PROP_MODIFIED_LABEL 4126
+#define IDC_PROP_MODIFIED 4127
+#define IDC_PROP_ATTRIBUTES_LABEL 4128
+#define IDC_PROP_READ_ONLY 4129
+#define IDC_PROP_ACCESSED_LABEL 4130
+#define IDC_PROP_ACCESSED 4131
+#define IDC_PROP_HIDDEN 4132
+#define IDC_PROP_ARCHIVE 4133
+#define IDC_PROP_SYSTEM 4134
+#define IDC_PROP_ROM 4135
+#define IDC_PROP_CONTAINS_LABEL 4137
+#define IDC_PROP_CONTAINS 4138
+#define IDC_PROP_TOTAL_LABEL 4139
+#define IDC_PROP_TOTAL 4140
+#define IDC_PROP_FREE 4141
+#define IDC_PROP_USED 4142
+#define IDC_PROP_FREE_LABEL 4143
+#define IDC_PROP_USED_LABEL 4144
+#define IDC_PROP_NAME 4145
+#define IDC_PROP_TYPE 4146
+#define IDC_PROP_USAGE_BAR 4162
+#define IDC_PROP_STORAGE_SIZE 4169
+#define IDC_FORMAT_SELECT 700
+#define IDC_FORMAT_CARDS 4182
+#define IDC_FORMAT_START 12321
+#define IDS_PROP_COUNTS 4313
+#define IDS_PROP_FOLDER_SHORTCUT 4348
+#define IDS_FORMAT_TITLE 4400
+#define IDS_FORMAT_ASK 4457
+#define IDS_FORMAT_FAILED 4463
+#define IDS_FORMAT_DONE 4475
+#define IDS_PROP_ORIGIN 4480
+#define IDS_PROP_RECYCLED_FILE 4481
 
 // File list columns and sort texts.
 #define IDS_FM_COLUMN_NAME 4315
@@ -427,6 +496,20 @@
 #define IDC_PROPERTIES_BITS 1225
 #define IDC_PROPERTIES_CHANNELS 1226
 #define IDS_LENGTH_UNKNOWN 30250
+
+// Sending files by OBEX: the Send File(s) dialog and its texts.
+#define IDD_SEND_FILES 4107
+#define IDM_SEND_FILES 4034
+#define IDC_SEND_SELECT_DEVICE 700
+#define IDC_SEND_DEVICE_LIST 4183
+#define IDC_SEND_PASSWORD 4184
+#define IDC_SEND_PASSWORD_LABEL 4185
+#define IDS_SEND_RECENTLY_USED 4291
+#define IDS_SEND_SEARCHING 4397
+#define IDS_OBEX_CANNOT_CONNECT 4466
+#define IDS_OBEX_SEND_FAILED 4474
+#define IDS_BLUETOOTH_ACTIVATION_FAILED 4478
+#define IDS_ENCRYPTION_MISSING 4442
 
 // The scheduler's dialogs: the event list, and the editor's Event and Time
 // pages with their soft-key bars.

@@ -10,6 +10,7 @@
 #include "win/registry.h"
 #include "win/module.h"
 #include "win/power.h"
+#include "win/service.h"
 #include "win/user.h"
 #include "win/resource.h"
 #include "win/gdi.h"

@@ -21,6 +21,8 @@
 #include "support/TestPlugins.h"
 #include "app/StagedProgram.h"
 
+#include <vocel/shell.h>
+
 namespace {
 
 const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
@@ -141,7 +143,33 @@ TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirs
   EXPECT_EQ(ReadString(u"AppID"), u"TarvoVocel");
 }
 
+TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
+  RegKey mapping(u"Software\\Microsoft\\Shell\\Keys", HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(mapping.Open(u"40c1", TRUE));
+  ASSERT_TRUE(mapping.SetString(nullptr, u"\"\\Program Files\\Vocel\\Vocel.exe\" "));
+  mapping.Close();
+  PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0xE4, 0);
+  ASSERT_EQ(FindWindowW(kAppId, nullptr), nullptr);
+
+  DWORD process = 0;
+  ASSERT_EQ(device::PressButton(0xC1, 0, &process), device::ButtonOutcome::Shell);
+  HWND window = nullptr;
+  for (DWORD waited = 0; !window && waited < kPatienceMs; waited += 10) {
+    Sleep(10);
+    window = FindWindowW(kAppId, nullptr);
+  }
+  ASSERT_NE(window, nullptr) << "the shell started the program";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  for (DWORD waited = 0; IsWindow(window) && waited < kPatienceMs; waited += 10)
+    Sleep(10);
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(ApplicationStart, LaterStartWithoutFirstTimeWritesNoVersion) {
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetDword(u"FirstTime", 0));  // the installer set it; an earlier start cleared it
+  key.Close();
   Program program(u"-exit");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.ExitCode(), 0u);
@@ -365,7 +393,7 @@ TEST(Application, DefaultCommandsMapTheTransportAndBookmarkKeys) {
     EXPECT_EQ(table[i].command, kExpected[i].command);
     EXPECT_EQ(table[i].nameId, kExpected[i].name);
     EXPECT_EQ(table[i].defaultKey, kExpected[i].defaultKey);
-    EXPECT_EQ(table[i].reserved, 0u);
+    EXPECT_EQ(table[i].icon, 0u);
   }
 }
 

@@ -1,6 +1,7 @@
 // The staged program's main window from outside, as a person drives it with
 // the device tool: its picture per screen size, and a recording made with
 // the stylus.
+#include "foundation/HwKeyManagerBase.h"
 #include "foundation/RegKey.h"
 #include "support/ChildProgram.h"
 #include "support/DeviceTool.h"
@@ -14,9 +15,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,9 @@ constexpr DWORD kPatienceMs = 20000;
 // Rows of the title line, left out of the picture: it shows the prepared
 // recording's name, which holds the date.
 constexpr int kTitleRows = 26;
+// Where the recordings go: a folder that exists (the program never makes
+// RecDir; without it recordings go to "\My Documents").
+const char kRecDir[] = "\\Recordings";
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -40,6 +46,9 @@ class MainWindowProgram : public testing::Test {
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     key.SetDword(u"RecID", 2);  // the WAV preset
     key.SetDword(u"LiveMonitor", 0);
+    std::error_code error;
+    ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
+    key.SetString(u"RecDir", u"\\Recordings");
     key.Flush();
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
@@ -152,14 +161,14 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 9069783433575079248ull},
-                                         ScreenCase{"480x640", 8168788860664169516ull}));
+                         testing::Values(ScreenCase{"240x320", 0xaf04728e7db6552cull},
+                                         ScreenCase{"480x640", 0x13a4f8ba557258d3ull}));
 
-// The size of the largest recording in the default folder.
+// The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
   uintmax_t largest = 0;
   std::error_code error;
-  const fs::path folder = testing_support::HostPath("\\My Documents");
+  const fs::path folder = testing_support::HostPath(kRecDir);
   if (!fs::exists(folder, error))
     return 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
@@ -184,6 +193,133 @@ TEST_F(MainWindowProgram, RecTappedThenStopTappedLeavesARecording) {
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
   EXPECT_GE(LargestRecording(), 44u + 32000u);
+}
+
+// Keys assigned as the buttons dialog stores them: the fifteen application
+// buttons in order, then other keys; and not a first start, which would put
+// the default assignments back.
+void AssignKeys(const std::vector<HwKeyRecord>& assigned) {
+  std::vector<HwKeyRecord> table;
+  for (UINT i = 0; i < kAppButtonCount; ++i)
+    table.push_back({kFirstAppButton + i, 0});
+  for (const HwKeyRecord& record : assigned) {
+    if (record.vk >= kFirstAppButton && record.vk < kFirstAppButton + kAppButtonCount)
+      table[record.vk - kFirstAppButton].command = record.command;
+    else
+      table.push_back(record);
+  }
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  const DWORD size = static_cast<DWORD>(table.size() * sizeof(HwKeyRecord));
+  ASSERT_TRUE(key.SetBinary(u"HwKeys", table.data(), &size));
+  ASSERT_TRUE(key.SetDword(u"FirstTime", 0));
+  key.Flush();
+}
+
+// The largest recording once its header counts all of its bytes: the
+// recording was closed.
+bool WaitForClosedRecording() {
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(testing_support::HostPath(kRecDir), error)) {
+      if (entry.path().extension() != ".wav" || entry.file_size(error) < 44 + 32000)
+        continue;
+      const std::string bytes = testing_support::ReadHostFile(entry.path().string());
+      uint32_t riffSize = 0;
+      if (bytes.size() >= 8)
+        std::memcpy(&riffSize, bytes.data() + 4, sizeof riffSize);
+      if (riffSize == bytes.size() - 8)
+        return true;
+    }
+    Sleep(20);
+  }
+  return false;
+}
+
+// Application buttons assigned to program commands act while the program
+// runs: the transport keys through their press and release, any other
+// command as the WM_COMMAND the buttons manager posts.
+TEST_F(MainWindowProgram, AssignedButtonsRecordStopAndExit) {
+  AssignKeys({{0xC1, 1205}, {0xC2, 1207}, {0xC3, 13027}});  // Record, Stop, Exit
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  const testing_support::ToolRun record = RunDeviceTool({"button", "1"});
+  ASSERT_EQ(record.exitCode, 0);
+  EXPECT_EQ(record.output.rfind("process ", 0), 0u) << "the program holds the button: " << record.output;
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
+    Sleep(20);
+  ASSERT_GE(LargestRecording(), 44u + 32000u) << "Record started a recording";
+  ASSERT_EQ(RunDeviceTool({"button", "2"}).exitCode, 0);
+  EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
+  ASSERT_EQ(RunDeviceTool({"button", "3"}).exitCode, 0);
+  EXPECT_TRUE(WaitForExit()) << "Exit ended the program";
+  m_program.reset();
+}
+
+// The buttons belong to the program only while its window is active: the
+// shell has them back meanwhile. (Activation is told the window as the
+// device would tell it when another program comes to the front.)
+TEST_F(MainWindowProgram, ButtonsAreHeldOnlyWhileTheWindowIsActive) {
+  AssignKeys({{0xC1, 1205}});
+  Start("240x320");
+  HWND program = WaitForWindow();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_EQ(RunDeviceTool({"button", "1"}).output.rfind("process ", 0), 0u) << "held from the start";
+  SendMessageW(program, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_NE(RunDeviceTool({"button", "1"}).exitCode, 0) << "nobody holds the button, nothing is mapped to it";
+  SendMessageW(program, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(RunDeviceTool({"button", "1"}).output.rfind("process ", 0), 0u) << "held again";
+}
+
+// A copy of the default skin with Rec and Stop in each other's place, as the
+// skin chosen for 240x320 screens; false when it cannot be made.
+bool ChooseSwappedSkin() {
+  const fs::path skins = testing_support::HostPath("\\Program Files\\Vocel\\Skins");
+  std::error_code error;
+  fs::copy(skins / "default", skins / "swapped", fs::copy_options::recursive, error);
+  std::string text = testing_support::ReadHostFile((skins / "swapped" / "default.ts").string());
+  const std::string rec = "[51,94,44,36] name=\"Rec\"";
+  const std::string stop = "[145,94,44,36] name=\"Stop\"";
+  const size_t recAt = text.find(rec);
+  const size_t stopAt = text.find(stop);
+  if (error || recAt == std::string::npos || stopAt == std::string::npos)
+    return false;
+  text.replace(stopAt, stop.size(), "[51,94,44,36] name=\"Stop\"");
+  text.replace(recAt, rec.size(), "[145,94,44,36] name=\"Rec\"");
+  if (!testing_support::WriteHostFile((skins / "swapped" / "default.ts").string(), text))
+    return false;
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  return key.Open(nullptr, TRUE) &&
+         key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\swapped\\default.ts") && key.Flush();
+}
+
+// When the screen turns the skin for the screen is built again; its
+// elements take over, bound as the old ones were. A skin that cannot be
+// built leaves the old one in place.
+TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
+  Start("240x320");
+  HWND program = WaitForWindow();
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\missing.ts"));
+  key.Flush();
+  SendMessageW(program, WM_SETTINGCHANGE, 0x3002, 0);
+  ASSERT_TRUE(ChooseSwappedSkin());
+  SendMessageW(program, WM_SETTINGCHANGE, 0x3002, 0);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Rec, where Stop was
+  const DWORD deadline = GetTickCount() + kPatienceMs;
+  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
+    Sleep(20);
+  ASSERT_GE(LargestRecording(), 44u + 32000u) << "Rec started a recording";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Stop, where Rec was
+  EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
 }
 
 // The main menu's dialogs open over the running program and end with

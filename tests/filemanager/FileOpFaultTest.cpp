@@ -23,46 +23,6 @@ namespace {
 
 using namespace fileop_test;
 
-// A file the user agreed to replace may be gone, once its replacement
-// holds the source's bytes.
-struct Replacement {
-  const char16_t* target;
-  const char16_t* source;
-};
-
-const std::vector<std::u16string> kRoots = {u"\\Work", u"\\Work2", u"\\Card", u"\\~Recycled"};
-
-std::map<std::u16string, std::string> RootsCensus() {
-  std::map<std::u16string, std::string> files;
-  for (const auto& root : kRoots)
-    Census(root, &files);
-  return files;
-}
-
-std::vector<std::u16string> LostFromRoots(const std::map<std::u16string, std::string>& before,
-                                          const std::vector<Replacement>& replacements) {
-  std::map<std::u16string, std::string> now = RootsCensus();
-  std::multiset<std::string> contents;
-  for (const auto& file : now)
-    contents.insert(file.second);
-  std::vector<std::u16string> lost;
-  for (const auto& file : before) {
-    auto found = contents.find(file.second);
-    if (found != contents.end()) {
-      contents.erase(found);
-      continue;
-    }
-    bool replaced = false;
-    for (const Replacement& replacement : replacements) {
-      replaced = replaced || (file.first == replacement.target &&
-                              ReadDeviceFile(replacement.target) == before.at(replacement.source));
-    }
-    if (!replaced)
-      lost.push_back(file.first);
-  }
-  return lost;
-}
-
 void MakeTree() {
   ASSERT_TRUE(CreateDirectoryW(u"\\Work", nullptr));
   ASSERT_TRUE(CreateDirectoryW(u"\\Work\\src", nullptr));
@@ -92,10 +52,12 @@ int RunCommand(FileOp& op, UINT command, const std::u16string& destination, cons
   WCHAR target[MAX_PATH];
   wcscpy(target, destination.c_str());
   int result = op.Prepare(command, target);
-  state.progressWindow = progress;
+  HWND own = state.progressWindow;  // the operation's own window, when it made one
+  if (progress)
+    state.progressWindow = progress;
   for (size_t i = 0; result && i < paths.size() && !state.cancelled; ++i)
     result = perItem(paths[i]);
-  state.progressWindow = nullptr;
+  state.progressWindow = own;
   op.Finish();
   for (ShellItem* item : items)
     FreeShellItem(item);

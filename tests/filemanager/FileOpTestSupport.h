@@ -71,6 +71,48 @@ inline void Census(const std::u16string& folder, std::map<std::u16string, std::s
   FindClose(search);
 }
 
+// A file the user agreed to replace may be gone, once its replacement
+// holds the source's bytes.
+struct Replacement {
+  const char16_t* target;
+  const char16_t* source;
+};
+
+// The folders the operations of the tests touch.
+inline const std::vector<std::u16string> kRoots = {u"\\Work", u"\\Work2", u"\\Card", u"\\~Recycled"};
+
+inline std::map<std::u16string, std::string> RootsCensus() {
+  std::map<std::u16string, std::string> files;
+  for (const auto& root : kRoots)
+    Census(root, &files);
+  return files;
+}
+
+// The files of before whose bytes are nowhere under the roots now.
+inline std::vector<std::u16string> LostFromRoots(const std::map<std::u16string, std::string>& before,
+                                                 const std::vector<Replacement>& replacements) {
+  std::map<std::u16string, std::string> now = RootsCensus();
+  std::multiset<std::string> contents;
+  for (const auto& file : now)
+    contents.insert(file.second);
+  std::vector<std::u16string> lost;
+  for (const auto& file : before) {
+    auto found = contents.find(file.second);
+    if (found != contents.end()) {
+      contents.erase(found);
+      continue;
+    }
+    bool replaced = false;
+    for (const Replacement& replacement : replacements) {
+      replaced = replaced || (file.first == replacement.target &&
+                              ReadDeviceFile(replacement.target) == before.at(replacement.source));
+    }
+    if (!replaced)
+      lost.push_back(file.first);
+  }
+  return lost;
+}
+
 // A window of its own class, with self as its user data for procedure.
 inline HWND CreateTestWindow(const char16_t* className, WNDPROC procedure, void* self) {
   WNDCLASSW windowClass = {};

@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,7 +21,8 @@ ToolRun RunDeviceTool(const std::vector<std::string>& arguments) {
     argv.push_back(argument.data());
   argv.push_back(nullptr);
   int output[2];
-  if (pipe(output) != 0)
+  // Close-on-exec: only the tool gets the writing end, as its output.
+  if (pipe2(output, O_CLOEXEC) != 0)
     return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

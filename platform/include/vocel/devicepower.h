@@ -12,5 +12,8 @@ enum class PowerState { On, Suspended };
 PowerState CurrentPowerState();
 // False on a host error.
 bool SetPowerState(PowerState state);
+// SetPowerState, and when the state changed, tells every top-level window
+// of the device (WM_POWERBROADCAST). False on a host error.
+bool SwitchPower(PowerState state);
 
 }  // namespace device

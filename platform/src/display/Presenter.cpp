@@ -5,9 +5,13 @@
 #include "display/KeyMap.h"
 #include "display/SdlVideo.h"
 #include "gdi/ScreenSurface.h"
+#include "user/Input.h"
 #include "user/user_private.h"
 
+#include <vocel/devicepower.h>
+#include <vocel/deviceprocess.h>
 #include <vocel/input.h>
+#include <vocel/shell.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +35,8 @@ namespace {
 constexpr int kFrameMs = 16;
 // Share of the desktop a new window may take.
 constexpr int kDesktopPercent = 85;
+// How often the thread looks whether the device was switched off or on.
+constexpr int kPowerLookMs = 250;
 
 int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
 
@@ -45,6 +51,8 @@ class Presenter {
   void Handle(const HostEvent& event);
   void HandleKey(const HostEvent& event);
   void HandleText(const std::string& utf8);
+  // Whether the device's power state changed since the last look.
+  bool PowerChanged();
   void Show();
 
   SdlVideo m_video;
@@ -52,10 +60,41 @@ class Presenter {
   Placement m_placement = {1, 0, 0};
   uint64_t m_shownGeneration = ~uint64_t{0};
   std::vector<uint16_t> m_frame;
+  bool m_off = false;
+  int m_sincePowerLookMs = 0;
   // Device keys held down, by the host key that pressed them, so that a
   // release lets go of the same key whatever the modifiers did meanwhile.
   std::unordered_map<int, UINT> m_heldKeys;
 };
+
+// A held key whose press went to the device's buttons, not to this program.
+constexpr UINT kPressedElsewhere = ~0u;
+
+// An application button that no window of this program took is the
+// device's: another program may hold it, else the shell starts the command
+// mapped to it.
+bool IsDeviceButton(UINT key) {
+  if (key < 0xC1 || key > 0xCF)
+    return false;
+  user::HotKeyMatch match;
+  return !(user::FindHotKey(key, MOD_WIN, false, &match) && IsWindow(match.window));
+}
+
+void* PressDeviceButtonThread(void* key) {
+  DWORD process = 0;
+  device::PressButton(static_cast<UINT>(reinterpret_cast<uintptr_t>(key)), 0, &process);
+  return nullptr;
+}
+
+// On a thread of its own: the press may start the shell and wait for it.
+void PressDeviceButton(UINT key) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  pthread_create(&thread, &attributes, PressDeviceButtonThread, reinterpret_cast<void*>(static_cast<uintptr_t>(key)));
+  pthread_attr_destroy(&attributes);
+}
 
 // Closing the desktop window asks the program's main windows to close.
 void CloseMainWindows() {
@@ -115,17 +154,31 @@ void Presenter::ShowUntilStopped() {
       redraw = redraw || event.kind == HostEvent::Kind::Redraw;
       Handle(event);
     }
-    if (redraw || gdi::ScreenGeneration() != m_shownGeneration)
+    if (PowerChanged() || redraw || gdi::ScreenGeneration() != m_shownGeneration)
       Show();
   }
 }
 
+bool Presenter::PowerChanged() {
+  m_sincePowerLookMs += kFrameMs;
+  if (m_sincePowerLookMs < kPowerLookMs)
+    return false;
+  m_sincePowerLookMs = 0;
+  const bool off = device::CurrentPowerState() == device::PowerState::Suspended;
+  const bool changed = off != m_off;
+  m_off = off;
+  return changed;
+}
+
+// While the device is off its screen is dark.
 void Presenter::Show() {
   m_shownGeneration = gdi::ScreenGeneration();
   int width = 0;
   int height = 0;
   if (!gdi::CopyScreen(&m_frame, &width, &height))
     return;
+  if (m_off)
+    std::fill(m_frame.begin(), m_frame.end(), 0);
   int windowWidth = 0;
   int windowHeight = 0;
   m_video.WindowSize(&windowWidth, &windowHeight);
@@ -135,6 +188,11 @@ void Presenter::Show() {
 }
 
 void Presenter::Handle(const HostEvent& event) {
+  // A key or a tap switches a device that is off on, and does nothing else.
+  if (m_off && (event.kind == HostEvent::Kind::ButtonDown || event.kind == HostEvent::Kind::KeyDown)) {
+    device::SwitchPower(device::PowerState::On);
+    return;
+  }
   const POINT point = ScreenPointOf(m_placement, event.x, event.y);
   switch (event.kind) {
     case HostEvent::Kind::ButtonDown:
@@ -165,7 +223,8 @@ void Presenter::HandleKey(const HostEvent& event) {
   if (event.kind == HostEvent::Kind::KeyUp) {
     auto held = m_heldKeys.find(event.scanCode);
     if (held != m_heldKeys.end()) {
-      device::InjectKey(held->second, false);
+      if (held->second != kPressedElsewhere)
+        device::InjectKey(held->second, false);
       m_heldKeys.erase(held);
     }
     return;
@@ -176,8 +235,13 @@ void Presenter::HandleKey(const HostEvent& event) {
     key = held->second;  // auto-repeat of the key it pressed
   else
     key = DeviceKeyOf(event.keyCode, event.modifiers);
-  if (!key)
+  if (!key || key == kPressedElsewhere)
     return;
+  if (held == m_heldKeys.end() && IsDeviceButton(key)) {
+    m_heldKeys[event.scanCode] = kPressedElsewhere;
+    PressDeviceButton(key);
+    return;
+  }
   m_heldKeys[event.scanCode] = key;
   device::InjectKey(key, true);
 }
@@ -235,6 +299,8 @@ void StopAtExit() {
 }
 
 bool DisplayWanted() {
+  if (device::RunsWithoutScreen())
+    return false;
   const char* choice = std::getenv("VOCEL_DISPLAY");
   return !choice || std::strcmp(choice, "none") != 0;
 }

@@ -60,6 +60,24 @@ bool FindScreenPeer(DWORD wantedProcess, ScreenPeer* peer) {
   return newest >= 0;
 }
 
+bool FindHotKeyOwner(UINT key, UINT modifiers, ScreenPeer* peer) {
+  WireRequest request = MakeRequest(WireKind::HotKeyOwner);
+  request.wParam = key;
+  request.lParam = modifiers;
+  for (const auto& [process, path] : PeerSockets()) {
+    WireReply reply;
+    int connection = Ask(path, request, {}, kAnswerTimeoutMs, &reply);
+    if (connection < 0)
+      continue;
+    close(connection);
+    if (reply.error == 0 && reply.result == 1) {
+      *peer = ScreenPeer{process, path};
+      return true;
+    }
+  }
+  return false;
+}
+
 WireRequest MakeInputRequest(WireInput action, int64_t first, int64_t second, uint32_t holdMs) {
   WireRequest request = MakeRequest(WireKind::Input);
   request.message = static_cast<uint32_t>(action);

@@ -22,6 +22,10 @@ struct ScreenPeer {
 // not 0) if it has windows. False when there is none.
 bool FindScreenPeer(DWORD wantedProcess, ScreenPeer* peer);
 
+// The other device process whose window holds the hot key (key with
+// exactly these modifiers). False when none does.
+bool FindHotKeyOwner(UINT key, UINT modifiers, ScreenPeer* peer);
+
 WireRequest MakeInputRequest(WireInput action, int64_t first, int64_t second, uint32_t holdMs);
 // Sends one input request and waits for its answer: the platform error
 // code the peer gave (0 when the input was taken) in *error. False when the

@@ -4,6 +4,7 @@
 
 #include <vocel/device.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,28 @@ std::vector<std::pair<DWORD, std::string>> PeerSockets() {
   }
   closedir(listing);
   return peers;
+}
+
+// Binds under a temporary name and renames once listening, so a peer never
+// sees the final name refuse a connection (it would clean it as stale).
+int BindListening(const std::string& folder, const std::string& finalPath, int backlog) {
+  std::string temporary = folder + "/" + std::to_string(getpid()) + ".new";
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (finalPath.size() >= sizeof(address.sun_path) || temporary.size() >= sizeof(address.sun_path))
+    return -1;
+  std::copy(temporary.begin(), temporary.end(), address.sun_path);
+  int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listening < 0)
+    return -1;
+  unlink(temporary.c_str());
+  if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listening, backlog) != 0 ||
+      rename(temporary.c_str(), finalPath.c_str()) != 0) {
+    close(listening);
+    unlink(temporary.c_str());
+    return -1;
+  }
+  return listening;
 }
 
 bool PeerIsSameUser(int socket) {

@@ -22,6 +22,11 @@ int ConnectToPeer(const std::string& path, DWORD timeoutMs);
 // process ids.
 std::vector<std::pair<DWORD, std::string>> PeerSockets();
 
+// A socket listening at finalPath in folder (-1 on failure). It is bound
+// under a temporary name and renamed once listening, so a peer never sees
+// the final name refuse a connection (it would clean it as stale).
+int BindListening(const std::string& folder, const std::string& finalPath, int backlog);
+
 // Is the peer of a connected socket a process of this user?
 bool PeerIsSameUser(int socket);
 void SetTimeouts(int socket, DWORD timeoutMs);

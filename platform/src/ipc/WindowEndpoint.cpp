@@ -6,9 +6,11 @@
 #include "ipc/RemoteWindows.h"
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
+#include "user/Input.h"
 #include "user/user_private.h"
 
 #include <vocel/device.h>
+#include <vocel/deviceprocess.h>
 #include <vocel/input.h>
 
 #include <algorithm>
@@ -166,6 +168,8 @@ bool ReadRequest(int socket, WireRequest* request, std::vector<char>* payload) {
 // A process with a visible window ranks by its last activation, above
 // those whose windows are all hidden (0); -1 without any window.
 WireReply ServeScreenInfo() {
+  if (device::RunsWithoutScreen())
+    return Answer(0, -1);
   std::lock_guard<std::mutex> guard(user::State().lock);
   int64_t rank = -1;
   for (HWND each : user::State().topLevel) {
@@ -248,8 +252,10 @@ void ServeConnection(int socket) {
       Reply(socket, ServePost(request));
       break;
     case WireKind::Broadcast:
-      Reply(socket, Answer(0, 1));
+      // Posted before the answer: once a broadcast returns, every window of
+      // the device has it in its queue, as with a post within one process.
       ServeBroadcast(request);
+      Reply(socket, Answer(0, 1));
       break;
     case WireKind::Foreground: {
       // Answered at once, then done: the window's thread may be busy.
@@ -272,6 +278,14 @@ void ServeConnection(int socket) {
     case WireKind::Screenshot:
       ServeScreenshot(socket);
       break;
+    case WireKind::HotKeyOwner: {
+      user::HotKeyMatch match;
+      const bool owns =
+          user::FindHotKey(static_cast<UINT>(request.wParam), static_cast<UINT>(request.lParam), false, &match) &&
+          user::Find(match.window);
+      Reply(socket, Answer(0, owns ? 1 : 0));
+      break;
+    }
     default:
       Reply(socket, Answer(ERROR_INVALID_FUNCTION, 0));
       break;
@@ -385,28 +399,6 @@ void UnlinkAtExit() {
     unlink(endpoint.socketPath.c_str());
 }
 
-// Binds under a temporary name and renames once listening, so a peer never
-// sees the final name refuse a connection (it would clean it as stale).
-int BindListening(const std::string& folder, const std::string& finalPath) {
-  std::string temporary = folder + "/" + std::to_string(getpid()) + ".new";
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (finalPath.size() >= sizeof(address.sun_path) || temporary.size() >= sizeof(address.sun_path))
-    return -1;
-  std::copy(temporary.begin(), temporary.end(), address.sun_path);
-  int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listening < 0)
-    return -1;
-  unlink(temporary.c_str());
-  if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listening, kBacklog) != 0 ||
-      rename(temporary.c_str(), finalPath.c_str()) != 0) {
-    close(listening);
-    unlink(temporary.c_str());
-    return -1;
-  }
-  return listening;
-}
-
 bool StartLocked(Endpoint& endpoint, const std::string& root) {
   if (endpoint.slots.freedPipe[0] < 0 && pipe2(endpoint.slots.freedPipe, O_CLOEXEC | O_NONBLOCK) != 0)
     return false;
@@ -414,7 +406,7 @@ bool StartLocked(Endpoint& endpoint, const std::string& root) {
   if (!EnsurePrivateFolder(&folder))
     return false;
   std::string path = SocketPathOf(folder, static_cast<DWORD>(getpid()));
-  int listening = BindListening(folder, path);
+  int listening = BindListening(folder, path, kBacklog);
   if (listening < 0)
     return false;
   if (pipe2(endpoint.wakePipe, O_CLOEXEC) != 0) {

@@ -32,6 +32,9 @@ enum class WireKind : uint32_t {
   ScreenInfo = 7,  // result: 1 + when the screen was last used (ms), 0 when all windows are hidden, -1 without
   Input = 8,       // message: a WireInput; the answer comes once the input is queued
   Screenshot = 9,  // result: width << 32 | height, then width x height 5-6-5 pixels follow
+  // Whether a window of the process holds the hot key wParam with the
+  // modifiers lParam: result 1 or 0.
+  HotKeyOwner = 10,
 };
 
 // Input requests: wParam is x or the key, lParam y, timeoutMs the length of

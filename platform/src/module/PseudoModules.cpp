@@ -7,7 +7,9 @@
 #include "shell/shell_private.h"
 
 #include <aygshell.h>
+#include <bthutil.h>
 #include <projects.h>
+#include <winsock.h>
 
 #include <cstring>
 #include <mutex>
@@ -17,13 +19,15 @@ namespace platform {
 
 namespace {
 
-enum ModuleIndex { kCoreLibrary, kNoteProject, kShellLibrary, kImageDecoder };
+enum ModuleIndex { kCoreLibrary, kNoteProject, kShellLibrary, kImageDecoder, kSocketLibrary, kBluetoothUtility };
 
 const PseudoModules::Entry kModules[] = {
     {u"coredll.dll", u"\\Windows\\coredll.dll"},
     {u"note_prj.dll", u"\\Windows\\note_prj.dll"},
     {u"aygshell.dll", u"\\Windows\\aygshell.dll"},
     {u"imgdecmp.dll", u"\\Windows\\imgdecmp.dll"},
+    {u"ws2.dll", u"\\Windows\\ws2.dll"},
+    {u"bthutil.dll", u"\\Windows\\bthutil.dll"},
 };
 
 constexpr char16_t kLibraryExtension[] = u".dll";
@@ -46,6 +50,13 @@ const Export kExports[] = {
     {kShellLibrary, "SHLoadImageFile", 0, reinterpret_cast<FARPROC>(&SHLoadImageFile)},
     {kShellLibrary, "SHLoadDIBitmap", 0, reinterpret_cast<FARPROC>(&SHLoadDIBitmap)},
     {kImageDecoder, "DecompressImageIndirect", 0, reinterpret_cast<FARPROC>(&DecompressImageIndirect)},
+    {kSocketLibrary, "WSAStartup", 0, reinterpret_cast<FARPROC>(&WSAStartup)},
+    {kSocketLibrary, "WSACleanup", 0, reinterpret_cast<FARPROC>(&WSACleanup)},
+    {kSocketLibrary, "WSALookupServiceBeginW", 0, reinterpret_cast<FARPROC>(&WSALookupServiceBeginW)},
+    {kSocketLibrary, "WSALookupServiceNextW", 0, reinterpret_cast<FARPROC>(&WSALookupServiceNextW)},
+    {kSocketLibrary, "WSALookupServiceEnd", 0, reinterpret_cast<FARPROC>(&WSALookupServiceEnd)},
+    {kBluetoothUtility, "BthGetMode", 0, reinterpret_cast<FARPROC>(&BthGetMode)},
+    {kBluetoothUtility, "BthSetMode", 0, reinterpret_cast<FARPROC>(&BthSetMode)},
 };
 
 FARPROC FindOwnNamed(int module, const char* name) {

@@ -1,5 +1,5 @@
 // The layer's pseudo-modules: libraries of the device ("coredll.dll",
-// "note_prj.dll", "aygshell.dll", "imgdecmp.dll") whose functions the layer
+// "note_prj.dll", "aygshell.dll", "imgdecmp.dll", "ws2.dll", "bthutil.dll") whose functions the layer
 // itself provides. They are always loaded, never unloaded, and answer
 // GetProcAddressW by name or by ordinal from a constant table read when
 // asked: a process registers nothing while it starts.

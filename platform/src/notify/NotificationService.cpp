@@ -5,12 +5,14 @@
 // kLongestWaitMs. Reports go to standard error (<root>/run/notify.log).
 
 #include "notify/NotificationStore.h"
-#include "notify/ServiceLock.h"
+#include "device/ServiceLock.h"
+#include "device/ServiceStarter.h"
 #include "text/Utf.h"
 
 #include <vocel/device.h>
 #include <vocel/deviceclock.h>
 #include <vocel/devicepower.h>
+#include <vocel/deviceprocess.h>
 #include <vocel/notifyservice.h>
 
 #include <windows.h>
@@ -43,23 +45,13 @@ constexpr long long kLongestWaitMs = 30000;
 // notification call starts it again.
 constexpr long long kIdleEndMs = 10000;
 
-const char kReady = 'R';
-const char kFailed = 'F';
+const char kNotifyLock[] = "notify";
 
 void Report(const char* format, const std::string& detail) {
   std::fprintf(stderr, "vnotifyd[%d]: ", static_cast<int>(getpid()));
   std::fprintf(stderr, format, detail.c_str());
   std::fputc('\n', stderr);
   std::fflush(stderr);
-}
-
-void TellStarter(int* readyFd, char state) {
-  if (*readyFd < 0)
-    return;
-  ssize_t ignored = write(*readyFd, &state, 1);
-  (void)ignored;
-  close(*readyFd);
-  *readyFd = -1;
 }
 
 bool Exists(const std::string& path) {
@@ -111,7 +103,7 @@ class RootWatch {
 
 void Fire(const StoredNotification& notification) {
   if (CurrentPowerState() == PowerState::Suspended) {
-    SetPowerState(PowerState::On);
+    SwitchPower(PowerState::On);
     Report("woke the device for %s", platform::ToUtf8(notification.application));
   }
   std::vector<WCHAR> commandLine(notification.arguments.begin(), notification.arguments.end());
@@ -158,7 +150,7 @@ long long HostMillisecondsUntil(long long start) {
 class Service {
  public:
   explicit Service(int readyFd) : m_readyFd(readyFd) {}
-  ~Service() { TellStarter(&m_readyFd, kFailed); }
+  ~Service() { TellStarter(&m_readyFd, false); }
 
   int Run();
 
@@ -171,7 +163,7 @@ class Service {
 
   int m_readyFd;
   NotificationStore& m_store = NotificationStore::Instance();
-  platform::ServiceLock m_lock;
+  platform::ServiceLock m_lock{kNotifyLock};
   RootWatch m_watch;
   std::string m_root = Root();
 };
@@ -179,12 +171,12 @@ class Service {
 bool Service::Start() {
   signal(SIGPIPE, SIG_IGN);
   if (!m_lock.TryAcquire()) {
-    TellStarter(&m_readyFd, kReady);  // another service serves this root
+    TellStarter(&m_readyFd, true);  // another service serves this root
     return false;
   }
   m_store.OpenExistingOnly();
   if (!Exists(NotificationStorePath())) {
-    TellStarter(&m_readyFd, kReady);  // nothing was ever stored
+    TellStarter(&m_readyFd, true);  // nothing was ever stored
     return false;
   }
   DWORD error = m_store.Prepare();
@@ -192,7 +184,7 @@ bool Service::Start() {
     Report("cannot open the store of %s", m_root + " (error " + std::to_string(error) + ")");
     return false;
   }
-  TellStarter(&m_readyFd, kReady);
+  TellStarter(&m_readyFd, true);
   return true;
 }
 
@@ -240,6 +232,18 @@ int Service::Run() {
 }
 
 }  // namespace
+
+std::string NotificationStorePath() {
+  return Root() + "/notify.db";
+}
+
+bool NotificationServiceRunning() {
+  return platform::ServiceLock::IsHeld(kNotifyLock);
+}
+
+bool StartNotificationService() {
+  return platform::StartDeviceProgram("vnotifyd", kNotifyLock);
+}
 
 int RunNotificationService(int readyFd) {
   Service service(readyFd);

@@ -2,6 +2,7 @@
 // the device tool and tests inject stylus and key events here, and
 // keybd_event does the same from inside.
 
+#include <vocel/devicepower.h>
 #include <vocel/input.h>
 
 #include "user/Input.h"
@@ -171,6 +172,9 @@ bool InjectKey(UINT key, bool down) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  // The power key switches the device off, and reaches the programs too.
+  if (key == VK_OFF && down)
+    device::SwitchPower(device::PowerState::Suspended);
   UINT messageKey;
   BYTE stateKey;
   SplitModifier(key, &messageKey, &stateKey);

@@ -90,6 +90,31 @@ bool ReadPlacement(HWND window, Placement* placement) {
   return true;
 }
 
+bool IsOwnedByLocked(HWND window, HWND owner) {
+  int depth = 0;
+  for (Window* each = FindLocked(window); each && each->owner && depth < 64; each = FindLocked(each->owner), ++depth) {
+    if (each->owner == owner)
+      return true;
+  }
+  return false;
+}
+
+// Owned windows are always above their owner: when the owner moves, those
+// it went above come back in front of it, keeping their own order.
+void KeepOwnedAboveLocked(std::vector<HWND>* topLevel, HWND owner) {
+  auto at = std::find(topLevel->begin(), topLevel->end(), owner);
+  std::vector<HWND> below;
+  for (auto each = at; each != topLevel->end(); ++each) {
+    if (IsOwnedByLocked(*each, owner))
+      below.push_back(*each);
+  }
+  if (below.empty())
+    return;
+  for (HWND each : below)
+    topLevel->erase(std::remove(topLevel->begin(), topLevel->end(), each), topLevel->end());
+  topLevel->insert(std::find(topLevel->begin(), topLevel->end(), owner), below.begin(), below.end());
+}
+
 // Returns whether the window's place among its siblings changed.
 bool MoveInZOrderLocked(Window& window, HWND insertAfter) {
   std::vector<HWND>* siblings = &State().topLevel;
@@ -112,6 +137,8 @@ bool MoveInZOrderLocked(Window& window, HWND insertAfter) {
     siblings->insert(after + 1, window.handle);
   else
     siblings->insert(siblings->begin(), window.handle);
+  if (!window.parent)
+    KeepOwnedAboveLocked(siblings, window.handle);
   return *siblings != before;
 }
 

@@ -1,5 +1,4 @@
-// "vdevice notify list | start | clear <handle>", "vdevice power [on|suspend]"
-// and "vdevice led".
+// "vdevice notify list | start | clear <handle>" and "vdevice led".
 
 #include "NotifyCommand.h"
 
@@ -8,7 +7,6 @@
 #include "text/Utf.h"
 
 #include <vocel/deviceled.h>
-#include <vocel/devicepower.h>
 #include <vocel/notifyservice.h>
 
 #include <notify.h>
@@ -85,20 +83,6 @@ int RunNotifyCommand(int argc, char** argv) {
   if (command == "clear" && argc == 2)
     return Clear(argv[1]);
   return kUsage;
-}
-
-int RunPowerCommand(int argc, char** argv) {
-  if (argc == 0) {
-    std::printf("%s\n", device::CurrentPowerState() == device::PowerState::Suspended ? "suspended" : "on");
-    return kDone;
-  }
-  const std::string state = argv[0];
-  if (argc != 1 || (state != "on" && state != "suspend"))
-    return kUsage;
-  if (device::SetPowerState(state == "on" ? device::PowerState::On : device::PowerState::Suspended))
-    return kDone;
-  std::fprintf(stderr, "vdevice power: cannot write the power state\n");
-  return kFailed;
 }
 
 int RunLedCommand(int argc, char**) {

@@ -2,6 +2,7 @@
 
 #include "Stage.h"
 
+#include <vocel/bluetooth.h>
 #include <vocel/device.h>
 #include <windows.h>
 
@@ -24,19 +25,33 @@ const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
 // device processes go beside the programs so that the staged folder runs on
 // its own.
 const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
-                                     "libvocelplatform.so", "vnotifyd"};
+                                     "libvocelplatform.so", "vnotifyd", "vservices", "vshell", "vbluetooth"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
+// Codec plug-ins from outside the system that a device comes with: the PCM
+// WAV plug-in (a "wav" decoder and the "WAV encoder" the default presets
+// name), built beside the deliverables in outside/.
+const char kOutsideFolder[] = "outside";
+const char kWavPlugin[] = "wavplugin.dll";
 
-// Written by the device's installer for the program.
-const char16_t kInstallKey[] = u"SOFTWARE\\Apps\\Tarvo Vocello";
-// The encoder plug-in's registration under the codec registry's key, in
-// the form the codec registry reads: library path, component name,
-// extensions, icon id and component type (4 = encoder).
-const char16_t kFormatsKey[] = u"\\Software\\Tarvo\\Formats\\OGG encoder";
-const char16_t kEncoderName[] = u"OGG encoder";
-const char16_t kEncoderExtensions[] = u"ogg";
-constexpr DWORD kEncoderIcon = 0;
+// Plug-in registrations under the codec registry's key, in the form the
+// codec registry reads: library path, component name, extensions, icon id
+// and component type.
+const char16_t kFormatsKey[] = u"\\Software\\Tarvo\\Formats\\";
+constexpr DWORD kDecoderType = 2;
 constexpr DWORD kEncoderType = 4;
+struct Component {
+  const char16_t* name;  // also the registration's subkey
+  const char16_t* extensions;
+  DWORD type;
+};
+const Component kOggComponents[] = {{u"OGG encoder", u"ogg", kEncoderType}};
+const Component kWavComponents[] = {{u"wav", u"wav", kDecoderType}, {u"WAV encoder", u"wav", kEncoderType}};
+
+// What the installer writes: where the program lives (the call service
+// reads it), and on a fresh install the flag that makes the program's first
+// start write its version and default key assignments.
+const char16_t kInstallKey[] = u"SOFTWARE\\Apps\\Tarvo Vocello";
+const char16_t kApplicationKey[] = u"\\Software\\Tarvo\\Vocel";
 
 bool Exists(const std::string& path, bool* isFolder = nullptr) {
   struct stat info;
@@ -135,35 +150,56 @@ LONG SetDword(HKEY key, const char16_t* name, DWORD value) {
   return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-bool RegisterEncoderPlugin() {
+LONG RegisterComponent(const std::u16string& library, const Component& component) {
   HKEY key;
-  LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kFormatsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  if (error == ERROR_SUCCESS) {
-    const std::u16string library = std::u16string(kProgramFolderDevicePath) + u"\\Sonarix.dll";
-    for (LONG result : {SetString(key, u"Dll", library), SetString(key, u"Name", kEncoderName),
-                        SetString(key, u"Ext", kEncoderExtensions), SetDword(key, u"Icon", kEncoderIcon),
-                        SetDword(key, u"Codec", kEncoderType), RegFlushKey(key)}) {
-      if (error == ERROR_SUCCESS)
-        error = result;
-    }
-    RegCloseKey(key);
+  const std::u16string path = std::u16string(kFormatsKey) + component.name;
+  LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (error != ERROR_SUCCESS)
+    return error;
+  for (LONG result : {SetString(key, u"Dll", library), SetString(key, u"Name", component.name),
+                      SetString(key, u"Ext", component.extensions), SetDword(key, u"Icon", 0),
+                      SetDword(key, u"Codec", component.type), RegFlushKey(key)}) {
+    if (error == ERROR_SUCCESS)
+      error = result;
+  }
+  RegCloseKey(key);
+  return error;
+}
+
+template <size_t N>
+bool RegisterPlugin(const char* fileName, const Component (&components)[N]) {
+  const std::u16string library = std::u16string(kProgramFolderDevicePath) + u"\\" +
+                                 std::u16string(fileName, fileName + std::strlen(fileName));
+  LONG error = ERROR_SUCCESS;
+  for (const Component& component : components) {
+    if (error == ERROR_SUCCESS)
+      error = RegisterComponent(library, component);
   }
   if (error != ERROR_SUCCESS)
-    std::fprintf(stderr, "vdevice stage: cannot register the encoder plug-in: error %ld\n", static_cast<long>(error));
+    std::fprintf(stderr, "vdevice stage: cannot register the plug-in %s: error %ld\n", fileName,
+                 static_cast<long>(error));
   return error == ERROR_SUCCESS;
 }
 
-// The installation key the device's installer writes: the call-watching
-// service finds the program through it.
-bool RegisterInstallation() {
+// The installation key the device's installer writes (the call-watching
+// service finds the program through it) and the first-start flag.
+bool WriteInstallation() {
   HKEY key;
   LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (error == ERROR_SUCCESS) {
     error = SetString(key, u"InstallDir", kProgramFolderDevicePath);
     RegCloseKey(key);
   }
+  // A program that never started has written no version yet.
+  if (error == ERROR_SUCCESS)
+    error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApplicationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (error == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, u"Version", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      error = SetDword(key, u"FirstTime", 1);
+    RegCloseKey(key);
+  }
   if (error != ERROR_SUCCESS)
-    std::fprintf(stderr, "vdevice stage: cannot register the installation: error %ld\n", static_cast<long>(error));
+    std::fprintf(stderr, "vdevice stage: cannot write the installation: error %ld\n", static_cast<long>(error));
   return error == ERROR_SUCCESS;
 }
 
@@ -191,6 +227,10 @@ int StageDeliverables(const std::string& binFolder) {
     encoderStaged = encoderStaged || (copied && std::strcmp(name, "Sonarix.dll") == 0);
     programStaged = programStaged || (copied && std::strcmp(name, "Vocel.exe") == 0);
   }
+  const std::string wavPlugin = binFolder + "/" + kOutsideFolder + "/" + kWavPlugin;
+  if (Exists(wavPlugin))
+    staged = CopyFile(wavPlugin, programFolder + "/" + kWavPlugin) && RegisterPlugin(kWavPlugin, kWavComponents) &&
+             staged;
   for (const char* name : kDataFolders) {
     bool isFolder = false;
     const std::string from = binFolder + "/" + name;
@@ -198,8 +238,11 @@ int StageDeliverables(const std::string& binFolder) {
       staged = CopyFolder(from, programFolder + "/" + name) && staged;
   }
   if (encoderStaged)
-    staged = RegisterEncoderPlugin() && staged;
+    staged = RegisterPlugin("Sonarix.dll", kOggComponents) && staged;
   if (programStaged)
-    staged = RegisterInstallation() && staged;
+    staged = WriteInstallation() && staged;
+  // The device comes with its Bluetooth stack.
+  if (programStaged)
+    staged = device::SetBluetoothStack(true) && staged;
   return staged ? 0 : 1;
 }

@@ -16,7 +16,10 @@
 //                                     duration: <n>[s|m|h|d])
 //   vdevice notify list | start | clear <handle>
 //                                     the notification store and service
-//   vdevice power [on | suspend]      the device's power state
+//   vdevice power [on | off | state]  the device's power state ("suspend" is "off")
+//   vdevice boot                      boots the device: services, shell, start-up folder
+//   vdevice button N [hold MS]        presses application button N (1-15) or a key
+//   vdevice services                  the running services: name, device name, library
 //   vdevice call [in NUMBER | out NUMBER | withheld] [--data]
 //   vdevice call answer | hangup | show
 //                                     the network calls the device (in, withheld), the
@@ -25,6 +28,13 @@
 //                                     the device's line devices
 //   vdevice contact add "First;Middle;Last" [NUMBER...] | list
 //                                     the device's contacts
+//   vdevice bt stack [on | off]       the Bluetooth stack ("\\Windows\\ws2.dll")
+//   vdevice bt radio [on | off]       the Bluetooth radio
+//   vdevice bt peer add NAME ADDRESS [BEHAVIOUR] | peer remove NAME | peers
+//                                     the devices that discovery finds (BEHAVIOUR:
+//                                     accept, split, long, small, refuse, refuse-put,
+//                                     silent, garbage, hangup)
+//   vdevice bt received NAME          the files peer NAME received, with their sizes
 //   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
 //   vdevice [--pid N] hold X Y MS     the stylus stays down MS milliseconds
@@ -38,7 +48,9 @@
 // commands go to the program of this device whose screen was used last (or
 // to process N); key names are listed in the README.
 
+#include "BluetoothCommand.h"
 #include "CardCommand.h"
+#include "DeviceCommand.h"
 #include "ClockCommand.h"
 #include "NotifyCommand.h"
 #include "PhoneCommand.h"
@@ -66,11 +78,14 @@ int Usage() {
                "       vdevice clock [set <YYYY-MM-DD HH:MM[:SS]> | advance <n>[s|m|h|d] | factor <x> |\n"
                "                      zone host|<+-HH:MM> | reset]\n"
                "       vdevice notify list | start | clear <handle>\n"
-               "       vdevice power [on | suspend]\n"
+               "       vdevice power [on | off | state] | boot | services\n"
+               "       vdevice button N|NAME [hold MS]\n"
                "       vdevice call in <NUMBER> [--data] | out <NUMBER> [--data] | withheld [--data] |\n"
                "                    answer | hangup | show\n"
                "       vdevice phone [lines voice|receive... | lines none]\n"
                "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
+               "       vdevice bt stack [on|off] | radio [on|off] | peers | received <NAME> |\n"
+               "                  peer add <NAME> <ADDRESS> [BEHAVIOUR] | peer remove <NAME>\n"
                "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
@@ -122,12 +137,20 @@ int main(int argc, char** argv) {
     result = RunNotifyCommand(argc - 2, argv + 2);
   else if (command == "power")
     result = RunPowerCommand(argc - 2, argv + 2);
+  else if (command == "boot")
+    result = RunBootCommand(argc - 2, argv + 2);
+  else if (command == "button" && argc >= 3)
+    result = RunButtonCommand(argc - 2, argv + 2);
+  else if (command == "services")
+    result = RunServicesCommand(argc - 2, argv + 2);
   else if (command == "call")
     result = RunCallCommand(argc - 2, argv + 2);
   else if (command == "phone")
     result = RunPhoneCommand(argc - 2, argv + 2);
   else if (command == "contact" && argc >= 3)
     result = RunContactCommand(argc - 2, argv + 2);
+  else if (command == "bt" && argc >= 3)
+    result = RunBluetoothCommand(argc - 2, argv + 2);
   else if (command == "led")
     result = RunLedCommand(argc - 2, argv + 2);
   return result == 2 ? Usage() : result;

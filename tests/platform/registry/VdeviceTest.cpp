@@ -86,6 +86,49 @@ TEST_F(Vdevice, StageCopiesTheDeliverablesAndRegistersTheEncoderOnce) {
   RegCloseKey(formats);
 }
 
+TEST_F(Vdevice, StageInstallsTheProgramAsItsInstallerWouldWithTheOutsideWavPlugIn) {
+  ASSERT_EQ(mkdir((m_bin + "/outside").c_str(), 0755), 0);
+  ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/outside/wavplugin.dll", "wav plug-in"));
+  ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Vocel.exe", "program"));
+  ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\wavplugin.dll")),
+            "wav plug-in");
+
+  struct Expected {
+    const char16_t* key;
+    const char16_t* ext;
+    DWORD codec;
+  };
+  for (const Expected& expected : {Expected{u"\\Software\\Tarvo\\Formats\\wav", u"wav", 2},
+                                   Expected{u"\\Software\\Tarvo\\Formats\\WAV encoder", u"wav", 4}}) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, expected.key, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(key, u"Dll"), u"\\Program Files\\Vocel\\wavplugin.dll");
+    EXPECT_EQ(ReadText(key, u"Ext"), expected.ext);
+    EXPECT_EQ(ReadDword(key, u"Codec"), expected.codec);
+    RegCloseKey(key);
+  }
+
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Tarvo Vocello", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(key, u"InstallDir"), u"\\Program Files\\Vocel");
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Tarvo\\Vocel", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(ReadDword(key, u"FirstTime"), 1u) << "a fresh install";
+
+  // The program ran (it wrote its version and cleared the flag): a new
+  // staging is an update, not a first start.
+  const DWORD version = 401;
+  const DWORD cleared = 0;
+  RegSetValueExW(key, u"Version", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version), sizeof version);
+  RegSetValueExW(key, u"FirstTime", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&cleared), sizeof cleared);
+  RegCloseKey(key);
+  ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Tarvo\\Vocel", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(ReadDword(key, u"FirstTime"), 0u);
+  RegCloseKey(key);
+}
+
 TEST_F(Vdevice, StageWithoutThePlugInRegistersNothing) {
   ASSERT_EQ(unlink((m_bin + "/Sonarix.dll").c_str()), 0);
   ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);

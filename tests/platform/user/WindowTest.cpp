@@ -324,6 +324,24 @@ TEST_F(WindowTest, ForegroundWithTheLowBitPicksTheTopmostOwnedWindow) {
   EXPECT_EQ(GetForegroundWindow(), main);
 }
 
+// A soft-key bar or a dialog stays in front of the window that owns it when
+// that window comes to the top.
+TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {
+  HWND main = MakeWindow(WS_VISIBLE);
+  HWND bar = MakeWindow(WS_POPUP | WS_VISIBLE, main);
+  HWND barMenu = MakeWindow(WS_POPUP | WS_VISIBLE, bar);
+  HWND other = MakeWindow(WS_VISIBLE);
+  ASSERT_EQ(GetWindow(main, GW_HWNDFIRST), other);
+  EXPECT_TRUE(SetForegroundWindow(main));
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), barMenu) << "owned windows keep their order";
+  EXPECT_EQ(GetWindow(barMenu, GW_HWNDNEXT), bar);
+  EXPECT_EQ(GetWindow(bar, GW_HWNDNEXT), main);
+  EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), other);
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), other) << "another window may go above them all";
+  EXPECT_EQ(GetWindow(main, GW_HWNDPREV), bar);
+}
+
 TEST_F(WindowTest, CaptureChangesAreReported) {
   HWND first = MakeWindow();
   HWND second = MakeWindow();

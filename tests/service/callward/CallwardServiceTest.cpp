@@ -3,6 +3,7 @@
 // records its command lines) with the call options, naming the caller from
 // the contacts.
 
+#include "ProgramStarts.h"
 #include "platform/module/StagedHelper.h"
 #include "service/callward/CallWatcher.h"
 #include "support/DeviceTool.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Far longer than a start takes on any machine; the test fails, not hangs.
-constexpr DWORD kStartsWithinMs = 20000;
 const char kProgramFolder[] = "\\Program Files\\Vocel";
 const std::u16string kCallStart = u"-callstart";
 const std::u16string kCallStop = u"-callstop";
@@ -98,24 +97,11 @@ class CallwardService : public ::testing::Test {
     m_initialised = false;
   }
 
-  // The command lines the program was started with, once there are count
-  // of them (fewer when they did not come in time).
   std::vector<std::u16string> WaitForStarts(size_t count) {
-    for (;;) {
-      std::vector<std::u16string> starts = Starts();
-      if (starts.size() >= count || WaitForSingleObject(m_started, kStartsWithinMs) == WAIT_TIMEOUT)
-        return starts;
-    }
+    return service_tests::WaitForProgramStarts(m_started, count);
   }
 
-  static std::vector<std::u16string> Starts() {
-    std::string bytes = testing_support::ReadHostFile(testing_support::HostPath("\\starts.txt"));
-    std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t));
-    std::vector<std::u16string> lines;
-    for (size_t start = 0, end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
+  static std::vector<std::u16string> Starts() { return service_tests::ProgramStarts(); }
 
   HMODULE m_library = nullptr;
   InitFunction m_init = nullptr;

@@ -1,6 +1,6 @@
-// The notification service's lock file.
+// The lock files of the device's own processes.
 
-#include "notify/ServiceLock.h"
+#include "device/ServiceLock.h"
 
 #include <vocel/device.h>
 
@@ -14,10 +14,10 @@ namespace platform {
 
 namespace {
 
-int OpenLockFile() {
+int OpenLockFile(const char* name) {
   const std::string run = device::RunFolder();
   mkdir(run.c_str(), 0755);
-  return open((run + "/notify.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  return open((run + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
 
 struct flock WholeFile(short type) {
@@ -32,7 +32,7 @@ struct flock WholeFile(short type) {
 bool ServiceLock::TryAcquire() {
   if (m_fd >= 0)
     return true;
-  int fd = OpenLockFile();
+  int fd = OpenLockFile(m_name);
   if (fd < 0)
     return false;
   struct flock range = WholeFile(F_WRLCK);
@@ -50,8 +50,8 @@ void ServiceLock::Release() {
   m_fd = -1;
 }
 
-bool ServiceLock::IsHeld() {
-  int fd = OpenLockFile();
+bool ServiceLock::IsHeld(const char* name) {
+  int fd = OpenLockFile(name);
   if (fd < 0)
     return false;
   struct flock range = WholeFile(F_WRLCK);

@@ -1,0 +1,239 @@
+// OBEX sending: the device step, the per-file send and the end.
+
+#include "filemanager/ObexTransfer.h"
+
+#include "filemanager/CommandState.h"
+#include "filemanager/FileOp.h"
+#include "filemanager/ObexConnection.h"
+#include "filemanager/ProgressMsg.h"
+#include "filemanager/SendDialog.h"
+#include "foundation/GeneralHelpers.h"
+#include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+
+#include <bthutil.h>
+
+namespace {
+
+constexpr WCHAR kSocketsLibraryPath[] = u"\\Windows\\ws2.dll";
+constexpr WCHAR kSocketsLibrary[] = u"ws2.dll";
+constexpr WCHAR kRadioLibrary[] = u"BthUtil.dll";
+constexpr DWORD kObexBodyBytes = 1024;
+
+int bluetoothSockets = -1;  // -1 not asked yet
+
+SocketFunctions socketFunctions = {&WSAStartup, &WSACleanup, nullptr, nullptr, nullptr};
+HMODULE socketsLibrary = nullptr;
+
+// The radio through BthUtil.dll, loaded while needed.
+struct Radio {
+  HMODULE library = nullptr;
+  int (*getMode)(DWORD*) = nullptr;
+  int (*setMode)(DWORD) = nullptr;
+  BOOL modeKept = FALSE;
+  DWORD keptMode = 0;
+} radio;
+
+LastBluetoothDevice lastDevice = {u"", 0};
+
+template <typename Function>
+void Find(HMODULE library, const WCHAR* name, Function* function) {
+  *function = reinterpret_cast<Function>(GetProcAddressW(library, name));
+}
+
+void BindSocketFunctions() {
+  if (socketsLibrary)
+    return;
+  HMODULE library = LoadLibraryW(kSocketsLibrary);
+  if (!library)
+    return;
+  SocketFunctions found = {};
+  Find(library, u"WSAStartup", &found.startup);
+  Find(library, u"WSACleanup", &found.cleanup);
+  if (!found.startup || !found.cleanup) {
+    FreeLibrary(library);
+    return;
+  }
+  Find(library, u"WSALookupServiceBeginW", &found.lookupBegin);
+  Find(library, u"WSALookupServiceNextW", &found.lookupNext);
+  Find(library, u"WSALookupServiceEnd", &found.lookupEnd);
+  socketFunctions = found;
+  socketsLibrary = library;
+}
+
+void UnbindSocketFunctions() {
+  socketFunctions = {&WSAStartup, &WSACleanup, nullptr, nullptr, nullptr};
+  if (socketsLibrary)
+    FreeLibrary(socketsLibrary);
+  socketsLibrary = nullptr;
+}
+
+void ReleaseRadioLibrary() {
+  if (radio.library)
+    FreeLibrary(radio.library);
+  radio = Radio();
+}
+
+// Switches the radio on for the transfer; TRUE when it is on or nothing can
+// be done about it (no stack, no radio library).
+BOOL SwitchRadioOn() {
+  if (!BluetoothSocketsAvailable())
+    return TRUE;
+  if (!radio.library) {
+    radio.library = LoadLibraryW(kRadioLibrary);
+    if (radio.library) {
+      Find(radio.library, u"BthGetMode", &radio.getMode);
+      Find(radio.library, u"BthSetMode", &radio.setMode);
+    }
+  }
+  if (!radio.getMode || !radio.setMode)
+    return TRUE;
+  DWORD mode = 0;
+  if (radio.getMode(&mode) != 0)
+    return FALSE;
+  radio.modeKept = TRUE;
+  radio.keptMode = mode;
+  if (mode != BTH_POWER_OFF)
+    return TRUE;
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  BOOL on = radio.setMode(BTH_CONNECTABLE) == 0;
+  SetCursor(previous);
+  return on;
+}
+
+void RestoreRadio() {
+  if (radio.modeKept && radio.keptMode == BTH_POWER_OFF && radio.setMode)
+    radio.setMode(BTH_POWER_OFF);
+  ReleaseRadioLibrary();
+}
+
+// The boxes of a transfer belong to the progress window while there is one.
+HWND BoxOwner(const CommandState& state) {
+  return state.progressWindow ? state.progressWindow : state.owner;
+}
+
+void ReportCannotConnect(const CommandState& state) {
+  ShowMessageBox(BoxOwner(state), MB_OK | MB_ICONSTOP, IDS_CAPTION_ERROR, IDS_OBEX_CANNOT_CONNECT);
+}
+
+ObexConnection* ConnectionOf(const CommandState& state) {
+  return static_cast<ObexConnection*>(state.obexConnection);
+}
+
+}  // namespace
+
+const SocketFunctions& BoundSocketFunctions() {
+  return socketFunctions;
+}
+
+BOOL BluetoothSocketsAvailable() {
+  if (bluetoothSockets < 0)
+    bluetoothSockets = GetFileAttributesW(kSocketsLibraryPath) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+  return bluetoothSockets;
+}
+
+void ForgetBluetoothSocketsAvailable() {
+  bluetoothSockets = -1;
+  lastDevice = {u"", 0};
+}
+
+LastBluetoothDevice& TheLastBluetoothDevice() {
+  return lastDevice;
+}
+
+int ObexPrepare(CommandState& state, HWND owner, WCHAR* deviceName, BOOL bluetooth) {
+  if (bluetooth && !SwitchRadioOn()) {
+    WCHAR text[kSharedTextBufferChars];
+    LoadResString(IDS_BLUETOOTH_ACTIVATION_FAILED, text, kSharedTextBufferChars);
+    if (MessageBoxW(owner, text, u"", MB_YESNO | MB_ICONSTOP) == IDYES) {
+      bluetoothSockets = 0;
+      RestoreRadio();
+      return 0;
+    }
+  }
+  BindSocketFunctions();
+  WSADATA data;
+  ObexConnection* connection = nullptr;
+  if (socketFunctions.startup(MAKEWORD(2, 2), &data) == 0) {
+    if (ChooseObexDevice(bluetooth, &connection, owner, deviceName) && connection) {
+      state.obexConnection = connection;
+      HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      BOOL open = connection->Open();
+      SetCursor(previous);
+      if (open)
+        return 1;
+      ReportCannotConnect(state);
+      return 0;  // the connection goes at the operation's end
+    }
+    socketFunctions.cleanup();
+  }
+  RestoreRadio();
+  UnbindSocketFunctions();
+  return 0;
+}
+
+void ObexClose(CommandState& state) {
+  ObexConnection* connection = ConnectionOf(state);
+  if (!connection)
+    return;
+  delete connection;
+  state.obexConnection = nullptr;
+  socketFunctions.cleanup();
+  UnbindSocketFunctions();
+  RestoreRadio();
+}
+
+int ObexSendFile(FileOp& operation, const WCHAR* path) {
+  CommandState& state = operation.State();
+  ObexConnection* connection = ConnectionOf(state);
+  if (!connection || !connection->IsOpen() || !state.copyBuffer)
+    return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return 0;
+  DWORD size = GetFileSize(file, nullptr);
+  if (size == 0 || size == INVALID_FILE_SIZE)
+    size = GetFileSizeByName(path);
+  if (!connection->SendName(path)) {
+    ReportCannotConnect(state);
+  } else {
+    DWORD chunk = state.copyBufferSize < kObexBodyBytes ? state.copyBufferSize : kObexBodyBytes;
+    if (chunk > connection->BodyLimit())
+      chunk = connection->BodyLimit();
+    BOOL fileBar = state.twoBars && size > chunk;
+    if (state.progressWindow) {
+      operation.SendProgress(kProgressSetFileRange, fileBar ? 0 : kFileBarFull, fileBar ? size : kFileBarFull);
+      operation.SendProgress(kProgressRestartSpeed, 0, 0);
+    }
+    DWORD sent = 0;
+    BOOL failed = FALSE;
+    // An empty file still ends its object with an empty end-of-body packet.
+    for (BOOL first = TRUE; !state.cancelled; first = FALSE) {
+      DWORD read = 0;
+      if (!ReadFile(file, state.copyBuffer, chunk, &read, nullptr) || (!read && !(first && size == 0)))
+        break;
+      BOOL last = sent + read >= size;
+      if (!connection->SendBody(state.copyBuffer, read, last)) {
+        failed = TRUE;
+        break;
+      }
+      sent += read;
+      operation.StepTotal(read, 1);
+      if (fileBar && !state.cancelled && operation.SendProgress(kProgressStepFile, read, 1))
+        state.cancelled = 1;
+      operation.SendProgress(kProgressAddBytes, read, 0);
+      if (last) {
+        CloseHandle(file);
+        return state.cancelled ? 0 : 1;
+      }
+    }
+    if (!failed && state.cancelled) {
+      CloseHandle(file);
+      return 0;
+    }
+    ShowMessageBox(BoxOwner(state), MB_OK | MB_ICONSTOP, IDS_CAPTION_ERROR, IDS_OBEX_SEND_FAILED, path);
+  }
+  state.cancelled = 1;
+  CloseHandle(file);
+  return 0;
+}

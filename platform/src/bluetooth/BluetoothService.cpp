@@ -1,0 +1,332 @@
+// vbluetooth's body: the device's radio, its peers and their receivers. The
+// main thread serves requests and accepts connections; each connection to a
+// peer is served by a thread of its own (ObexReceiver), which keeps only its
+// own copies of what it needs. Reports go to standard error
+// (<run>/bluetooth.log).
+
+#include "bluetooth/BluetoothWire.h"
+#include "bluetooth/ObexReceiver.h"
+#include "device/ServiceLock.h"
+#include "ipc/RunFiles.h"
+#include "ipc/SocketIo.h"
+
+#include <vocel/bluetooth.h>
+#include <vocel/device.h>
+#include <vocel/deviceprocess.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::bluetooth {
+
+namespace {
+
+using device::BluetoothPeer;
+
+// How often the process looks whether its root is still there.
+constexpr int kWatchMs = 500;
+constexpr int kBacklog = 8;
+
+void Report(const std::string& text) {
+  std::fprintf(stderr, "vbluetooth[%d]: %s\n", static_cast<int>(getpid()), text.c_str());
+  std::fflush(stderr);
+}
+
+bool Exists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
+// A name a peer may have: printable, no tab, within the limit.
+bool IsPeerName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameBytes)
+    return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+struct Listener {
+  BluetoothPeer peer;
+  int socket = -1;
+};
+
+class BluetoothService {
+ public:
+  explicit BluetoothService(int readyFd) : m_readyFd(readyFd) {}
+  ~BluetoothService();
+  int Run();
+
+ private:
+  bool Start();
+  void LoadState();
+  bool SaveState() const;
+  void Serve(int connection);
+  std::string Answer(const std::string& request);
+  std::string AddPeer(const std::string& arguments);
+  std::string RemovePeer(const std::string& name);
+  std::string ListPeers() const;
+  std::string SetRadio(bool on);
+  // Listens for each peer while the radio is on; closes them all otherwise.
+  void UpdateListeners();
+  void OpenListener(Listener* listener);
+  void CloseListener(Listener* listener);
+  void Accept(const Listener& listener);
+
+  int m_readyFd;
+  ServiceLock m_lock{kBluetoothLock};
+  std::string m_root = device::Root();
+  std::string m_stateFolder = m_root + "/" + kStateFolder;
+  std::string m_socketFolder;
+  std::string m_controlPath;
+  int m_control = -1;
+  bool m_radioOn = false;
+  std::vector<Listener> m_peers;
+};
+
+BluetoothService::~BluetoothService() {
+  device::TellStarter(&m_readyFd, false);
+  for (Listener& listener : m_peers)
+    CloseListener(&listener);
+}
+
+bool BluetoothService::Start() {
+  signal(SIGPIPE, SIG_IGN);
+  device::RunWithoutScreen();
+  if (!m_lock.TryAcquire()) {
+    device::TellStarter(&m_readyFd, true);  // another process serves this root
+    return false;
+  }
+  if (!ipc::EnsureRunSubfolder(kRunSubfolder, &m_socketFolder)) {
+    Report("cannot make the socket folder of " + m_root);
+    return false;
+  }
+  mkdir(m_stateFolder.c_str(), 0755);
+  LoadState();
+  m_controlPath = m_socketFolder + "/" + kControlSocket;
+  m_control = ipc::BindListening(m_socketFolder, m_controlPath, kBacklog);
+  if (m_control < 0) {
+    Report("cannot listen at " + m_controlPath);
+    return false;
+  }
+  UpdateListeners();
+  device::TellStarter(&m_readyFd, true);
+  return true;
+}
+
+void BluetoothService::LoadState() {
+  std::ifstream radio(m_stateFolder + "/" + kRadioFile);
+  std::string word;
+  m_radioOn = radio >> word && word == "on";
+  std::ifstream peers(m_stateFolder + "/" + kPeersFile);
+  std::string line;
+  while (std::getline(peers, line) && m_peers.size() < kMaxPeers) {
+    std::istringstream fields(line);
+    std::string address;
+    std::string behaviour;
+    Listener listener;
+    if (std::getline(fields, address, '\t') && std::getline(fields, behaviour, '\t') &&
+        std::getline(fields, listener.peer.name) && IsPeerName(listener.peer.name) &&
+        device::ParseBluetoothAddress(address, &listener.peer.address) &&
+        device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour))
+      m_peers.push_back(listener);
+  }
+}
+
+// Written under a temporary name and renamed, so a reader never sees half.
+bool BluetoothService::SaveState() const {
+  const std::string radioPath = m_stateFolder + "/" + kRadioFile;
+  const std::string peersPath = m_stateFolder + "/" + kPeersFile;
+  {
+    std::ofstream radio(radioPath + ".new", std::ios::trunc);
+    radio << (m_radioOn ? "on" : "off") << '\n';
+    std::ofstream peers(peersPath + ".new", std::ios::trunc);
+    for (const Listener& listener : m_peers)
+      peers << device::BluetoothAddressText(listener.peer.address) << '\t'
+            << device::PeerBehaviourName(listener.peer.behaviour) << '\t' << listener.peer.name << '\n';
+    if (!radio.flush() || !peers.flush())
+      return false;
+  }
+  return rename((radioPath + ".new").c_str(), radioPath.c_str()) == 0 &&
+         rename((peersPath + ".new").c_str(), peersPath.c_str()) == 0;
+}
+
+int BluetoothService::Run() {
+  if (!Start())
+    return m_readyFd < 0 ? 0 : 1;
+  for (;;) {
+    // A root that is gone ends the process at once, touching nothing.
+    if (!Exists(m_root))
+      _exit(0);
+    std::vector<pollfd> watched = {{m_control, POLLIN, 0}};
+    for (const Listener& listener : m_peers) {
+      if (listener.socket >= 0)
+        watched.push_back({listener.socket, POLLIN, 0});
+    }
+    if (poll(watched.data(), watched.size(), kWatchMs) <= 0)
+      continue;
+    if (watched[0].revents & POLLIN) {
+      int connection = accept4(m_control, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0)
+        Serve(connection);
+    }
+    for (size_t i = 1; i < watched.size(); ++i) {
+      if (!(watched[i].revents & POLLIN))
+        continue;
+      for (const Listener& listener : m_peers) {
+        if (listener.socket == watched[i].fd)
+          Accept(listener);
+      }
+    }
+  }
+}
+
+void BluetoothService::Accept(const Listener& listener) {
+  int connection = accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection < 0)
+    return;
+  if (!ipc::PeerIsSameUser(connection)) {
+    close(connection);
+    return;
+  }
+  std::string folder = device::BluetoothReceivedFolder(listener.peer.address);
+  mkdir((m_stateFolder + "/" + kReceivedFolder).c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  const device::PeerBehaviour behaviour = listener.peer.behaviour;
+  std::thread([connection, folder, behaviour]() { ObexReceiver(connection, folder, behaviour).Run(); }).detach();
+}
+
+void BluetoothService::Serve(int connection) {
+  std::string request;
+  const uint64_t deadline = ipc::MonotonicMs() + kRequestMs;
+  bool whole = ipc::PeerIsSameUser(connection);
+  while (whole && request.size() < kMaxRequestBytes) {
+    char c;
+    size_t got = 0;
+    whole = ipc::ReadBefore(connection, &c, 1, deadline, &got) == ipc::ReadEnd::Complete;
+    if (!whole || c == '\n')
+      break;
+    request.push_back(c);
+  }
+  if (whole) {
+    std::string answer = Answer(request);
+    ipc::SetTimeouts(connection, kRequestMs);
+    ipc::WriteAll(connection, answer.data(), answer.size());
+  }
+  close(connection);
+}
+
+std::string BluetoothService::Answer(const std::string& request) {
+  const size_t space = request.find(' ');
+  const std::string verb = request.substr(0, space);
+  const std::string arguments = space == std::string::npos ? std::string() : request.substr(space + 1);
+  if (verb == "radio" && arguments.empty())
+    return std::string("ok\n") + (m_radioOn ? "on" : "off") + "\n";
+  if (verb == "radio" && (arguments == "on" || arguments == "off"))
+    return SetRadio(arguments == "on");
+  if (verb == "peers" && arguments.empty())
+    return ListPeers();
+  if (verb == "inquiry" && arguments.empty())
+    return m_radioOn ? ListPeers() : "error the radio is off\n";
+  if (verb == "add")
+    return AddPeer(arguments);
+  if (verb == "remove")
+    return RemovePeer(arguments);
+  return "error unknown request\n";
+}
+
+// "add ADDRESS BEHAVIOUR NAME"
+std::string BluetoothService::AddPeer(const std::string& arguments) {
+  std::istringstream fields(arguments);
+  std::string address;
+  std::string behaviour;
+  Listener listener;
+  if (!(fields >> address >> behaviour) || !std::getline(fields >> std::ws, listener.peer.name) ||
+      !device::ParseBluetoothAddress(address, &listener.peer.address) ||
+      !device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour))
+    return "error bad request\n";
+  if (!IsPeerName(listener.peer.name))
+    return "error a name is printable text of at most 248 bytes\n";
+  if (m_peers.size() >= kMaxPeers)
+    return "error too many peers\n";
+  for (const Listener& other : m_peers) {
+    if (other.peer.name == listener.peer.name || other.peer.address == listener.peer.address)
+      return "error a peer with that name or address exists\n";
+  }
+  m_peers.push_back(listener);
+  UpdateListeners();
+  return SaveState() ? "ok\n" : "error cannot store the peers\n";
+}
+
+std::string BluetoothService::RemovePeer(const std::string& name) {
+  for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+    if (it->peer.name == name) {
+      CloseListener(&*it);
+      m_peers.erase(it);
+      return SaveState() ? "ok\n" : "error cannot store the peers\n";
+    }
+  }
+  return "error no such peer\n";
+}
+
+std::string BluetoothService::ListPeers() const {
+  std::string answer = "ok\n";
+  for (const Listener& listener : m_peers)
+    answer += device::BluetoothAddressText(listener.peer.address) + "\t" +
+              device::PeerBehaviourName(listener.peer.behaviour) + "\t" + listener.peer.name + "\n";
+  return answer;
+}
+
+std::string BluetoothService::SetRadio(bool on) {
+  m_radioOn = on;
+  UpdateListeners();
+  return SaveState() ? "ok\n" : "error cannot store the mode\n";
+}
+
+void BluetoothService::UpdateListeners() {
+  for (Listener& listener : m_peers) {
+    if (m_radioOn && listener.socket < 0)
+      OpenListener(&listener);
+    else if (!m_radioOn)
+      CloseListener(&listener);
+  }
+}
+
+void BluetoothService::OpenListener(Listener* listener) {
+  const std::string path = device::BluetoothPeerSocket(listener->peer.address);
+  listener->socket = ipc::BindListening(m_socketFolder, path, kBacklog);
+  if (listener->socket < 0)
+    Report("cannot listen at " + path);
+}
+
+void BluetoothService::CloseListener(Listener* listener) {
+  if (listener->socket < 0)
+    return;
+  unlink(device::BluetoothPeerSocket(listener->peer.address).c_str());
+  close(listener->socket);
+  listener->socket = -1;
+}
+
+}  // namespace
+
+}  // namespace platform::bluetooth
+
+namespace device {
+
+int RunBluetoothService(int readyFd) {
+  return platform::bluetooth::BluetoothService(readyFd).Run();
+}
+
+}  // namespace device

@@ -1,0 +1,23 @@
+// The Bluetooth process's names and its request form: one text line in, the
+// answer "ok" or "error <reason>" on the first line and its data after it,
+// then the end of the stream.
+#pragma once
+
+namespace platform::bluetooth {
+
+constexpr char kBluetoothProgram[] = "vbluetooth";
+constexpr char kBluetoothLock[] = "bluetooth";
+constexpr char kRunSubfolder[] = "bluetooth";  // <run>/bluetooth: the sockets
+constexpr char kControlSocket[] = "control.sock";
+constexpr char kStateFolder[] = "bluetooth";  // <root>/bluetooth: mode, peers, received objects
+constexpr char kRadioFile[] = "radio";
+constexpr char kPeersFile[] = "peers";
+constexpr char kReceivedFolder[] = "received";
+
+constexpr unsigned kMaxRequestBytes = 512;
+constexpr unsigned kMaxAnswerBytes = 1 << 20;
+constexpr unsigned kRequestMs = 2000;
+constexpr unsigned kMaxPeers = 64;
+constexpr unsigned kMaxNameBytes = 248;
+
+}  // namespace platform::bluetooth
