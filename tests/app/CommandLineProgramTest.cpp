@@ -2,6 +2,7 @@
 // with one, handed one by a later start, or started by the device's
 // notification service for a scheduled event. Audio comes from a sine input
 // in real time; each recording is a second or two long.
+#include "app/ServiceInstaller.h"
 #include "app/StagedProgram.h"
 #include "foundation/RegKey.h"
 #include "scheduler/RecordEventAction.h"
@@ -215,6 +216,36 @@ TEST_F(CommandLineProgram, CallSequenceRecordsOneCallNamedAfterTheCaller) {
   EXPECT_FALSE(IsWindowVisible(window)) << "PhoneBackground";
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
+  EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{"Calls/Anne--Smith.wav"});
+}
+
+// The whole chain of a call: the device boots, the start-up shortcut's
+// starter activates the call service, and a call from the network makes the
+// service start the program, which records the call named after the caller.
+TEST_F(CommandLineProgram, ACallOnTheBootedDeviceIsRecordedNamedAfterTheCaller) {
+  SetSetting(u"PhoneFileName", u"%F-%I-%L");
+  SetSetting(u"PhoneBackground", 1);
+  ServiceInstaller().RegisterService();
+  char shortcut[MAX_PATH * 2];
+  int length = 0;
+  ASSERT_TRUE(FormatStarterShortcut(u"\\Program Files\\Vocel\\Vocel.exe", shortcut, sizeof shortcut, &length));
+  CreateDirectoryW(u"\\Windows\\StartUp", nullptr);
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Windows\\StartUp\\Callwardkick.lnk"),
+                                             std::string(shortcut, length)));
+  ASSERT_EQ(testing_support::RunDeviceTool({"contact", "add", "Anne;;Smith", "+49 30 1234"}).exitCode, 0);
+  ASSERT_EQ(testing_support::RunDeviceTool({"boot"}).exitCode, 0);
+
+  ASSERT_EQ(testing_support::RunDeviceTool({"call", "in", "0049 30 1234"}).exitCode, 0);
+  ASSERT_EQ(testing_support::RunDeviceTool({"call", "answer"}).exitCode, 0);
+  const std::string host = HostPath("\\Rec\\Calls\\Anne--Smith.wav");
+  ASSERT_TRUE(WaitFor([&] {
+    std::error_code error;
+    return fs::file_size(host, error) >= kWavHeaderBytes + 22050 && !error;  // half a second
+  }));
+  ASSERT_EQ(testing_support::RunDeviceTool({"call", "hangup"}).exitCode, 0);
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\Calls\\Anne--Smith.wav"), 500);
+  HandOver(u"-exit");
+  EXPECT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "the program ended";
   EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{"Calls/Anne--Smith.wav"});
 }
 
