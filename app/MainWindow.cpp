@@ -934,6 +934,10 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdEqualizerOnOff:
       ToggleEqualizer();
       return TRUE;
+    case kCmdScheduler:
+      if (ScheduleManager* scheduler = TheApplication.GetScheduler())
+        scheduler->ShowScheduler(Handle());
+      return TRUE;
     case kCmdNoiseFilter:
       ToggleSetting(kSettingNoiseOn, IDS_NOISE_FILTER);
       return TRUE;

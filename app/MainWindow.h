@@ -49,6 +49,7 @@ constexpr UINT kCmdNoiseFilter = 13167;
 constexpr UINT kCmdGainControl = 13168;
 constexpr UINT kCmdVas = 13169;
 constexpr UINT kCmdEqualizerOnOff = 13170;
+constexpr UINT kCmdScheduler = 13189;
 constexpr UINT kCmdSleepOff = 13190;
 constexpr UINT kCmdSleep120 = 13194;
 

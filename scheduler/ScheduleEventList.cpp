@@ -4,6 +4,7 @@
 #include "scheduler/ScheduleTime.h"
 
 #include <cstring>
+#include <utility>
 #include <new>
 
 namespace {
@@ -45,7 +46,8 @@ BYTE DaysOf(const ScheduleEvent& event) {
 
 }  // namespace
 
-ScheduleEventList::ScheduleEventList() : m_types(DeleteType), m_events(DeleteEvent), m_lastError(0), m_changed(0) {
+ScheduleEventList::ScheduleEventList()
+    : m_types(DeleteType), m_events(DeleteEvent), m_saved(DeleteEvent), m_lastError(0), m_changed(0) {
 }
 
 ScheduleEventList::~ScheduleEventList() = default;
@@ -209,6 +211,28 @@ BOOL ScheduleEventList::Remove(const WCHAR* name) {
   --m_events.count;
   m_changed = 1;
   return TRUE;
+}
+
+BOOL ScheduleEventList::SaveEvents() {
+  m_saved.Clear();
+  for (int i = 0; i < m_events.count; ++i) {
+    auto* copy = new (std::nothrow) ScheduleEvent;
+    if (!copy || !copy->Assign(*static_cast<ScheduleEvent*>(m_events.items[i])) || !m_saved.Append(copy)) {
+      delete copy;
+      m_saved.Clear();
+      return FALSE;
+    }
+  }
+  m_savedChanged = m_changed;
+  return TRUE;
+}
+
+void ScheduleEventList::RestoreEvents() {
+  m_events.Clear();
+  std::swap(m_events.items, m_saved.items);
+  std::swap(m_events.count, m_saved.count);
+  std::swap(m_events.capacity, m_saved.capacity);
+  m_changed = m_savedChanged;
 }
 
 // A task whose action cannot be made or configured is released at once: a

@@ -51,6 +51,13 @@ class ScheduleEventList {
   // Deletes the event named name; later events move up.
   BOOL Remove(const WCHAR* name);
 
+  // Keeps a copy of the events and of the changed flag, which RestoreEvents
+  // puts back: the scheduler dialog's changes are dropped when it ends
+  // without Done. FALSE (no copy) when the copy cannot be made.
+  BOOL SaveEvents();
+  void RestoreEvents();
+  void DropSavedEvents() { m_saved.Clear(); }
+
   // The task of the event at index: its length and a new action of its
   // type with its parameters. On failure *task is null.
   BOOL CreateTask(int index, ScheduledTask** task);
@@ -71,6 +78,8 @@ class ScheduleEventList {
 
   PtrArray m_types;   // EventActionType copies sharing the registered texts
   PtrArray m_events;  // owned ScheduleEvents
+  PtrArray m_saved;   // owned ScheduleEvents: the copy SaveEvents made
+  DWORD m_savedChanged = 0;
   DWORD m_lastError;
   DWORD m_changed;
 };

@@ -144,9 +144,15 @@ void ScheduleManager::ShowScheduler(HWND parent) {
   if (TheErrorStack->GetLastCode() != 0)
     TheErrorStack->Show(parent);
   DropStaleEvents();
+  // The dialog changes the list as the user goes; Back drops those changes.
+  const BOOL saved = m_list.SaveEvents();
   int result = m_runDialog(parent, &m_list);
-  if (result != SchedulerDialog::kDone && result != kDoneFromMenu)
+  if (result != SchedulerDialog::kDone && result != kDoneFromMenu) {
+    if (saved)
+      m_list.RestoreEvents();
     return;
+  }
+  m_list.DropSavedEvents();
   BOOL done = TRUE;
   if (m_list.IsChanged()) {
     ScheduleFile file(&m_list);

@@ -5,6 +5,7 @@
 #include "audio/filters/NoiseFilter.h"
 #include "audio/filters/Pcm16To8Filter.h"
 #include "audio/filters/Pcm8To16Filter.h"
+#include "audio/filters/ResampleFilter.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/filters/VolumeFilter.h"
 
@@ -15,14 +16,13 @@ constexpr CodecDescriptor Row(const WCHAR* name, CodecFactoryFn factory) {
   return CodecDescriptor{name, nullptr, kCodecTypeFilter, 0, factory};
 }
 
-// FIXME: the resampler's row ("Resample Audio Filter") joins this table when
-// that filter is built.
 const CodecDescriptor kBuiltinFilters[] = {
     Row(u"168 Audio Filter", CreatePcm16To8Filter),
     Row(u"816 Audio Filter", CreatePcm8To16Filter),
     Row(u"Eq Audio Filter", CreateEqFilter),
     Row(u"Gain Audio Filter", CreateGainFilter),
     Row(u"Noise Audio Filter", CreateNoiseFilter),
+    Row(u"Resample Audio Filter", CreateResampleFilter),
     Row(u"VAS Audio Filter", CreateVasFilter),
     Row(u"Volume Audio Filter", CreateVolumeFilter),
     CodecDescriptor{},

@@ -335,7 +335,7 @@ TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
     UINT end;
   };
   for (const Opened& opened : {Opened{13023, u"About", 702u}, Opened{13025, u"Equalizer", 2u},
-                               Opened{13017, u"Bookmarks", 2u}}) {
+                               Opened{13017, u"Bookmarks", 2u}, Opened{13189, u"Scheduler", 2u}}) {
     PostMessageW(main, WM_COMMAND, opened.command, 0);
     HWND dialog = nullptr;
     const DWORD deadline = GetTickCount() + kPatienceMs;

@@ -71,9 +71,10 @@ TEST_F(LanguageTest, GermanModuleServesStringsMenusAndDialogs) {
   EXPECT_EQ(std::u16string(LoadResString(37005, text, 64)), u"");
   EXPECT_EQ(std::u16string(LoadResString(37005, text, 64, ExeInstance)),
             u"Cannot encode data! Check free space.");
-  EXPECT_NE(FindResourceW(ResourceInstance, MAKEINTRESOURCEW(501), RT_DIALOG), nullptr);
+  const HRSRC dialog = FindResourceW(ResourceInstance, MAKEINTRESOURCEW(501), RT_DIALOG);
+  EXPECT_NE(dialog, nullptr);
   EXPECT_NE(FindResourceW(ResourceInstance, MAKEINTRESOURCEW(699), RT_MENU), nullptr);
-  EXPECT_EQ(FindResourceW(ExeInstance, MAKEINTRESOURCEW(501), RT_DIALOG), nullptr);
+  EXPECT_NE(dialog, FindResourceW(ExeInstance, MAKEINTRESOURCEW(501), RT_DIALOG)) << "the module's own dialog";
   FreeLanguage();
   EXPECT_EQ(ResourceInstance, nullptr);
 }

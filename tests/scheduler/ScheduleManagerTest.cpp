@@ -61,6 +61,7 @@ struct DialogProbe {
   int result = 2;
   int calls = 0;
   std::vector<std::u16string> namesSeen;
+  bool changeList = false;  // removes the first event and disables the rest
 };
 DialogProbe g_dialog;
 
@@ -69,6 +70,11 @@ int FakeDialog(HWND, ScheduleEventList* list) {
   g_dialog.namesSeen.clear();
   for (int i = 0; i < list->Count(); ++i)
     g_dialog.namesSeen.push_back(list->EventAt(i)->name);
+  if (g_dialog.changeList) {
+    const WCHAR* first = nullptr;
+    if (list->GetName(0, &first)) list->Remove(first);
+    for (int i = 0; i < list->Count(); ++i) const_cast<ScheduleEvent*>(list->EventAt(i))->enabled = 0;
+  }
   return g_dialog.result;
 }
 
@@ -198,6 +204,21 @@ TEST_F(Manager, BackSavesNothing) {
   EXPECT_EQ(g_dialog.calls, 1);
   EXPECT_EQ(ScheduleBytes(), before);
   EXPECT_TRUE(m_manager.List()->IsChanged()) << "the dropped event waits for the next save";
+}
+
+TEST_F(Manager, BackDropsTheDialogsChangesAndDoneKeepsThem) {
+  g_dialog.changeList = true;
+  g_dialog.result = 2;
+  m_manager.ShowScheduler(nullptr);
+  ASSERT_EQ(m_manager.List()->Count(), 2);
+  EXPECT_EQ(std::u16string(m_manager.List()->EventAt(0)->name), u"Weekly");
+  EXPECT_EQ(m_manager.List()->EventAt(0)->enabled, 1u);
+
+  g_dialog.result = 1;
+  m_manager.ShowScheduler(nullptr);
+  ASSERT_EQ(m_manager.List()->Count(), 1);
+  EXPECT_EQ(std::u16string(m_manager.List()->EventAt(0)->name), u"Off");
+  EXPECT_FALSE(m_manager.List()->IsChanged()) << "saved";
 }
 
 TEST_F(Manager, AFailedSaveIsShown) {

@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"Gain", u"Gain Audio Filter", kStereo, false, 1, kGainSetStrength},
                     FilterCase{"Noise", u"Noise Audio Filter", kMono, false, 1, kNoiseSetLevel},
                     FilterCase{"VoiceActivation", u"VAS Audio Filter", kMono, true, 1, 0},
-                    FilterCase{"LevelMeter", u"Volume Audio Filter", kStereo, false, 1, 0}),
+                    FilterCase{"LevelMeter", u"Volume Audio Filter", kStereo, false, 1, 0},
+                    FilterCase{"Resample", u"Resample Audio Filter", kStereo, true, 1, 0}),
     [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
 TEST(BuiltinFilters, TableEndsWithZeroRowAndRefusesNullOutputs) {
@@ -238,7 +239,7 @@ TEST(BuiltinFilters, TableEndsWithZeroRowAndRefusesNullOutputs) {
   EXPECT_FALSE(GetBuiltinFilters(nullptr, &count, 0));
   EXPECT_FALSE(GetBuiltinFilters(&rows, nullptr, 0));
   ASSERT_TRUE(GetBuiltinFilters(&rows, &count, 0));
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(count, 8);
   EXPECT_EQ(rows[count].name, nullptr);
   EXPECT_EQ(rows[count].factory, nullptr);
 }

@@ -1,0 +1,70 @@
+#include "scheduler/ScheduleText.h"
+
+namespace {
+
+// Appends text to out (which holds chars characters) while there is room.
+void Append(WCHAR* out, int chars, const WCHAR* text) {
+  int length = static_cast<int>(wcslen(out));
+  for (; *text && length < chars - 1; ++text) out[length++] = *text;
+  out[length] = 0;
+}
+
+void AppendRepeatDays(const ScheduleEvent& event, WCHAR* text, int chars) {
+  const int firstDay = FirstDayOfWeek();
+  if (firstDay < 0) return;
+  for (int slot = 0; slot < kDaysPerWeek; ++slot) {
+    const int day = DayAtSlot(firstDay, slot);
+    if (!(event.weekdays & DayBit(day))) continue;
+    WCHAR name[32];
+    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1 + day, name, 32)) continue;
+    Append(text, chars, u", ");
+    Append(text, chars, name);
+  }
+}
+
+}  // namespace
+
+int FirstDayOfWeek() {
+  WCHAR value[8];
+  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, value, 8)) return -1;
+  if (value[0] < u'0' || value[0] > u'6' || value[1] != 0) return -1;
+  return value[0] - u'0';
+}
+
+void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars) {
+  if (chars <= 0) return;
+  text[0] = 0;
+  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &event.start, nullptr, text, chars)) text[0] = 0;
+  if (!event.IsOneShot()) {
+    AppendRepeatDays(event, text, chars);
+    return;
+  }
+  WCHAR date[64];
+  if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &event.start, nullptr, date, 64)) return;
+  Append(text, chars, u", ");
+  Append(text, chars, date);
+}
+
+void TimeFormatWithoutSeconds(const WCHAR* format, WCHAR* out, int chars) {
+  if (chars <= 0) return;
+  int firstSecond = -1;
+  for (int i = 0; format[i]; ++i)
+    if (format[i] == u's') {
+      firstSecond = i;
+      break;
+    }
+  // The separator before the seconds goes with them.
+  int cutFrom = firstSecond;
+  for (int i = firstSecond - 1; i >= 0; --i)
+    if (format[i] == u'h' || format[i] == u'H' || format[i] == u'm') {
+      cutFrom = i + 1;
+      break;
+    }
+  int length = 0;
+  for (int i = 0; format[i] && length < chars - 1; ++i) {
+    if (format[i] == u's') continue;
+    if (firstSecond >= 0 && i >= cutFrom && i < firstSecond) continue;
+    out[length++] = format[i];
+  }
+  out[length] = 0;
+}
