@@ -331,6 +331,7 @@ BOOL FileListView::HandleNotify(WPARAM, NMHDR* header, LRESULT* result) {
       *result = EndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
       return TRUE;
     case LVN_ITEMCHANGED:
+      TakeCheckBoxChange(reinterpret_cast<NMLISTVIEW*>(header));
       QueueItemChanged(reinterpret_cast<NMLISTVIEW*>(header));
       return TRUE;
     case LVN_COLUMNCLICK: {
@@ -531,6 +532,15 @@ void FileListView::SetMark(int index, BOOL marked) {
     item->viewWord |= kMarked;
   else
     item->viewWord &= ~kMarked;
+}
+
+// The control keeps no states of owner-data rows: a tapped check box
+// comes back as a change of its state image, which is the row's mark.
+void FileListView::TakeCheckBoxChange(const NMLISTVIEW* change) {
+  if (!InMarkMode() || !(change->uChanged & LVIF_STATE) ||
+      !((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
+    return;
+  SetMark(change->iItem, (change->uNewState & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2));
 }
 
 int FileListView::MarkCount() const {

@@ -131,6 +131,7 @@ class FileListView final {
   BOOL InMarkMode() const { return (m_extendedStyle & kFileListMarks) != 0; }
   void SetMarkMode(WPARAM how);
   void SetMark(int index, BOOL marked);
+  void TakeCheckBoxChange(const NMLISTVIEW* change);
   int MarkCount() const;
   int NextMarked(int start, UINT flags) const;
   LRESULT SetItemStateMarked(int index, const LVITEMW* change);

@@ -9,6 +9,10 @@
 #include "filemanager/ZipFolderSupport.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
 
 #include <new>
 
@@ -45,8 +49,50 @@ void InitShellLibrary(HINSTANCE instance, const WCHAR* appKeyName, const WCHAR* 
   RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
 }
 
+namespace {
+
+HIMAGELIST s_libraryImages = nullptr;
+
+bool AddFolderIcon(HIMAGELIST list, DWORD attributes, UINT flags) {
+  SHFILEINFOW info = {};
+  if (!SHGetFileInfoW(u"\\NonExist", attributes, &info, sizeof info,
+                      SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | flags) ||
+      !info.hIcon)
+    return false;
+  const bool added = ImageList_AddIcon(list, info.hIcon) >= 0;
+  DestroyIcon(info.hIcon);
+  return added;
+}
+
+// Closed folder, open folder, storage card, then the eight images of the
+// strip of the small-icon size.
+HIMAGELIST MakeLibraryImages() {
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  HIMAGELIST list = ImageList_Create(size, size, ILC_MASK | ILC_COLOR16, 0, 10);
+  if (!list)
+    return nullptr;
+  HBITMAP strip = LoadBitmapW(ResourceInstance,
+                              MAKEINTRESOURCEW(size <= 16 ? IDB_LIBRARY_IMAGES_16 : IDB_LIBRARY_IMAGES_22));
+  const bool made = AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY, 0) &&
+                    AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY, SHGFI_OPENICON) &&
+                    AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0) && strip &&
+                    ImageList_AddMasked(list, strip, RGB(255, 0, 255)) >= 0;
+  if (strip)
+    DeleteObject(strip);
+  if (!made) {
+    ImageList_Destroy(list);
+    return nullptr;
+  }
+  return list;
+}
+
+}  // namespace
+
 void ExitShellLibrary(BOOL freeLanguage) {
   ColumnProvider::Free();
+  if (s_libraryImages)
+    ImageList_Destroy(s_libraryImages);
+  s_libraryImages = nullptr;
   delete s_zipSupport;
   s_zipSupport = nullptr;
   UnregisterControlClasses();
@@ -54,10 +100,12 @@ void ExitShellLibrary(BOOL freeLanguage) {
     FreeLanguage();
 }
 
-// FIXME: the library image list is built once image lists exist; until
-// then it cannot be made, which callers already handle.
+// The caller owns the copy; a list that could not be made is tried again
+// on the next call.
 HIMAGELIST GetShellImageList() {
-  return nullptr;
+  if (!s_libraryImages)
+    s_libraryImages = MakeLibraryImages();
+  return s_libraryImages ? ImageList_Duplicate(s_libraryImages) : nullptr;
 }
 
 int GetSpecialFolderItem(HWND, int folderId, ShellItem** item) {

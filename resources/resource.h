@@ -552,3 +552,7 @@
 #define IDS_ASK_DELETE_EVENT 24027
 #define IDS_ASK_DELETE_ALL_EVENTS 24028
 #define IDS_ERR_EVENT_ACTION_MISSING 24033
+
+// The library image strips: eight images each, 16 and 22 pixels square.
+#define IDB_LIBRARY_IMAGES_16 4018
+#define IDB_LIBRARY_IMAGES_22 4020

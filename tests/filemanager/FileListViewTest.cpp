@@ -281,6 +281,58 @@ TEST_F(FileListViewTest, MarksAnswerTheSelectionMessages) {
   EXPECT_FALSE(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & kFileListMarks);
 }
 
+// A stylus tap in mark mode: on a row's check box it toggles that row's
+// mark (and the parent hears of the change); elsewhere it leaves the marks.
+struct TapCase {
+  const char* name;
+  int row;
+  bool onBox;
+  std::vector<int> marked;  // rows marked afterwards; row 2 was marked before
+};
+
+void PrintTo(const TapCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FileListTapTest : public FileListViewTest, public testing::WithParamInterface<TapCase> {};
+
+TEST_P(FileListTapTest, CheckBoxTapsToggleTheMark) {
+  MakeWorkFolder();
+  Browse(u"\\Work");
+  HWND list = m_view->Window();
+  SetState(2, LVIS_FOCUSED, LVIS_FOCUSED);
+  ASSERT_TRUE(SendMessageW(list, kFileListMarkMode, 1, 0));
+  testing_support::PumpUntilIdle();
+  m_parent->Clear();
+  RECT row = {};
+  row.left = GetParam().onBox ? LVIR_BOUNDS : LVIR_LABEL;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, GetParam().row, reinterpret_cast<LPARAM>(&row)));
+  const LPARAM point = MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(list, WM_LBUTTONUP, 0, point);
+  testing_support::PumpUntilIdle();
+  std::vector<int> marked;
+  for (int i = 0; i < m_view->Count(); ++i) {
+    if (m_view->IsMarked(i))
+      marked.push_back(i);
+  }
+  EXPECT_EQ(marked, GetParam().marked);
+  if (GetParam().marked != std::vector<int>{2}) {
+    std::vector<Notice> changes = m_parent->Of(kFileListItemChanged);
+    const int tapped = GetParam().row;
+    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [tapped](const Notice& change) {
+      return change.item == tapped;
+    })) << "the parent hears of a changed mark";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, FileListTapTest,
+    testing::Values(TapCase{"BoxOfUnmarkedRow", 3, true, {2, 3}}, TapCase{"BoxOfMarkedRow", 2, true, {}},
+                    TapCase{"LabelOfUnmarkedRow", 4, false, {2}}, TapCase{"LabelOfMarkedRow", 2, false, {2}},
+                    TapCase{"ParentRowHasNoBox", 0, true, {2}}),
+    [](const testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FileListViewTest, SingleSelectionListsRefuseMarkMode) {
   MakeWorkFolder();
   SetWindowLongW(m_view->Window(), GWL_STYLE, GetWindowLongW(m_view->Window(), GWL_STYLE) | LVS_SINGLESEL);

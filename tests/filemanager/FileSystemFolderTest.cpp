@@ -6,6 +6,7 @@
 #include "filemanager/IconProvider.h"
 #include "filemanager/RecycleBinPageProvider.h"
 
+#include <commctrl.h>
 #include <vocel/cards.h>
 
 #include <algorithm>
@@ -255,7 +256,25 @@ TEST_F(FileSystemFolderTest, NoRegistryRootWithoutItsLibrary) {
   ShellItem* item = reinterpret_cast<ShellItem*>(1);
   EXPECT_EQ(GetRegistryRootItem(&item), -1);
   EXPECT_EQ(item, nullptr);
-  EXPECT_EQ(GetShellImageList(), nullptr);
+}
+
+// Three folder icons and the eight images of the strip, of the small-icon
+// size; every call hands out a copy of its own.
+TEST_F(FileSystemFolderTest, LibraryImageListHoldsFolderIconsAndTheStrip) {
+  HIMAGELIST first = GetShellImageList();
+  HIMAGELIST second = GetShellImageList();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ImageList_GetImageCount(first), 11);
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(first, &width, &height));
+  EXPECT_EQ(width, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(height, width);
+  ImageList_Destroy(first);
+  EXPECT_EQ(ImageList_GetImageCount(second), 11) << "the copies stand alone";
+  ImageList_Destroy(second);
 }
 
 }  // namespace

@@ -226,6 +226,28 @@ TEST_F(FolderTreeViewTest, NoTestStyleShowsButtonsEverywhere) {
   EXPECT_EQ(Button(Child(root, u"Tunes")), 1);
 }
 
+// A file-system tree draws from a copy of the library list: the device's
+// own image, and closed and open folder images for folders.
+TEST_F(FolderTreeViewTest, FileSystemNodesTakeLibraryImages) {
+  HTREEITEM root = AddDevice(kPopulateExpand);
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(m_view->Window(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 11);
+  const struct {
+    HTREEITEM node;
+    int image;
+    int selected;
+  } rows[] = {{root, 3, 3}, {Child(root, u"My Documents"), 0, 1}};
+  for (const auto& row : rows) {
+    TVITEMW item = {};
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    item.hItem = row.node;
+    ASSERT_TRUE(SendMessageW(m_view->Window(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.iImage, row.image);
+    EXPECT_EQ(item.iSelectedImage, row.selected);
+  }
+}
+
 TEST_F(FolderTreeViewTest, OpenBranchOnScreen) {
   if (!testing_support::RunsOnScreen(240, 320))
     return;
@@ -233,7 +255,7 @@ TEST_F(FolderTreeViewTest, OpenBranchOnScreen) {
   SendMessageW(m_view->Window(), kTreeSelectPath, 0, reinterpret_cast<LPARAM>(u"\\My Documents\\Rec"));
   SetFocus(m_view->Window());
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("foldertree-open", 0x9ef061f3d2aa25daull);
+  testing_support::ExpectScreen("foldertree-open", 0x45d19bbcaa10256dull);
 }
 
 }  // namespace

@@ -747,7 +747,8 @@ int ListView::HitTest(LVHITTESTINFO* info, bool subItems) {
   }
   const ListViewModel::Item* item = m_model.At(index);
   const ListViewLayout::Parts parts = layout.PartsOf(index, item ? item->indent : 0);
-  if (PtInRect(&parts.state, point))
+  // A row without a state image has no box to hit there.
+  if (PtInRect(&parts.state, point) && StateOf(index, LVIS_STATEIMAGEMASK))
     info->flags = LVHT_ONITEMSTATEICON;
   else if (PtInRect(&parts.icon, point))
     info->flags = LVHT_ONITEMICON;

@@ -497,6 +497,44 @@ TEST_F(OwnerDataTest, AsksOnlyForTheRowsItDraws) {
   EXPECT_EQ(Next(49999, LVNI_SELECTED), 50001);
 }
 
+// The list keeps no state images of owner-data rows: a tapped box is told
+// to the owner as the change from the image it answered; a row it gives
+// no image has no box.
+TEST_F(OwnerDataTest, TappedCheckBoxesTellTheOwner) {
+  const UINT images[] = {INDEXTOSTATEIMAGEMASK(1), INDEXTOSTATEIMAGEMASK(2), 0};
+  m_parent.AnswerWith(LVN_GETDISPINFOW, [this, images](NMHDR* header) {
+    NMLVDISPINFOW* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+    if ((info->item.mask & LVIF_STATE) && info->item.iItem < 3) {
+      info->item.stateMask |= LVIS_STATEIMAGEMASK;
+      info->item.state = (info->item.state & ~LVIS_STATEIMAGEMASK) | images[info->item.iItem];
+    }
+    return Answer(header);
+  });
+  SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  for (int row = 0; row < 3; ++row) {
+    const RECT box = ItemRect(row, LVIR_BOUNDS);
+    LVHITTESTINFO hit = {};
+    hit.pt = POINT{box.left + 4, (box.top + box.bottom) / 2};
+    EXPECT_EQ(SendMessageW(m_list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), row);
+    EXPECT_EQ((hit.flags & LVHT_ONITEMSTATEICON) != 0, images[row] != 0) << row;
+    m_parent.Clear();
+    Tap(hit.pt.x, hit.pt.y);
+    std::vector<Notice> boxes;
+    for (const Notice& change : m_parent.Of(LVN_ITEMCHANGED)) {
+      if ((change.newState ^ change.oldState) & LVIS_STATEIMAGEMASK)
+        boxes.push_back(change);
+    }
+    if (!images[row]) {
+      EXPECT_TRUE(boxes.empty()) << row;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << row;
+    EXPECT_EQ(boxes[0].item, row);
+    EXPECT_EQ(boxes[0].oldState & LVIS_STATEIMAGEMASK, images[row]);
+    EXPECT_EQ(boxes[0].newState & LVIS_STATEIMAGEMASK, images[1 - row]);
+  }
+}
+
 TEST_F(OwnerDataTest, FindingAsksTheParent) {
   m_parent.AnswerWith(LVN_ODFINDITEMW, [](NMHDR* header) -> LRESULT {
     const NMLVFINDITEMW* find = reinterpret_cast<const NMLVFINDITEMW*>(header);
