@@ -854,15 +854,17 @@ LRESULT FileListView::CustomDraw(NMLVCUSTOMDRAW* draw) {
         return CDRF_NEWFONT;
       if (m_extendedStyle & kFileListStripes) {
         const bool odd = (row & 1) != 0;
-        if (odd && !m_stripeBrush)
-          m_stripeBrush = CreateSolidBrush(StripeColor());
+        if (odd && !m_stripeBrush) {
+          m_stripeShade = StripeColor();
+          m_stripeBrush = CreateSolidBrush(m_stripeShade);
+        }
         RECT band = draw->nmcd.rc;
         RECT client;
         GetClientRect(m_list, &client);
         band.left = client.left;
         band.right = std::max(band.right, client.right);
         FillRect(draw->nmcd.hdc, &band, odd ? m_stripeBrush : GetSysColorBrush(COLOR_WINDOW));
-        draw->clrTextBk = odd ? StripeColor() : GetSysColor(COLOR_WINDOW);
+        draw->clrTextBk = odd ? m_stripeShade : GetSysColor(COLOR_WINDOW);
       }
       draw->clrText = NameColor(item);
       return CDRF_NEWFONT;

@@ -171,6 +171,7 @@ class FileListView final {
   DWORD m_sortKind = 0;
   COLORREF m_stripeColor = CLR_DEFAULT;
   HBRUSH m_stripeBrush = nullptr;
+  COLORREF m_stripeShade = 0;     // the colour of m_stripeBrush, worked out once
   HIMAGELIST m_smallImages = nullptr;
   FileListColors* m_colors = nullptr;
   HFONT m_boldFont = nullptr;
