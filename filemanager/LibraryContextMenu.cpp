@@ -252,16 +252,7 @@ BOOL LibraryContextMenu::IsListedCard(const ShellItem* item) const {
   if (!IsFileSystem(item) || !(item->attributes & FILE_ATTRIBUTE_TEMPORARY) || !FullPath(item, path) ||
       path[0] != u'\\' || wcschr(path + 1, u'\\'))
     return FALSE;
-  WIN32_FIND_DATAW card = {};
-  HANDLE search = FindFirstStorageCard(&card);
-  if (search == INVALID_HANDLE_VALUE)
-    return FALSE;
-  BOOL listed = FALSE;
-  do {
-    listed = _wcsicmp(card.cFileName, path + 1) == 0;
-  } while (!listed && FindNextStorageCard(search, &card));
-  FindClose(search);
-  return listed;
+  return IsStorageCardName(path + 1);
 }
 
 HRESULT LibraryContextMenu::QueryContextMenu(HMENU menu, UINT position, UINT flags) {
