@@ -76,6 +76,12 @@ const WCHAR* CopyBaseName(const WCHAR* name, const WCHAR* copyOf, const WCHAR* c
   return cursor + tailLength + 1;
 }
 
+// The Recycle Bin as the owner's views name it: "\" and its title (MAX_PATH).
+void RecycleBinViewPath(WCHAR* path) {
+  path[0] = u'\\';
+  LoadResString(IDS_RECYCLE_BIN, path + 1, MAX_PATH - 1);
+}
+
 BOOL HasBadNameCharacter(const WCHAR* name) {
   for (; *name; ++name) {
     if (wcschr(kBadNameCharacters, *name))
@@ -421,8 +427,8 @@ HRESULT LibraryContextMenu::EmptyBin() {
   if (ShowMessageBox(m_state.owner, MB_YESNO | MB_ICONQUESTION, IDS_RECYCLE_BIN, IDS_ASK_EMPTY_RECYCLE_BIN) != IDYES)
     return 0;
   EmptyRecycleBin();
-  WCHAR path[MAX_PATH] = u"\\";
-  LoadResString(IDS_RECYCLE_BIN, path + 1, MAX_PATH - 1);
+  WCHAR path[MAX_PATH];
+  RecycleBinViewPath(path);
   m_state.Notify(kEventFolderChanged, path, nullptr);
   return 0;
 }
@@ -586,10 +592,8 @@ void LibraryContextMenu::NotifyClosing(UINT command, const ShellItem* argument, 
       if (last && last != destination)
         *last = 0;
     }
-    if (IsRecycled(First())) {
-      destination[0] = u'\\';
-      LoadResString(IDS_RECYCLE_BIN, destination + 1, MAX_PATH - 1);
-    }
+    if (IsRecycled(First()))
+      RecycleBinViewPath(destination);
     m_state.Notify(kEventFolderChanged, destination, nullptr);
     return;
   }
