@@ -456,32 +456,27 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     m_state.recycleBinDisabled = 0;
     m_state.recycleLimit = 100;
   }
-  UINT failures = 0;
-  BOOL stop = FALSE;
+  BOOL failed = FALSE;
   BOOL unknown = FALSE;
-  for (UINT i = 0; i < m_state.count && !stop && !m_state.cancelled; ++i) {
+  for (UINT i = 0; i < m_state.count && !m_state.cancelled; ++i) {
     const ShellItem* item = m_state.items[i];
     WCHAR path[MAX_PATH];
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
-    int done = RunItem(operation, command, path, item->attributes, destination, insertAt, &stop);
+    int done = RunItem(operation, command, path, item->attributes, destination, insertAt);
     // A cancelled item is not done: the operation stopped halfway through it.
     if (done > 0 && m_state.cancelled)
       done = 0;
-    if (done < 0) {
-      unknown = TRUE;
+    unknown = done < 0;
+    failed = done == 0;
+    if (done <= 0)
       break;
-    }
-    if (!done) {
-      ++failures;
-      stop = TRUE;
-    }
   }
   if (!unknown)
     NotifyClosing(command, argument, destination, insertAt);
   operation.Finish();
   // Several items: one that failed fails the command too.
-  return failures ? kFailed : 0;
+  return failed ? kFailed : 0;
 }
 
 int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target) {
@@ -501,7 +496,6 @@ int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCH
   return operation.Walk(path, copyTarget, &FileOp::CopyOne);
 }
 
-// -1 for a command that has no per-item action.
 // A cancelled item failed; a folder that the operation left halfway
 // through has changed all the same.
 int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
@@ -511,7 +505,7 @@ int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
 }
 
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
-                                WCHAR* destination, size_t insertAt, BOOL* stop) {
+                                WCHAR* destination, size_t insertAt) {
   BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   BOOL recycled = (attributes & kItemRecycled) != 0;
   BOOL archive = (attributes & kItemZipArchive) != 0;
@@ -574,7 +568,6 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
       m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;
     default:
-      *stop = TRUE;
       return -1;
   }
 }
