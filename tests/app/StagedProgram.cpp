@@ -1,11 +1,28 @@
 #include "app/StagedProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
+
+#include "foundation/RegKey.h"
+#include "support/DeviceTool.h"
+#include "support/TestDevice.h"
+#include "support/TestPlugins.h"
 
 namespace testing_support {
 
 const WCHAR kStagedProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
 const WCHAR kStagedAppId[] = u"TarvoVocel";
+const WCHAR kStagedAppKey[] = u"\\Software\\Tarvo\\Vocel";
+
+void StageProgramWithWavPreset() {
+  ASSERT_EQ(RunDeviceTool({"stage", BuildBinFolder()}).exitCode, 0);
+  ASSERT_FALSE(InstallWavPlugin().empty());
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 2);  // the WAV preset: 22050 Hz, 16 bits, mono
+  key.Flush();
+}
 
 StagedProgram::StagedProgram(const std::u16string& commandLine) {
   std::vector<WCHAR> line(commandLine.begin(), commandLine.end());
