@@ -343,11 +343,7 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   first.Release();
 
   // Serve the hand-over's WM_COPYDATA, sent to this thread's window.
-  while (MsgWaitForMultipleObjects(1, &handedOver, FALSE, kStagedPatienceMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&message);
-  }
+  EXPECT_TRUE(testing_support::ServeMessagesUntil(handedOver));
   second.join();
   EXPECT_TRUE(secondResult);
   EXPECT_EQ(FakeInstance::s_copies, 1u);

@@ -43,19 +43,23 @@ StagedProgram::~StagedProgram() {
   CloseHandle(m_info.hProcess);
 }
 
-DWORD StagedProgram::ExitCode() const {
+bool ServeMessagesUntil(HANDLE handle) {
   const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   for (;;) {
     const DWORD now = GetTickCount();
     if (static_cast<LONG>(deadline - now) <= 0)
-      return STILL_ACTIVE;
-    const DWORD woken = MsgWaitForMultipleObjects(1, &m_info.hProcess, FALSE, deadline - now, QS_ALLINPUT);
-    if (woken == WAIT_OBJECT_0)
-      break;
+      return false;
+    if (MsgWaitForMultipleObjects(1, &handle, FALSE, deadline - now, QS_ALLINPUT) == WAIT_OBJECT_0)
+      return true;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
       DispatchMessageW(&message);
   }
+}
+
+DWORD StagedProgram::ExitCode() const {
+  if (!ServeMessagesUntil(m_info.hProcess))
+    return STILL_ACTIVE;
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(m_info.hProcess, &code);
   return code;

@@ -19,6 +19,10 @@ constexpr DWORD kStagedPatienceMs = 20000;
 // current test when it cannot: call it through ASSERT_NO_FATAL_FAILURE.
 void StageProgramWithWavPreset();
 
+// Serves this thread's messages until the handle is signalled; false when
+// it was not within kStagedPatienceMs.
+bool ServeMessagesUntil(HANDLE handle);
+
 // Looks at the condition every 10 ms until it holds; false when it did not
 // within kStagedPatienceMs.
 template <typename Condition>
