@@ -15,8 +15,6 @@ class AboutDialog : public Dialog {
   void Layout() override;
 
  private:
-  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
-
   HICON m_icon = nullptr;
   BitmapHolder m_iconImage;
   BitmapHolder m_logoImage;

@@ -39,7 +39,6 @@ class ChangeFormatDialog : public Dialog {
   const QualityPreset& Picked() const { return m_preset; }
 
  private:
-  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
   void FillEncoders();
   void SelectEncoder(int row);
   void FillQualities(int levels);

@@ -963,12 +963,12 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
   const DWORD on = TheSettings.GetDword(name) ? 0 : 1;
   TheSettings.SetDword(name, on);
   TheTransportController.ReapplyRecordFilters();
-  WCHAR label[kSharedTextBufferChars];
-  WCHAR state[kSharedTextBufferChars];
-  LoadResString(labelId, label, kSharedTextBufferChars, m_instance);
-  LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars, m_instance);
+  ShowSwitchMessage(labelId, on);
+}
+
+void MainWindow::ShowSwitchMessage(UINT labelId, BOOL on) {
   WCHAR text[2 * kSharedTextBufferChars + 4];
-  swprintf(text, sizeof text / sizeof text[0], u"%s: %s", label, state);
+  FormatSwitchText(labelId, on, text, sizeof text / sizeof text[0], m_instance);
   m_statusLine->ShowMessage(text, TRUE);
 }
 
@@ -977,9 +977,7 @@ void MainWindow::ToggleEqualizer() {
   const int on = equalizer.Toggle();
   if (on < 0)
     return;
-  WCHAR text[2 * kSharedTextBufferChars + 4];
-  FormatSwitchText(IDS_EQUALIZER, on, text, sizeof text / sizeof text[0], m_instance);
-  m_statusLine->ShowMessage(text, TRUE);
+  ShowSwitchMessage(IDS_EQUALIZER, on);
 }
 
 void MainWindow::SetSleepTimer(UINT minutes) {

@@ -142,6 +142,8 @@ class MainWindow : public FrameWindow,
   void StartLevelDisplay();
   void StopLevelDisplay();
   void ToggleSetting(const WCHAR* name, UINT labelId);
+  // Shows "<label>: On/Off" on the status line.
+  void ShowSwitchMessage(UINT labelId, BOOL on);
   void SetSleepTimer(UINT minutes);
   void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;

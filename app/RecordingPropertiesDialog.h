@@ -31,7 +31,6 @@ class RecordingPropertiesDialog : public ScrollingDialog {
   int PlaceControls(int width, int scroll, bool place) override;
 
  private:
-  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
   void ShowFormatName();
   void ShowSize();
   void ShowMediaInfo();

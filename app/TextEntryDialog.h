@@ -19,8 +19,6 @@ class TextEntryDialog : public Dialog {
   BOOL GetText(WCHAR* buffer) const;
 
  private:
-  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
-
   WCHAR m_title[MAX_PATH] = {};   // empty: the template's
   WCHAR m_prompt[MAX_PATH] = {};
   WCHAR m_text[MAX_PATH] = {};

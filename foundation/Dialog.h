@@ -70,6 +70,9 @@ class Dialog : public Window {
   int Result() const { return m_result; }
 
  protected:
+  // The dialog's control with this id; null when there is none.
+  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
+
   static constexpr UINT kModal = 0x1;
   static constexpr UINT kEnded = 0x2;
 

@@ -29,7 +29,6 @@ class EqualizerDialog : public ScrollingDialog {
   BOOL EndDialog(int result) override;
 
  private:
-  HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
   int Selection(int listId) const;
   void Select(int listId, int index);
   void ShowSelectionOnTop(int listId);

@@ -25,17 +25,17 @@
 
 namespace {
 
-const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
-const WCHAR kAppId[] = u"TarvoVocel";
-constexpr DWORD kPatienceMs = 20000;
-
+using testing_support::kStagedAppId;
+using testing_support::kStagedAppKey;
+using testing_support::kStagedPatienceMs;
 using testing_support::StagedProgram;
+using testing_support::WaitUntil;
 using Program = StagedProgram;
 
 // The platform brings a window of this process forward on its own thread,
 // after answering the caller; wait for it while serving messages.
 bool BecomesForeground(HWND window) {
-  const DWORD deadline = GetTickCount() + kPatienceMs;
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   while (GetForegroundWindow() != window) {
     if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
       return false;
@@ -52,17 +52,12 @@ class ApplicationStart : public testing::Test {
   void SetUp() override {
     // The program with its skins, and an encoder for the recording it
     // prepares at start.
-    ASSERT_EQ(testing_support::RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(key.Open(nullptr, TRUE));
-    key.SetDword(u"RecID", 2);  // the WAV preset
-    key.Flush();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StageProgramWithWavPreset());
   }
 };
 
 DWORD ReadDword(const WCHAR* name) {
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   DWORD value = 0xDEADBEEF;
   if (key.Open(nullptr, FALSE))
     key.QueryDword(name, &value);
@@ -71,7 +66,7 @@ DWORD ReadDword(const WCHAR* name) {
 
 std::u16string ReadString(const WCHAR* name) {
   WCHAR text[MAX_PATH] = {};
-  ReadRegString(HKEY_LOCAL_MACHINE, kAppKey, name, text, MAX_PATH);
+  ReadRegString(HKEY_LOCAL_MACHINE, kStagedAppKey, name, text, MAX_PATH);
   return text;
 }
 
@@ -90,13 +85,13 @@ struct FakeInstance {
     s_copies = 0;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = Procedure;
-    windowClass.lpszClassName = kAppId;
+    windowClass.lpszClassName = kStagedAppId;
     RegisterClassW(&windowClass);
-    window = CreateWindowExW(0, kAppId, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    window = CreateWindowExW(0, kStagedAppId, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   }
   ~FakeInstance() {
     DestroyWindow(window);
-    UnregisterClassW(kAppId, nullptr);
+    UnregisterClassW(kStagedAppId, nullptr);
   }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -121,7 +116,7 @@ bool FakeInstance::s_allocatorDuringCopy;
 }  // namespace
 
 TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirstTime) {
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(key.Open(nullptr, TRUE));
   ASSERT_TRUE(key.SetDword(u"FirstTime", 1));
   ASSERT_TRUE(key.SetDword(u"RecID", 3));
@@ -149,24 +144,20 @@ TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
   ASSERT_TRUE(mapping.SetString(nullptr, u"\"\\Program Files\\Vocel\\Vocel.exe\" "));
   mapping.Close();
   PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0xE4, 0);
-  ASSERT_EQ(FindWindowW(kAppId, nullptr), nullptr);
+  ASSERT_EQ(FindWindowW(kStagedAppId, nullptr), nullptr);
 
   DWORD process = 0;
   ASSERT_EQ(device::PressButton(0xC1, 0, &process), device::ButtonOutcome::Shell);
   HWND window = nullptr;
-  for (DWORD waited = 0; !window && waited < kPatienceMs; waited += 10) {
-    Sleep(10);
-    window = FindWindowW(kAppId, nullptr);
-  }
+  WaitUntil([&] { return (window = FindWindowW(kStagedAppId, nullptr)) != nullptr; });
   ASSERT_NE(window, nullptr) << "the shell started the program";
   PostMessageW(window, WM_CLOSE, 0, 0);
-  for (DWORD waited = 0; IsWindow(window) && waited < kPatienceMs; waited += 10)
-    Sleep(10);
+  WaitUntil([&] { return !IsWindow(window); });
   EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(ApplicationStart, LaterStartWithoutFirstTimeWritesNoVersion) {
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(key.Open(nullptr, TRUE));
   ASSERT_TRUE(key.SetDword(u"FirstTime", 0));  // the installer set it; an earlier start cleared it
   key.Close();
@@ -257,7 +248,7 @@ TEST_F(ApplicationStart, StartsAtTheSameMomentMakeOneInstance) {
     // All but one hand over and end; the one left is the instance.
     int running = -1;
     for (int ended = 0; ended < kStarts - 1; ++ended) {
-      const DWORD woken = WaitForMultipleObjects(kStarts, handles, FALSE, kPatienceMs);
+      const DWORD woken = WaitForMultipleObjects(kStarts, handles, FALSE, kStagedPatienceMs);
       ASSERT_LT(woken, WAIT_OBJECT_0 + kStarts) << "round " << round << ": a start did not hand over";
       const int index = static_cast<int>(woken - WAIT_OBJECT_0);
       EXPECT_EQ(programs[index]->ExitCode(), 0u);
@@ -340,7 +331,7 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
     secondResult = later.HandOverToRunningInstance(kClass, u"-play");
     SetEvent(handedOver);
   });
-  ASSERT_EQ(WaitForSingleObject(aboutToLook, kPatienceMs), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(aboutToLook, kStagedPatienceMs), WAIT_OBJECT_0);
 
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = FakeInstance::Procedure;
@@ -352,11 +343,7 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   first.Release();
 
   // Serve the hand-over's WM_COPYDATA, sent to this thread's window.
-  while (MsgWaitForMultipleObjects(1, &handedOver, FALSE, kPatienceMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&message);
-  }
+  EXPECT_TRUE(testing_support::ServeMessagesUntil(handedOver));
   second.join();
   EXPECT_TRUE(secondResult);
   EXPECT_EQ(FakeInstance::s_copies, 1u);

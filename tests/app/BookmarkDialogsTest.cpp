@@ -27,15 +27,11 @@ namespace {
 using dialog_test::AnswerBoxes;
 using dialog_test::AskedBoxes;
 using dialog_test::Command;
+using dialog_test::TypeInto;
 using dialog_test::Utf8;
 using dialog_test::WhenDialogRuns;
 
 const WCHAR kSettingsKey[] = u"\\Software\\Tarvo\\BookmarkTest";
-
-void TypeInto(HWND edit, const std::u16string& text) {
-  for (char16_t c : text)
-    SendMessageW(edit, WM_CHAR, c, 0);
-}
 
 // --- Text dialog ---------------------------------------------------------------------------
 

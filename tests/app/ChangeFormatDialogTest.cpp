@@ -21,6 +21,7 @@
 namespace {
 
 using dialog_test::Command;
+using dialog_test::PickListRow;
 using dialog_test::Utf8;
 using dialog_test::WhenDialogRuns;
 
@@ -42,12 +43,6 @@ std::vector<std::string> Rows(HWND dialog, int list) {
     rows.push_back((SendMessageW(control, LB_GETCURSEL, 0, 0) == i ? "*" : "") + Utf8(text));
   }
   return rows;
-}
-
-void Pick(HWND dialog, int list, int row) {
-  HWND control = GetDlgItem(dialog, list);
-  SendMessageW(control, LB_SETCURSEL, row, 0);
-  Command(dialog, list, LBN_SELCHANGE, control);
 }
 
 class ChangeFormatDialogTest : public testing::Test {
@@ -130,9 +125,9 @@ TEST_F(ChangeFormatDialogTest, DoneHandsTheChoiceBackAndCancelDoesNot) {
     std::vector<std::string> qualities;
     std::string shown;
     const int result = Run(&preset, &bitRate, FALSE, [&](HWND dialog) {
-      Pick(dialog, IDC_FORMAT_ENCODER, 1);  // "Any encoder"
+      PickListRow(dialog, IDC_FORMAT_ENCODER, 1);  // "Any encoder"
       qualities = Rows(dialog, IDC_FORMAT_QUALITY);
-      Pick(dialog, IDC_FORMAT_PROPERTIES, 1);  // 11025 Hz mono
+      PickListRow(dialog, IDC_FORMAT_PROPERTIES, 1);  // 11025 Hz mono
       shown = dialog_test::TextOf(GetDlgItem(dialog, IDC_FORMAT_BITRATE));
       Command(dialog, end);
     });
@@ -165,7 +160,7 @@ TEST_F(ChangeFormatDialogTest, EncodersWithoutFormatsKeepTheFormat) {
     QualityPreset preset = Preset(u"Mono encoder", 16000, 16, 1, 2);
     size_t properties = 99;
     Run(&preset, nullptr, FALSE, [&](HWND dialog) {
-      Pick(dialog, IDC_FORMAT_ENCODER, c.row);
+      PickListRow(dialog, IDC_FORMAT_ENCODER, c.row);
       properties = Rows(dialog, IDC_FORMAT_PROPERTIES).size();
       Command(dialog, kDoneCommand);
     });
@@ -185,7 +180,7 @@ TEST_F(ChangeFormatDialogTest, ShowsTheRecordingTimeTheFolderHolds) {
   for (BOOL showTime : {TRUE, FALSE}) {
     Run(&preset, nullptr, showTime, [&](HWND dialog) {
       // 8000 Hz at the lowest level: 8 + 8 = 16 kbit/s.
-      Pick(dialog, IDC_FORMAT_QUALITY, 0);
+      PickListRow(dialog, IDC_FORMAT_QUALITY, 0);
       shown = dialog_test::TextOf(GetDlgItem(dialog, IDC_FORMAT_MAX_TIME));
       visible = IsWindowVisible(GetDlgItem(dialog, IDC_FORMAT_MAX_TIME));
       Command(dialog, IDCANCEL);
@@ -200,7 +195,7 @@ TEST_F(ChangeFormatDialogTest, ShowsTheRecordingTimeTheFolderHolds) {
 TEST_F(ChangeFormatDialogTest, ANameThatJustFitsIsStoredWhole) {
   QualityPreset preset = Preset(u"Mono encoder", 8000, 16, 1, 0);
   Run(&preset, nullptr, FALSE, [](HWND dialog) {
-    Pick(dialog, IDC_FORMAT_ENCODER, 4);
+    PickListRow(dialog, IDC_FORMAT_ENCODER, 4);
     Command(dialog, kDoneCommand);
   });
   EXPECT_EQ(Utf8(preset.encoderName), "Encoder with a name of 31 chars");

@@ -32,10 +32,11 @@ namespace {
 
 using testing_support::HostPath;
 using testing_support::kStagedAppId;
+using testing_support::kStagedAppKey;
 using testing_support::kStagedPatienceMs;
 using testing_support::StagedProgram;
+using testing_support::WaitUntil;
 
-const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
 constexpr DWORD kWavHeaderBytes = 44;
 
 // A finished WAV recording's length in ms: its header was completed (the
@@ -53,23 +54,11 @@ long FinishedWavMs(const std::string& hostPath) {
   return static_cast<long>(1000ull * dataBytes / bytesPerSecond);
 }
 
-// Waits for the condition, looking every 20 ms; false after the patience.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
-  while (!condition()) {
-    if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
-      return false;
-    Sleep(20);
-  }
-  return true;
-}
-
 // The recording's length once it is finished; -1 when it was not in time.
 long WaitForFinishedWav(const char* devicePath) {
   const std::string host = HostPath(devicePath);
   long ms = -1;
-  WaitFor([&] { return (ms = FinishedWavMs(host)) >= 0; });
+  WaitUntil([&] { return (ms = FinishedWavMs(host)) >= 0; });
   return ms;
 }
 
@@ -89,12 +78,10 @@ std::vector<std::string> FilesUnder(const char* devicePath) {
 class CommandLineProgram : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(testing_support::RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StageProgramWithWavPreset());
     ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
-    key.SetDword(u"RecID", 2);  // the WAV preset: 22050 Hz, 16 bits, mono
     key.SetDword(u"LiveMonitor", 0);
     key.SetString(u"RecDir", u"\\Rec");
     key.Flush();
@@ -104,19 +91,19 @@ class CommandLineProgram : public testing::Test {
   }
 
   static void SetSetting(const WCHAR* name, const WCHAR* text) {
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     ASSERT_TRUE(key.SetString(name, text));
     key.Flush();
   }
   static void SetSetting(const WCHAR* name, DWORD value) {
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     ASSERT_TRUE(key.SetDword(name, value));
     key.Flush();
   }
   static DWORD ReadSetting(const WCHAR* name) {
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     DWORD value = 0xDEADBEEF;
     if (key.Open(nullptr, FALSE))
       key.QueryDword(name, &value);
@@ -134,7 +121,7 @@ class CommandLineProgram : public testing::Test {
 TEST_F(CommandLineProgram, RecordsIntoTheNamedFileReplacingAnOldOneAndSavesTheSettingsAtExit) {
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\memo.wav"), "old"));
   {
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
     key.DeleteValue(u"GotoLast");
     key.SetDword(u"FirstTime", 1);
@@ -189,7 +176,7 @@ TEST_F(CommandLineProgram, StoppedBeforeAnyAudioLeavesNoFile) {
   ASSERT_TRUE(program.Started());
   ASSERT_NE(program.WaitForWindow(), nullptr);
   const std::string host = HostPath("\\Rec\\never.wav");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(host); })) << "the recorder made the file";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(host); })) << "the recorder made the file";
   HandOver(u"-stop -b");
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
@@ -207,7 +194,7 @@ TEST_F(CommandLineProgram, CallSequenceRecordsOneCallNamedAfterTheCaller) {
   ASSERT_NE(window, nullptr);
   HandOver(u"-callstart");
   const std::string host = HostPath("\\Rec\\Calls\\Anne--Smith.wav");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::error_code error;
     return fs::file_size(host, error) >= kWavHeaderBytes + 22050 && !error;  // half a second
   }));
@@ -238,14 +225,14 @@ TEST_F(CommandLineProgram, ACallOnTheBootedDeviceIsRecordedNamedAfterTheCaller) 
   ASSERT_EQ(testing_support::RunDeviceTool({"call", "in", "0049 30 1234"}).exitCode, 0);
   ASSERT_EQ(testing_support::RunDeviceTool({"call", "answer"}).exitCode, 0);
   const std::string host = HostPath("\\Rec\\Calls\\Anne--Smith.wav");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::error_code error;
     return fs::file_size(host, error) >= kWavHeaderBytes + 22050 && !error;  // half a second
   }));
   ASSERT_EQ(testing_support::RunDeviceTool({"call", "hangup"}).exitCode, 0);
   EXPECT_GE(WaitForFinishedWav("\\Rec\\Calls\\Anne--Smith.wav"), 500);
   HandOver(u"-exit");
-  EXPECT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "the program ended";
+  EXPECT_TRUE(WaitUntil([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "the program ended";
   EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{"Calls/Anne--Smith.wav"});
 }
 
@@ -293,10 +280,10 @@ TEST_F(CommandLineProgram, PlaysAFileNamedAloneOrByPlay) {
   };
   StagedProgram program(u"\\My Documents\\tone one.wav");
   ASSERT_TRUE(program.Started());
-  EXPECT_TRUE(WaitFor([&] { return playedMs() >= 500; })) << "the file alone plays";
+  EXPECT_TRUE(WaitUntil([&] { return playedMs() >= 500; })) << "the file alone plays";
   HandOver(u"-stop");
   HandOver(u"-play -f \"\\My Documents\\tone two.wav\" -b");
-  EXPECT_TRUE(WaitFor([&] { return playedMs() >= 1500; })) << "-play -f plays the longer file";
+  EXPECT_TRUE(WaitUntil([&] { return playedMs() >= 1500; })) << "-play -f plays the longer file";
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
 }
@@ -325,9 +312,9 @@ TEST_F(CommandLineProgram, ScheduledRecordEventRunsAndEndsTheProgram) {
   ASSERT_TRUE(ScheduleNotifier::Arm(list, testing_support::kStagedProgram));
 
   ASSERT_TRUE(device::SetDeviceLocalTime(testing_support::TicksOf(testing_support::MakeTime(2026, 3, 4, 22, 0, 1))));
-  ASSERT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) != nullptr; })) << "started for the event";
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(kStagedAppId, nullptr) != nullptr; })) << "started for the event";
   EXPECT_GE(WaitForFinishedWav("\\Rec\\Recording.wav"), 1500);
-  EXPECT_TRUE(WaitFor([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "ended after recording";
+  EXPECT_TRUE(WaitUntil([] { return FindWindowW(kStagedAppId, nullptr) == nullptr; })) << "ended after recording";
   DWORD handles = 1;
   CeGetUserNotificationHandles(nullptr, 0, &handles);
   EXPECT_EQ(handles, 0u) << "the one-shot event's notification fired";

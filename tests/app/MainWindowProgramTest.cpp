@@ -1,6 +1,7 @@
 // The staged program's main window from outside, as a person drives it with
 // the device tool: its picture per screen size, and a recording made with
 // the stylus.
+#include "app/StagedProgram.h"
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/RegKey.h"
 #include "support/ChildProgram.h"
@@ -25,11 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::kStagedAppId;
+using testing_support::kStagedAppKey;
+using testing_support::kStagedPatienceMs;
 using testing_support::RunDeviceTool;
+using testing_support::WaitUntil;
 
-const WCHAR kAppKey[] = u"\\Software\\Tarvo\\Vocel";
-const WCHAR kAppId[] = u"TarvoVocel";
-constexpr DWORD kPatienceMs = 20000;
 // Rows of the title line, left out of the picture: it shows the prepared
 // recording's name, which holds the date.
 constexpr int kTitleRows = 26;
@@ -40,11 +42,9 @@ const char kRecDir[] = "\\Recordings";
 class MainWindowProgram : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RunDeviceTool({"stage", testing_support::BuildBinFolder()}).exitCode, 0);
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+    ASSERT_NO_FATAL_FAILURE(testing_support::StageProgramWithWavPreset());
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
-    key.SetDword(u"RecID", 2);  // the WAV preset
     key.SetDword(u"LiveMonitor", 0);
     std::error_code error;
     ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
@@ -57,7 +57,7 @@ class MainWindowProgram : public testing::Test {
   void TearDown() override {
     if (!m_program)
       return;
-    if (HWND window = FindWindowW(kAppId, nullptr))
+    if (HWND window = FindWindowW(kStagedAppId, nullptr))
       PostMessageW(window, WM_CLOSE, 0, 0);
     WaitForExit();
   }
@@ -70,17 +70,13 @@ class MainWindowProgram : public testing::Test {
 
   // The main window once it is shown.
   HWND WaitForWindow() {
-    const DWORD deadline = GetTickCount() + kPatienceMs;
-    while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
-      if (HWND window = FindWindowW(kAppId, nullptr))
-        return window;
-      Sleep(10);
-    }
-    return nullptr;
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = FindWindowW(kStagedAppId, nullptr)) != nullptr; });
+    return window;
   }
 
   bool WaitForExit() {
-    const DWORD deadline = GetTickCount() + kPatienceMs;
+    const DWORD deadline = GetTickCount() + kStagedPatienceMs;
     while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
       int status = 0;
       if (waitpid(m_program->Process(), &status, WNOHANG) == m_program->Process())
@@ -123,7 +119,7 @@ uint64_t ScreenHash(const char* name) {
 
 // The window once it is shown and painted: two screenshots in a row agree.
 bool WaitForPicture() {
-  const DWORD deadline = GetTickCount() + kPatienceMs;
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   uint64_t last = 0;
   while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
     const uint64_t hash = ScreenHash("wait.png");
@@ -149,7 +145,7 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
   ASSERT_NE(WaitForWindow(), nullptr);
   // The window paints after it exists: look again until the picture is the
   // expected one or time is up.
-  const DWORD deadline = GetTickCount() + kPatienceMs;
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   uint64_t hash = ScreenHash("main.png");
   while (hash != GetParam().hash && static_cast<LONG>(deadline - GetTickCount()) > 0) {
     Sleep(50);
@@ -184,11 +180,9 @@ TEST_F(MainWindowProgram, RecTappedThenStopTappedLeavesARecording) {
   ASSERT_TRUE(WaitForPicture());
   ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
   // Two seconds of audio at the lowest rate (8 kHz, 16 bits) or more.
-  const DWORD deadline = GetTickCount() + kPatienceMs;
-  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
-    Sleep(20);
+  WaitUntil([] { return LargestRecording() >= 44 + 32000; });
   ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
-  if (HWND window = FindWindowW(kAppId, nullptr))
+  if (HWND window = FindWindowW(kStagedAppId, nullptr))
     PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
@@ -208,7 +202,7 @@ void AssignKeys(const std::vector<HwKeyRecord>& assigned) {
     else
       table.push_back(record);
   }
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(key.Open(nullptr, TRUE));
   const DWORD size = static_cast<DWORD>(table.size() * sizeof(HwKeyRecord));
   ASSERT_TRUE(key.SetBinary(u"HwKeys", table.data(), &size));
@@ -219,7 +213,7 @@ void AssignKeys(const std::vector<HwKeyRecord>& assigned) {
 // The largest recording once its header counts all of its bytes: the
 // recording was closed.
 bool WaitForClosedRecording() {
-  const DWORD deadline = GetTickCount() + kPatienceMs;
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(testing_support::HostPath(kRecDir), error)) {
@@ -248,9 +242,7 @@ TEST_F(MainWindowProgram, AssignedButtonsRecordStopAndExit) {
   const testing_support::ToolRun record = RunDeviceTool({"button", "1"});
   ASSERT_EQ(record.exitCode, 0);
   EXPECT_EQ(record.output.rfind("process ", 0), 0u) << "the program holds the button: " << record.output;
-  const DWORD deadline = GetTickCount() + kPatienceMs;
-  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
-    Sleep(20);
+  WaitUntil([] { return LargestRecording() >= 44 + 32000; });
   ASSERT_GE(LargestRecording(), 44u + 32000u) << "Record started a recording";
   ASSERT_EQ(RunDeviceTool({"button", "2"}).exitCode, 0);
   EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
@@ -292,7 +284,7 @@ bool ChooseSwappedSkin() {
   text.replace(recAt, rec.size(), "[145,94,44,36] name=\"Rec\"");
   if (!testing_support::WriteHostFile((skins / "swapped" / "default.ts").string(), text))
     return false;
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   return key.Open(nullptr, TRUE) &&
          key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\swapped\\default.ts") && key.Flush();
 }
@@ -305,7 +297,7 @@ TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
   HWND program = WaitForWindow();
   ASSERT_NE(program, nullptr);
   ASSERT_TRUE(WaitForPicture());
-  RegKey key(kAppKey, HKEY_LOCAL_MACHINE);
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(key.Open(nullptr, TRUE));
   ASSERT_TRUE(key.SetString(u"W240H320", u"\\Program Files\\Vocel\\Skins\\missing.ts"));
   key.Flush();
@@ -314,9 +306,7 @@ TEST_F(MainWindowProgram, TurnedScreenTakesTheSkinChosenForIt) {
   SendMessageW(program, WM_SETTINGCHANGE, 0x3002, 0);
   ASSERT_TRUE(WaitForPicture());
   ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Rec, where Stop was
-  const DWORD deadline = GetTickCount() + kPatienceMs;
-  while (LargestRecording() < 44 + 32000 && static_cast<LONG>(deadline - GetTickCount()) > 0)
-    Sleep(20);
+  WaitUntil([] { return LargestRecording() >= 44 + 32000; });
   ASSERT_GE(LargestRecording(), 44u + 32000u) << "Rec started a recording";
   ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Stop, where Rec was
   EXPECT_TRUE(WaitForClosedRecording()) << "Stop closed it";
@@ -338,16 +328,10 @@ TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
                                Opened{13017, u"Bookmarks", 2u}, Opened{13189, u"Scheduler", 2u}}) {
     PostMessageW(main, WM_COMMAND, opened.command, 0);
     HWND dialog = nullptr;
-    const DWORD deadline = GetTickCount() + kPatienceMs;
-    while (!dialog && static_cast<LONG>(deadline - GetTickCount()) > 0) {
-      dialog = FindWindowW(nullptr, opened.title);
-      if (!dialog)
-        Sleep(10);
-    }
+    WaitUntil([&] { return (dialog = FindWindowW(nullptr, opened.title)) != nullptr; });
     ASSERT_NE(dialog, nullptr) << "no dialog for command " << opened.command;
     PostMessageW(dialog, WM_COMMAND, opened.end, 0);
-    while (IsWindow(dialog) && static_cast<LONG>(deadline - GetTickCount()) > 0)
-      Sleep(10);
+    WaitUntil([&] { return !IsWindow(dialog); });
     EXPECT_FALSE(IsWindow(dialog)) << "command " << opened.command;
   }
   PostMessageW(main, WM_CLOSE, 0, 0);

@@ -29,6 +29,20 @@ namespace {
 // is up.
 typedef void (*DialogRunner)(const std::function<void(HWND)>& check);
 
+// Runs check once the next dialog is up, then cancels that dialog.
+void CheckThenCancel(const std::function<void(HWND)>& check) {
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+}
+
+// Runs the dialog, checked and cancelled.
+void RunAndCheck(Dialog& dialog, const std::function<void(HWND)>& check) {
+  CheckThenCancel(check);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 void RunBookmarkManager(const std::function<void(HWND)>& check) {
   BookmarkCollection collection;
   for (DWORD second : {10u, 70u, 3725u}) {
@@ -41,21 +55,13 @@ void RunBookmarkManager(const std::function<void(HWND)>& check) {
   ASSERT_TRUE(other.SetPosition(5));
   ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Memo.wav", &other), 0);
   BookmarkManagerDialog dialog(nullptr, &collection);
-  dialog_test::WhenDialogRuns([&check](HWND window) {
-    check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  });
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  RunAndCheck(dialog, check);
 }
 
 void RunBookmarkText(const std::function<void(HWND)>& check) {
   ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
   BookmarkTextDialog dialog(nullptr, TRUE, u"Door bell");
-  dialog_test::WhenDialogRuns([&check](HWND window) {
-    check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  });
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  RunAndCheck(dialog, check);
 }
 
 void RunEqualizer(const std::function<void(HWND)>& check) {
@@ -64,11 +70,7 @@ void RunEqualizer(const std::function<void(HWND)>& check) {
   Dialog* dialog = nullptr;
   ASSERT_TRUE(settings->CreateDialog(nullptr, &dialog));
   ASSERT_NE(dialog, nullptr);
-  dialog_test::WhenDialogRuns([&check](HWND window) {
-    check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  });
-  EXPECT_EQ(dialog->DoModal(), IDCANCEL);
+  RunAndCheck(*dialog, check);
   delete dialog;
   settings->Delete();
 }
@@ -80,20 +82,8 @@ void RunChangeFormat(const std::function<void(HWND)>& check) {
   QualityPreset preset = {};
   ChangeFormatDialog dialog(nullptr, registry);
   registry->Release();
-  dialog_test::WhenDialogRuns([&check](HWND window) {
-    check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  });
+  CheckThenCancel(check);
   EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
-}
-
-// Runs a dialog that ends with IDCANCEL or, without a Cancel key, IDOK.
-void RunAndCheck(Dialog& dialog, const std::function<void(HWND)>& check) {
-  dialog_test::WhenDialogRuns([&check](HWND window) {
-    check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  });
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 void RunAbout(const std::function<void(HWND)>& check) {

@@ -143,8 +143,7 @@ TEST(TextEntry, ShowsTheTextSelectedAndHandsItOutOnlyAfterDone) {
       while (PeekMessageW(&msg, edit, 0, 0, PM_REMOVE))  // the posted selection
         DispatchMessageW(&msg);
       SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&stop));
-      for (char16_t c : std::u16string(u"Call"))
-        SendMessageW(edit, WM_CHAR, c, 0);
+      dialog_test::TypeInto(edit, u"Call");
       Command(window, end);
     });
     const int result = dialog.DoModal();

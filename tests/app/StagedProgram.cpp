@@ -1,11 +1,28 @@
 #include "app/StagedProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
+
+#include "foundation/RegKey.h"
+#include "support/DeviceTool.h"
+#include "support/TestDevice.h"
+#include "support/TestPlugins.h"
 
 namespace testing_support {
 
 const WCHAR kStagedProgram[] = u"\\Program Files\\Vocel\\Vocel.exe";
 const WCHAR kStagedAppId[] = u"TarvoVocel";
+const WCHAR kStagedAppKey[] = u"\\Software\\Tarvo\\Vocel";
+
+void StageProgramWithWavPreset() {
+  ASSERT_EQ(RunDeviceTool({"stage", BuildBinFolder()}).exitCode, 0);
+  ASSERT_FALSE(InstallWavPlugin().empty());
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 2);  // the WAV preset: 22050 Hz, 16 bits, mono
+  key.Flush();
+}
 
 StagedProgram::StagedProgram(const std::u16string& commandLine) {
   std::vector<WCHAR> line(commandLine.begin(), commandLine.end());
@@ -26,19 +43,23 @@ StagedProgram::~StagedProgram() {
   CloseHandle(m_info.hProcess);
 }
 
-DWORD StagedProgram::ExitCode() const {
+bool ServeMessagesUntil(HANDLE handle) {
   const DWORD deadline = GetTickCount() + kStagedPatienceMs;
   for (;;) {
     const DWORD now = GetTickCount();
     if (static_cast<LONG>(deadline - now) <= 0)
-      return STILL_ACTIVE;
-    const DWORD woken = MsgWaitForMultipleObjects(1, &m_info.hProcess, FALSE, deadline - now, QS_ALLINPUT);
-    if (woken == WAIT_OBJECT_0)
-      break;
+      return false;
+    if (MsgWaitForMultipleObjects(1, &handle, FALSE, deadline - now, QS_ALLINPUT) == WAIT_OBJECT_0)
+      return true;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
       DispatchMessageW(&message);
   }
+}
+
+DWORD StagedProgram::ExitCode() const {
+  if (!ServeMessagesUntil(m_info.hProcess))
+    return STILL_ACTIVE;
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(m_info.hProcess, &code);
   return code;

@@ -11,7 +11,30 @@ namespace testing_support {
 
 extern const WCHAR kStagedProgram[];  // \Program Files\Vocel\Vocel.exe
 extern const WCHAR kStagedAppId[];    // the main window's class
+extern const WCHAR kStagedAppKey[];   // the program's settings
 constexpr DWORD kStagedPatienceMs = 20000;
+
+// Stages the program and the WAV encoder and picks the WAV preset, so that
+// the recording the program prepares at start has an encoder. Fails the
+// current test when it cannot: call it through ASSERT_NO_FATAL_FAILURE.
+void StageProgramWithWavPreset();
+
+// Serves this thread's messages until the handle is signalled; false when
+// it was not within kStagedPatienceMs.
+bool ServeMessagesUntil(HANDLE handle);
+
+// Looks at the condition every 10 ms until it holds; false when it did not
+// within kStagedPatienceMs.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+  const DWORD deadline = GetTickCount() + kStagedPatienceMs;
+  while (!condition()) {
+    if (static_cast<LONG>(deadline - GetTickCount()) <= 0)
+      return false;
+    Sleep(10);
+  }
+  return true;
+}
 
 class StagedProgram {
  public:

@@ -57,6 +57,17 @@ void Command(HWND window, UINT id, UINT code, HWND control) {
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }
 
+void PickListRow(HWND dialog, int list, int row) {
+  HWND control = GetDlgItem(dialog, list);
+  SendMessageW(control, LB_SETCURSEL, row, 0);
+  Command(dialog, list, LBN_SELCHANGE, control);
+}
+
+void TypeInto(HWND edit, const std::u16string& text) {
+  for (char16_t c : text)
+    SendMessageW(edit, WM_CHAR, c, 0);
+}
+
 std::string Utf8(const WCHAR* text) {
   std::string out;
   for (; text && *text; ++text) {

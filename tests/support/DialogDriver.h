@@ -25,6 +25,11 @@ std::vector<std::string> AskedBoxes();
 
 // WM_COMMAND id to window, sent.
 void Command(HWND window, UINT id, UINT code = 0, HWND control = nullptr);
+// Picks a row of a dialog's list box as the user does: the list tells its
+// parent.
+void PickListRow(HWND dialog, int list, int row);
+// Types the text into an edit control, a character at a time.
+void TypeInto(HWND edit, const std::u16string& text);
 // The text of a window as UTF-8.
 std::string TextOf(HWND window);
 std::string Utf8(const WCHAR* text);

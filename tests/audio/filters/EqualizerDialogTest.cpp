@@ -17,6 +17,7 @@
 namespace {
 
 using dialog_test::Command;
+using dialog_test::PickListRow;
 using dialog_test::WhenDialogRuns;
 
 const WCHAR kKey[] = u"\\Software\\Tarvo\\EqDialog";
@@ -72,13 +73,6 @@ std::vector<BYTE> Stored(const WCHAR* name) {
 
 int Selection(HWND dialog, int list) {
   return static_cast<int>(SendMessageW(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
-}
-
-// Picks an entry as the user does: the list tells its parent.
-void Pick(HWND dialog, int list, int index) {
-  HWND control = GetDlgItem(dialog, list);
-  SendMessageW(control, LB_SETCURSEL, index, 0);
-  Command(dialog, list, LBN_SELCHANGE, control);
 }
 
 std::string Lists(HWND dialog) {
@@ -149,7 +143,7 @@ TEST_F(EqualizerDialogTest, ShowsTheStoredChoice) {
 TEST_F(EqualizerDialogTest, ABandChangeMakesTheCustomPresetAndDoneStoresIt) {
   std::string shown;
   EXPECT_EQ(Run([&](HWND dialog) {
-              Pick(dialog, IDC_EQ_BAND_9, 24);
+              PickListRow(dialog, IDC_EQ_BAND_9, 24);
               shown = Lists(dialog);
               Command(dialog, kDoneCommand);
             }),
@@ -204,7 +198,7 @@ TEST_F(EqualizerDialogTest, DisablingBypassesAtOnceAndGraysTheLists) {
 // Closing the dialog any other way than Done restores the filter too.
 TEST_F(EqualizerDialogTest, ACloseRestoresTheFilter) {
   EXPECT_EQ(Run([&](HWND dialog) {
-              Pick(dialog, IDC_EQ_PREAMP, 24);
+              PickListRow(dialog, IDC_EQ_PREAMP, 24);
               EXPECT_EQ(m_filter.preamp, 127);
               PostMessageW(dialog, WM_CLOSE, 0, 0);
             }),
