@@ -17,8 +17,7 @@ constexpr DWORD kAlwaysAsk = kAskReadOnly | kAskRom;
 const DWORD* const kNoConfirmOptions = kNoOptionsMarker;
 
 CommandState::CommandState()
-    : findData(),
-      copyBuffer(nullptr),
+    : copyBuffer(nullptr),
       encryptionContext(nullptr),
       copyBufferSize(0),
       yesToAll(0),
@@ -31,10 +30,7 @@ CommandState::CommandState()
       permanentDelete(0),
       twoBars(0),
       largeFileSeen(0),
-      successCount(0),
-      skipCount(0),
       obexConnection(nullptr),
-      obexState(0),
       tempName(nullptr),
       confirmOptions(nullptr),
       items(nullptr),

@@ -31,7 +31,6 @@ class CommandState {
   // Tells the owner of a change (unless there is none or it asked for no notices).
   void Notify(DWORD event, const WCHAR* item1, const WCHAR* item2);
 
-  WIN32_FIND_DATAW findData;
   BYTE* copyBuffer;          // from the set-up to the operation end
   void* encryptionContext;   // while an encryption command runs
   DWORD copyBufferSize;
@@ -45,10 +44,7 @@ class CommandState {
   DWORD permanentDelete;     // the user ticked "Do not use Recycle Bin"
   DWORD twoBars;
   DWORD largeFileSeen;
-  DWORD successCount;
-  DWORD skipCount;
   void* obexConnection;
-  DWORD obexState;
   WCHAR* tempName;           // kTempNameChars, on first use
   const DWORD* confirmOptions;  // null until asked; kNoConfirmOptions when the owner has none
   ShellItem* const* items;   // the caller's, outliving the object

@@ -4,6 +4,7 @@
 
 #include "filemanager/ActionFailed.h"
 #include "filemanager/CommandState.h"
+#include "foundation/GeneralHelpers.h"
 #include "resources/resource.h"
 
 namespace {
@@ -14,15 +15,8 @@ constexpr WCHAR kCryptingLibrary[] = u"TCrypting.dll";
 
 BOOL CryptingAvailable() {
   static WCHAR path[MAX_PATH] = u"";
-  if (!path[0]) {
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    WCHAR* slash = length && length < MAX_PATH ? wcsrchr(path, u'\\') : nullptr;
-    if (!slash || static_cast<size_t>(slash - path) + 1 + wcslen(kCryptingLibrary) >= MAX_PATH) {
-      path[0] = 0;
-      return FALSE;
-    }
-    wcscpy(slash + 1, kCryptingLibrary);
-  }
+  if (!path[0] && !GetModulePath(path, kCryptingLibrary))
+    return FALSE;
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 

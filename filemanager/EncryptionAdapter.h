@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-struct CommandState;
+class CommandState;
 
 // "TCrypting.dll" exists in the program's folder (the path is built once).
 BOOL CryptingAvailable();

@@ -148,10 +148,8 @@ void FileListView::Destroy() {
   FreeShellItem(m_folder);
   m_folder = nullptr;
   ShellAllocator::Instance()->Free(m_colors);
-  if (m_stripeBrush)
-    DeleteObject(m_stripeBrush);
-  if (m_boldFont)
-    DeleteObject(m_boldFont);
+  DropStripeBrush();
+  DropBoldFont();
   ClearItems(TRUE);
   m_notices.Drop();
   delete this;
@@ -294,6 +292,16 @@ LRESULT FileListView::SendHeader(UINT code) {
   return SendViewNotice(m_parent, m_list, m_id, code);
 }
 
+void FileListView::SendListNotice(UINT code, int row, LPARAM value) {
+  if (!m_parent)
+    return;
+  NMLISTVIEW notice = {};
+  notice.hdr = NMHDR{m_list, m_id, code};
+  notice.iItem = row;
+  notice.lParam = value;
+  SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&notice));
+}
+
 void FileListView::QueueItemChanged(const NMLISTVIEW* record) {
   NMLISTVIEW notice = *record;
   if (!notice.lParam && GetItem(notice.iItem))
@@ -345,11 +353,7 @@ BOOL FileListView::HandleNotify(WPARAM, NMHDR* header, LRESULT* result) {
       ShellItem* item = GetItem(activation->iItem);
       if (!item)
         return TRUE;
-      NMLISTVIEW notice = {};
-      notice.hdr = NMHDR{m_list, m_id, kFileListActivate};
-      notice.iItem = activation->iItem;
-      notice.lParam = reinterpret_cast<LPARAM>(item);
-      SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&notice));
+      SendListNotice(kFileListActivate, activation->iItem, reinterpret_cast<LPARAM>(item));
       return TRUE;
     }
     case NM_CUSTOMDRAW:
@@ -641,10 +645,7 @@ void FileListView::OpenQuickFind() {
   SetWindowLongW(m_quickFind, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(QuickFindProc));
   SetFocus(m_quickFind);
   m_quickFindActive = TRUE;
-  NMLISTVIEW notice = {};
-  notice.hdr = NMHDR{m_list, m_id, kFileListQuickFindShown};
-  notice.lParam = reinterpret_cast<LPARAM>(m_quickFind);
-  SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&notice));
+  SendListNotice(kFileListQuickFindShown, 0, reinterpret_cast<LPARAM>(m_quickFind));
 }
 
 void FileListView::CloseQuickFind() {
@@ -655,16 +656,10 @@ void FileListView::CloseQuickFind() {
   m_quickFindActive = FALSE;
   const BOOL hadFocus = GetFocus() == edit;
   DestroyWindow(edit);
-  if (m_boldFont) {
-    DeleteObject(m_boldFont);
-    m_boldFont = nullptr;
-  }
+  DropBoldFont();
   if (hadFocus && m_list)
     SetFocus(m_list);
-  NMLISTVIEW notice = {};
-  notice.hdr = NMHDR{m_list, m_id, kFileListQuickFindShown};
-  if (m_parent)
-    SendMessageW(m_parent, WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&notice));
+  SendListNotice(kFileListQuickFindShown, 0, 0);
   if (m_list)
     InvalidateRect(m_list, nullptr, FALSE);
 }
@@ -693,11 +688,7 @@ void FileListView::ShowFound(int row) {
     change.stateMask = LVIS_SELECTED;
     CallList(LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&change));
   }
-  LVITEMW change = {};
-  change.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
-  change.state = LVIS_FOCUSED | LVIS_SELECTED;
-  CallList(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&change));
-  SendMessageW(m_list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  FocusRow(row);
   // A row hidden under the edit scrolls one row further.
   RECT bounds = {};
   bounds.left = LVIR_BOUNDS;
@@ -829,6 +820,18 @@ HFONT FileListView::BoldFont() {
   return m_boldFont;
 }
 
+void FileListView::DropBoldFont() {
+  if (m_boldFont)
+    DeleteObject(m_boldFont);
+  m_boldFont = nullptr;
+}
+
+void FileListView::DropStripeBrush() {
+  if (m_stripeBrush)
+    DeleteObject(m_stripeBrush);
+  m_stripeBrush = nullptr;
+}
+
 LRESULT FileListView::CustomDraw(NMLVCUSTOMDRAW* draw) {
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -851,15 +854,17 @@ LRESULT FileListView::CustomDraw(NMLVCUSTOMDRAW* draw) {
         return CDRF_NEWFONT;
       if (m_extendedStyle & kFileListStripes) {
         const bool odd = (row & 1) != 0;
-        if (odd && !m_stripeBrush)
-          m_stripeBrush = CreateSolidBrush(StripeColor());
+        if (odd && !m_stripeBrush) {
+          m_stripeShade = StripeColor();
+          m_stripeBrush = CreateSolidBrush(m_stripeShade);
+        }
         RECT band = draw->nmcd.rc;
         RECT client;
         GetClientRect(m_list, &client);
         band.left = client.left;
         band.right = std::max(band.right, client.right);
         FillRect(draw->nmcd.hdc, &band, odd ? m_stripeBrush : GetSysColorBrush(COLOR_WINDOW));
-        draw->clrTextBk = odd ? StripeColor() : GetSysColor(COLOR_WINDOW);
+        draw->clrTextBk = odd ? m_stripeShade : GetSysColor(COLOR_WINDOW);
       }
       draw->clrText = NameColor(item);
       return CDRF_NEWFONT;
@@ -948,10 +953,7 @@ LRESULT FileListView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(m_list, nullptr, TRUE);
       return 0;
     case kFileListSetStripe:
-      if (m_stripeBrush) {
-        DeleteObject(m_stripeBrush);
-        m_stripeBrush = nullptr;
-      }
+      DropStripeBrush();
       if (m_stripeColor != static_cast<COLORREF>(wParam)) {
         m_stripeColor = static_cast<COLORREF>(wParam);
         InvalidateRect(m_list, nullptr, TRUE);
@@ -1039,10 +1041,7 @@ LRESULT FileListView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SendHeader(kFileListLostFocus);
       break;
     case WM_SETFONT:
-      if (m_boldFont) {
-        DeleteObject(m_boldFont);
-        m_boldFont = nullptr;
-      }
+      DropBoldFont();
       break;
     case WM_DESTROY: {
       CloseQuickFind();

@@ -114,6 +114,8 @@ class FileListView final {
 
   // Notifications.
   LRESULT SendHeader(UINT code);
+  // An NMLISTVIEW notice with code, row and value to the parent.
+  void SendListNotice(UINT code, int row, LPARAM value);
   void QueueItemChanged(const NMLISTVIEW* record);
 
   // Items.
@@ -151,6 +153,8 @@ class FileListView final {
   COLORREF StripeColor();
   COLORREF NameColor(ShellItem* item);
   HFONT BoldFont();
+  void DropBoldFont();
+  void DropStripeBrush();
 
   HWND m_list = nullptr;
   HWND m_parent = nullptr;
@@ -167,6 +171,7 @@ class FileListView final {
   DWORD m_sortKind = 0;
   COLORREF m_stripeColor = CLR_DEFAULT;
   HBRUSH m_stripeBrush = nullptr;
+  COLORREF m_stripeShade = 0;     // the colour of m_stripeBrush, worked out once
   HIMAGELIST m_smallImages = nullptr;
   FileListColors* m_colors = nullptr;
   HFONT m_boldFont = nullptr;

@@ -152,6 +152,16 @@ void FolderTreeView::ReleaseItems(HTREEITEM node) {
   FreeShellItem(item);
 }
 
+// The item's closed and open images; -1 for one the handler has not.
+void FolderTreeView::NodeImages(ShellItem* item, int* image, int* selected) {
+  *image = -1;
+  *selected = -1;
+  if (item->folder->GetIconIndex(item, kIconLibrary, image) != 0)
+    *image = -1;
+  if (item->folder->GetIconIndex(item, kIconLibraryOpen, selected) != 0)
+    *selected = -1;
+}
+
 int FolderTreeView::ChildValue() const {
   return m_noTests ? 1 : I_CHILDRENCALLBACK;
 }
@@ -163,14 +173,7 @@ HTREEITEM FolderTreeView::InsertNode(ShellItem* item, HTREEITEM parent, BOOL sor
   insert.hInsertAfter = sorted ? TVI_SORT : TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_PARAM;
   insert.item.pszText = m_text;
-  int image = -1;
-  int selected = -1;
-  if (item->folder->GetIconIndex(item, kIconLibrary, &image) != 0)
-    image = -1;
-  if (item->folder->GetIconIndex(item, kIconLibraryOpen, &selected) != 0)
-    selected = -1;
-  insert.item.iImage = image;
-  insert.item.iSelectedImage = selected;
+  NodeImages(item, &insert.item.iImage, &insert.item.iSelectedImage);
   insert.item.cChildren = children;
   insert.item.lParam = reinterpret_cast<LPARAM>(item);
   HTREEITEM node = reinterpret_cast<HTREEITEM>(SendMessageW(m_tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
@@ -294,19 +297,17 @@ void FolderTreeView::FillChildren(HTREEITEM node, BOOL firstExpansion) {
   }
 
   const BOOL insert = firstExpansion || (NodeState(node) & (TVIS_EXPANDED | TVIS_SELECTED));
-  int listed = 0;
   for (int i = 0; i < found.count; ++i) {
     ShellItem* item = static_cast<ShellItem*>(found.items[i]);
     if (!item)
       continue;
-    ++listed;
     if (!m_noTests && GetTickCount() - m_fillStart > kFillTestBudgetMs)
       m_noTests = TRUE;
     if (insert && InsertNode(item, node, TRUE, ChildValue()))
       found.items[i] = nullptr;
   }
   folder->flags &= ~kItemTreeChildTest;
-  SetChildren(node, found.count > 0 || listed > 0 ? 1 : 0);
+  SetChildren(node, found.count > 0 ? 1 : 0);
 }
 
 // ---- Child test ----
@@ -435,10 +436,7 @@ void FolderTreeView::UpdateImages(HTREEITEM node) {
   TVITEMW change = {};
   change.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
   change.hItem = node;
-  if (item->folder->GetIconIndex(item, kIconLibrary, &change.iImage) != 0)
-    change.iImage = -1;
-  if (item->folder->GetIconIndex(item, kIconLibraryOpen, &change.iSelectedImage) != 0)
-    change.iSelectedImage = -1;
+  NodeImages(item, &change.iImage, &change.iSelectedImage);
   SendMessageW(m_tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
 }
 

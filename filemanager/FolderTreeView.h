@@ -73,6 +73,7 @@ class FolderTreeView final {
   LRESULT SendHeader(UINT code);
 
   HTREEITEM InsertNode(ShellItem* item, HTREEITEM parent, BOOL sorted, int children);
+  static void NodeImages(ShellItem* item, int* image, int* selected);
   ShellItem* ItemOf(HTREEITEM node) const;
   HTREEITEM FirstChild(HTREEITEM node) const;
   HTREEITEM NextSibling(HTREEITEM node) const;

@@ -76,6 +76,12 @@ const WCHAR* CopyBaseName(const WCHAR* name, const WCHAR* copyOf, const WCHAR* c
   return cursor + tailLength + 1;
 }
 
+// The Recycle Bin as the owner's views name it: "\" and its title (MAX_PATH).
+void RecycleBinViewPath(WCHAR* path) {
+  path[0] = u'\\';
+  LoadResString(IDS_RECYCLE_BIN, path + 1, MAX_PATH - 1);
+}
+
 BOOL HasBadNameCharacter(const WCHAR* name) {
   for (; *name; ++name) {
     if (wcschr(kBadNameCharacters, *name))
@@ -252,16 +258,7 @@ BOOL LibraryContextMenu::IsListedCard(const ShellItem* item) const {
   if (!IsFileSystem(item) || !(item->attributes & FILE_ATTRIBUTE_TEMPORARY) || !FullPath(item, path) ||
       path[0] != u'\\' || wcschr(path + 1, u'\\'))
     return FALSE;
-  WIN32_FIND_DATAW card = {};
-  HANDLE search = FindFirstStorageCard(&card);
-  if (search == INVALID_HANDLE_VALUE)
-    return FALSE;
-  BOOL listed = FALSE;
-  do {
-    listed = _wcsicmp(card.cFileName, path + 1) == 0;
-  } while (!listed && FindNextStorageCard(search, &card));
-  FindClose(search);
-  return listed;
+  return IsStorageCardName(path + 1);
 }
 
 HRESULT LibraryContextMenu::QueryContextMenu(HMENU menu, UINT position, UINT flags) {
@@ -430,8 +427,8 @@ HRESULT LibraryContextMenu::EmptyBin() {
   if (ShowMessageBox(m_state.owner, MB_YESNO | MB_ICONQUESTION, IDS_RECYCLE_BIN, IDS_ASK_EMPTY_RECYCLE_BIN) != IDYES)
     return 0;
   EmptyRecycleBin();
-  WCHAR path[MAX_PATH] = u"\\";
-  LoadResString(IDS_RECYCLE_BIN, path + 1, MAX_PATH - 1);
+  WCHAR path[MAX_PATH];
+  RecycleBinViewPath(path);
   m_state.Notify(kEventFolderChanged, path, nullptr);
   return 0;
 }
@@ -459,32 +456,27 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     m_state.recycleBinDisabled = 0;
     m_state.recycleLimit = 100;
   }
-  UINT failures = 0;
-  BOOL stop = FALSE;
+  BOOL failed = FALSE;
   BOOL unknown = FALSE;
-  for (UINT i = 0; i < m_state.count && !stop && !m_state.cancelled; ++i) {
+  for (UINT i = 0; i < m_state.count && !m_state.cancelled; ++i) {
     const ShellItem* item = m_state.items[i];
     WCHAR path[MAX_PATH];
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
-    int done = RunItem(operation, command, path, item->attributes, destination, insertAt, &stop);
+    int done = RunItem(operation, command, path, item->attributes, destination, insertAt);
     // A cancelled item is not done: the operation stopped halfway through it.
     if (done > 0 && m_state.cancelled)
       done = 0;
-    if (done < 0) {
-      unknown = TRUE;
+    unknown = done < 0;
+    failed = done == 0;
+    if (done <= 0)
       break;
-    }
-    if (!done) {
-      ++failures;
-      stop = TRUE;
-    }
   }
   if (!unknown)
     NotifyClosing(command, argument, destination, insertAt);
   operation.Finish();
   // Several items: one that failed fails the command too.
-  return failures ? kFailed : 0;
+  return failed ? kFailed : 0;
 }
 
 int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target) {
@@ -504,7 +496,6 @@ int LibraryContextMenu::CopyItem(FileOp& operation, const WCHAR* path, const WCH
   return operation.Walk(path, copyTarget, &FileOp::CopyOne);
 }
 
-// -1 for a command that has no per-item action.
 // A cancelled item failed; a folder that the operation left halfway
 // through has changed all the same.
 int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
@@ -514,7 +505,7 @@ int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
 }
 
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
-                                WCHAR* destination, size_t insertAt, BOOL* stop) {
+                                WCHAR* destination, size_t insertAt) {
   BOOL folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   BOOL recycled = (attributes & kItemRecycled) != 0;
   BOOL archive = (attributes & kItemZipArchive) != 0;
@@ -577,7 +568,6 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
       m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
       return 1;
     default:
-      *stop = TRUE;
       return -1;
   }
 }
@@ -595,10 +585,8 @@ void LibraryContextMenu::NotifyClosing(UINT command, const ShellItem* argument, 
       if (last && last != destination)
         *last = 0;
     }
-    if (IsRecycled(First())) {
-      destination[0] = u'\\';
-      LoadResString(IDS_RECYCLE_BIN, destination + 1, MAX_PATH - 1);
-    }
+    if (IsRecycled(First()))
+      RecycleBinViewPath(destination);
     m_state.Notify(kEventFolderChanged, destination, nullptr);
     return;
   }

@@ -43,9 +43,10 @@ class LibraryContextMenu final : public ContextMenu {
   HRESULT RunMoveAs(const ShellItem* startFolder);
   HRESULT EmptyBin();
   HRESULT RunPerItem(UINT command, const ShellItem* argument);
-  // One item of a per-item command; 1 done, 0 failed; *stop ends the loop.
+  // One item of a per-item command; 1 done, 0 failed, -1 for a command
+  // that has no per-item action.
   int RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes, WCHAR* destination,
-              size_t insertAt, BOOL* stop);
+              size_t insertAt);
   int CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target);
   // A cancelled item: reports a folder it changed halfway; 0.
   int NotifyCancelledFolder(BOOL folder, const WCHAR* path);

@@ -17,7 +17,6 @@ constexpr BYTE kNameHeader = 0x01;
 constexpr BYTE kBodyHeader = 0x48;
 constexpr BYTE kEndOfBodyHeader = 0x49;
 constexpr BYTE kContinue = 0x90;
-constexpr BYTE kSuccess = 0xA0;
 constexpr DWORD kReplyBlock = 256;
 constexpr DWORD kNameHeaderBytes = 3;
 
@@ -85,7 +84,7 @@ BOOL ObexConnection::Greet() {
   PutWord(packet + 5, kObexOurMaxPacket);
   BYTE code = 0;
   WORD peerMaxPacket = 0;
-  if (!SendPacket(packet, sizeof packet) || !ReceiveReply(TRUE, &code, &peerMaxPacket) || code != kSuccess)
+  if (!SendPacket(packet, sizeof packet) || !ReceiveReply(TRUE, &code, &peerMaxPacket) || code != kObexSuccess)
     return FALSE;
   m_packetLimit = peerMaxPacket < kObexOurMaxPacket ? peerMaxPacket : kObexOurMaxPacket;
   return TRUE;
@@ -144,5 +143,5 @@ BOOL ObexConnection::SendBody(const BYTE* data, DWORD count, BOOL last) {
   PutHeader(packet, last ? kPutFinalOpcode : kPutOpcode, last ? kEndOfBodyHeader : kBodyHeader, count);
   if (count)
     std::memcpy(packet + kObexPutOverhead, data, count);
-  return Exchange(packet, kObexPutOverhead + count, last ? kSuccess : kContinue);
+  return Exchange(packet, kObexPutOverhead + count, last ? kObexSuccess : kContinue);
 }

@@ -2,12 +2,6 @@
 
 #include "filemanager/ObexReplyReader.h"
 
-namespace {
-
-constexpr BYTE kSuccess = 0xA0;
-
-}  // namespace
-
 DWORD ObexReplyReader::Wanted() const {
   if (m_broken)
     return 0;
@@ -38,10 +32,10 @@ BOOL ObexReplyReader::CheckFixedPart() {
     m_length = static_cast<WORD>(m_fixed[1] << 8 | m_fixed[2]);
     // A successful connect reply must carry the connect fields; any other
     // reply is at least its header.
-    const DWORD least = m_connectReply && m_fixed[0] == kSuccess ? kConnectBytes : kHeaderBytes;
+    const DWORD least = m_connectReply && m_fixed[0] == kObexSuccess ? kConnectBytes : kHeaderBytes;
     if (m_length < least)
       m_broken = TRUE;
-  } else if (m_connectReply && m_fixed[0] == kSuccess && PeerMaxPacket() < kObexSmallestPacket) {
+  } else if (m_connectReply && m_fixed[0] == kObexSuccess && PeerMaxPacket() < kObexSmallestPacket) {
     m_broken = TRUE;
   }
   return !m_broken;

@@ -13,6 +13,8 @@
 // Smallest packet that can still carry a header and one data byte; a peer
 // announcing less cannot take any object.
 constexpr WORD kObexSmallestPacket = 7;
+// The response code of a successful request.
+constexpr BYTE kObexSuccess = 0xA0;
 
 class ObexReplyReader {
  public:

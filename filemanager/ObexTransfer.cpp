@@ -183,6 +183,57 @@ void ObexClose(CommandState& state) {
   RestoreRadio();
 }
 
+namespace {
+
+// The open file as one object: its name, then its body. 1 go on, 0 stop
+// (the cancelled flag is then set).
+int SendObject(FileOp& operation, ObexConnection* connection, HANDLE file, const WCHAR* path) {
+  CommandState& state = operation.State();
+  DWORD size = GetFileSize(file, nullptr);
+  if (size == 0 || size == INVALID_FILE_SIZE)
+    size = GetFileSizeByName(path);
+  if (!connection->SendName(path)) {
+    ReportCannotConnect(state);
+    state.cancelled = 1;
+    return 0;
+  }
+  DWORD chunk = state.copyBufferSize < kObexBodyBytes ? state.copyBufferSize : kObexBodyBytes;
+  if (chunk > connection->BodyLimit())
+    chunk = connection->BodyLimit();
+  BOOL fileBar = state.twoBars && size > chunk;
+  if (state.progressWindow) {
+    operation.SendProgress(kProgressSetFileRange, fileBar ? 0 : kFileBarFull, fileBar ? size : kFileBarFull);
+    operation.SendProgress(kProgressRestartSpeed, 0, 0);
+  }
+  DWORD sent = 0;
+  BOOL failed = FALSE;
+  // An empty file still ends its object with an empty end-of-body packet.
+  for (BOOL first = TRUE; !state.cancelled; first = FALSE) {
+    DWORD read = 0;
+    if (!ReadFile(file, state.copyBuffer, chunk, &read, nullptr) || (!read && !(first && size == 0)))
+      break;
+    BOOL last = sent + read >= size;
+    if (!connection->SendBody(state.copyBuffer, read, last)) {
+      failed = TRUE;
+      break;
+    }
+    sent += read;
+    operation.StepTotal(read, 1);
+    if (fileBar && !state.cancelled && operation.SendProgress(kProgressStepFile, read, 1))
+      state.cancelled = 1;
+    operation.SendProgress(kProgressAddBytes, read, 0);
+    if (last)
+      return state.cancelled ? 0 : 1;
+  }
+  if (!failed && state.cancelled)
+    return 0;
+  ShowMessageBox(BoxOwner(state), MB_OK | MB_ICONSTOP, IDS_CAPTION_ERROR, IDS_OBEX_SEND_FAILED, path);
+  state.cancelled = 1;
+  return 0;
+}
+
+}  // namespace
+
 int ObexSendFile(FileOp& operation, const WCHAR* path) {
   CommandState& state = operation.State();
   ObexConnection* connection = ConnectionOf(state);
@@ -191,49 +242,7 @@ int ObexSendFile(FileOp& operation, const WCHAR* path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return 0;
-  DWORD size = GetFileSize(file, nullptr);
-  if (size == 0 || size == INVALID_FILE_SIZE)
-    size = GetFileSizeByName(path);
-  if (!connection->SendName(path)) {
-    ReportCannotConnect(state);
-  } else {
-    DWORD chunk = state.copyBufferSize < kObexBodyBytes ? state.copyBufferSize : kObexBodyBytes;
-    if (chunk > connection->BodyLimit())
-      chunk = connection->BodyLimit();
-    BOOL fileBar = state.twoBars && size > chunk;
-    if (state.progressWindow) {
-      operation.SendProgress(kProgressSetFileRange, fileBar ? 0 : kFileBarFull, fileBar ? size : kFileBarFull);
-      operation.SendProgress(kProgressRestartSpeed, 0, 0);
-    }
-    DWORD sent = 0;
-    BOOL failed = FALSE;
-    // An empty file still ends its object with an empty end-of-body packet.
-    for (BOOL first = TRUE; !state.cancelled; first = FALSE) {
-      DWORD read = 0;
-      if (!ReadFile(file, state.copyBuffer, chunk, &read, nullptr) || (!read && !(first && size == 0)))
-        break;
-      BOOL last = sent + read >= size;
-      if (!connection->SendBody(state.copyBuffer, read, last)) {
-        failed = TRUE;
-        break;
-      }
-      sent += read;
-      operation.StepTotal(read, 1);
-      if (fileBar && !state.cancelled && operation.SendProgress(kProgressStepFile, read, 1))
-        state.cancelled = 1;
-      operation.SendProgress(kProgressAddBytes, read, 0);
-      if (last) {
-        CloseHandle(file);
-        return state.cancelled ? 0 : 1;
-      }
-    }
-    if (!failed && state.cancelled) {
-      CloseHandle(file);
-      return 0;
-    }
-    ShowMessageBox(BoxOwner(state), MB_OK | MB_ICONSTOP, IDS_CAPTION_ERROR, IDS_OBEX_SEND_FAILED, path);
-  }
-  state.cancelled = 1;
+  const int result = SendObject(operation, connection, file, path);
   CloseHandle(file);
-  return 0;
+  return result;
 }

@@ -70,6 +70,13 @@ float UsagePercent(ULONGLONG bytes, float storageKb) {
   return std::clamp(percent, 0.0f, 100.0f);
 }
 
+float StorageUsagePercent(ULONGLONG total, ULONGLONG free) {
+  if (total == 0)
+    return 0.0f;
+  const ULONGLONG used = free < total ? total - free : 0;
+  return static_cast<float>(used * 100.0 / total);
+}
+
 COLORREF UsageBarColour(float percent) {
   return percent > kUsageWarnPercent ? kUsageWarnColour : kUsageFineColour;
 }

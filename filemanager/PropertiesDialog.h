@@ -29,6 +29,9 @@ void FormatSizeText(WCHAR* out, ULONGLONG bytes);
 // The share of a storage of storageKb that bytes take, 0 to 100 (0 for an
 // unknown, empty storage).
 float UsagePercent(ULONGLONG bytes, float storageKb);
+// The used share of a storage of the given total and free bytes; a full
+// storage is all used, one of no size none.
+float StorageUsagePercent(ULONGLONG total, ULONGLONG free);
 COLORREF UsageBarColour(float percent);
 
 class PropertiesDialog : public Dialog {

@@ -421,16 +421,18 @@ BOOL RecycleBinStore::CopyRange(HANDLE target, DWORD targetOffset, DWORD sourceO
 
 // The rewrite file takes the index's place in one step; whatever fails
 // before leaves the index as it was, and the store reads it again.
-BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite) {
+BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
   WCHAR rewritePath[MAX_PATH + 1];
   wsprintfW(rewritePath, u"%s2", m_path);
   BOOL replaced = FALSE;
   if (rewrite != INVALID_HANDLE_VALUE) {
-    BOOL flushed = FlushFileBuffers(rewrite);
+    BOOL complete = written && FlushFileBuffers(rewrite);
     CloseHandle(rewrite);
-    CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
-    replaced = flushed && DeleteAndRenameFile(m_path, rewritePath);
+    if (complete) {
+      CloseHandle(m_file);
+      m_file = INVALID_HANDLE_VALUE;
+      replaced = DeleteAndRenameFile(m_path, rewritePath);
+    }
   }
   DWORD error = GetLastError();
   if (!replaced)
@@ -462,11 +464,7 @@ BOOL RecycleBinStore::Grow() {
     written = WriteEntry(rewrite, i, m_entries[i], m_entries[i].offset + shift);
   written = written && WriteZeroSlots(rewrite, m_count, capacity) &&
             CopyRange(rewrite, areaStart + shift, areaStart, areaBytes);
-  if (!written && rewrite != INVALID_HANDLE_VALUE) {
-    CloseHandle(rewrite);
-    rewrite = INVALID_HANDLE_VALUE;
-  }
-  return ReplaceIndex(rewrite);
+  return ReplaceIndex(rewrite, written);
 }
 
 BOOL RecycleBinStore::Remove(int first, int last) {
@@ -493,11 +491,7 @@ BOOL RecycleBinStore::Remove(int first, int last) {
   written = written && WriteZeroSlots(rewrite, count, m_capacity) &&
             CopyRange(rewrite, areaStart, areaStart, removedFrom - areaStart) &&
             CopyRange(rewrite, removedFrom, removedTo, areaEnd - removedTo);
-  if (!written && rewrite != INVALID_HANDLE_VALUE) {
-    CloseHandle(rewrite);
-    rewrite = INVALID_HANDLE_VALUE;
-  }
-  return ReplaceIndex(rewrite);
+  return ReplaceIndex(rewrite, written);
 }
 
 // Each purged entry's own file goes: the name it has in the bin, not the

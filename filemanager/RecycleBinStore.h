@@ -114,8 +114,9 @@ class RecycleBinStore {
   BOOL CopyRange(HANDLE target, DWORD targetOffset, DWORD sourceOffset, DWORD bytes);
   BOOL EnsureBuffer();
   BOOL Grow();
-  // Moves a finished rewrite file over the index and reads it again.
-  BOOL ReplaceIndex(HANDLE rewrite);
+  // Moves the rewrite file over the index when it was written in full (else
+  // drops it) and reads the index again.
+  BOOL ReplaceIndex(HANDLE rewrite, BOOL written);
   HANDLE CreateRewriteFile();
   DWORD PathAreaStart() const { return kRecycleHeaderBytes + m_capacity * kRecycleEntryBytes; }
   DWORD PathAreaEnd() const;

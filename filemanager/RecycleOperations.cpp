@@ -56,16 +56,11 @@ BOOL EnsureBinFolder(const WCHAR* bin) {
   return TRUE;
 }
 
-RecycleResult DeleteFromBin(const WCHAR* path, const WCHAR* bin) {
+RecycleResult DeleteFromBin(const WCHAR* path) {
   SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
   if (!DeleteFileW(path))
     return RecycleResult::Failed;
-  RecycleBinStore store;
-  if (store.Open(bin, RecycleBinStore::OpenMode::ReadWrite)) {
-    int index = store.Find(NamePartOrPath(path), nullptr, 0);
-    if (index >= 0)
-      (void)store.Remove(index, index);
-  }
+  ForgetRecycled(path);
   return RecycleResult::Deleted;
 }
 
@@ -140,7 +135,7 @@ RecycleResult RecycleFile(CommandState& state, const WCHAR* path) {
   if (data.nFileSizeHigh || path[0] != u'\\' || !GetRecycleBinFolder(path, bin) || !FolderPart(path, folder))
     return RecycleResult::NoRoom;
   if (_wcsicmp(folder, bin) == 0)
-    return DeleteFromBin(path, bin);
+    return DeleteFromBin(path);
   if (!EnsureBinFolder(bin))
     return RecycleResult::Failed;
   RecycleBinStore store;

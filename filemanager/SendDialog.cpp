@@ -18,7 +18,6 @@
 namespace {
 
 constexpr DWORD kRoundPauseMs = 1000;
-constexpr DWORD kThreadWaitMs = 100;
 constexpr DWORD kDiscoveryBufferBytes = 16384;
 constexpr BYTE kInquiryLength = 4;
 constexpr BYTE kInquiryResponses = 16;
@@ -73,12 +72,7 @@ BOOL SendDialog::OnInitDialog() {
       SendMessageW(m_list, LB_SETCURSEL, index, 0);
     }
   }
-  // Set before the thread exists, so that a wait never misses a thread
-  // that has not begun yet.
-  m_running = true;
   m_thread = CreateThread(nullptr, 0, &SendDialog::DiscoveryThread, this, 0, nullptr);
-  if (!m_thread)
-    m_running = false;
   Layout();
   return TRUE;
 }
@@ -160,8 +154,6 @@ void SendDialog::StopDiscovery() {
     ShowWindow(m_hwnd, SW_HIDE);
   PumpMessages();
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  while (m_running)
-    WaitForSingleObject(m_thread, kThreadWaitMs);
   WaitForSingleObject(m_thread, INFINITE);
   SetCursor(previous);
   CloseHandle(m_thread);
@@ -189,7 +181,6 @@ void SendDialog::DeleteListed() {
 DWORD WINAPI SendDialog::DiscoveryThread(LPVOID dialog) {
   auto* self = static_cast<SendDialog*>(dialog);
   self->Discover();
-  self->m_running = false;
   return 0;
 }
 

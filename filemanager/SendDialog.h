@@ -9,8 +9,6 @@
 
 #include "foundation/Dialog.h"
 
-#include <atomic>
-
 class ObexConnection;
 
 constexpr UINT kAddDeviceMessage = 0x485;
@@ -48,5 +46,4 @@ class SendDialog : public Dialog {
   ObexConnection* m_choice = nullptr;
   HANDLE m_stopEvent;
   BOOL m_bluetooth;
-  std::atomic<bool> m_running{false};
 };

@@ -52,7 +52,7 @@ void StoragePropertiesDialog::ShowSpace() {
     return;
   m_storageKb = static_cast<float>(total.QuadPart / kKilo);
   ULONGLONG used = free.QuadPart < total.QuadPart ? total.QuadPart - free.QuadPart : 0;
-  m_usagePercent = free.QuadPart ? static_cast<float>(used * 100.0 / total.QuadPart) : 0.0f;
+  m_usagePercent = StorageUsagePercent(total.QuadPart, free.QuadPart);
   FormatSpace(m_hwnd, IDC_PROP_TOTAL, total.QuadPart);
   FormatSpace(m_hwnd, IDC_PROP_FREE, free.QuadPart);
   FormatSpace(m_hwnd, IDC_PROP_USED, used);

@@ -59,6 +59,11 @@ TEST(UsageBar, ShareIsClampedAndTurnsRedAboveThreeQuarters) {
   EXPECT_EQ(UsagePercent(1024, 0.0f), 0.0f) << "an unknown storage size divides by nothing";
   EXPECT_EQ(UsagePercent(1024 * 1024, 100.0f), 100.0f) << "more than the storage is all of it";
   EXPECT_FLOAT_EQ(UsagePercent(1024 * 30, 40.0f), 75.0f);
+  EXPECT_EQ(StorageUsagePercent(4096, 0), 100.0f) << "a full storage is all used";
+  EXPECT_EQ(StorageUsagePercent(4096, 4096), 0.0f);
+  EXPECT_EQ(StorageUsagePercent(4096, 5000), 0.0f) << "more free than total is none used";
+  EXPECT_FLOAT_EQ(StorageUsagePercent(4096, 1024), 75.0f);
+  EXPECT_EQ(StorageUsagePercent(0, 0), 0.0f) << "a storage of no size";
   EXPECT_EQ(UsageBarColour(80.0f), kUsageWarnColour);
   EXPECT_EQ(UsageBarColour(75.0f), kUsageFineColour);
   EXPECT_EQ(UsageBarColour(0.0f), kUsageFineColour);
