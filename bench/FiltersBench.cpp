@@ -21,24 +21,13 @@
 #include "audio/filters/NoiseFilter.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/filters/VolumeFilter.h"
+#include "bench/BenchPcm.h"
 
 namespace {
 
 int Fail(const char* what) {
   std::fprintf(stderr, "FiltersBench: %s\n", what);
   return 1;
-}
-
-WAVEFORMATEX Pcm(DWORD rate, WORD channels) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = 1;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.nBlockAlign = static_cast<WORD>(2 * channels);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  format.wBitsPerSample = 16;
-  format.cbSize = 18;
-  return format;
 }
 
 AudioFilter* Make(CodecFactoryFn factory, const WAVEFORMATEX& format) {

@@ -17,24 +17,13 @@
 #include <vector>
 
 #include "audio/filters/ResampleFilter.h"
+#include "bench/BenchPcm.h"
 
 namespace {
 
 int Fail(const char* what) {
   std::fprintf(stderr, "ResampleBench: %s\n", what);
   return 1;
-}
-
-WAVEFORMATEX Pcm(DWORD rate, WORD channels) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = 1;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.nBlockAlign = static_cast<WORD>(2 * channels);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  format.wBitsPerSample = 16;
-  format.cbSize = 18;
-  return format;
 }
 
 int Convert(const char* inPath, const char* outPath, DWORD inRate, DWORD outRate, int quality) {

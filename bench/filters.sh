@@ -21,25 +21,12 @@ build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${FILTERS_BENCH_RUNS:-5}
 seconds=${FILTERS_BENCH_SECONDS:-600}
 source "$root/bench/alternate.sh"
+source "$root/bench/audio_bench.sh"
 
-for lib in libvocel_audio.a libvocel_foundation.a; do
-  [ -f "$build/$lib" ] || { echo "no $build/$lib: run script/build first" >&2; exit 1; }
-done
-for tool in sox c++; do
-  command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" \
-  "$root/bench/FiltersBench.cpp" "$build/libvocel_audio.a" "$build/libvocel_foundation.a" \
-  -L"$build/bin" -lvocelplatform \
-  -Wl,-rpath,"$build/bin" -o "$work/FiltersBench"
+build_audio_bench FiltersBench
 
 "$work/FiltersBench" speech "$work/speech.raw" "$seconds"
-sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw "$work/music.raw" synth "$seconds" pinknoise \
-  synth "$seconds" sine mix 220 synth "$seconds" sine mix 330 synth "$seconds" sine mix 440 tremolo 0.2 40 vol 0.4
+synth_music "$work/music.raw" "$seconds"
 
 speech_in=(-t raw -r 16000 -e signed -b 16 -c 1 "$work/speech.raw")
 music_in=(-t raw -r 44100 -e signed -b 16 -c 2 "$work/music.raw")

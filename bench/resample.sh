@@ -18,25 +18,12 @@ build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${RESAMPLE_BENCH_RUNS:-3}
 seconds=${RESAMPLE_BENCH_SECONDS:-600}
 source "$root/bench/alternate.sh"
+source "$root/bench/audio_bench.sh"
 
-for lib in libvocel_audio.a libvocel_foundation.a; do
-  [ -f "$build/$lib" ] || { echo "no $build/$lib: run script/build first" >&2; exit 1; }
-done
-for tool in sox c++; do
-  command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" \
-  "$root/bench/ResampleBench.cpp" "$build/libvocel_audio.a" "$build/libvocel_foundation.a" \
-  -L"$build/bin" -lvocelplatform \
-  -Wl,-rpath,"$build/bin" -o "$work/ResampleBench"
+build_audio_bench ResampleBench
 
 raw=(-t raw -e signed -b 16 -c 2)
-sox -q -n -r 44100 "${raw[@]}" "$work/music.raw" synth "$seconds" pinknoise \
-  synth "$seconds" sine mix 220 synth "$seconds" sine mix 330 synth "$seconds" sine mix 440 tremolo 0.2 40 vol 0.4
+synth_music "$work/music.raw" "$seconds"
 sox -q -n -r 44100 "${raw[@]}" "$work/tone.raw" synth 20 sine 997 vol 0.5
 
 sox_quality() { case $1 in 0) echo -q ;; 1) echo -l ;; *) echo -h ;; esac; }

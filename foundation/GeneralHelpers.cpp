@@ -1,5 +1,8 @@
 #include "foundation/GeneralHelpers.h"
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 constexpr WCHAR kBackslash = u'\\';
@@ -54,6 +57,16 @@ const WCHAR* GetFileNamePart(const WCHAR* path) {
 const WCHAR* NamePartOrPath(const WCHAR* path) {
   const WCHAR* last = wcsrchr(path, kBackslash);
   return last ? last + 1 : path;
+}
+
+WCHAR* CopyText(const WCHAR* text) {
+  if (!text)
+    return nullptr;
+  const size_t length = wcslen(text);
+  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
+  if (copy)
+    memcpy(copy, text, (length + 1) * sizeof(WCHAR));
+  return copy;
 }
 
 WCHAR* JoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {

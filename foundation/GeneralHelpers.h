@@ -13,6 +13,10 @@ const WCHAR* GetFileNamePart(const WCHAR* path);
 // has none.
 const WCHAR* NamePartOrPath(const WCHAR* path);
 
+// A copy of text in a new[] array the caller deletes; null for null text or
+// when memory runs out.
+WCHAR* CopyText(const WCHAR* text);
+
 // out = folder joined to name with the folder's separator (see
 // GetFileNamePart): a name that begins with the separator stands alone; an
 // empty folder gives just the separator before the name. Cut to fit

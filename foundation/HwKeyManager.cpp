@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -82,11 +83,9 @@ BOOL HwKeyManager::Load(const WCHAR* appKeyPath, const UINT* passThroughKeys) {
   m_passThroughKeys = passThroughKeys;
   if (!appKeyPath)
     return FALSE;
-  const size_t length = wcslen(appKeyPath);
-  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
+  WCHAR* copy = CopyText(appKeyPath);
   if (!copy)
     return FALSE;
-  memcpy(copy, appKeyPath, (length + 1) * sizeof(WCHAR));
   delete[] m_appKeyPath;
   m_appKeyPath = copy;
   m_table.Clear();

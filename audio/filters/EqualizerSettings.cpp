@@ -5,6 +5,7 @@
 
 #include "audio/filters/EqFilter.h"
 #include "audio/filters/EqualizerDialog.h"
+#include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 
 namespace {
@@ -33,14 +34,6 @@ const EqPreset kBuiltinPresets[EqualizerSettings::kPresetCount - 1] = {
     {u"Soft Rock", {20, 20, 15, -10, -20, -25, -20, -15, 10, 40}},
     {u"Techno", {30, 25, 0, -25, -25, 0, 25, 50, 50, 50}},
 };
-
-WCHAR* CopyText(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length]) ++length;
-  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
-  if (copy) std::memcpy(copy, text, (length + 1) * sizeof(WCHAR));
-  return copy;
-}
 
 // A DWORD value; false when it is missing or not a 4-byte DWORD.
 bool QueryDword(RegKey& key, const WCHAR* name, DWORD* out) {

@@ -132,43 +132,36 @@ bool ResampleFilter::GrowWork(size_t samples) {
   return true;
 }
 
-void ResampleFilter::LoadInput(const BYTE* data, DWORD frames) {
-  const size_t samples = static_cast<size_t>(frames) * m_format.nChannels;
-  if (m_format.wBitsPerSample == 8) {
-    for (size_t i = 0; i < samples; ++i) m_work[i] = static_cast<int16_t>((data[i] - 128) * 256);
-  } else {
-    for (size_t i = 0; i < samples; ++i) m_work[i] = ReadSample(data + 2 * i);
+void ResampleFilter::LoadInput(const BYTE* data, DWORD frames, int16_t* runs) const {
+  const int channels = m_format.nChannels;
+  const bool narrow = m_format.wBitsPerSample == 8;
+  size_t at = 0;
+  for (DWORD f = 0; f < frames; ++f) {
+    for (int ch = 0; ch < channels; ++ch) {
+      int16_t* sample = runs + static_cast<size_t>(ch) * frames + f;
+      if (narrow) {
+        *sample = static_cast<int16_t>((data[at++] - 128) * 256);
+      } else {
+        *sample = ReadSample(data + at);
+        at += 2;
+      }
+    }
   }
 }
 
-int ResampleFilter::ResampleLoaded(SampleRateConverter* converter, DWORD frames, DWORD outFrames) {
-  const int channels = m_format.nChannels;
-  int16_t* interleaved = m_work;
-  int16_t* inRuns = m_work + static_cast<size_t>(std::max(frames, outFrames)) * channels;
-  int16_t* outRuns = inRuns + static_cast<size_t>(frames) * channels;
-  for (DWORD f = 0; f < frames; ++f)
-    for (int ch = 0; ch < channels; ++ch) inRuns[static_cast<size_t>(ch) * frames + f] = interleaved[f * channels + ch];
-  DWORD consumed = frames;
-  const int produced = converter->Resample(&consumed, outFrames, inRuns, outRuns);
-  if (produced < 0) return -1;
-  for (int f = 0; f < produced; ++f)
-    for (int ch = 0; ch < channels; ++ch) interleaved[f * channels + ch] = outRuns[static_cast<size_t>(ch) * outFrames + f];
-  return produced;
-}
-
-void ResampleFilter::StoreOutput(BYTE* data, DWORD frames) const {
+void ResampleFilter::StoreOutput(BYTE* data, DWORD frames, const int16_t* runs, DWORD stride) const {
   const int inChannels = m_format.nChannels;
   const int outChannels = m_outFormat.nChannels;
   const bool narrow = m_outFormat.wBitsPerSample == 8;
   size_t at = 0;
   for (DWORD f = 0; f < frames; ++f) {
-    const int16_t* frame = m_work + static_cast<size_t>(f) * inChannels;
+    const int16_t* frame = runs + f;  // channel ch at frame[ch * stride]
     for (int ch = 0; ch < outChannels; ++ch) {
       int16_t sample;
       if (inChannels == 2 && outChannels == 1)
-        sample = static_cast<int16_t>(frame[0] / 2 + frame[1] / 2);
+        sample = static_cast<int16_t>(frame[0] / 2 + frame[stride] / 2);
       else
-        sample = frame[std::min(ch, inChannels - 1)];
+        sample = frame[static_cast<size_t>(std::min(ch, inChannels - 1)) * stride];
       if (narrow) {
         data[at++] = static_cast<BYTE>((sample >> 8) + 128);
       } else {
@@ -203,17 +196,24 @@ BOOL ResampleFilter::ProcessLocked(AudioBuffer* buffer) {
     if (!converter) return FALSE;
     maxFrames = std::min(buffer->capacity / outFrameBytes, converter->OutputFramesFor(frames));
   }
-  const size_t largest = std::max(frames, maxFrames);
-  const size_t samples = sameRate ? largest * in.nChannels : (largest + frames + maxFrames) * in.nChannels;
+  // The input's runs, then, converting the rate, the output's.
+  const size_t samples = (static_cast<size_t>(frames) + (sameRate ? 0 : maxFrames)) * in.nChannels;
   if (!GrowWork(std::max<size_t>(samples, 1))) return FALSE;
-  LoadInput(buffer->data, frames);
+  int16_t* inRuns = m_work;
+  LoadInput(buffer->data, frames, inRuns);
+  const int16_t* outRuns = inRuns;
+  DWORD stride = frames;
   DWORD produced = frames;
   if (!sameRate) {
-    const int resampled = ResampleLoaded(converter, frames, maxFrames);
+    int16_t* converted = inRuns + static_cast<size_t>(frames) * in.nChannels;
+    DWORD consumed = frames;
+    const int resampled = converter->Resample(&consumed, maxFrames, inRuns, converted);
     if (resampled < 0) return FALSE;
     produced = static_cast<DWORD>(resampled);
+    outRuns = converted;
+    stride = maxFrames;
   }
-  StoreOutput(buffer->data, produced);
+  StoreOutput(buffer->data, produced, outRuns, stride);
   buffer->length = produced * outFrameBytes;
   return TRUE;
 }

@@ -40,12 +40,12 @@ class ResampleFilter final : public FilterBase {
   SampleRateConverter* Converter();
   void DropConverter();
   [[nodiscard]] bool GrowWork(size_t samples);
-  // The input as interleaved 16-bit samples at the start of the work buffer.
-  void LoadInput(const BYTE* data, DWORD frames);
-  // Converts the rate of the loaded frames; the frames produced, or -1.
-  int ResampleLoaded(SampleRateConverter* converter, DWORD frames, DWORD outFrames);
-  // Writes frames of the loaded samples into data in the output format.
-  void StoreOutput(BYTE* data, DWORD frames) const;
+  // The input as 16-bit samples in runs, one per channel of frames samples,
+  // the form the converter takes.
+  void LoadInput(const BYTE* data, DWORD frames, int16_t* runs) const;
+  // Writes frames of runs (one per input channel, stride samples apart)
+  // into data in the output format.
+  void StoreOutput(BYTE* data, DWORD frames, const int16_t* runs, DWORD stride) const;
 
   int16_t* m_work = nullptr;  // owned; grown on demand, never shrunk
   size_t m_workSamples = 0;

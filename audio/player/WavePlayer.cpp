@@ -7,6 +7,7 @@
 #include "audio/player/SkipFilter.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "resources/resource.h"
 
 #include <vocel/scopedlock.h>
@@ -37,14 +38,6 @@ constexpr int kBufferMs = 1000;
 // Formats a decoder may report; anything else is taken for a broken decoder.
 constexpr DWORD kMaxChannels = 8;
 constexpr DWORD kMaxSampleRate = 384000;
-
-WCHAR* CopyText(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
-  if (copy != nullptr) memcpy(copy, text, (length + 1) * sizeof(WCHAR));
-  return copy;
-}
 
 void FreeCommand(const MSG& message) {
   if (message.message == kCmdOpenFile) delete[] reinterpret_cast<WCHAR*>(message.wParam);

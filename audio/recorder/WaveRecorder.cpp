@@ -8,6 +8,7 @@
 #include "audio/codecs/NullEncoder.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "resources/resource.h"
 
 namespace {
@@ -17,16 +18,6 @@ constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
-
-WCHAR* CopyText(const WCHAR* text) {
-  if (!text)
-    return nullptr;
-  const size_t length = wcslen(text);
-  WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
-  if (copy)
-    wcscpy(copy, text);
-  return copy;
-}
 
 void CreateMessageQueue() {
   MSG msg;

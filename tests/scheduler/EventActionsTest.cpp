@@ -8,6 +8,7 @@
 #include "scheduler/PlayEventDialog.h"
 #include "scheduler/RecordEventAction.h"
 #include "scheduler/RecordEventDialog.h"
+#include "support/DialogDriver.h"
 #include "support/ScreenSupport.h"
 #include "support/TestPlugins.h"
 
@@ -166,29 +167,27 @@ struct DialogScript {
   int row;  // -1: leave the list alone
   const char16_t* path;  // null: leave the edit alone
   UINT command;
-  bool found = false;
 };
-DialogScript* s_script = nullptr;
-
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = FindWindowW(nullptr, s_script->caption);
-  if (!dialog)
-    return;
-  KillTimer(nullptr, timer);
-  s_script->found = true;
-  if (s_script->row >= 0)
-    SendDlgItemMessageW(dialog, IDC_RECORD_EVENT_AFTER, LB_SETCURSEL, s_script->row, 0);
-  if (s_script->path)
-    SetDlgItemTextW(dialog, IDC_PLAY_EVENT_PATH, s_script->path);
-  PostMessageW(dialog, WM_COMMAND, s_script->command, 0);
-}
 
 void EditWith(EventAction* action, DialogScript script) {
-  s_script = &script;
-  SetTimer(nullptr, 0, 10, DriveDialog);
+  bool found = false;
+  dialog_test::WhenDialogRuns([&](HWND dialog) {
+    WCHAR caption[64] = {};
+    GetWindowTextW(dialog, caption, 64);
+    found = std::u16string(caption) == script.caption;
+    if (!found) {
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    if (script.row >= 0)
+      SendDlgItemMessageW(dialog, IDC_RECORD_EVENT_AFTER, LB_SETCURSEL, script.row, 0);
+    if (script.path)
+      SetDlgItemTextW(dialog, IDC_PLAY_EVENT_PATH, script.path);
+    PostMessageW(dialog, WM_COMMAND, script.command, 0);
+  });
   action->EditProperties(nullptr);
-  EXPECT_TRUE(script.found);
-  s_script = nullptr;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(dialog_test::PendingScripts(), 0u);
 }
 
 TEST(RecordEventDialog, OpensOnTheStoredChoiceAndKeepsItsRowsInOrder) {

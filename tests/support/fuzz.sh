@@ -1,6 +1,16 @@
 # Shared by the fuzz runs (sourced): builds a libFuzzer target with clang and
 # runs it for a bounded time. A missing clang or fuzzer runtime ends the
-# calling script with 77, which CTest counts as skipped.
+# calling script with 77, which CTest counts as skipped. The calling script
+# sets src (source root), work (its work folder) and, to link the platform
+# library, build (build folder).
+
+# fuzz_workspace <seed files...>: $work/corpus holding the seeds, and a device
+# root of the run's own, $work/device, so that nothing reaches the user's.
+fuzz_workspace() {
+  mkdir -p "$work/corpus" "$work/device"
+  cp "$@" "$work/corpus/" 2>/dev/null
+  export VOCEL_DEVICE_ROOT="$work/device"
+}
 
 # build_fuzzer <what> <output> <clang arguments: sources and flags...>
 build_fuzzer() {
@@ -21,6 +31,16 @@ build_fuzzer() {
     cat "$output.log"
     exit 1
   fi
+}
+
+# build_platform_fuzzer <what> <output> <sources...>: build_fuzzer with the
+# source tree's headers and the platform library of the build.
+build_platform_fuzzer() {
+  what="$1"
+  output="$2"
+  shift 2
+  build_fuzzer "$what" "$output" -I"$src" -I"$src/platform/include" "$@" \
+    -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
 }
 
 # run_fuzzer <target> <seconds> <corpus folder> <extra libFuzzer options...>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterTestSupport.h"
 #include "audio/filters/EqFilter.h"
 #include "audio/filters/EqualizerDialog.h"
 #include "audio/filters/EqualizerSettings.h"
@@ -19,6 +20,8 @@ namespace {
 using dialog_test::Command;
 using dialog_test::PickListRow;
 using dialog_test::WhenDialogRuns;
+using filter_test::Stored;
+using filter_test::StoreDword;
 
 const WCHAR kKey[] = u"\\Software\\Tarvo\\EqDialog";
 const int kBandLists[kEqBandCount] = {IDC_EQ_BAND_0, IDC_EQ_BAND_1, IDC_EQ_BAND_2, IDC_EQ_BAND_3, IDC_EQ_BAND_4,
@@ -51,26 +54,6 @@ class FilterState final : public AudioFilter {
   std::array<int, kEqBandCount> gains{};
 };
 
-void StoreDword(const WCHAR* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-std::vector<BYTE> Stored(const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return {};
-  BYTE bytes[64];
-  DWORD size = sizeof bytes;
-  DWORD type = 0;
-  const LONG result = RegQueryValueExW(key, name, nullptr, &type, bytes, &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS ? std::vector<BYTE>(bytes, bytes + size) : std::vector<BYTE>();
-}
-
 int Selection(HWND dialog, int list) {
   return static_cast<int>(SendMessageW(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
 }
@@ -85,9 +68,9 @@ std::string Lists(HWND dialog) {
 class EqualizerDialogTest : public testing::Test {
  protected:
   void SetUp() override {
-    StoreDword(u"EqEnabled", 1);
-    StoreDword(u"EqActive", kFullBass);
-    StoreDword(u"EqPreamp", static_cast<DWORD>(-64));
+    StoreDword(kKey, u"EqEnabled", 1);
+    StoreDword(kKey, u"EqActive", kFullBass);
+    StoreDword(kKey, u"EqPreamp", static_cast<DWORD>(-64));
   }
 
   // Opens the dialog on fresh settings, runs script, and deletes the
@@ -151,8 +134,8 @@ TEST_F(EqualizerDialogTest, ABandChangeMakesTheCustomPresetAndDoneStoresIt) {
   EXPECT_EQ(shown, "0 / 18 18 18 16 13 10 8 6 6 24 / 6");
   EXPECT_EQ(m_filter.gains[9], 127) << "heard at once";
   EXPECT_EQ(m_filter.gains[0], 64);
-  EXPECT_EQ(Stored(u"EqActive"), (std::vector<BYTE>{0, 0, 0, 0}));
-  const std::vector<BYTE> custom = Stored(u"EqCustom");
+  EXPECT_EQ(Stored(kKey, u"EqActive"), (std::vector<BYTE>{0, 0, 0, 0}));
+  const std::vector<BYTE> custom = Stored(kKey, u"EqCustom");
   ASSERT_EQ(custom.size(), 10u);
   EXPECT_EQ(static_cast<int8_t>(custom[0]), 64);
   EXPECT_EQ(static_cast<int8_t>(custom[3]), EqIndexToUnits(16));
@@ -176,7 +159,7 @@ TEST_F(EqualizerDialogTest, ResetIsHeardAndCancelBringsTheStoredChoiceBack) {
   EXPECT_EQ(preampAfterReset, 0);
   EXPECT_EQ(m_filter.gains, (std::array<int, kEqBandCount>{64, 64, 64, 40, 10, -20, -40, -64, -64, -64}));
   EXPECT_EQ(m_filter.preamp, -64);
-  EXPECT_EQ(Stored(u"EqActive"), (std::vector<BYTE>{kFullBass, 0, 0, 0}));
+  EXPECT_EQ(Stored(kKey, u"EqActive"), (std::vector<BYTE>{kFullBass, 0, 0, 0}));
 }
 
 TEST_F(EqualizerDialogTest, DisablingBypassesAtOnceAndGraysTheLists) {
@@ -192,7 +175,7 @@ TEST_F(EqualizerDialogTest, DisablingBypassesAtOnceAndGraysTheLists) {
             IDOK);
   EXPECT_FALSE(listEnabled);
   EXPECT_TRUE(bypassed);
-  EXPECT_EQ(Stored(u"EqEnabled"), (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_EQ(Stored(kKey, u"EqEnabled"), (std::vector<BYTE>{0, 0, 0, 0}));
 }
 
 // Closing the dialog any other way than Done restores the filter too.
@@ -233,7 +216,7 @@ TEST_F(EqualizerDialogTest, DoneWithoutAPresetSelectionKeepsTheStoredPreset) {
               Command(dialog, kDoneCommand);
             }),
             IDOK);
-  EXPECT_EQ(Stored(u"EqActive"), (std::vector<BYTE>{kFullBass, 0, 0, 0}));
+  EXPECT_EQ(Stored(kKey, u"EqActive"), (std::vector<BYTE>{kFullBass, 0, 0, 0}));
 }
 
 }  // namespace

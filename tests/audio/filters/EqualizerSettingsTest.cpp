@@ -44,38 +44,6 @@ class ControlLog final : public AudioFilter {
 
 UINT_PTR Units(int units) { return static_cast<UINT_PTR>(static_cast<INT_PTR>(units)); }
 
-void StoreDword(const WCHAR* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-void StoreBytes(const WCHAR* name, DWORD type, const std::vector<BYTE>& bytes) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
-  RegCloseKey(key);
-}
-
-// The stored bytes of a value, empty when it is missing.
-std::vector<BYTE> Stored(const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  BYTE bytes[64];
-  DWORD size = sizeof bytes, type = 0;
-  const LONG result = RegQueryValueExW(key, name, nullptr, &type, bytes, &size);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return {};
-  return std::vector<BYTE>(bytes, bytes + size);
-}
-
-std::vector<BYTE> DwordBytes(DWORD value) {
-  return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-}
-
 TEST(EqualizerSettings, DefaultsWithoutStoredValues) {
   ControlLog filter;
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
@@ -92,9 +60,9 @@ TEST(EqualizerSettings, DefaultsWithoutStoredValues) {
 }
 
 TEST(EqualizerSettings, StoredActivePresetIsPushedAndReported) {
-  StoreDword(u"EqEnabled", 1);
-  StoreDword(u"EqActive", 5);
-  StoreDword(u"EqPreamp", 0xFFFFFFF4u);
+  StoreDword(kKey, u"EqEnabled", 1);
+  StoreDword(kKey, u"EqActive", 5);
+  StoreDword(kKey, u"EqPreamp", 0xFFFFFFF4u);
   ControlLog filter;
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
   settings->Apply();
@@ -120,8 +88,8 @@ struct BadActiveCase {
 class EqualizerBadActive : public testing::TestWithParam<BadActiveCase> {};
 
 TEST_P(EqualizerBadActive, PushesSwitchAndPreampButNoGains) {
-  StoreDword(u"EqActive", GetParam().active);
-  StoreDword(u"EqPreamp", 7);
+  StoreDword(kKey, u"EqActive", GetParam().active);
+  StoreDword(kKey, u"EqPreamp", 7);
   ControlLog filter;
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
   settings->Apply();
@@ -148,10 +116,10 @@ TEST(EqualizerSettings, ChoicesRoundTripThroughTheRegistry) {
   settings->SetEnabled(true);
   settings->Delete();
 
-  EXPECT_EQ(Stored(u"EqPreamp"), DwordBytes(0xFFFFFFF4u));
-  EXPECT_EQ(Stored(u"EqActive"), DwordBytes(13));
-  EXPECT_EQ(Stored(u"EqEnabled"), DwordBytes(1));
-  EXPECT_EQ(Stored(u"EqCustom"), (std::vector<BYTE>{0x81, 0xC0, 0xFF, 0, 1, 64, 127, 5, 0xFB, 100}));
+  EXPECT_EQ(Stored(kKey, u"EqPreamp"), DwordBytes(0xFFFFFFF4u));
+  EXPECT_EQ(Stored(kKey, u"EqActive"), DwordBytes(13));
+  EXPECT_EQ(Stored(kKey, u"EqEnabled"), DwordBytes(1));
+  EXPECT_EQ(Stored(kKey, u"EqCustom"), (std::vector<BYTE>{0x81, 0xC0, 0xFF, 0, 1, 64, 127, 5, 0xFB, 100}));
 
   settings = EqualizerSettings::Create(&filter, kKey);
   EXPECT_TRUE(settings->IsEnabled());
@@ -163,20 +131,20 @@ TEST(EqualizerSettings, ChoicesRoundTripThroughTheRegistry) {
   EXPECT_EQ(std::memcmp(own->gains, custom.gains, 10), 0);
   settings->SetCustomGains(nullptr);
   settings->Delete();
-  EXPECT_EQ(Stored(u"EqCustom"), std::vector<BYTE>(10, 0));
+  EXPECT_EQ(Stored(kKey, u"EqCustom"), std::vector<BYTE>(10, 0));
 }
 
 TEST(EqualizerSettings, ObjectThatNeverLoadedWritesNothing) {
-  StoreDword(u"EqEnabled", 1);
-  StoreDword(u"EqActive", 3);
-  StoreDword(u"EqPreamp", 20);
-  StoreBytes(u"EqCustom", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  StoreDword(kKey, u"EqEnabled", 1);
+  StoreDword(kKey, u"EqActive", 3);
+  StoreDword(kKey, u"EqPreamp", 20);
+  StoreBytes(kKey, u"EqCustom", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   ControlLog filter;
   EqualizerSettings::Create(&filter, kKey)->Delete();
-  EXPECT_EQ(Stored(u"EqEnabled"), DwordBytes(1));
-  EXPECT_EQ(Stored(u"EqActive"), DwordBytes(3));
-  EXPECT_EQ(Stored(u"EqPreamp"), DwordBytes(20));
-  EXPECT_EQ(Stored(u"EqCustom"), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Stored(kKey, u"EqEnabled"), DwordBytes(1));
+  EXPECT_EQ(Stored(kKey, u"EqActive"), DwordBytes(3));
+  EXPECT_EQ(Stored(kKey, u"EqPreamp"), DwordBytes(20));
+  EXPECT_EQ(Stored(kKey, u"EqCustom"), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
   // Pushing to a filter only reads; one changed value keeps the others.
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
@@ -185,10 +153,10 @@ TEST(EqualizerSettings, ObjectThatNeverLoadedWritesNothing) {
   settings = EqualizerSettings::Create(&filter, kKey);
   settings->SetPreamp(-3);
   settings->Delete();
-  EXPECT_EQ(Stored(u"EqEnabled"), DwordBytes(1));
-  EXPECT_EQ(Stored(u"EqActive"), DwordBytes(3));
-  EXPECT_EQ(Stored(u"EqPreamp"), DwordBytes(0xFFFFFFFDu));
-  EXPECT_EQ(Stored(u"EqCustom"), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Stored(kKey, u"EqEnabled"), DwordBytes(1));
+  EXPECT_EQ(Stored(kKey, u"EqActive"), DwordBytes(3));
+  EXPECT_EQ(Stored(kKey, u"EqPreamp"), DwordBytes(0xFFFFFFFDu));
+  EXPECT_EQ(Stored(kKey, u"EqCustom"), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 struct DamagedCase {
@@ -202,7 +170,7 @@ struct DamagedCase {
 class EqualizerDamagedValue : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(EqualizerDamagedValue, CountsAsMissing) {
-  StoreBytes(GetParam().value, GetParam().type, GetParam().bytes);
+  StoreBytes(kKey, GetParam().value, GetParam().type, GetParam().bytes);
   ControlLog filter;
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
   EXPECT_FALSE(settings->IsEnabled());
@@ -251,9 +219,9 @@ TEST(EqualizerSettings, EveryPresetReachesTheFilterExactly) {
 }
 
 TEST(EqualizerSettings, FilterCreatesSettingsBoundToItself) {
-  StoreDword(u"EqEnabled", 1);
-  StoreDword(u"EqActive", 1);
-  StoreDword(u"EqPreamp", 40);
+  StoreDword(kKey, u"EqEnabled", 1);
+  StoreDword(kKey, u"EqActive", 1);
+  StoreDword(kKey, u"EqPreamp", 40);
   FilterRef eq(CreateOpened(CreateEqFilter, Pcm(44100, 1)));
   auto* settings = reinterpret_cast<EqualizerSettings*>(
       eq->Control(kEqCreateSettings, reinterpret_cast<UINT_PTR>(kKey), 0));

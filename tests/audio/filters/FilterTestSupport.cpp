@@ -1,5 +1,7 @@
 #include "FilterTestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace filter_test {
 
 std::vector<BYTE> Bytes(const std::vector<int16_t>& samples) {
@@ -43,6 +45,33 @@ AudioFilter* CreateOpened(CodecFactoryFn factory, const WAVEFORMATEX& format) {
     return nullptr;
   }
   return filter;
+}
+
+void StoreBytes(const WCHAR* key, const WCHAR* name, DWORD type, const std::vector<BYTE>& bytes) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(handle, name, 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
+  RegCloseKey(handle);
+}
+
+void StoreDword(const WCHAR* key, const WCHAR* name, DWORD value) {
+  StoreBytes(key, name, REG_DWORD, DwordBytes(value));
+}
+
+std::vector<BYTE> DwordBytes(DWORD value) {
+  return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+}
+
+std::vector<BYTE> Stored(const WCHAR* key, const WCHAR* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return {};
+  BYTE bytes[64];
+  DWORD size = sizeof bytes, type = 0;
+  const LONG result = RegQueryValueExW(handle, name, nullptr, &type, bytes, &size);
+  RegCloseKey(handle);
+  if (result != ERROR_SUCCESS) return {};
+  return std::vector<BYTE>(bytes, bytes + size);
 }
 
 }  // namespace filter_test

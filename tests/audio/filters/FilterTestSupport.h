@@ -65,6 +65,14 @@ AudioFilter* Create(CodecFactoryFn factory);
 // Creates and opens; null when either fails.
 AudioFilter* CreateOpened(CodecFactoryFn factory, const WAVEFORMATEX& format);
 
+// Values under HKEY_LOCAL_MACHINE\key, as the settings tests store and read
+// them: the stored bytes of a value are empty when it is missing.
+void StoreBytes(const WCHAR* key, const WCHAR* name, DWORD type, const std::vector<BYTE>& bytes);
+void StoreDword(const WCHAR* key, const WCHAR* name, DWORD value);
+std::vector<BYTE> Stored(const WCHAR* key, const WCHAR* name);
+// A DWORD as stored: four little-endian bytes.
+std::vector<BYTE> DwordBytes(DWORD value);
+
 // Hands filter a reference to upstream (the chain link a chain builder makes).
 inline void Link(AudioFilter* filter, AudioFilter* upstream) {
   upstream->AddRef();

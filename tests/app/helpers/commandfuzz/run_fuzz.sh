@@ -10,11 +10,8 @@ build="$2"
 work="$3"
 seconds="${4:-10}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus" "$work/device"
-cp "$src"/tests/app/helpers/commandfuzz/seeds/* "$work/corpus/" 2>/dev/null
-build_fuzzer "command line" "$work/command_line_fuzz" -I"$src" -I"$src/platform/include" \
+fuzz_workspace "$src"/tests/app/helpers/commandfuzz/seeds/*
+build_platform_fuzzer "command line" "$work/command_line_fuzz" \
   "$src/tests/app/helpers/commandfuzz/CommandLineFuzz.cpp" "$src/app/CommandLine.cpp" \
-  "$src/app/CommandTokenizer.cpp" "$src/scheduler/ScheduledTask.cpp" \
-  -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
-export VOCEL_DEVICE_ROOT="$work/device"
+  "$src/app/CommandTokenizer.cpp" "$src/scheduler/ScheduledTask.cpp"
 run_fuzzer "$work/command_line_fuzz" "$seconds" "$work/corpus" -max_len=1200 -rss_limit_mb=1024

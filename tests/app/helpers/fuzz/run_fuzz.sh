@@ -10,11 +10,9 @@ build="$2"
 work="$3"
 seconds="${4:-20}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus" "$work/device"
-cp "$src"/tests/app/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
-build_fuzzer "bookmark file" "$work/bookmark_file_fuzz" -I"$src" -I"$src/platform/include" \
+fuzz_workspace "$src"/tests/app/helpers/fuzz/seeds/*
+build_platform_fuzzer "bookmark file" "$work/bookmark_file_fuzz" \
   "$src/tests/app/helpers/fuzz/BookmarkFileFuzz.cpp" "$src/app/BookmarkReader.cpp" \
   "$src/app/BookmarkCollection.cpp" "$src/app/RecordingBookmarks.cpp" "$src/app/Bookmark.cpp" \
-  "$src/foundation/PtrArray.cpp" -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
-export VOCEL_DEVICE_ROOT="$work/device"
+  "$src/foundation/PtrArray.cpp"
 run_fuzzer "$work/bookmark_file_fuzz" "$seconds" "$work/corpus" -max_len=8192 -rss_limit_mb=1024

@@ -10,11 +10,9 @@ build="$2"
 work="$3"
 seconds="${4:-20}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus" "$work/device"
-cp "$src"/tests/filemanager/helpers/indexfuzz/seeds/* "$work/corpus/" 2>/dev/null
-build_fuzzer "recycle index" "$work/recycle_index_fuzz" -I"$src" -I"$src/platform/include" \
+# The store works on device files: in the run's own device root.
+fuzz_workspace "$src"/tests/filemanager/helpers/indexfuzz/seeds/*
+build_platform_fuzzer "recycle index" "$work/recycle_index_fuzz" \
   "$src/tests/filemanager/helpers/indexfuzz/RecycleIndexFuzz.cpp" "$src/filemanager/RecycleBinStore.cpp" \
-  "$src/foundation/GeneralHelpers.cpp" "$src/foundation/StorageCards.cpp" -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
-# The store works on device files: a device root of its own.
-export VOCEL_DEVICE_ROOT="$work/device"
+  "$src/foundation/GeneralHelpers.cpp" "$src/foundation/StorageCards.cpp"
 run_fuzzer "$work/recycle_index_fuzz" "$seconds" "$work/corpus" -max_len=8192 -rss_limit_mb=1024

@@ -8,8 +8,7 @@ src="$1"
 work="$2"
 seconds="${3:-15}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus"
-cp "$src"/tests/filemanager/helpers/obexfuzz/seeds/* "$work/corpus/" 2>/dev/null
+fuzz_workspace "$src"/tests/filemanager/helpers/obexfuzz/seeds/*
 build_fuzzer "OBEX reply" "$work/obex_reply_fuzz" -I"$src" -I"$src/platform/include" \
   "$src/tests/filemanager/helpers/obexfuzz/ObexReplyFuzz.cpp" "$src/filemanager/ObexReplyReader.cpp"
 run_fuzzer "$work/obex_reply_fuzz" "$seconds" "$work/corpus" -max_len=512

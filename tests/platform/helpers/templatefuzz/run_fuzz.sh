@@ -8,8 +8,7 @@ src="$1"
 work="$2"
 seconds="${3:-15}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus"
-cp "$src"/tests/platform/helpers/templatefuzz/seeds/* "$work/corpus/"
+fuzz_workspace "$src"/tests/platform/helpers/templatefuzz/seeds/*
 layer="$src/platform/src"
 build_fuzzer "template" "$work/template_fuzz" -I"$layer" -I"$src/platform/include" \
   "$src/tests/platform/helpers/templatefuzz/TemplateFuzz.cpp" "$layer/resource/DialogTemplate.cpp" \

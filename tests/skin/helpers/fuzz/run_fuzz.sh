@@ -12,9 +12,8 @@ build="$2"
 work="$3"
 seconds="${4:-20}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus" "$work/device"
-cp "$src"/tests/skin/corpus/good/* "$src"/tests/skin/corpus/bad/* \
-   "$src"/tests/skin/helpers/fuzz/seeds/* "$work/corpus/" 2>/dev/null
+fuzz_workspace "$src"/tests/skin/corpus/good/* "$src"/tests/skin/corpus/bad/* \
+  "$src"/tests/skin/helpers/fuzz/seeds/*
 # The inputs are written to \Skins\fuzz.ts: the default skins' pictures are
 # one folder down from there.
 skins="$work/device/fs/Skins"
@@ -24,10 +23,8 @@ for folder in "$src"/resources/skins/default*; do
   cp -r "$folder" "$skins/"
   sed "s#\(file\|alpha\)=\"#\1=\"$name/#g" "$folder/default.ts" > "$work/corpus/$name.ts"
 done
-build_fuzzer "skin" "$work/skin_fuzz" -I"$src" -I"$src/platform/include" \
-  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp "$src/app/FileElementKinds.cpp" \
-  -L"$build/bin" -lvocelplatform -Wl,-rpath,"$build/bin"
-export VOCEL_DEVICE_ROOT="$work/device"
+build_platform_fuzzer "skin" "$work/skin_fuzz" \
+  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp "$src/app/FileElementKinds.cpp"
 # Every default skin fits; no window on the desktop.
 export VOCEL_SCREEN=800x800 VOCEL_DISPLAY=none
 run_fuzzer "$work/skin_fuzz" "$seconds" "$work/corpus" -max_len=4096 -rss_limit_mb=2048
