@@ -6,6 +6,7 @@
 
 #include "bluetooth/BluetoothWire.h"
 #include "bluetooth/ObexReceiver.h"
+#include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
@@ -14,7 +15,6 @@
 #include <vocel/device.h>
 #include <vocel/deviceprocess.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,16 +36,6 @@ using device::BluetoothPeer;
 // How often the process looks whether its root is still there.
 constexpr int kWatchMs = 500;
 constexpr int kBacklog = 8;
-
-void Report(const std::string& text) {
-  std::fprintf(stderr, "vbluetooth[%d]: %s\n", static_cast<int>(getpid()), text.c_str());
-  std::fflush(stderr);
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
 
 // A name a peer may have: printable, no tab, within the limit.
 bool IsPeerName(const std::string& name) {
@@ -110,7 +100,7 @@ bool BluetoothService::Start() {
     return false;
   }
   if (!ipc::EnsureRunSubfolder(kRunSubfolder, &m_socketFolder)) {
-    Report("cannot make the socket folder of " + m_root);
+    ReportFromDeviceProcess("cannot make the socket folder of " + m_root);
     return false;
   }
   mkdir(m_stateFolder.c_str(), 0755);
@@ -118,7 +108,7 @@ bool BluetoothService::Start() {
   m_controlPath = m_socketFolder + "/" + kControlSocket;
   m_control = ipc::BindListening(m_socketFolder, m_controlPath, kBacklog);
   if (m_control < 0) {
-    Report("cannot listen at " + m_controlPath);
+    ReportFromDeviceProcess("cannot listen at " + m_controlPath);
     return false;
   }
   UpdateListeners();
@@ -168,7 +158,7 @@ int BluetoothService::Run() {
     return m_readyFd < 0 ? 0 : 1;
   for (;;) {
     // A root that is gone ends the process at once, touching nothing.
-    if (!Exists(m_root))
+    if (!HostPathExists(m_root))
       _exit(0);
     std::vector<pollfd> watched = {{m_control, POLLIN, 0}};
     for (const Listener& listener : m_peers) {
@@ -308,7 +298,7 @@ void BluetoothService::OpenListener(Listener* listener) {
   const std::string path = device::BluetoothPeerSocket(listener->peer.address);
   listener->socket = ipc::BindListening(m_socketFolder, path, kBacklog);
   if (listener->socket < 0)
-    Report("cannot listen at " + path);
+    ReportFromDeviceProcess("cannot listen at " + path);
 }
 
 void BluetoothService::CloseListener(Listener* listener) {
