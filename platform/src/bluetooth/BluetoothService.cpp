@@ -6,6 +6,7 @@
 
 #include "bluetooth/BluetoothWire.h"
 #include "bluetooth/ObexReceiver.h"
+#include "device/HostFile.h"
 #include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "ipc/RunFiles.h"
@@ -68,6 +69,8 @@ class BluetoothService {
   std::string AddPeer(const std::string& arguments);
   std::string RemovePeer(const std::string& name);
   std::string ListPeers() const;
+  // One line per peer: address, behaviour and name, tab-separated.
+  std::string PeerLines() const;
   std::string SetRadio(bool on);
   // Listens for each peer while the radio is on; closes them all otherwise.
   void UpdateListeners();
@@ -135,22 +138,10 @@ void BluetoothService::LoadState() {
   }
 }
 
-// Written under a temporary name and renamed, so a reader never sees half.
+// Each file is replaced whole, so a reader never sees half.
 bool BluetoothService::SaveState() const {
-  const std::string radioPath = m_stateFolder + "/" + kRadioFile;
-  const std::string peersPath = m_stateFolder + "/" + kPeersFile;
-  {
-    std::ofstream radio(radioPath + ".new", std::ios::trunc);
-    radio << (m_radioOn ? "on" : "off") << '\n';
-    std::ofstream peers(peersPath + ".new", std::ios::trunc);
-    for (const Listener& listener : m_peers)
-      peers << device::BluetoothAddressText(listener.peer.address) << '\t'
-            << device::PeerBehaviourName(listener.peer.behaviour) << '\t' << listener.peer.name << '\n';
-    if (!radio.flush() || !peers.flush())
-      return false;
-  }
-  return rename((radioPath + ".new").c_str(), radioPath.c_str()) == 0 &&
-         rename((peersPath + ".new").c_str(), peersPath.c_str()) == 0;
+  return device::ReplaceHostFile(m_stateFolder + "/" + kRadioFile, m_radioOn ? "on\n" : "off\n") &&
+         device::ReplaceHostFile(m_stateFolder + "/" + kPeersFile, PeerLines());
 }
 
 int BluetoothService::Run() {
@@ -272,11 +263,15 @@ std::string BluetoothService::RemovePeer(const std::string& name) {
 }
 
 std::string BluetoothService::ListPeers() const {
-  std::string answer = "ok\n";
+  return "ok\n" + PeerLines();
+}
+
+std::string BluetoothService::PeerLines() const {
+  std::string lines;
   for (const Listener& listener : m_peers)
-    answer += device::BluetoothAddressText(listener.peer.address) + "\t" +
-              device::PeerBehaviourName(listener.peer.behaviour) + "\t" + listener.peer.name + "\n";
-  return answer;
+    lines += device::BluetoothAddressText(listener.peer.address) + "\t" +
+             device::PeerBehaviourName(listener.peer.behaviour) + "\t" + listener.peer.name + "\n";
+  return lines;
 }
 
 std::string BluetoothService::SetRadio(bool on) {
