@@ -126,14 +126,8 @@ void BluetoothService::LoadState() {
   std::ifstream peers(m_stateFolder + "/" + kPeersFile);
   std::string line;
   while (std::getline(peers, line) && m_peers.size() < kMaxPeers) {
-    std::istringstream fields(line);
-    std::string address;
-    std::string behaviour;
     Listener listener;
-    if (std::getline(fields, address, '\t') && std::getline(fields, behaviour, '\t') &&
-        std::getline(fields, listener.peer.name) && IsPeerName(listener.peer.name) &&
-        device::ParseBluetoothAddress(address, &listener.peer.address) &&
-        device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour))
+    if (ParsePeerLine(line, &listener.peer) && IsPeerName(listener.peer.name))
       m_peers.push_back(listener);
   }
 }
@@ -269,8 +263,7 @@ std::string BluetoothService::ListPeers() const {
 std::string BluetoothService::PeerLines() const {
   std::string lines;
   for (const Listener& listener : m_peers)
-    lines += device::BluetoothAddressText(listener.peer.address) + "\t" +
-             device::PeerBehaviourName(listener.peer.behaviour) + "\t" + listener.peer.name + "\n";
+    lines += PeerLine(listener.peer);
   return lines;
 }
 
