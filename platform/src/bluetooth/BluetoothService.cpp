@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,12 +95,8 @@ BluetoothService::~BluetoothService() {
 }
 
 bool BluetoothService::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  device::RunWithoutScreen();
-  if (!m_lock.TryAcquire()) {
-    device::TellStarter(&m_readyFd, true);  // another process serves this root
+  if (!TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   if (!ipc::EnsureRunSubfolder(kRunSubfolder, &m_socketFolder)) {
     ReportFromDeviceProcess("cannot make the socket folder of " + m_root);
     return false;

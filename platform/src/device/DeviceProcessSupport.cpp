@@ -2,13 +2,27 @@
 
 #include "device/DeviceProcessSupport.h"
 
+#include "device/ServiceLock.h"
+
+#include <vocel/deviceprocess.h>
+
 #include <cerrno>
 #include <cstdio>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+bool TakeTheRoot(ServiceLock* lock, int* readyFd) {
+  signal(SIGPIPE, SIG_IGN);
+  device::RunWithoutScreen();
+  if (lock->TryAcquire())
+    return true;
+  device::TellStarter(readyFd, true);
+  return false;
+}
 
 void ReportFromDeviceProcess(const std::string& text) {
   // The starter names the process after its program (vservices, vshell ...).

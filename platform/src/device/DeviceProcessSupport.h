@@ -5,6 +5,14 @@
 
 namespace platform {
 
+class ServiceLock;
+
+// The first step of every device process: it shows no screen, a peer that
+// goes away mid-answer does not end it, and it takes its lock. False when
+// another process of its kind serves the root; the starter is then told
+// that one serves.
+bool TakeTheRoot(ServiceLock* lock, int* readyFd);
+
 // A report of the running device process to its log (its standard error,
 // <run>/<lock>.log): "<program>[<pid>]: <text>".
 void ReportFromDeviceProcess(const std::string& text);

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -158,11 +157,8 @@ class Service {
 };
 
 bool Service::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  if (!m_lock.TryAcquire()) {
-    TellStarter(&m_readyFd, true);  // another service serves this root
+  if (!platform::TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   m_store.OpenExistingOnly();
   if (!HostPathExists(NotificationStorePath())) {
     TellStarter(&m_readyFd, true);  // nothing was ever stored

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,12 +83,8 @@ class ServiceManager {
 };
 
 bool ServiceManager::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  device::RunWithoutScreen();
-  if (!m_lock.TryAcquire()) {
-    device::TellStarter(&m_readyFd, true);  // another manager serves this root
+  if (!TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   std::string folder;
   if (!ipc::EnsureRunSubfolder(kServiceFolder, &folder)) {
     ReportFromDeviceProcess("cannot make the socket folder of " + m_root);

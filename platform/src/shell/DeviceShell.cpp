@@ -167,11 +167,8 @@ using namespace platform::shell;
 
 int RunShell(int readyFd) {
   platform::ServiceLock lock(kShellLock);
-  RunWithoutScreen();
-  if (!lock.TryAcquire()) {
-    TellStarter(&readyFd, true);  // another shell serves this root
+  if (!platform::TakeTheRoot(&lock, &readyFd))
     return 0;
-  }
   State().root = Root();
   State().keys.Load();
   HWND window = CreateShellWindow();
