@@ -59,13 +59,8 @@ bool ParsePeers(const std::string& data, std::vector<device::BluetoothPeer>* pee
   std::istringstream lines(data);
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string address;
-    std::string behaviour;
     device::BluetoothPeer peer;
-    if (!std::getline(fields, address, '\t') || !std::getline(fields, behaviour, '\t') ||
-        !std::getline(fields, peer.name) || !device::ParseBluetoothAddress(address, &peer.address) ||
-        !device::ParsePeerBehaviour(behaviour, &peer.behaviour))
+    if (!ParsePeerLine(line, &peer))
       return false;
     peers->push_back(peer);
   }

@@ -104,3 +104,22 @@ std::string BluetoothPeerSocket(uint64_t address) {
 }
 
 }  // namespace device
+
+namespace platform::bluetooth {
+
+std::string PeerLine(const device::BluetoothPeer& peer) {
+  return device::BluetoothAddressText(peer.address) + "\t" + device::PeerBehaviourName(peer.behaviour) + "\t" +
+         peer.name + "\n";
+}
+
+bool ParsePeerLine(const std::string& line, device::BluetoothPeer* peer) {
+  const size_t firstTab = line.find('\t');
+  const size_t secondTab = firstTab == std::string::npos ? firstTab : line.find('\t', firstTab + 1);
+  if (secondTab == std::string::npos || secondTab + 1 == line.size())
+    return false;
+  peer->name = line.substr(secondTab + 1);
+  return device::ParseBluetoothAddress(line.substr(0, firstTab), &peer->address) &&
+         device::ParsePeerBehaviour(line.substr(firstTab + 1, secondTab - firstTab - 1), &peer->behaviour);
+}
+
+}  // namespace platform::bluetooth

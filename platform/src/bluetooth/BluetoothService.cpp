@@ -6,6 +6,8 @@
 
 #include "bluetooth/BluetoothWire.h"
 #include "bluetooth/ObexReceiver.h"
+#include "device/HostFile.h"
+#include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
@@ -14,7 +16,6 @@
 #include <vocel/device.h>
 #include <vocel/deviceprocess.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +23,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,16 +36,6 @@ using device::BluetoothPeer;
 // How often the process looks whether its root is still there.
 constexpr int kWatchMs = 500;
 constexpr int kBacklog = 8;
-
-void Report(const std::string& text) {
-  std::fprintf(stderr, "vbluetooth[%d]: %s\n", static_cast<int>(getpid()), text.c_str());
-  std::fflush(stderr);
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
 
 // A name a peer may have: printable, no tab, within the limit.
 bool IsPeerName(const std::string& name) {
@@ -78,6 +68,8 @@ class BluetoothService {
   std::string AddPeer(const std::string& arguments);
   std::string RemovePeer(const std::string& name);
   std::string ListPeers() const;
+  // One line per peer: address, behaviour and name, tab-separated.
+  std::string PeerLines() const;
   std::string SetRadio(bool on);
   // Listens for each peer while the radio is on; closes them all otherwise.
   void UpdateListeners();
@@ -103,14 +95,10 @@ BluetoothService::~BluetoothService() {
 }
 
 bool BluetoothService::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  device::RunWithoutScreen();
-  if (!m_lock.TryAcquire()) {
-    device::TellStarter(&m_readyFd, true);  // another process serves this root
+  if (!TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   if (!ipc::EnsureRunSubfolder(kRunSubfolder, &m_socketFolder)) {
-    Report("cannot make the socket folder of " + m_root);
+    ReportFromDeviceProcess("cannot make the socket folder of " + m_root);
     return false;
   }
   mkdir(m_stateFolder.c_str(), 0755);
@@ -118,7 +106,7 @@ bool BluetoothService::Start() {
   m_controlPath = m_socketFolder + "/" + kControlSocket;
   m_control = ipc::BindListening(m_socketFolder, m_controlPath, kBacklog);
   if (m_control < 0) {
-    Report("cannot listen at " + m_controlPath);
+    ReportFromDeviceProcess("cannot listen at " + m_controlPath);
     return false;
   }
   UpdateListeners();
@@ -133,34 +121,16 @@ void BluetoothService::LoadState() {
   std::ifstream peers(m_stateFolder + "/" + kPeersFile);
   std::string line;
   while (std::getline(peers, line) && m_peers.size() < kMaxPeers) {
-    std::istringstream fields(line);
-    std::string address;
-    std::string behaviour;
     Listener listener;
-    if (std::getline(fields, address, '\t') && std::getline(fields, behaviour, '\t') &&
-        std::getline(fields, listener.peer.name) && IsPeerName(listener.peer.name) &&
-        device::ParseBluetoothAddress(address, &listener.peer.address) &&
-        device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour))
+    if (ParsePeerLine(line, &listener.peer) && IsPeerName(listener.peer.name))
       m_peers.push_back(listener);
   }
 }
 
-// Written under a temporary name and renamed, so a reader never sees half.
+// Each file is replaced whole, so a reader never sees half.
 bool BluetoothService::SaveState() const {
-  const std::string radioPath = m_stateFolder + "/" + kRadioFile;
-  const std::string peersPath = m_stateFolder + "/" + kPeersFile;
-  {
-    std::ofstream radio(radioPath + ".new", std::ios::trunc);
-    radio << (m_radioOn ? "on" : "off") << '\n';
-    std::ofstream peers(peersPath + ".new", std::ios::trunc);
-    for (const Listener& listener : m_peers)
-      peers << device::BluetoothAddressText(listener.peer.address) << '\t'
-            << device::PeerBehaviourName(listener.peer.behaviour) << '\t' << listener.peer.name << '\n';
-    if (!radio.flush() || !peers.flush())
-      return false;
-  }
-  return rename((radioPath + ".new").c_str(), radioPath.c_str()) == 0 &&
-         rename((peersPath + ".new").c_str(), peersPath.c_str()) == 0;
+  return device::ReplaceHostFile(m_stateFolder + "/" + kRadioFile, m_radioOn ? "on\n" : "off\n") &&
+         device::ReplaceHostFile(m_stateFolder + "/" + kPeersFile, PeerLines());
 }
 
 int BluetoothService::Run() {
@@ -168,7 +138,7 @@ int BluetoothService::Run() {
     return m_readyFd < 0 ? 0 : 1;
   for (;;) {
     // A root that is gone ends the process at once, touching nothing.
-    if (!Exists(m_root))
+    if (!HostPathExists(m_root))
       _exit(0);
     std::vector<pollfd> watched = {{m_control, POLLIN, 0}};
     for (const Listener& listener : m_peers) {
@@ -282,11 +252,14 @@ std::string BluetoothService::RemovePeer(const std::string& name) {
 }
 
 std::string BluetoothService::ListPeers() const {
-  std::string answer = "ok\n";
+  return "ok\n" + PeerLines();
+}
+
+std::string BluetoothService::PeerLines() const {
+  std::string lines;
   for (const Listener& listener : m_peers)
-    answer += device::BluetoothAddressText(listener.peer.address) + "\t" +
-              device::PeerBehaviourName(listener.peer.behaviour) + "\t" + listener.peer.name + "\n";
-  return answer;
+    lines += PeerLine(listener.peer);
+  return lines;
 }
 
 std::string BluetoothService::SetRadio(bool on) {
@@ -308,7 +281,7 @@ void BluetoothService::OpenListener(Listener* listener) {
   const std::string path = device::BluetoothPeerSocket(listener->peer.address);
   listener->socket = ipc::BindListening(m_socketFolder, path, kBacklog);
   if (listener->socket < 0)
-    Report("cannot listen at " + path);
+    ReportFromDeviceProcess("cannot listen at " + path);
 }
 
 void BluetoothService::CloseListener(Listener* listener) {

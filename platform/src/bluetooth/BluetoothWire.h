@@ -3,6 +3,10 @@
 // then the end of the stream.
 #pragma once
 
+#include <vocel/bluetooth.h>
+
+#include <string>
+
 namespace platform::bluetooth {
 
 constexpr char kBluetoothProgram[] = "vbluetooth";
@@ -19,5 +23,11 @@ constexpr unsigned kMaxAnswerBytes = 1 << 20;
 constexpr unsigned kRequestMs = 2000;
 constexpr unsigned kMaxPeers = 64;
 constexpr unsigned kMaxNameBytes = 248;
+
+// One peer as a line of the peers file and of the answers:
+// "ADDRESS\tBEHAVIOUR\tNAME\n".
+std::string PeerLine(const device::BluetoothPeer& peer);
+// One such line without its end; false when a field is missing or bad.
+bool ParsePeerLine(const std::string& line, device::BluetoothPeer* peer);
 
 }  // namespace platform::bluetooth

@@ -4,7 +4,6 @@
 
 #include <vocel/device.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +37,19 @@ std::string SocketPathOf(const std::string& folder, DWORD processId) {
   return folder + "/" + std::to_string(processId) + ".sock";
 }
 
+bool SocketAddressOf(const std::string& path, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address->sun_path))
+    return false;
+  std::memcpy(address->sun_path, path.c_str(), path.size());
+  return true;
+}
+
 int ConnectToPeer(const std::string& path, DWORD timeoutMs) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path))
+  sockaddr_un address;
+  if (!SocketAddressOf(path, &address))
     return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size());
   int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (connection < 0)
     return -1;
@@ -84,11 +90,9 @@ std::vector<std::pair<DWORD, std::string>> PeerSockets() {
 // sees the final name refuse a connection (it would clean it as stale).
 int BindListening(const std::string& folder, const std::string& finalPath, int backlog) {
   std::string temporary = folder + "/" + std::to_string(getpid()) + ".new";
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (finalPath.size() >= sizeof(address.sun_path) || temporary.size() >= sizeof(address.sun_path))
+  sockaddr_un address;
+  if (finalPath.size() >= sizeof(address.sun_path) || !SocketAddressOf(temporary, &address))
     return -1;
-  std::copy(temporary.begin(), temporary.end(), address.sun_path);
   int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listening < 0)
     return -1;

@@ -8,12 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include <sys/un.h>
+
 namespace platform::ipc {
 
 // <run folder>/windows: created with mode 0700 and refused when it is not a
 // real folder of this user (a link or a folder others can enter).
 bool EnsurePrivateFolder(std::string* folder);
 std::string SocketPathOf(const std::string& folder, DWORD processId);
+
+// The address of the socket file at path; false when the path is too long
+// for one.
+bool SocketAddressOf(const std::string& path, sockaddr_un* address);
 
 // Connects to a peer's socket (-1 when that fails); a socket nobody listens
 // on is a dead process's leftover and is removed.

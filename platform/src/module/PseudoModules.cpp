@@ -43,6 +43,10 @@ struct Export {
 const Export kExports[] = {
     {kCoreLibrary, "SystemIdleTimerReset", 0, reinterpret_cast<FARPROC>(&SystemIdleTimerReset)},
     {kCoreLibrary, "UnregisterFunc1", 0, reinterpret_cast<FARPROC>(&shell::UnregisterFunc1)},
+    {kCoreLibrary, "ActivateService", 0, reinterpret_cast<FARPROC>(&ActivateService)},
+    {kCoreLibrary, "GetServiceHandle", 0, reinterpret_cast<FARPROC>(&GetServiceHandle)},
+    {kCoreLibrary, "DeregisterService", 0, reinterpret_cast<FARPROC>(&DeregisterService)},
+    {kCoreLibrary, "SetSystemPowerState", 0, reinterpret_cast<FARPROC>(&SetSystemPowerState)},
     {kNoteProject, "FindFirstFlashCard", NOTE_PRJ_ORDINAL_FIND_FIRST_CARD,
      reinterpret_cast<FARPROC>(&FindFirstFlashCard)},
     {kNoteProject, "FindNextFlashCard", NOTE_PRJ_ORDINAL_FIND_NEXT_CARD, reinterpret_cast<FARPROC>(&FindNextFlashCard)},

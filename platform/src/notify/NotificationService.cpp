@@ -5,6 +5,7 @@
 // kLongestWaitMs. Reports go to standard error (<root>/run/notify.log).
 
 #include "notify/NotificationStore.h"
+#include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "device/ServiceStarter.h"
 #include "text/Utf.h"
@@ -19,15 +20,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace device {
@@ -36,6 +34,8 @@ namespace {
 
 using platform::NotificationStore;
 using platform::StoredNotification;
+using platform::HostPathExists;
+using platform::ReportFromDeviceProcess;
 
 constexpr long long kTicksPerMillisecond = 10000;
 // Looks again at least this often: a missed change, a daylight-saving
@@ -46,18 +46,6 @@ constexpr long long kLongestWaitMs = 30000;
 constexpr long long kIdleEndMs = 10000;
 
 const char kNotifyLock[] = "notify";
-
-void Report(const char* format, const std::string& detail) {
-  std::fprintf(stderr, "vnotifyd[%d]: ", static_cast<int>(getpid()));
-  std::fprintf(stderr, format, detail.c_str());
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
 
 // Wakes on what concerns the service: the store's files, the clock file,
 // and the root itself going away.
@@ -104,15 +92,15 @@ class RootWatch {
 void Fire(const StoredNotification& notification) {
   if (CurrentPowerState() == PowerState::Suspended) {
     SwitchPower(PowerState::On);
-    Report("woke the device for %s", platform::ToUtf8(notification.application));
+    ReportFromDeviceProcess("woke the device for " + platform::ToUtf8(notification.application));
   }
   std::vector<WCHAR> commandLine(notification.arguments.begin(), notification.arguments.end());
   commandLine.push_back(0);
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(notification.application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, nullptr, &started)) {
-    Report("cannot start %s",
-           platform::ToUtf8(notification.application) + " (error " + std::to_string(GetLastError()) + ")");
+    ReportFromDeviceProcess("cannot start " + platform::ToUtf8(notification.application) + " (error " +
+                            std::to_string(GetLastError()) + ")");
     return;
   }
   CloseHandle(started.hThread);
@@ -126,7 +114,7 @@ bool FireDue(NotificationStore& store) {
     bool found = false;
     DWORD error = store.TakeDue(DeviceLocalNowTicks(), &due, &found);
     if (error != ERROR_SUCCESS) {
-      Report("cannot read the store (error %s)", std::to_string(error));
+      ReportFromDeviceProcess("cannot read the store (error " + std::to_string(error) + ")");
       return false;
     }
     if (!found)
@@ -169,19 +157,16 @@ class Service {
 };
 
 bool Service::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  if (!m_lock.TryAcquire()) {
-    TellStarter(&m_readyFd, true);  // another service serves this root
+  if (!platform::TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   m_store.OpenExistingOnly();
-  if (!Exists(NotificationStorePath())) {
+  if (!HostPathExists(NotificationStorePath())) {
     TellStarter(&m_readyFd, true);  // nothing was ever stored
     return false;
   }
   DWORD error = m_store.Prepare();
   if (error != ERROR_SUCCESS || !m_watch.Start(m_root)) {
-    Report("cannot open the store of %s", m_root + " (error " + std::to_string(error) + ")");
+    ReportFromDeviceProcess("cannot open the store of " + m_root + " (error " + std::to_string(error) + ")");
     return false;
   }
   TellStarter(&m_readyFd, true);
@@ -204,7 +189,7 @@ int Service::Run() {
   for (;;) {
     // A root or store that is gone ends the service at once, touching
     // nothing: the root may be being removed.
-    if (!Exists(m_root) || !Exists(NotificationStorePath()))
+    if (!HostPathExists(m_root) || !HostPathExists(NotificationStorePath()))
       _exit(0);
     if (!FireDue(m_store))
       return 1;

@@ -2,7 +2,6 @@
 // (vocel/devicepower.h), so every process of the device sees it; screens go
 // dark while it is off.
 
-#include "module/ModuleTable.h"
 
 #include <vocel/devicepower.h>
 
@@ -57,10 +56,3 @@ DWORD SetSystemPowerState(LPCWSTR psState, DWORD StateFlags, DWORD) {
     return ERROR_INVALID_PARAMETER;
   return device::SwitchPower(state) ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
-
-namespace {
-
-const bool s_exported =
-    platform::RegisterCoreDllExport("SetSystemPowerState", reinterpret_cast<FARPROC>(&SetSystemPowerState));
-
-}  // namespace

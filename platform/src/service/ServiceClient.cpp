@@ -5,7 +5,6 @@
 #include "device/ServiceStarter.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
-#include "module/ModuleTable.h"
 #include "service/ServiceWire.h"
 
 #include <vocel/services.h>
@@ -142,15 +141,6 @@ BOOL DeregisterService(HANDLE hDevice) {
   }
   return Call(ServiceCall::Deregister, std::u16string(), number, &reply) && Succeeded(reply);
 }
-
-namespace {
-
-const bool s_exported =
-    platform::RegisterCoreDllExport("ActivateService", reinterpret_cast<FARPROC>(&ActivateService)) &&
-    platform::RegisterCoreDllExport("GetServiceHandle", reinterpret_cast<FARPROC>(&GetServiceHandle)) &&
-    platform::RegisterCoreDllExport("DeregisterService", reinterpret_cast<FARPROC>(&DeregisterService));
-
-}  // namespace
 
 namespace device {
 

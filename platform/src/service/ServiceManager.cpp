@@ -4,6 +4,7 @@
 // and unloaded on its one thread. Reports go to standard error
 // (<run>/services.log).
 
+#include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
@@ -18,14 +19,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::service {
@@ -51,18 +49,8 @@ struct RunningService {
   uint64_t number = 0;
 };
 
-void Report(const std::string& text) {
-  std::fprintf(stderr, "vservices[%d]: %s\n", static_cast<int>(getpid()), text.c_str());
-  std::fflush(stderr);
-}
-
 FARPROC FindExport(HMODULE module, const std::u16string& prefix, const char16_t* suffix) {
   return GetProcAddressW(module, (prefix + suffix).c_str());
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
 }
 
 class ServiceManager {
@@ -95,21 +83,17 @@ class ServiceManager {
 };
 
 bool ServiceManager::Start() {
-  signal(SIGPIPE, SIG_IGN);
-  device::RunWithoutScreen();
-  if (!m_lock.TryAcquire()) {
-    device::TellStarter(&m_readyFd, true);  // another manager serves this root
+  if (!TakeTheRoot(&m_lock, &m_readyFd))
     return false;
-  }
   std::string folder;
   if (!ipc::EnsureRunSubfolder(kServiceFolder, &folder)) {
-    Report("cannot make the socket folder of " + m_root);
+    ReportFromDeviceProcess("cannot make the socket folder of " + m_root);
     return false;
   }
   m_socketPath = folder + "/" + kSocketName;
   m_listening = ipc::BindListening(folder, m_socketPath, kBacklog);
   if (m_listening < 0) {
-    Report("cannot listen at " + m_socketPath);
+    ReportFromDeviceProcess("cannot listen at " + m_socketPath);
     return false;
   }
   device::TellStarter(&m_readyFd, true);
@@ -123,7 +107,7 @@ int ServiceManager::Run() {
   for (;;) {
     // A root that is gone ends the manager at once, touching nothing: it
     // may be being removed.
-    if (!Exists(m_root))
+    if (!HostPathExists(m_root))
       _exit(0);
     pollfd watched = {m_listening, POLLIN, 0};
     const int ready = poll(&watched, 1, kWatchMs);
@@ -212,7 +196,7 @@ DWORD ServiceManager::Activate(const std::u16string& name, uint64_t* number) {
   if (error == ERROR_SUCCESS)
     error = Load(registration, &service);
   if (error != ERROR_SUCCESS) {
-    Report("cannot activate " + ToUtf8(name) + ": error " + std::to_string(error));
+    ReportFromDeviceProcess("cannot activate " + ToUtf8(name) + ": error " + std::to_string(error));
     return error;
   }
   service.number = m_nextNumber++;

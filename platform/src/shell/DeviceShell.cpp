@@ -4,6 +4,7 @@
 // that the key table changed. Reports go to standard error
 // (<run>/shell.log).
 
+#include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
 #include "shell/KeyTable.h"
 #include "shell/ShellMessages.h"
@@ -18,11 +19,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::shell {
@@ -43,22 +42,17 @@ ShellState& State() {
   return *state;
 }
 
-void Report(const std::string& text) {
-  std::fprintf(stderr, "vshell[%d]: %s\n", static_cast<int>(getpid()), text.c_str());
-  std::fflush(stderr);
-}
-
 bool StartCommand(const std::u16string& command) {
   std::u16string program;
   std::u16string arguments;
   if (!SplitCommand(command, &program, &arguments)) {
-    Report("no program in \"" + ToUtf8(command) + "\"");
+    ReportFromDeviceProcess("no program in \"" + ToUtf8(command) + "\"");
     return false;
   }
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(program.c_str(), &arguments[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
                       &started)) {
-    Report("cannot start " + ToUtf8(program) + ": error " + std::to_string(GetLastError()));
+    ReportFromDeviceProcess("cannot start " + ToUtf8(program) + ": error " + std::to_string(GetLastError()));
     return false;
   }
   CloseHandle(started.hThread);
@@ -104,7 +98,7 @@ int RunStartupFolder() {
     std::string bytes;
     std::u16string command;
     if (!ReadShortcutFile(path, &bytes) || !ParseShortcut(bytes, &command)) {
-      Report("not a shortcut: " + ToUtf8(path));
+      ReportFromDeviceProcess("not a shortcut: " + ToUtf8(path));
       continue;
     }
     if (StartCommand(command))
@@ -129,11 +123,6 @@ LRESULT PressButton(HWND window, WPARAM key) {
   return StartCommand(command) ? 1 : 0;
 }
 
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
-
 LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTINGCHANGE:
@@ -147,7 +136,7 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_TIMER:
       // A root that is gone ends the shell at once, touching nothing: it
       // may be being removed.
-      if (wParam == kRootWatchTimer && !Exists(State().root))
+      if (wParam == kRootWatchTimer && !HostPathExists(State().root))
         _exit(0);
       return 0;
     case WM_DESTROY:
@@ -178,16 +167,13 @@ using namespace platform::shell;
 
 int RunShell(int readyFd) {
   platform::ServiceLock lock(kShellLock);
-  RunWithoutScreen();
-  if (!lock.TryAcquire()) {
-    TellStarter(&readyFd, true);  // another shell serves this root
+  if (!platform::TakeTheRoot(&lock, &readyFd))
     return 0;
-  }
   State().root = Root();
   State().keys.Load();
   HWND window = CreateShellWindow();
   if (!window || !SetTimer(window, kRootWatchTimer, kRootWatchMs, nullptr)) {
-    Report("cannot create the shell's window");
+    platform::ReportFromDeviceProcess("cannot create the shell's window");
     TellStarter(&readyFd, false);
     return 1;
   }

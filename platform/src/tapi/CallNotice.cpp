@@ -3,6 +3,7 @@
 #include "tapi/tapi_private.h"
 
 #include "ipc/RunFiles.h"
+#include "ipc/SocketIo.h"
 
 #include <vocel/device.h>
 
@@ -12,7 +13,6 @@
 
 #include <dirent.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::tapi {
@@ -30,11 +30,9 @@ bool HasSocketSuffix(const char* name) {
 
 // False when nobody listens there any more.
 bool SendTo(int socket, const std::string& path, const CallNotice& notice) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path)
+  sockaddr_un address;
+  if (!ipc::SocketAddressOf(path, &address))
     return true;  // cannot be one of ours: leave it
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   size_t bytes = offsetof(CallNotice, number) + notice.numberChars * sizeof(char16_t);
   ssize_t sent;
   do {
@@ -69,8 +67,7 @@ void BroadcastNotice(const CallNotice& notice) {
     return;
   int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sender >= 0) {
-    timeval timeout = {kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
-    setsockopt(sender, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ipc::SetTimeouts(sender, kSendTimeoutMs);
     while (dirent* entry = readdir(entries)) {
       if (!HasSocketSuffix(entry->d_name))
         continue;

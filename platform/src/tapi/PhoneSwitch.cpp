@@ -3,6 +3,7 @@
 
 #include "tapi/tapi_private.h"
 
+#include "device/HostFile.h"
 #include "ipc/RunFiles.h"
 
 #include <tapi.h>
@@ -170,12 +171,7 @@ bool SetPhoneLines(const std::vector<PhoneLineKind>& lines) {
   std::ostringstream text;
   for (PhoneLineKind line : lines)
     text << (line == PhoneLineKind::Voice ? platform::tapi::kVoiceWord : platform::tapi::kReceiveWord) << "\n";
-  std::string path = platform::tapi::LinesPath();
-  std::string staged = path + ".new";
-  std::ofstream file(staged, std::ios::trunc);
-  file << text.str();
-  file.close();
-  return file && rename(staged.c_str(), path.c_str()) == 0;
+  return device::ReplaceHostFile(platform::tapi::LinesPath(), text.str());
 }
 
 bool PhoneCallIn(const std::u16string& number, CallKind kind, std::string* failure) {

@@ -2,6 +2,7 @@
 
 #include "tapi/TelephonyLine.h"
 
+#include "ipc/SocketIo.h"
 #include "tapi/CallRecords.h"
 
 #include <cerrno>
@@ -46,11 +47,9 @@ bool TelephonyLine::Bind() {
   if (!LineSocketFolder(&folder) || pipe2(m_wake, O_CLOEXEC) != 0)
     return false;
   m_path = folder + "/" + std::to_string(getpid()) + "-" + std::to_string(s_socketNumber.fetch_add(1)) + ".sock";
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (m_path.size() >= sizeof address.sun_path)
+  sockaddr_un address;
+  if (!ipc::SocketAddressOf(m_path, &address))
     return false;
-  std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
   m_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (m_socket < 0)
     return false;
