@@ -36,10 +36,13 @@ bool CreateFileDir(SkinDocument*, SkinNode* node, SkinContext* context, SkinCont
 
 }  // namespace
 
+// CreateSystemFont scales by the border width itself, which grows with the
+// screen: it is taken out here so that the font grows only once.
 int FileElementFontHeight() {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
-  return kFontUnits * (width < height ? width : height) / kFontScreen;
+  const int border = GetSystemMetrics(SM_CXBORDER);
+  return kFontUnits * (width < height ? width : height) / (kFontScreen * (border > 1 ? border : 1));
 }
 
 SkinElementType* GetFileDirElementType() {

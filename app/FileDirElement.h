@@ -32,8 +32,8 @@ constexpr WORD kLabelBrowseRoot = 20;   // lParam: the window that gets 0x7FD1 w
 constexpr WORD kLabelFolderChosen = 21; // lParam: the folder item
 constexpr UINT kShowFolderTree = 0x7FD1;  // lParam: the root item, borrowed during the send
 
-// The height of the file elements' font: -11 per 176 pixels of the
-// shorter screen side.
+// The height of the file elements' font for CreateSystemFont: -11 per 176
+// pixels of the shorter screen side, in border widths.
 int FileElementFontHeight();
 
 class FileDirElement final : public SkinElement {

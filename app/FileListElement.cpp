@@ -33,7 +33,6 @@ constexpr DWORD kListExStriped = 0x0300002C;
 constexpr LRESULT kListDlgCode = 4;
 constexpr DWORD kBrowseFiles = 0x2000003A;
 constexpr DWORD kBrowseWithFolders = 0x2010003B;
-constexpr DWORD kEnumWithPatterns = 0x20000000;
 constexpr DWORD kNotifyEachFile = 0x8;
 constexpr DWORD kNoNotices = 0x2;
 constexpr UINT kListTapHold = static_cast<UINT>(-191);
@@ -287,9 +286,8 @@ int FileListElement::ShowFolder(ShellItem* folder) {
   }
   if (!m_folder || !m_view)
     return -1;
-  DWORD flags = m_showFolders ? kBrowseWithFolders : kBrowseFiles;
-  if (!m_patterns)
-    flags &= ~kEnumWithPatterns;
+  // Without format icons no pattern matches: only folders are listed.
+  const DWORD flags = m_showFolders ? kBrowseWithFolders : kBrowseFiles;
   const int count = m_view->Browse(m_folder, flags, m_sortKind, reinterpret_cast<uintptr_t>(m_patterns), 0);
   RebuildSecondColumn();
   const int row = m_leftFolder[0] ? FindRowByName(m_leftFolder) : -1;

@@ -38,6 +38,7 @@ constexpr int kTitleRows = 26;
 // Where the recordings go: a folder that exists (the program never makes
 // RecDir; without it recordings go to "\My Documents").
 const char kRecDir[] = "\\Recordings";
+constexpr DWORD kProgramIconId = 101;
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -49,7 +50,12 @@ class MainWindowProgram : public testing::Test {
     std::error_code error;
     ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
     key.SetString(u"RecDir", u"\\Recordings");
+    // The file list shows the recordings' folder, and WAV files with an icon
+    // (the program's own), so that screenshots saved elsewhere stay out.
+    key.SetString(u"Last", u"\\Recordings");
     key.Flush();
+    ASSERT_TRUE(testing_support::RegisterComponent(
+        {u"wav", u"\\Program Files\\Vocel\\wavplugin.dll", u"wav", u"wav", 2, kProgramIconId}));
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
   }
@@ -141,6 +147,8 @@ void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.screen; }
 class MainWindowPicture : public MainWindowProgram, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
+  // One recording in the list, with the format's icon.
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Interview.wav"), "RIFF"));
   Start(GetParam().screen);
   ASSERT_NE(WaitForWindow(), nullptr);
   // The window paints after it exists: look again until the picture is the
@@ -157,8 +165,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0xaf04728e7db6552cull},
-                                         ScreenCase{"480x640", 0x13a4f8ba557258d3ull}));
+                         testing::Values(ScreenCase{"240x320", 0xb64e865662e3729bull},
+                                         ScreenCase{"480x640", 0x328e41fce1525a8aull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
