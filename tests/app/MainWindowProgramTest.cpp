@@ -347,4 +347,67 @@ TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
   m_program.reset();
 }
 
+// Dark pixels of the file list's first row (its name), in a fresh screenshot:
+// a row is listed there when they are many.
+int FirstRowInk() {
+  const std::string device = "\\My Documents\\row.png";
+  if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
+    return -1;
+  const std::u16string path(device.begin(), device.end());
+  HBITMAP picture = SHLoadImageFile(path.c_str());
+  if (!picture)
+    return -1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  int ink = 0;
+  for (int y = 180; y < 196; ++y) {
+    for (int x = 24; x < 200; ++x) {
+      const COLORREF pixel = GetPixel(dc, x, y);
+      if (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 96)
+        ++ink;
+    }
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return ink;
+}
+
+bool WaitForFirstRow(bool listed) {
+  return WaitUntil([&] { return (FirstRowInk() > 40) == listed; });
+}
+
+int RecordingsInFolder() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(testing_support::HostPath(kRecDir), error))
+    count += entry.path().extension() == ".wav" && entry.file_size(error) > 0 ? 1 : 0;
+  return count;
+}
+
+// A recording made with the stylus shows up in the file list; tapped and
+// deleted through the Action menu's Files submenu, it is gone from the list
+// and from its folder.
+TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(false)) << "the list starts empty";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
+  WaitUntil([] { return LargestRecording() >= 44 + 32000; });
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
+  ASSERT_TRUE(WaitForClosedRecording());
+  ASSERT_TRUE(WaitForFirstRow(true)) << "the recording is listed";
+  ASSERT_EQ(RecordingsInFolder(), 1);
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
+  ASSERT_EQ(RunDeviceTool({"key", "soft2"}).exitCode, 0);      // Action
+  for (const char* key : {"down", "down", "down", "right"})    // Files
+    ASSERT_EQ(RunDeviceTool({"key", key}).exitCode, 0);
+  // The question is asked; on the tests' headless screen its default
+  // button (Yes) answers it.
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
+  EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
+  EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+}
+
 }  // namespace
