@@ -410,4 +410,23 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
 }
 
+// A skin that keeps the file list in a frame of its own shows it in the
+// files popup, which Browse opens and Close ends.
+TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
+  Start("176x220");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+  HWND popup = nullptr;
+  WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+  ASSERT_NE(popup, nullptr);
+  PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
+  WaitUntil([&] { return !IsWindow(popup); });
+  EXPECT_FALSE(IsWindow(popup));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForExit());
+  m_program.reset();
+}
+
 }  // namespace
