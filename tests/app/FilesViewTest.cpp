@@ -109,6 +109,12 @@ class FilesViewTest : public shell_test::ShellLibraryTest {
   intptr_t Raise(int code, const WCHAR* value = nullptr, intptr_t extra = 0) {
     return m_view.OnElementEventWide(nullptr, code, reinterpret_cast<intptr_t>(value), extra);
   }
+  // The elements attached with the folder Last stored, showing it.
+  void MakeElementsIn(const WCHAR* folder) {
+    TheSettings.SetDword(kSettingGotoLast, 1);
+    TheSettings.SetString(kSettingLast, folder);
+    MakeElements();
+  }
   std::u16string LabelText() {
     WCHAR text[MAX_PATH] = {};
     GetWindowTextW(m_view.Label()->LabelWindow(), text, MAX_PATH);
@@ -236,9 +242,7 @@ TEST_F(FilesViewTest, AttachRestoresTheViewAndSaveStateStoresIt) {
   TheSettings.SetDword(kSettingShowFolders, 1);
   TheSettings.SetDword(kSettingSortBy, 8);
   TheSettings.SetDword(kSettingSecondColumn, 1032);
-  TheSettings.SetDword(kSettingGotoLast, 1);
-  TheSettings.SetString(kSettingLast, u"\\Rec");
-  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
   EXPECT_EQ(LabelText(), u"\\Rec");
   EXPECT_EQ(std::u16string(m_view.List()->FolderPath()), u"\\Rec");
   EXPECT_EQ(m_view.List()->View()->Count(), 3);  // "..", Sub, a.wav
@@ -257,9 +261,7 @@ TEST_F(FilesViewTest, AttachRestoresTheViewAndSaveStateStoresIt) {
 }
 
 TEST_F(FilesViewTest, ALastFolderThatIsGoneOpensTheDocumentsFolder) {
-  TheSettings.SetDword(kSettingGotoLast, 1);
-  TheSettings.SetString(kSettingLast, u"\\Gone");
-  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Gone"));
   EXPECT_EQ(LabelText(), u"\\My Documents");
 }
 
@@ -295,9 +297,7 @@ TEST_F(FilesViewTest, OnlyTheFolderShownLastIsWatched) {
 TEST_F(FilesViewTest, ANoticeOfAHiddenFileDoesNotReloadTheList) {
   ASSERT_TRUE(MakeFolder(u"\\Rec"));
   ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
-  TheSettings.SetDword(kSettingGotoLast, 1);
-  TheSettings.SetString(kSettingLast, u"\\Rec");
-  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
   ASSERT_EQ(m_view.List()->View()->Count(), 1);
   ASSERT_TRUE(MakeFile(u"\\Rec\\b.wav"));
   FILECHANGENOTIFY notify = {};
@@ -314,10 +314,8 @@ TEST_F(FilesViewTest, NextOnTheLastFileGoesToTheFirst) {
   ASSERT_TRUE(MakeFolder(u"\\Rec"));
   ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
   ASSERT_TRUE(MakeFile(u"\\Rec\\b.wav"));
-  TheSettings.SetDword(kSettingGotoLast, 1);
-  TheSettings.SetString(kSettingLast, u"\\Rec");
   TheSettings.SetDword(kSettingAutoPlayNext, 1);
-  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
   m_view.OnPlayerOpened(TRUE);  // marks \Rec\b.wav
   m_view.PlayNext();
   m_view.PlayPrevious();
@@ -375,9 +373,7 @@ TEST_F(FilesViewTest, SingleFileModeGraysTheFileMenuWithoutAPlayer) {
 TEST_F(FilesViewTest, ListModeFileCommandsReachTheListWhateverTheEngineDoes) {
   ASSERT_TRUE(MakeFolder(u"\\Rec"));
   ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
-  TheSettings.SetDword(kSettingGotoLast, 1);
-  TheSettings.SetString(kSettingLast, u"\\Rec");
-  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
   Select(u"a.wav");
   m_host.mode = 1;  // a recording is prepared
   dialog_test::AnswerBoxes({IDYES});
