@@ -602,9 +602,10 @@ void FileListElement::RunLibraryCommand(UINT command, const Targets& targets, Sh
       OpenItem(targets.items[0]);
     return;
   }
-  if (!m_folder)
-    return;
-  ContextMenu* menu = CommandObject(m_folder->folder, targets, kNotifyEachFile);
+  // The shown folder's handler; a current recording outside any shown
+  // folder is served by its own.
+  ShellFolder* handler = m_folder ? m_folder->folder : targets.count ? targets.items[0]->folder : nullptr;
+  ContextMenu* menu = CommandObject(handler, targets, kNotifyEachFile);
   if (!menu)
     return;
   const uintptr_t target = reinterpret_cast<uintptr_t>(argument ? argument : m_folder);

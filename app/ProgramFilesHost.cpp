@@ -21,6 +21,16 @@ BookmarkCollection* Bookmarks() {
   return store ? store->GetCollection() : nullptr;
 }
 
+// The player's decoder when asked for, with the player held (the caller
+// releases it once the decoder is no longer used); null otherwise.
+Decoder* PlayerDecoder(BOOL fromPlayer, Player** player) {
+  *player = fromPlayer ? TheAudioEngine.GetPlayer() : nullptr;
+  Decoder* decoder = nullptr;
+  if (*player && !(*player)->GetDecoder(&decoder))
+    decoder = nullptr;
+  return decoder;
+}
+
 }  // namespace
 
 const WCHAR* ProgramFilesHost::CurrentPath() {
@@ -79,11 +89,8 @@ BOOL ProgramFilesHost::Export(HWND, const WCHAR*, BOOL) { return FALSE; }
 
 void ProgramFilesHost::ShowProperties(HWND parent, const WCHAR* path, BOOL fromPlayer) {
   RecordingPropertiesDialog dialog(parent);
-  Decoder* decoder = nullptr;
-  Player* player = fromPlayer ? TheAudioEngine.GetPlayer() : nullptr;
-  if (player && !player->GetDecoder(&decoder))
-    decoder = nullptr;
-  dialog.SetFile(path, decoder);
+  Player* player = nullptr;
+  dialog.SetFile(path, PlayerDecoder(fromPlayer, &player));
   if (player)
     player->Release();
   dialog.DoModal();

@@ -382,6 +382,21 @@ TEST_F(FilesViewTest, ListModeFileCommandsReachTheListWhateverTheEngineDoes) {
   EXPECT_EQ(m_host.log, std::vector<std::string>{"RemoveBookmarks \\Rec\\a.wav"});
 }
 
+TEST_F(FilesViewTest, SingleFileModeDeletesThePlayedRecordingAfterAskingAboutIt) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(kCurrent));
+  TheSettings.SetDword(kSettingGotoLast, 0);  // the list shows no folder
+  ASSERT_NO_FATAL_FAILURE(MakeElements());
+  SingleFileMode();
+  m_host.mode = 2;
+  dialog_test::AnswerBoxes({IDYES});
+  EXPECT_TRUE(m_view.OnCommand(kCmdDelete));
+  EXPECT_FALSE(Exists(kCurrent));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[0].rfind("Do you really want to delete active file?|", 0), 0u);
+  EXPECT_EQ(m_host.log, (std::vector<std::string>{"CloseAll", "RemoveBookmarks \\Rec\\b.wav"}));
+}
+
 TEST_F(FilesViewTest, BrowseOpensThePopupInSingleFileMode) {
   ASSERT_NO_FATAL_FAILURE(MakeElements());
   SingleFileMode();
