@@ -57,21 +57,20 @@ FileDirElement::~FileDirElement() {
     DeleteObject(m_font);
 }
 
-HWND FileDirElement::LabelWindow() const {
-  return m_label && m_label->Handle() && IsWindow(m_label->Handle()) ? m_label->Handle() : nullptr;
-}
+HWND FileDirElement::LabelWindow() const { return m_label && IsWindow(m_label) ? m_label : nullptr; }
 
 bool FileDirElement::MakeLabel(const RECT& rect, SkinElement* previous) {
-  m_label = FolderLabelWindow::Create(m_container->window->Handle(), rect, kFolderLabelId);
-  if (!m_label)
+  FolderLabelWindow* label = FolderLabelWindow::Create(m_container->window->Handle(), rect, kFolderLabelId);
+  if (!label)
     return false;
+  m_label = label->Handle();
   m_font = CreateSystemFont(FALSE, FileElementFontHeight(), FALSE);
-  SendMessageW(m_label->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(m_font), 0);
+  SendMessageW(m_label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), 0);
   if (IsSameKind(previous)) {
     if (HWND old = static_cast<FileDirElement*>(previous)->LabelWindow()) {
       WCHAR path[MAX_PATH];
       GetWindowTextW(old, path, MAX_PATH);
-      SetWindowTextW(m_label->Handle(), path);
+      SetWindowTextW(m_label, path);
     }
   }
   TakeOverCommon(previous);

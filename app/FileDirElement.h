@@ -5,7 +5,6 @@
 
 #include "skin/SkinElement.h"
 
-class FolderLabelWindow;
 class SkinElementType;
 
 // Events of the file elements to their listener (SkinElement::FireWideEvent).
@@ -50,7 +49,7 @@ class FileDirElement final : public SkinElement {
   HWND LabelWindow() const;
 
  private:
-  FolderLabelWindow* m_label = nullptr;
+  HWND m_label = nullptr;  // the label deletes itself with its window
   HFONT m_font = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/FilesView.h"
 #include "app/FilesViewHost.h"
+#include "app/FolderChoice.h"
 #include "app/FolderLabelWindow.h"
 #include "app/SettingsStore.h"
 #include "filemanager/FileListView.h"
@@ -395,6 +396,33 @@ TEST_F(FilesViewTest, SingleFileModeDeletesThePlayedRecordingAfterAskingAboutIt)
   ASSERT_EQ(dialog_test::AskedBoxes().size(), 1u);
   EXPECT_EQ(dialog_test::AskedBoxes()[0].rfind("Do you really want to delete active file?|", 0), 0u);
   EXPECT_EQ(m_host.log, (std::vector<std::string>{"CloseAll", "RemoveBookmarks \\Rec\\b.wav"}));
+}
+
+HWND g_labelToClose = nullptr;
+
+// Answers "\Other"; closes the label first when asked to, as a skin
+// rebuilt while the question is open would.
+BOOL ChooseOther(HWND, const WCHAR*, WCHAR* path, const WCHAR*) {
+  if (g_labelToClose)
+    DestroyWindow(g_labelToClose);
+  wcscpy(path, u"\\Other");
+  return TRUE;
+}
+
+TEST_F(FilesViewTest, BrowsedFolderIsShownAndGoesToTheLabelOrIsFreed) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFolder(u"\\Other"));
+  ASSERT_TRUE(MakeFile(u"\\Other\\o.wav"));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  SetFolderChooser(&ChooseOther);
+  g_labelToClose = nullptr;
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));
+  EXPECT_EQ(LabelText(), u"\\Other");
+  EXPECT_EQ(std::u16string(m_view.List()->FolderPath()), u"\\Other");
+  g_labelToClose = m_view.Label()->LabelWindow();
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));  // the item nobody takes is freed
+  EXPECT_EQ(m_view.Label()->LabelWindow(), nullptr);
+  SetFolderChooser(nullptr);
 }
 
 TEST_F(FilesViewTest, BrowseOpensThePopupInSingleFileMode) {
