@@ -527,10 +527,8 @@ BOOL FileListElement::HandleCommand(UINT command, ShellItem* item) {
   m_newPath[0] = 0;
   Targets targets;
   if (command >= kCmdOpenItem && command <= kCmdOpenItem + 999) {
-    if (CollectTargets(item, &targets))
-      RunLibraryCommand(command, targets, nullptr);
-    else if (command == kCmdNewFolder)
-      RunLibraryCommand(command, targets, nullptr);
+    CollectTargets(item, &targets);  // none for New Folder in an empty list
+    RunLibraryCommand(command, targets, nullptr);
     return TRUE;
   }
   switch (command) {
@@ -592,7 +590,7 @@ void FileListElement::OpenItem(ShellItem* item) {
   // A recycled folder holds no recording to play and is not browsed here.
   if (item->attributes & kItemRecycled)
     return;
-  if (ShowFolder(item) >= 0 || m_folder)
+  if (ShowFolder(item) >= 0)
     FireWideEvent(this, kFolderEntered, reinterpret_cast<intptr_t>(m_folder), 0);
 }
 
