@@ -386,7 +386,7 @@ void FileListElement::SetCurrentFile(const WCHAR* path) {
   const WCHAR* name = wcsrchr(path, u'\\');
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) || !name)
     return;
-  const size_t folderChars = static_cast<size_t>(name - path);
+  const size_t folderChars = name == path ? 1 : static_cast<size_t>(name - path);  // "\" for the root
   const WCHAR* shown = FolderPath();
   const size_t shownChars = wcslen(shown) - (wcslen(shown) > 1 && shown[wcslen(shown) - 1] == u'\\' ? 1 : 0);
   if (folderChars != shownChars || _wcsnicmp(path, shown, folderChars) != 0) {

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-// path: MAX_PATH characters, receives the chosen folder; initialFolder may
-// be empty. FALSE when nothing was chosen.
+// path: MAX_PATH characters: the folder to start at (may be empty), then
+// the chosen one; initialFolder may be empty. FALSE when nothing was chosen.
 typedef BOOL (*FolderChooser)(HWND owner, const WCHAR* title, WCHAR* path, const WCHAR* initialFolder);
 
 BOOL ChooseFolder(HWND owner, UINT titleId, WCHAR* path, const WCHAR* initialFolder);

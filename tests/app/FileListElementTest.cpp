@@ -342,10 +342,13 @@ TEST_F(FileListElementTest, MovingTheCurrentFileClosesAndReopensIt) {
   EXPECT_EQ(Row(u"b.wav"), -1);  // the list followed the move
 }
 
+BOOL ChooseNothing(HWND, const WCHAR*, WCHAR*, const WCHAR*) { return FALSE; }
+
 TEST_F(FileListElementTest, NoChosenFolderCopiesNothing) {
   ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
   Show(u"\\Rec");
   Select({Row(u"b.wav")});
+  SetFolderChooser(&ChooseNothing);
   EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
   EXPECT_TRUE(m_listener.events.empty());
 }
