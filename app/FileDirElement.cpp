@@ -17,15 +17,13 @@ constexpr int kFontScreen = 176;
 bool CreateFileDir(SkinDocument*, SkinNode* node, SkinContext* context, SkinContainer* container, SkinElement* parent,
                    SkinElement* previous, SkinElement** out) {
   *out = nullptr;
-  const int* values = nullptr;
-  int count = 0;
-  if (!FindSkinList(node, nullptr, &values, &count) || count != 4 || !container || !container->window)
+  RECT rect;
+  if (!ReadFileElementRect(node, container, &rect))
     return false;
   FileDirElement* element = NewSkinElement<FileDirElement>(GetFileDirElementType(), context, container, parent,
                                                             SkinElementName(node));
   if (!element)
     return false;
-  const RECT rect = {values[0], values[1], values[2], values[3]};
   if (!element->MakeLabel(rect, previous)) {
     element->Destroy();
     return false;
@@ -38,6 +36,15 @@ bool CreateFileDir(SkinDocument*, SkinNode* node, SkinContext* context, SkinCont
 
 // CreateSystemFont scales by the border width itself, which grows with the
 // screen: it is taken out here so that the font grows only once.
+bool ReadFileElementRect(SkinNode* node, SkinContainer* container, RECT* rect) {
+  const int* values = nullptr;
+  int count = 0;
+  if (!FindSkinList(node, nullptr, &values, &count) || count != 4 || !container || !container->window)
+    return false;
+  *rect = RECT{values[0], values[1], values[2], values[3]};
+  return true;
+}
+
 int FileElementFontHeight() {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);

@@ -6,6 +6,7 @@
 #include "skin/SkinElement.h"
 
 class SkinElementType;
+class SkinNode;
 
 // Events of the file elements to their listener (SkinElement::FireWideEvent).
 enum FileElementEvent {
@@ -30,6 +31,11 @@ constexpr UINT kFolderLabelId = 1028;
 constexpr WORD kLabelBrowseRoot = 20;   // lParam: the window that gets 0x7FD1 with the root item
 constexpr WORD kLabelFolderChosen = 21; // lParam: the folder item
 constexpr UINT kShowFolderTree = 0x7FD1;  // lParam: the root item, borrowed during the send
+
+// The rectangle of a file element: its position list of four numbers
+// (left, top, right, bottom in the frame); false without one or without a
+// frame window to put the element's window in.
+bool ReadFileElementRect(SkinNode* node, SkinContainer* container, RECT* rect);
 
 // The height of the file elements' font for CreateSystemFont: -11 per 176
 // pixels of the shorter screen side, in border widths.

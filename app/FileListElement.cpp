@@ -47,15 +47,13 @@ constexpr size_t kMaxExtensionChars = 64;
 bool CreateFileList(SkinDocument*, SkinNode* node, SkinContext* context, SkinContainer* container,
                     SkinElement* parent, SkinElement* previous, SkinElement** out) {
   *out = nullptr;
-  const int* values = nullptr;
-  int count = 0;
-  if (!FindSkinList(node, nullptr, &values, &count) || count != 4 || !container || !container->window)
+  RECT rect;
+  if (!ReadFileElementRect(node, container, &rect))
     return false;
   FileListElement* element = NewSkinElement<FileListElement>(GetFileListElementType(), context, container, parent,
                                                               SkinElementName(node));
   if (!element)
     return false;
-  const RECT rect = {values[0], values[1], values[2], values[3]};
   if (!element->MakeList(rect, FindSkinString(node, "style"), previous)) {
     element->Destroy();
     return false;
