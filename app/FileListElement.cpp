@@ -44,6 +44,26 @@ constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelet
 constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
 constexpr size_t kMaxExtensionChars = 64;
 
+// The file list's own procedure, under the tap-and-hold watch below; the
+// same for every list.
+WNDPROC g_viewProc = nullptr;
+
+// A stylus held down on the list asks its parent for the item menu
+// (GN_CONTEXTMENU), which the frame hands to the element.
+LRESULT CALLBACK WatchTapAndHold(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcW(g_viewProc, list, message, wParam, lParam);
+  if (message == WM_LBUTTONDOWN && IsWindow(list)) {
+    SHRGINFO gesture = {};
+    gesture.cbSize = sizeof gesture;
+    gesture.hwndClient = list;
+    gesture.ptDown = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    gesture.dwFlags = SHRG_RETURNCMD | SHRG_NOTIFYPARENT;
+    if (SHRecognizeGesture(&gesture) == GN_CONTEXTMENU && GetCapture() == list)
+      ReleaseCapture();
+  }
+  return result;
+}
+
 bool CreateFileList(SkinDocument*, SkinNode* node, SkinContext* context, SkinContainer* container,
                     SkinElement* parent, SkinElement* previous, SkinElement** out) {
   *out = nullptr;
@@ -217,6 +237,8 @@ bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement*
   if (!m_list)
     return false;
   SendMessageW(m_list, kFileListSetDlgCode, kListDlgCode, 0);
+  g_viewProc = reinterpret_cast<WNDPROC>(GetWindowLongW(m_list, GWL_WNDPROC));
+  SetWindowLongW(m_list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchTapAndHold));
   m_view->InsertColumn(0, kDisplayTitle, u"", LVCFMT_LEFT, 0);
   if (style && strstr(style, "WS_BORDER"))
     SetWindowLongW(m_list, GWL_STYLE, GetWindowLongW(m_list, GWL_STYLE) | WS_BORDER);

@@ -410,6 +410,22 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
 }
 
+// Holding the stylus on a listed recording opens its item menu, whose
+// Rename edits the name in place.
+TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+  ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
+  EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+}
+
 // A skin that keeps the file list in a frame of its own shows it in the
 // files popup, which Browse opens and Close ends.
 TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
