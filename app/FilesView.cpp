@@ -105,13 +105,14 @@ void FilesView::LoadFormatIcons() {
     WCHAR module[MAX_PATH];
     DWORD iconId = 0;
     HICON icon = registry->LoadIcon(info.extensions, module, &iconId);
-    if (!icon)
-      continue;
-    if (fillImages && m_images)
-      ImageList_AddIcon(m_images, icon);
-    DestroyIcon(icon);
-    if ((groups[used] = CopyExtensionList(info.extensions)) != nullptr)
-      ++used;
+    WCHAR* extensions = icon ? CopyExtensionList(info.extensions) : nullptr;
+    if (extensions) {
+      groups[used++] = extensions;
+      if (fillImages && m_images)
+        ImageList_AddIcon(m_images, icon);
+    }
+    if (icon)
+      DestroyIcon(icon);
   }
   registry->Release();
   m_list->SetFormatIcons(m_images, groups);
