@@ -12,6 +12,7 @@
 #include "filemanager/ShellItem.h"
 #include "filemanager/ShellLibrary.h"
 #include "support/DialogDriver.h"
+#include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,22 @@ TEST_F(FileListElementTest, CopyToCopiesWithItsEvent) {
   EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
   EXPECT_TRUE(Exists(u"\\Dest\\b.wav") && Exists(u"\\Rec\\b.wav"));
   EXPECT_EQ(m_listener.events, (std::vector<Event>{{kFileCopied, u"\\Dest\\b.wav", u"\\Rec\\b.wav"}}));
+}
+
+TEST_F(FileListElementTest, CopyOntoAnExistingFileAsksAndNoKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFolder(u"\\Dest"));
+  ASSERT_TRUE(MakeFile(u"\\Dest\\b.wav", 9));
+  Show(u"\\Rec");
+  Select({Row(u"b.wav")});
+  SetFolderChooser(&ChooseDest);
+  dialog_test::AnswerBoxes({IDNO});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[0],
+            "The file \"b.wav\" already exists. Do you wish to overwrite it?|Vocel");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Dest\\b.wav")).size(), 9u);
+  EXPECT_TRUE(m_listener.events.empty());
 }
 
 TEST_F(FileListElementTest, MovingTheCurrentFileClosesAndReopensIt) {

@@ -371,6 +371,24 @@ TEST_F(FilesViewTest, SingleFileModeGraysTheFileMenuWithoutAPlayer) {
   DestroyMenu(action);
 }
 
+TEST_F(FilesViewTest, ThePopupsMenuHoldsTheCommandsOfTheSelection) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  SingleFileMode();
+  Select(u"a.wav");
+  Dialog popup(IDD_FILES_POPUP, nullptr);
+  m_view.SetPopup(&popup);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 702, u"Close");
+  m_view.UpdateMenu(menu);
+  m_view.SetPopup(nullptr);
+  ASSERT_GT(GetMenuItemCount(menu), 0);
+  EXPECT_EQ(GetMenuItemID(menu, 0), 13018u);  // Export of the selected file
+  EXPECT_EQ(GetMenuState(menu, 702, MF_BYCOMMAND), static_cast<UINT>(-1));  // the dialog adds Close again
+  DestroyMenu(menu);
+}
+
 TEST_F(FilesViewTest, ListModeFileCommandsReachTheListWhateverTheEngineDoes) {
   ASSERT_TRUE(MakeFolder(u"\\Rec"));
   ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
