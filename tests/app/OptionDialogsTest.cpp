@@ -454,4 +454,22 @@ TEST_F(FiltersTest, LevelsOutsideTheRowsSelectNothingAndAreKept) {
   EXPECT_EQ(StoredFilters(), (FilterValues{1, 5, 1, 0xFFFFFFFF, 0}));
 }
 
+// Values of the wrong size read as their defaults; those of the wrong type
+// are read as they are (a short text reads as a large level).
+TEST_F(FiltersTest, DamagedStoredValuesShowTheirFallbacks) {
+  RegKey key(kSettingsKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  const BYTE twoBytes[] = {1, 0};
+  ASSERT_EQ(RegSetValueExW(key.Handle(), u"NoiseOn", 0, REG_BINARY, twoBytes, sizeof twoBytes), ERROR_SUCCESS);
+  ASSERT_TRUE(key.SetString(u"Noise", u"3"));
+  ASSERT_TRUE(key.SetDword(u"GainOn", 1));
+  ASSERT_TRUE(key.SetString(u"Gain", u"2 - Moderate"));
+  key.Close();
+  ASSERT_TRUE(TheSettings.Load(kSettingsKey));
+  FiltersShown shown = {};
+  EXPECT_EQ(Run([&shown](HWND window) { shown = ShownFilters(window); }, kDoneCommand), IDOK);
+  EXPECT_EQ(shown, (FiltersShown{FALSE, LB_ERR, FALSE, TRUE, 0, TRUE, FALSE}));
+  EXPECT_EQ(StoredFilters(), (FilterValues{0, 0x33, 1, 0, 0}));
+}
+
 }  // namespace
