@@ -23,10 +23,10 @@ constexpr WCHAR kBoxCaption[] = u"Tarvo";
 constexpr int kBoxTextChars = kAssociationExtensionChars + 2;
 // "*." or "." before such a text.
 constexpr int kDottedChars = kBoxTextChars + 2;
-// Both headings and every extension twice over fit.
+// Both headings and every extension fit, twice over.
 constexpr int kMessageChars = 2 * (kSharedTextBufferChars + 2) + 2 * kAssociationBoxCount * kBoxTextChars;
 
-// A message of lines, cut at its buffer's end.
+// A text of lines, cut at its buffer's end.
 class MessageText {
  public:
   void Append(const WCHAR* text) {
@@ -158,35 +158,32 @@ void AssociationsDialog::SelectAll() {
 // alone) and listed as associated, or as failed when that could not be
 // written; unchecked types of the program get their earlier program back.
 void AssociationsDialog::Associate() {
-  WCHAR associated[kAssociationBoxCount * kBoxTextChars + 1] = {};
-  WCHAR failed[kAssociationBoxCount * kBoxTextChars + 1] = {};
+  MessageText associated;
+  MessageText failed;
   for (int box = 0; box < m_shownCount; ++box) {
     WCHAR dotted[kDottedChars];
     if (!ReadDottedExtension(box, dotted))
       continue;
     const BOOL own = IsOwnType(dotted);
-    if (IsDlgButtonChecked(m_hwnd, kBoxIds[box]) == BST_CHECKED) {
-      WCHAR* list = own || RegisterType(dotted) ? associated : failed;
-      wcscat(list, dotted + 1);
-      wcscat(list, u"\n");
-    } else if (own) {
+    if (IsDlgButtonChecked(m_hwnd, kBoxIds[box]) == BST_CHECKED)
+      (own || RegisterType(dotted) ? associated : failed).AppendLine(dotted + 1);
+    else if (own)
       UnregisterFileType(dotted);
-    }
   }
   MessageText message;
-  if (associated[0] || !failed[0]) {
+  if (!associated.IsEmpty() || failed.IsEmpty()) {
     message.AppendString(IDS_ASSOCIATED);
     message.Append(u"\n\n");
-    message.Append(associated);
+    message.Append(associated.Text());
   }
-  if (failed[0]) {
+  if (!failed.IsEmpty()) {
     if (!message.IsEmpty())
       message.Append(u"\n");
     message.AppendString(IDS_ASSOCIATION_FAILED);
     message.Append(u"\n\n");
-    message.Append(failed);
+    message.Append(failed.Text());
   }
-  ShowMessage(message.Text(), failed[0] ? MB_ICONEXCLAMATION : 0);
+  ShowMessage(message.Text(), failed.IsEmpty() ? 0 : MB_ICONEXCLAMATION);
 }
 
 // The type's icon comes from the decoder's library, or from the program
