@@ -557,6 +557,57 @@
 #define IDB_LIBRARY_IMAGES_16 4018
 #define IDB_LIBRARY_IMAGES_22 4020
 
+// The file dialogs: Open (230), Save (220), Select Folder (240), New Folder
+// (226) and Select File Type (4110), their soft-key bars and texts.
+#define IDD_FILE_SAVE 220
+#define IDC_SAVE_NAME 221
+#define IDC_SAVE_FOLDER 222
+#define IDC_SAVE_TYPE 223
+#define IDC_SAVE_TYPE_SPIN 228
+#define IDC_SAVE_NAME_LABEL 740
+#define IDC_SAVE_FOLDER_LABEL 741
+#define IDC_SAVE_TYPE_LABEL 742
+#define IDR_SAVE_MENUBAR 212
+#define IDD_NEW_FOLDER 226
+#define IDS_NEW_FOLDER_PRESET 227
+#define IDC_NEW_FOLDER_NAME 232
+#define IDC_NEW_FOLDER_LABEL 740
+#define IDD_FILE_OPEN 230
+#define IDC_OPEN_LIST 231
+#define IDC_OPEN_FOLDER 232
+#define IDC_OPEN_TITLE 700
+#define IDR_OPEN_MENUBAR_OLD 210
+#define IDR_OPEN_MENUBAR 4028
+#define IDM_OPEN_SHOW_HIDDEN 250
+#define IDM_OPEN_SHOW_HEADER 251
+#define IDM_OPEN_DETAILS 252
+#define IDM_OPEN_LARGE_ICONS 253
+#define IDM_OPEN_SMALL_ICONS 254
+#define IDM_OPEN_LIST 255
+#define IDM_OPEN_SHOW_EXTENSIONS 258
+#define IDM_OPEN_LIST_FOLDERS 259
+#define IDM_OPEN_UP 260
+#define IDM_OPEN_BROWSE 261
+#define IDM_OPEN_BY_NAME 280
+#define IDM_OPEN_BY_SIZE 281
+#define IDM_OPEN_BY_DATE 282
+#define IDM_OPEN_BY_TYPE 283
+#define IDM_OPEN_SMALL_FONT 284
+#define IDM_OPEN_NORMAL_FONT 285
+#define IDM_OPEN_CHANGE_TYPE 286
+#define IDD_SELECT_FOLDER 240
+#define IDC_FOLDER_TREE 242
+#define IDC_FOLDER_SUBFOLDERS 243
+#define IDM_FOLDER_NEW 244
+#define IDR_FOLDER_MENUBAR 213
+#define IDR_SELECT_CANCEL 4027
+#define IDD_SELECT_FILE_TYPE 4110
+#define IDC_FILE_TYPES 234
+#define IDS_NO_FILE_SELECTED 4340
+#define IDS_FILE_NAME_EMPTY 4349
+#define IDS_ASK_OVERWRITE_PATH 4351
+#define IDS_MULTIPLE_FILES 4477
+
 // The option dialogs: associations (1012, soft keys 1043), bookmark options
 // (1013, soft keys 699) and filters (1006, soft keys 699), with the levels
 // of the filters' lists.
