@@ -2,10 +2,13 @@
 
 #include "app/AboutDialog.h"
 #include "app/Application.h"
+#include "app/AssociationsDialog.h"
+#include "app/BookmarkOptionsDialog.h"
 #include "app/BookmarkStore.h"
 #include "app/EqualizerAccess.h"
 #include "app/FileDirElement.h"
 #include "app/FileListElement.h"
+#include "app/FiltersDialog.h"
 #include "app/RecordingPath.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
@@ -83,7 +86,8 @@ BookmarkStore* ApplicationBookmarks() {
 }  // namespace
 
 MainWindow::MainWindow()
-    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks, nullptr) {}
+    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks,
+                  RunBookmarkOptionsDialog) {}
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -969,6 +973,13 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       about.DoModal();
       return TRUE;
     }
+    case kCmdAssociations:
+      RunAssociationsDialog(Handle());
+      return TRUE;
+    case kCmdFilters:
+      if (RunFiltersDialog(Handle()) == IDOK)
+        TheTransportController.ReapplyRecordFilters();
+      return TRUE;
     case kCmdEqualizer: {
       EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
       equalizer.RunDialog(Handle());
