@@ -145,7 +145,7 @@ void ExportWorker::Join() {
 
 DWORD WINAPI ExportWorker::ThreadMain(LPVOID parameter) {
   ExportWorker* worker = static_cast<ExportWorker*>(parameter);
-  const ExportOutcome outcome = worker->Convert();
+  const ExportOutcome outcome = worker->ConvertCopiedJob();
   worker->m_outcome.store(outcome);
   if (outcome != ExportOutcome::Cancelled)
     worker->Post(kExportEndedMessage, static_cast<WPARAM>(outcome));
@@ -157,7 +157,14 @@ void ExportWorker::Post(UINT message, WPARAM wParam) const {
     PostMessageW(m_job.notify, message, wParam, static_cast<LPARAM>(m_run));
 }
 
-ExportOutcome ExportWorker::Convert() {
+ExportOutcome ExportWorker::Convert(const ExportJob& job) {
+  if (m_thread || !CopyJob(job))
+    return ExportOutcome::Failed;
+  m_cancel.store(false);
+  return ConvertCopiedJob();
+}
+
+ExportOutcome ExportWorker::ConvertCopiedJob() {
   Pipeline pipeline;
   BOOL cancelled = FALSE;
   BOOL converted = OpenPipeline(&pipeline) && Pump(&pipeline, &cancelled);
@@ -260,6 +267,8 @@ BOOL ExportWorker::Pump(Pipeline* pipeline, BOOL* cancelled) {
       TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_ENCODE, u"%s", m_target);
       return FALSE;
     }
+    if (!StorageStillThere())
+      return FALSE;
     const DWORD seconds = decoder->GetPosition(kPositionMilliseconds) / 1000;
     if (seconds != shownSeconds) {
       shownSeconds = seconds;
@@ -274,21 +283,33 @@ BOOL ExportWorker::Pump(Pipeline* pipeline, BOOL* cancelled) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_SOURCE, u"%s", m_source);
     return FALSE;
   }
-  return TRUE;
+  return StorageStillThere();
 }
 
 // A decoder's Read ends the same way at the end of the source and on a
-// read error, so the position tells them apart; and a source whose storage
-// went away while it was read is not trusted even when the reads went on.
+// read error, so the position tells them apart.
 BOOL ExportWorker::SourceReadWhole() const {
   MediaInfo* info = nullptr;
   m_job.decoder->GetInfo(&info);
   const DWORD length = info ? info->durationMs : 0;
   const DWORD tolerance = length / kShortfallFraction > kShortfallMinMs ? length / kShortfallFraction : kShortfallMinMs;
   const DWORD position = m_job.decoder->GetPosition(kPositionMilliseconds);
-  if (length > tolerance && position < length - tolerance)
+  return length <= tolerance || position >= length - tolerance;
+}
+
+// A storage card pulled while it is read or written leaves the open files
+// working, but no longer at their paths: the source is then not to be
+// trusted, and the target could never be shown or deleted.
+BOOL ExportWorker::StorageStillThere() const {
+  if (m_job.sourcePath && !Exists(m_job.sourcePath)) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_SOURCE, u"%s", m_source);
     return FALSE;
-  return !m_job.sourcePath || Exists(m_job.sourcePath);
+  }
+  if (!Exists(m_target)) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // Ends the encoder, closes the file and keeps it only when everything

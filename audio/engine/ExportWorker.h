@@ -79,18 +79,20 @@ class ExportWorker {
   ExportOutcome Outcome() const { return m_outcome.load(); }
 
   // The conversion itself, on the calling thread: what the worker thread
-  // runs. The cancel flag is read between buffers.
-  ExportOutcome Convert();
+  // runs. Failed for a job Start would refuse.
+  ExportOutcome Convert(const ExportJob& job);
 
  private:
   struct Pipeline;
 
   static DWORD WINAPI ThreadMain(LPVOID parameter);
   BOOL CopyJob(const ExportJob& job);
+  ExportOutcome ConvertCopiedJob();
   BOOL OpenPipeline(Pipeline* pipeline);
   BOOL Pump(Pipeline* pipeline, BOOL* cancelled);
   BOOL ClosePipeline(Pipeline* pipeline, BOOL succeeded);
   BOOL SourceReadWhole() const;
+  BOOL StorageStillThere() const;
   void Post(UINT message, WPARAM wParam) const;
 
   ExportJob m_job = {};
