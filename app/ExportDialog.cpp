@@ -509,6 +509,10 @@ void ExportDialog::OnConversionEnded(WPARAM outcome) {
 }
 
 void ExportDialog::ShowConverting(BOOL converting) {
+  // The Back key deletes in a focused edit box: away from the hidden one,
+  // it cancels.
+  if (converting)
+    SetFocus(m_hwnd);
   ShowControls(m_hwnd, kEditingControls, sizeof kEditingControls / sizeof kEditingControls[0], !converting);
   ShowControls(m_hwnd, kConvertingControls, sizeof kConvertingControls / sizeof kConvertingControls[0], converting);
 }

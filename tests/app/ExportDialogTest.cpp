@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -352,6 +353,57 @@ TEST_F(ExportDialogTest, ASourceThatIsNotAudioIsReportedInsteadOfOpening) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(0u, boxes[0].find("Cannot open decoder!|")) << boxes[0];
   EXPECT_EQ("not a recording at all", ReadHostFile(HostPath("\\My Documents\\Notes.wav")));
+}
+
+// Serves the calling thread's messages until done() holds; false when it
+// did not within kWaitMs.
+bool PumpUntil(const std::function<bool()>& done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done())
+      break;
+    if (GetTickCount() - start > kWaitMs)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitMs, QS_ALLINPUT);
+  }
+  return true;
+}
+
+// The worker is held at its second read while the dialog shows the
+// conversion; let go, it ends the dialog with the converted result.
+TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
+  testing_support::FakeDecoder decoder(WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize},
+                                       3000, 3000);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  decoder.onRead = [go](int read) {
+    if (read == 2)
+      WaitForSingleObject(go, kWaitMs);
+  };
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
+  bool shown = false;
+  bool editHidden = false;
+  LRESULT range = 0;
+  WhenDialogRuns([&](HWND window) {
+    Command(window, IDC_EXPORT_SAVE);
+    HWND progress = GetDlgItem(window, IDC_EXPORT_PROGRESS);
+    shown = PumpUntil([progress] { return IsWindowVisible(progress) != FALSE; });
+    shown = shown && IsWindowVisible(GetDlgItem(window, IDC_EXPORT_STATUS));
+    editHidden = !IsWindowVisible(GetDlgItem(window, IDC_EXPORT_TARGET));
+    range = SendMessageW(progress, PBM_GETRANGE, FALSE, 0);
+    SetEvent(go);
+  });
+  EXPECT_EQ(kExportConverted, dialog.Run(kSource, &decoder));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(editHidden);
+  EXPECT_EQ(3, range);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg"));
+  CloseHandle(go);
 }
 
 // With the player's decoder handed over, on a source that never ends: the
