@@ -398,10 +398,17 @@ void ExportDialog::Save() {
   StartConversion();
 }
 
-// The name may hold folders but no other forbidden character, and it must
-// not name the source, in whatever spelling: deleting an existing target
-// would delete the file being read.
+// The name may hold folders but no other forbidden character; it must be a
+// full path (the device has no current folder), and it must not name the
+// source, in whatever spelling: deleting an existing target would delete
+// the file being read.
 BOOL ExportDialog::CheckTarget() {
+  if (m_target[0] != u'\\') {
+    MessageBoxW(m_hwnd, LoadResString(IDS_ERR_SELECT_TARGET, SharedTextBuffer, kSharedTextBufferChars),
+                TheApplication.GetTitle(), MB_ICONERROR);
+    FocusTarget();
+    return FALSE;
+  }
   if (!CheckFileName(m_target, TRUE)) {
     TheErrorStack->Show(m_hwnd);
     FocusTarget();

@@ -269,6 +269,26 @@ TEST_F(ExportDialogTest, RefusesTheSourceAsTargetInAnySpelling) {
   EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
 }
 
+// The device has no current folder: a name without one is no target, and
+// a file of that name in the root is neither asked about nor replaced.
+TEST_F(ExportDialogTest, ATargetWithoutAFolderIsRefused) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Rec01Exp.ogg"), "older"));
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
+  WhenDialogRuns([&](HWND window) {
+    SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"Rec01Exp.ogg");
+    Command(window, IDC_EXPORT_SAVE);
+    EXPECT_FALSE(dialog.IsConverting());
+    Command(window, IDCANCEL);
+  });
+  AnswerBoxes({IDOK});
+  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
+  const std::vector<std::string> boxes = AskedBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].find("Select target file!|")) << boxes[0];
+  EXPECT_EQ("older", ReadHostFile(HostPath("\\Rec01Exp.ogg")));
+}
+
 TEST_F(ExportDialogTest, AnExistingTargetIsAskedAboutAndKeptOnNo) {
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"), "older"));
   TestExportDialog dialog(nullptr, m_registry);
