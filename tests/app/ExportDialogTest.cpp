@@ -251,84 +251,69 @@ TEST_F(ExportDialogTest, SaveWithoutATargetSaysSoAndOffersTheFileChooser) {
   EXPECT_EQ("Audio Formats|*.ogg;*.wav;|", dialog.filterAsked);
 }
 
-// Replacing the target deletes it first, so the source may never be it.
-TEST_F(ExportDialogTest, RefusesTheSourceAsTargetInAnySpelling) {
-  TestExportDialog dialog(nullptr, m_registry);
-  dialog.SetTargetFormat(OggPreset(22050, 1, u"WAV encoder"), 0);
-  WhenDialogRuns([&](HWND window) {
-    SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\MY DOCUMENTS\\\\rec01.WAV");
-    Command(window, IDC_EXPORT_SAVE);
-    EXPECT_FALSE(dialog.IsConverting());
-    Command(window, IDCANCEL);
-  });
-  AnswerBoxes({IDYES, IDYES});
-  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
-  const std::vector<std::string> boxes = AskedBoxes();
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("The target file cannot be the file being exported!|")) << boxes[0];
-  EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
-}
+// Save refused before anything is written: one message box, and every file
+// that was there keeps its bytes.
+struct RefusalCase {
+  const char* name;
+  DWORD cardLimit;           // 0: no "Tiny Card"
+  const char* existingPath;  // a file made first, or null
+  const char* existingBytes;
+  const char16_t* target;    // typed over the proposal, or null
+  const char16_t* encoder;
+  DWORD bitRate;
+  int answer;
+  const char* box;
+};
 
-// The device has no current folder: a name without one is no target, and
-// a file of that name in the root is neither asked about nor replaced.
-TEST_F(ExportDialogTest, ATargetWithoutAFolderIsRefused) {
-  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Rec01Exp.ogg"), "older"));
-  TestExportDialog dialog(nullptr, m_registry);
-  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
-  WhenDialogRuns([&](HWND window) {
-    SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"Rec01Exp.ogg");
-    Command(window, IDC_EXPORT_SAVE);
-    EXPECT_FALSE(dialog.IsConverting());
-    Command(window, IDCANCEL);
-  });
-  AnswerBoxes({IDOK});
-  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
-  const std::vector<std::string> boxes = AskedBoxes();
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("Select target file!|")) << boxes[0];
-  EXPECT_EQ("older", ReadHostFile(HostPath("\\Rec01Exp.ogg")));
-}
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
-TEST_F(ExportDialogTest, AnExistingTargetIsAskedAboutAndKeptOnNo) {
-  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"), "older"));
-  TestExportDialog dialog(nullptr, m_registry);
-  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
-  WhenDialogRuns([&](HWND window) {
-    Command(window, IDC_EXPORT_SAVE);
-    EXPECT_FALSE(dialog.IsConverting());
-    Command(window, IDCANCEL);
-  });
-  AnswerBoxes({IDNO});
-  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
-  const std::vector<std::string> boxes = AskedBoxes();
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("The file \"Rec01Exp.ogg\" already exists. Do you wish to overwrite it?|")) << boxes[0];
-  EXPECT_EQ("older", ReadHostFile(HostPath("\\My Documents\\Rec01Exp.ogg")));
-}
+class ExportRefusal : public ExportDialogTest, public testing::WithParamInterface<RefusalCase> {};
 
-// The guard refuses an estimate above the room left, and a target of
-// unknown size on storage without room.
-TEST_F(ExportDialogTest, RefusesATargetTheStorageCannotHold) {
+TEST_P(ExportRefusal, ShowsOneBoxAndWritesNothing) {
+  const RefusalCase& row = GetParam();
   std::string error;
-  for (DWORD bitRate : {DWORD(64), DWORD(0)}) {
-    ASSERT_TRUE(device::InsertCard(u"Tiny Card", 1024, &error)) << error;
-    if (bitRate == 0)
-      ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Tiny Card\\full"), std::string(1024, 'x')));
-    TestExportDialog dialog(nullptr, m_registry);
-    dialog.SetTargetFormat(OggPreset(22050, 1), bitRate);
-    WhenDialogRuns([&](HWND window) {
-      SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\Tiny Card\\out.ogg");
-      Command(window, IDC_EXPORT_SAVE);
-      EXPECT_FALSE(dialog.IsConverting());
-      Command(window, IDCANCEL);
-    });
-    AnswerBoxes({IDOK});
-    EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
-    const std::vector<std::string> boxes = AskedBoxes();
-    ASSERT_EQ(1u, boxes.size()) << bitRate;
-    EXPECT_EQ(0u, boxes[0].find("Not enough free space for target file!")) << boxes[0];
-  }
+  if (row.cardLimit)
+    ASSERT_TRUE(device::InsertCard(u"Tiny Card", row.cardLimit, &error)) << error;
+  if (row.existingPath)
+    ASSERT_TRUE(testing_support::WriteHostFile(HostPath(row.existingPath), row.existingBytes));
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1, row.encoder), row.bitRate);
+  WhenDialogRuns([&](HWND window) {
+    if (row.target)
+      SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), row.target);
+    Command(window, IDC_EXPORT_SAVE);
+    EXPECT_FALSE(dialog.IsConverting());
+    Command(window, IDCANCEL);
+  });
+  AnswerBoxes({row.answer});
+  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
+  const std::vector<std::string> boxes = AskedBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].find(row.box)) << boxes[0];
+  EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
+  if (row.existingPath)
+    EXPECT_EQ(row.existingBytes, ReadHostFile(HostPath(row.existingPath)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportRefusal,
+    testing::Values(
+        // Replacing the target deletes it first, so the source may never be it.
+        RefusalCase{"SourceInAnotherSpelling", 0, nullptr, nullptr, u"\\MY DOCUMENTS\\\\rec01.WAV", u"WAV encoder", 0,
+                    IDYES, "The target file cannot be the file being exported!|"},
+        // The device has no current folder: a name without one is no target,
+        // and a file of that name in the root is neither asked about nor replaced.
+        RefusalCase{"TargetWithoutAFolder", 0, "\\Rec01Exp.ogg", "older", u"Rec01Exp.ogg", u"OGG encoder", 0, IDOK,
+                    "Select target file!|"},
+        RefusalCase{"ExistingTargetKeptOnNo", 0, "\\My Documents\\Rec01Exp.ogg", "older", nullptr, u"OGG encoder", 0,
+                    IDNO, "The file \"Rec01Exp.ogg\" already exists. Do you wish to overwrite it?|"},
+        // 64 kbit/s for 2 s do not fit into 1 kB.
+        RefusalCase{"EstimateAboveTheRoomLeft", 1024, nullptr, nullptr, u"\\Tiny Card\\out.ogg", u"OGG encoder", 64,
+                    IDOK, "Not enough free space for target file!"},
+        // Without an estimate the target still needs some room.
+        RefusalCase{"UnknownSizeOnAFullCard", 16, "\\Tiny Card\\full", "0123456789abcdef", u"\\Tiny Card\\out.ogg",
+                    u"OGG encoder", 0, IDOK, "Not enough free space for target file!"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportDialogTest, ConvertsIntoOggAt22050HzIntoNewFoldersAndKeepsTheSource) {
   TestExportDialog dialog(nullptr, m_registry);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../filters/FilterTestSupport.h"
 #include "../recorder/RecorderTestSupport.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/ExportWorker.h"
@@ -28,20 +29,9 @@ using testing_support::HostPath;
 using testing_support::ReadHostFile;
 
 constexpr DWORD kWaitMs = 30000;
+using filter_test::Pcm;
 using testing_support::FakeDecoder;
 using testing_support::kForever;
-
-WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits = 16) {
-  WAVEFORMATEX format = {};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  format.nAvgBytesPerSec = format.nBlockAlign * rate;
-  format.cbSize = kFormatBlockCbSize;
-  return format;
-}
 
 FormatBlock Target(DWORD rate, WORD channels, WORD bits = 16, BYTE quality = 0) {
   FormatBlock block = {};
