@@ -180,6 +180,40 @@ BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_TARGET_IS_SOURCE, u"%s", m_target);
     return FALSE;
   }
+  if (!CreateTarget(pipeline))
+    return FALSE;
+  if (!m_job.registry->CreateEncoder(&pipeline->encoder, nullptr, m_encoder) || !pipeline->encoder) {
+    pipeline->encoder = nullptr;
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_ENCODER, u"%s", m_encoder);
+    return FALSE;
+  }
+  MediaInfo* info = nullptr;
+  m_job.decoder->GetInfo(&info);
+  if (!info || !OpenResampler(pipeline, info->format))
+    return FALSE;
+  if (!pipeline->encoder->Open(pipeline->writer, &m_job.format)) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_ENCODER, u"%s", m_encoder);
+    return FALSE;
+  }
+  pipeline->encoderOpened = TRUE;
+
+  // Room for what a block becomes; a nonsense answer leaves the block size,
+  // and the resampler then refuses the first buffer.
+  const UINT_PTR needed = pipeline->resampler->Control(kFilterOutputBytes, kBlockBytes, 0);
+  pipeline->bufferSize = needed > kBlockBytes && needed < 0x7FFFFFFF ? static_cast<DWORD>(needed) : kBlockBytes;
+  pipeline->buffer = new (std::nothrow) BYTE[pipeline->bufferSize];
+  if (!pipeline->buffer) {
+    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_INIT_DSP_FILTER);
+    return FALSE;
+  }
+  const DWORD seconds = info->durationMs / 1000;
+  Post(kExportRunningMessage, seconds ? seconds : 1);
+  return TRUE;
+}
+
+// The target's folders, then the target itself, replacing a file of that
+// name, under a buffered writer.
+BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
   if (!MakeFolders(m_target))
     return FALSE;
   if (Exists(m_target))
@@ -199,16 +233,12 @@ BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
     return FALSE;
   }
   pipeline->file = INVALID_HANDLE_VALUE;  // the writer's now
+  return TRUE;
+}
 
-  if (!m_job.registry->CreateEncoder(&pipeline->encoder, nullptr, m_encoder) || !pipeline->encoder) {
-    pipeline->encoder = nullptr;
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_ENCODER, u"%s", m_encoder);
-    return FALSE;
-  }
-  MediaInfo* info = nullptr;
-  m_job.decoder->GetInfo(&info);
-  if (!info || !m_job.registry->CreateFilter(&pipeline->resampler, kResampleFilterName) || !pipeline->resampler ||
-      !pipeline->resampler->Open(&info->format)) {
+BOOL ExportWorker::OpenResampler(Pipeline* pipeline, const WAVEFORMATEX& sourceFormat) {
+  if (!m_job.registry->CreateFilter(&pipeline->resampler, kResampleFilterName) || !pipeline->resampler ||
+      !pipeline->resampler->Open(&sourceFormat)) {
     TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_INIT_DSP_FILTER);
     return FALSE;
   }
@@ -224,21 +254,6 @@ BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
                                 m_job.format.format.wBitsPerSample);
     return FALSE;
   }
-  if (!pipeline->encoder->Open(pipeline->writer, &m_job.format)) {
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_ENCODER, u"%s", m_encoder);
-    return FALSE;
-  }
-  pipeline->encoderOpened = TRUE;
-
-  const UINT_PTR needed = pipeline->resampler->Control(kFilterOutputBytes, kBlockBytes, 0);
-  pipeline->bufferSize = needed > kBlockBytes && needed < 0x7FFFFFFF ? static_cast<DWORD>(needed) : kBlockBytes;
-  pipeline->buffer = new (std::nothrow) BYTE[pipeline->bufferSize];
-  if (!pipeline->buffer) {
-    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_INIT_DSP_FILTER);
-    return FALSE;
-  }
-  const DWORD seconds = info->durationMs / 1000;
-  Post(kExportRunningMessage, seconds ? seconds : 1);
   return TRUE;
 }
 

@@ -89,6 +89,8 @@ class ExportWorker {
   BOOL CopyJob(const ExportJob& job);
   ExportOutcome ConvertCopiedJob();
   BOOL OpenPipeline(Pipeline* pipeline);
+  BOOL CreateTarget(Pipeline* pipeline);
+  BOOL OpenResampler(Pipeline* pipeline, const WAVEFORMATEX& sourceFormat);
   BOOL Pump(Pipeline* pipeline, BOOL* cancelled);
   BOOL ClosePipeline(Pipeline* pipeline, BOOL succeeded);
   BOOL SourceReadWhole() const;
