@@ -393,6 +393,7 @@ TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
   dialog.SetTargetFormat(OggPreset(22050, 1), 0);
   bool shown = false;
   bool editHidden = false;
+  bool greyed = false;
   LRESULT range = 0;
   WhenDialogRuns([&](HWND window) {
     Command(window, IDC_EXPORT_SAVE);
@@ -401,12 +402,21 @@ TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
     shown = shown && IsWindowVisible(GetDlgItem(window, IDC_EXPORT_STATUS));
     editHidden = !IsWindowVisible(GetDlgItem(window, IDC_EXPORT_TARGET));
     range = SendMessageW(progress, PBM_GETRANGE, FALSE, 0);
+    // The Action menu as it opens: no browsing or format change meanwhile.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, IDC_EXPORT_BROWSE, u"Browse Target File");
+    AppendMenuW(menu, MF_STRING, IDC_EXPORT_CHANGE_PROPERTIES, u"Change Properties");
+    SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    greyed = (GetMenuState(menu, IDC_EXPORT_BROWSE, MF_BYCOMMAND) & MF_GRAYED) &&
+             (GetMenuState(menu, IDC_EXPORT_CHANGE_PROPERTIES, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
     SetEvent(go);
   });
   EXPECT_EQ(kExportConverted, dialog.Run(kSource, &decoder));
   EXPECT_TRUE(shown);
   EXPECT_TRUE(editHidden);
   EXPECT_EQ(3, range);
+  EXPECT_TRUE(greyed);
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg"));
   CloseHandle(go);
 }
