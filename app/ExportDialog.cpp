@@ -477,19 +477,19 @@ void ExportDialog::StopConversion() {
 }
 
 LRESULT ExportDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
+  // Only the current run's messages count: one still queued from a
+  // cancelled run is dropped, and the dialog manager's own messages of
+  // these numbers (DM_SETDEFID) pass on.
+  const bool fromWorker = IsConverting() && static_cast<DWORD>(lParam) == m_worker.RunNumber();
+  switch (fromWorker ? message : 0) {
     case kExportRunningMessage:
+      OnConversionRunning(wParam);
+      return 1;
     case kExportProgressMessage:
+      SendMessageW(Item(IDC_EXPORT_PROGRESS), PBM_SETPOS, wParam, 0);
+      return 1;
     case kExportEndedMessage:
-      // A message still queued from a cancelled run is dropped.
-      if (!IsConverting() || static_cast<DWORD>(lParam) != m_worker.RunNumber())
-        return 1;
-      if (message == kExportRunningMessage)
-        OnConversionRunning(wParam);
-      else if (message == kExportProgressMessage)
-        SendMessageW(Item(IDC_EXPORT_PROGRESS), PBM_SETPOS, wParam, 0);
-      else
-        OnConversionEnded(wParam);
+      OnConversionEnded(wParam);
       return 1;
     default:
       return Dialog::WindowProc(message, wParam, lParam);

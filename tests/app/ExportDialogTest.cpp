@@ -315,9 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
                     u"OGG encoder", 0, IDOK, "Not enough free space for target file!"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// Save without a format asks for one first and then goes on.
 TEST_F(ExportDialogTest, ConvertsIntoOggAt22050HzIntoNewFoldersAndKeepsTheSource) {
   TestExportDialog dialog(nullptr, m_registry);
-  dialog.SetTargetFormat(OggPreset(22050, 1), 32);
+  dialog.chosenFormat = OggPreset(22050, 1);
+  dialog.chosenBitRate = 32;
+  dialog.formatChosen = true;
   WhenDialogRuns([&](HWND window) {
     SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\My Documents\\Out\\Ogg\\Rec01.wav");
     Command(window, IDC_EXPORT_SAVE);
