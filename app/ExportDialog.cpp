@@ -14,6 +14,7 @@
 #include "audio/codecs/Decoder.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/streams/StreamFactory.h"
+#include "filemanager/FileDialogs.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/LayoutScale.h"
@@ -326,9 +327,19 @@ void ExportDialog::UpdateMenu(HMENU menu) {
   EnableMenuItem(menu, IDC_EXPORT_CHANGE_PROPERTIES, state);
 }
 
-BOOL ExportDialog::ChooseTargetFile(WCHAR*, const WCHAR*, const WCHAR*) {
-  // FIXME: the Save dialog of the file manager library belongs here.
-  return FALSE;
+// The file manager's Save dialog; the export asks about replacing a file
+// itself when it saves.
+BOOL ExportDialog::ChooseTargetFile(WCHAR* path, const WCHAR* title, const WCHAR* filter) {
+  FileDialogParams params = {};
+  params.lStructSize = sizeof params;
+  params.hwndOwner = m_hwnd;
+  params.hInstance = ExeInstance;
+  params.lpstrFilter = filter;
+  params.nFilterIndex = 1;
+  params.lpstrFile = path;
+  params.nMaxFile = MAX_PATH;
+  params.lpstrTitle = title;
+  return ShowSaveDialog(&params);
 }
 
 BOOL ExportDialog::ChooseTargetFormat(QualityPreset* preset, DWORD* bitRateKbps) {

@@ -49,9 +49,10 @@ class ExportDialog : public Dialog {
   BOOL EndDialog(int result) override;
 
  protected:
-  // Lets the user pick the target file: path (MAX_PATH characters) holds
-  // the proposed path and receives the chosen one; filter is a list of
-  // "name\0patterns\0" pairs ended by an empty name. FALSE = nothing chosen.
+  // Lets the user pick the target file in the file manager's Save dialog:
+  // path (MAX_PATH characters) holds the proposed path and receives the
+  // chosen one; filter is a list of "name\0patterns\0" pairs ended by an
+  // empty name. FALSE = nothing chosen.
   virtual BOOL ChooseTargetFile(WCHAR* path, const WCHAR* title, const WCHAR* filter);
   // Lets the user pick the target format, editing *preset in place; FALSE
   // = cancelled. *bitRateKbps receives the format's bit rate.

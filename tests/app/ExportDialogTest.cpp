@@ -19,6 +19,7 @@
 
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/BuiltinFilters.h"
+#include "filemanager/ShellLibrary.h"
 #include "foundation/Allocator.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
@@ -249,6 +250,36 @@ TEST_F(ExportDialogTest, SaveWithoutATargetSaysSoAndOffersTheFileChooser) {
   EXPECT_EQ(1, dialog.fileAsked);
   // Every extension of every encoder, in registry order.
   EXPECT_EQ("Audio Formats|*.ogg;*.wav;|", dialog.filterAsked);
+}
+
+// Browse opens the file manager's Save dialog on the proposed target; the
+// name chosen there gets the target format's extension.
+TEST_F(ExportDialogTest, BrowseTakesTheNameChosenInTheSaveDialog) {
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  ExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
+  std::string chosen;
+  int looks = 0;
+  std::function<void(HWND)> inSave = [&](HWND) {
+    HWND save = FindWindowW(nullptr, u"Export to");
+    if (!save || !IsWindowVisible(save)) {
+      if (++looks < 1000)
+        WhenDialogRuns(inSave);  // the loop ran before the dialog was up
+      return;
+    }
+    SetDlgItemTextW(save, IDC_SAVE_NAME, u"Chosen");
+    Command(save, IDOK);
+  };
+  WhenDialogRuns([&](HWND window) {
+    WhenDialogRuns(inSave);
+    Command(window, IDC_EXPORT_BROWSE);
+    chosen = TextOf(GetDlgItem(window, IDC_EXPORT_TARGET));
+    Command(window, IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
+  ExitShellLibrary(FALSE);
+  EXPECT_EQ("\\My Documents\\Chosen.ogg", chosen);
+  EXPECT_TRUE(AskedBoxes().empty());
 }
 
 // Save refused before anything is written: one message box, and every file
