@@ -389,8 +389,7 @@ void ExportDialog::Save() {
   UpdateTargetExtension();
   GetWindowTextW(Item(IDC_EXPORT_TARGET), m_target, MAX_PATH);
   if (!m_target[0]) {
-    MessageBoxW(m_hwnd, LoadResString(IDS_ERR_SELECT_TARGET, SharedTextBuffer, kSharedTextBufferChars),
-                TheApplication.GetTitle(), MB_ICONERROR);
+    ShowError(IDS_ERR_SELECT_TARGET);
     BrowseTarget();
     return;
   }
@@ -403,7 +402,7 @@ void ExportDialog::Save() {
   if (!CheckTarget() || !AskOverwrite())
     return;
   if (!EnoughFreeSpace()) {
-    ShowMessageBox(m_hwnd, MB_ICONERROR, 0, IDS_ERR_EXPORT_FREE_SPACE);
+    ShowError(IDS_ERR_EXPORT_FREE_SPACE);
     return;
   }
   StartConversion();
@@ -415,8 +414,7 @@ void ExportDialog::Save() {
 // the file being read.
 BOOL ExportDialog::CheckTarget() {
   if (m_target[0] != u'\\') {
-    MessageBoxW(m_hwnd, LoadResString(IDS_ERR_SELECT_TARGET, SharedTextBuffer, kSharedTextBufferChars),
-                TheApplication.GetTitle(), MB_ICONERROR);
+    ShowError(IDS_ERR_SELECT_TARGET);
     FocusTarget();
     return FALSE;
   }
@@ -426,11 +424,17 @@ BOOL ExportDialog::CheckTarget() {
     return FALSE;
   }
   if (IsSameDevicePath(m_target, m_path)) {
-    ShowMessageBox(m_hwnd, MB_ICONERROR, 0, IDS_ERR_EXPORT_TARGET_IS_SOURCE);
+    ShowError(IDS_ERR_EXPORT_TARGET_IS_SOURCE);
     FocusTarget();
     return FALSE;
   }
   return TRUE;
+}
+
+// A refusal of Save, in a box captioned with the program's title.
+void ExportDialog::ShowError(UINT textId) {
+  MessageBoxW(m_hwnd, LoadResString(textId, SharedTextBuffer, kSharedTextBufferChars), TheApplication.GetTitle(),
+              MB_ICONERROR);
 }
 
 void ExportDialog::FocusTarget() {

@@ -79,6 +79,7 @@ class ExportDialog : public Dialog {
   void ShowConverting(BOOL converting);
   void SetSaveKey(BOOL converting);
   void FocusTarget();
+  void ShowError(UINT textId);
 
   CodecRegistry* m_registry;
   Decoder* m_decoder = nullptr;
