@@ -448,7 +448,7 @@ BOOL ExportDialog::AskOverwrite() {
   if (GetFileAttributesW(m_target) == INVALID_FILE_ATTRIBUTES)
     return TRUE;
   WCHAR format[kSharedTextBufferChars];
-  LoadResString(IDS_ASK_OVERWRITE_FILE, format, kSharedTextBufferChars);
+  LoadResString(IDS_ASK_REPLACE_FILE, format, kSharedTextBufferChars);
   WCHAR question[kSharedTextBufferChars + MAX_PATH];
   swprintf(question, sizeof question / sizeof question[0], format, FileNamePart(m_target));
   return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;

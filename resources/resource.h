@@ -571,7 +571,6 @@
 #define IDC_EXPORT_TARGET_INFO 1224
 #define IDC_EXPORT_STATUS 1225
 #define IDC_EXPORT_PROGRESS 1227
-#define IDS_ASK_OVERWRITE_FILE 13073
 #define IDS_EXPORT_SAVE 13115
 #define IDS_EXPORT_CANCEL 30224
 #define IDS_EXPORT_BROWSE_TITLE 30187
@@ -579,6 +578,26 @@
 #define IDS_ERR_EXPORT_FREE_SPACE 30191
 #define IDS_ERR_EXPORT_TARGET_IS_SOURCE 37010
 #define IDS_ERR_EXPORT_SOURCE 37011
+
+// The files view: the file list's menus, its questions and the files popup
+// (1007, soft keys 1024).
+#define IDS_PROGRAM_CAPTION 1025
+#define IDS_COLUMN_NONE 1030
+#define IDS_COLUMN_DATE 1031
+#define IDS_COLUMN_SIZE 1032
+#define IDS_COLUMN_TIME 1033
+#define IDS_SHOW_FOLDERS 1034
+#define IDS_SORT_NAME 1263
+#define IDS_SORT_DATE 1264
+#define IDS_SORT_SIZE 1265
+#define IDS_ASK_REPLACE_FILE 13073
+#define IDS_SHOW_COLUMN 30159
+#define IDS_SORT_BY 30164
+#define IDS_VIEW 30193
+#define IDS_FILE_MENU 30204
+#define IDD_FILES_POPUP 1007
+#define IDR_MENUBAR_FILES 1024
+#define IDC_FILES_BROWSE 13014
 
 // The file dialogs: Open (230), Save (220), Select Folder (240), New Folder
 // (226) and Select File Type (4110), their soft-key bars and texts.
