@@ -279,16 +279,13 @@ class FileDialogsTest : public shell_test::ShellLibraryTest {
     }
   }
   // Runs the script in the dialog, then cancels whatever is left of it.
-  // The shown dialog: the foreground window, or (when the owner kept the
-  // foreground after an earlier dialog) the visible top-level dialog.
-  static HWND ShownDialog(HWND foreground) {
-    for (HWND window : {foreground, FindWindowW(u"Dialog", nullptr)}) {
-      WCHAR className[16] = {};
-      if (window && GetClassNameW(window, className, 16) && std::u16string(className) == u"Dialog" &&
-          IsWindowVisible(window))
-        return window;
-    }
-    return nullptr;
+  // The shown dialog: the active window (the owner keeps the foreground
+  // after an earlier dialog), once it is up.
+  static HWND ShownDialog() {
+    HWND window = GetActiveWindow();
+    WCHAR className[16] = {};
+    const bool isDialog = window && GetClassNameW(window, className, 16) && std::u16string(className) == u"Dialog";
+    return isDialog && IsWindowVisible(window) ? window : nullptr;
   }
   // True until the dialog was ended (its window lives until its loop ends).
   static bool StillOpen(HWND dialog) {
@@ -298,8 +295,8 @@ class FileDialogsTest : public shell_test::ShellLibraryTest {
   // Runs the script once the dialog is up (a loop may take messages before
   // that), then cancels whatever is left of it.
   static void Script(std::function<void(HWND)> script) {
-    dialog_test::WhenDialogRuns([script](HWND foreground) {
-      HWND dialog = ShownDialog(foreground);
+    dialog_test::WhenDialogRuns([script](HWND) {
+      HWND dialog = ShownDialog();
       if (!dialog) {
         Script(script);
         return;
