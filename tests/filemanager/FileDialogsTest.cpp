@@ -8,6 +8,8 @@
 #include "filemanager/FileDialogResults.h"
 #include "filemanager/FileDialogs.h"
 #include "filemanager/FileListView.h"
+#include "filemanager/FolderTreeView.h"
+#include "filemanager/ShellCommands.h"
 #include "filemanager/OpenDialog.h"
 #include "filemanager/SaveDialog.h"
 #include "resources/resource.h"
@@ -157,6 +159,8 @@ TEST(FileDialogTexts, FolderLineAndInitialFolders) {
   EXPECT_EQ(std::u16string(out), forty);
 
   InitialOpenFolder(u"\\My Documents\\*.wav", out);
+  EXPECT_EQ(std::u16string(out), u"\\My Documents");
+  InitialOpenFolder(u"\\My Documents\\\\*.wav", out);
   EXPECT_EQ(std::u16string(out), u"\\My Documents");
   InitialOpenFolder(u"\\a?.wav", out);
   EXPECT_EQ(std::u16string(out), u"\\");
@@ -437,6 +441,59 @@ TEST_F(FileDialogsTest, HookSeesMessagesFirstAndInitWithTheRecord) {
   EXPECT_EQ(s_hooked, (std::vector<UINT>{WM_INITDIALOG, WM_HELP, WM_COMMAND}));
   EXPECT_EQ(s_initParam, reinterpret_cast<LPARAM>(&m_params)) << "lCustData 0: the record";
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_HELP}));
+}
+
+TEST_F(FileDialogsTest, OpenChangesTheTypeAndBrowsesToAnotherFolder) {
+  MakeRecFolder();
+  ASSERT_TRUE(MakeFolder(u"\\Other"));
+  ASSERT_TRUE(MakeFile(u"\\Other\\c.txt"));
+  SetFile(u"\\Rec");
+  const WCHAR filter[] = u"Wave\0*.wav\0Text\0*.txt\0";
+  m_params.lpstrFilter = filter;
+  std::vector<int> counts;
+  Script([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    counts.push_back(ListView_GetItemCount(list));
+    Script([](HWND types) { dialog_test::PickListRow(types, IDC_FILE_TYPES, 1); dialog_test::Command(types, IDOK); });
+    dialog_test::Command(dialog, IDM_OPEN_CHANGE_TYPE);
+    counts.push_back(ListView_GetItemCount(list));
+    Script([](HWND folders) {
+      SendDlgItemMessageW(folders, IDC_FOLDER_TREE, kTreeSelectPath, 16, reinterpret_cast<LPARAM>(u"\\Other"));
+      dialog_test::Command(folders, IDOK);
+    });
+    dialog_test::Command(dialog, IDM_OPEN_BROWSE);
+    counts.push_back(ListView_GetItemCount(list));
+    EXPECT_EQ(dialog_test::TextOf(GetDlgItem(dialog, IDC_OPEN_FOLDER)), "\\Other");
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+  EXPECT_EQ(counts, (std::vector<int>{2, 1, 1})) << "a.wav b.wav, then notes.txt, then c.txt";
+  EXPECT_EQ(m_params.nFilterIndex, 2u);
+  EXPECT_EQ(m_owner.Codes(),
+            (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_TYPECHANGE, CDN_FOLDERCHANGE, CDN_FOLDERCHANGE}));
+  EXPECT_EQ(m_owner.Seen_().back().text, u"\\Other");
+}
+
+TEST_F(FileDialogsTest, OpenNewFolderIsFocusedForItsName) {
+  MakeRecFolder();
+  SetFile(u"\\Rec");
+  bool editing = false;
+  std::u16string focused;
+  Script([&](HWND dialog) {
+    dialog_test::Command(dialog, IDM_OPEN_LIST_FOLDERS);
+    dialog_test::Command(dialog, kCmdNewFolder);
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    const int row = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+    if (row >= 0)
+      focused = shell_test::DisplayName(FileListView::FromWindow(list)->GetItem(row), kDisplayName);
+    editing = SendMessageW(list, LVM_GETEDITCONTROL, 0, 0) != 0;
+    dialog_test::Command(dialog, IDCANCEL);
+    EXPECT_TRUE(StillOpen(dialog)) << "Cancel waits for the name";
+    static_cast<Dialog*>(reinterpret_cast<Window*>(GetWindowLongW(dialog, GWL_USERDATA)))->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+  EXPECT_TRUE(shell_test::Exists(u"\\Rec\\NewFolder"));
+  EXPECT_EQ(focused, u"NewFolder");
+  EXPECT_TRUE(editing);
 }
 
 // ---- Save ----
