@@ -292,8 +292,10 @@ void OpenDialog::AcceptSeveral(ShellItem** files, int count) {
   if (paths && list) {
     int known = 0;
     for (int i = 0; i < count; ++i) {
-      if (FullPathOf(files[i], paths[known]))
-        list[known] = paths[known], ++known;
+      if (!FullPathOf(files[i], paths[known]))
+        continue;
+      list[known] = paths[known];
+      ++known;
     }
     BOOL overflow = FALSE;
     WriteMultipleResult(m_params->lpstrFile, m_params->nMaxFile, list, known, &overflow);

@@ -496,6 +496,43 @@ TEST_F(FileDialogsTest, OpenNewFolderIsFocusedForItsName) {
   EXPECT_TRUE(editing);
 }
 
+// The menu's commands change the list and the checks the menu shows; the
+// same sort again turns the order round.
+TEST_F(FileDialogsTest, OpenMenuCommandsChangeTheListAndTheirChecks) {
+  MakeRecFolder();
+  SetFile(u"\\Rec");
+  Script([&](HWND dialog) {
+    OpenDialog* open = static_cast<OpenDialog*>(reinterpret_cast<Window*>(GetWindowLongW(dialog, GWL_USERDATA)));
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    FileListView* view = FileListView::FromWindow(list);
+    auto state = [open](UINT command) { return open->GetCommandState(command, nullptr, nullptr); };
+    auto firstRow = [view]() { return shell_test::DisplayName(view->GetItem(0), kDisplayName); };
+    EXPECT_EQ(firstRow(), u"a.wav");
+    EXPECT_EQ(state(IDM_OPEN_BY_NAME) & kCommandCheck, kCommandCheck);
+    dialog_test::Command(dialog, IDM_OPEN_BY_NAME);
+    EXPECT_EQ(firstRow(), u"notes.txt") << "name order reversed";
+    dialog_test::Command(dialog, IDM_OPEN_BY_SIZE);
+    EXPECT_EQ(state(IDM_OPEN_BY_SIZE) & kCommandCheck, kCommandCheck);
+    EXPECT_EQ(state(IDM_OPEN_BY_NAME) & kCommandUncheck, kCommandUncheck);
+
+    EXPECT_EQ(state(IDM_OPEN_SHOW_HEADER), kCommandUncheck | kCommandEnable);
+    dialog_test::Command(dialog, IDM_OPEN_SHOW_HEADER);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & LVS_NOCOLUMNHEADER, 0);
+    dialog_test::Command(dialog, IDM_OPEN_LIST);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & LVS_TYPEMASK, LVS_LIST);
+    EXPECT_EQ(state(IDM_OPEN_SHOW_HEADER), kCommandCheck | kCommandGray) << "only in Details";
+
+    dialog_test::Command(dialog, IDM_OPEN_DETAILS);
+    dialog_test::Command(dialog, IDM_OPEN_SMALL_FONT);
+    dialog_test::Command(dialog, IDM_OPEN_SHOW_EXTENSIONS);
+    EXPECT_EQ(state(IDM_OPEN_SMALL_FONT), kCommandCheck);
+    EXPECT_EQ(state(IDM_OPEN_NORMAL_FONT), kCommandUncheck);
+    EXPECT_EQ(state(IDM_OPEN_SHOW_EXTENSIONS), kCommandCheck);
+    EXPECT_EQ(view->Count(), 3) << "the folder shown again";
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+}
+
 // ---- Save ----
 
 struct SaveCase {
