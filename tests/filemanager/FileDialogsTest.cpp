@@ -671,6 +671,23 @@ TEST_F(FileDialogsTest, SaveTypeChangeIsReportedWithTheNewIndex) {
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_TYPECHANGE, CDN_FILEOK}));
 }
 
+TEST_F(FileDialogsTest, SaveIntoAFolderMadeFromTheDialog) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  SetFile(u"\\Rec\\take.wav");
+  Script([&](HWND dialog) {
+    Script([](HWND newFolder) {
+      SetDlgItemTextW(newFolder, IDC_NEW_FOLDER_NAME, u"Sub");
+      dialog_test::Command(newFolder, IDOK);
+    });
+    dialog_test::Command(dialog, kCmdNewFolder);
+    EXPECT_EQ(dialog_test::TextOf(GetDlgItem(dialog, IDC_SAVE_FOLDER)), "\\Rec\\Sub");
+    dialog_test::Command(dialog, IDOK);
+  });
+  ASSERT_TRUE(ShowSaveDialog(&m_params));
+  EXPECT_EQ(ResultText(m_file, MAX_PATH), u"\\Rec\\Sub\\take.wav");
+  EXPECT_TRUE(IsExistingFolder(u"\\Rec\\Sub"));
+}
+
 // ---- Select Folder and New Folder ----
 
 TEST_F(FileDialogsTest, FolderDialogReturnsTheFolderUnlessRejectedOrTooLong) {
