@@ -83,6 +83,7 @@ OpenDialog::~OpenDialog() {
 }
 
 BOOL OpenDialog::OnInitDialog() {
+  UseLanguageResources();
   InitialOpenFolder(m_params->lpstrFile, m_path);
   if (!m_path[0] || !IsExistingFolder(m_path))
     MyDocumentsFolder(m_path);
