@@ -10,6 +10,8 @@
 
 SettingsPage::SettingsPage(UINT resId, HWND parent, SettingsStore* store) : Dialog(resId, parent), m_store(store) {}
 
+SettingsPage::~SettingsPage() = default;
+
 void SettingsPage::ShowCheck(int id, const WCHAR* setting) {
   CheckDlgButton(m_hwnd, id, m_store->GetDword(setting) ? BST_CHECKED : BST_UNCHECKED);
 }

@@ -21,6 +21,7 @@ class SettingsPage : public Dialog {
   // store: borrowed; the page reads it when it opens and changes it only
   // when it ends with Done.
   SettingsPage(UINT resId, HWND parent, SettingsStore* store);
+  ~SettingsPage() override;
 
  protected:
   void ShowCheck(int id, const WCHAR* setting);

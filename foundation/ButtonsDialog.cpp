@@ -56,6 +56,7 @@ BOOL ButtonsDialog::OnInitDialog() {
   InitFullScreen(IDR_MENUBAR_BUTTONS);
   FillList();
   ListView_SetItemState(m_list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  SetForegroundWindow(m_hwnd);
   SetFocus(m_list);
   return 1;
 }
@@ -252,6 +253,7 @@ BOOL CaptureButtonDialog::OnInitDialog() {
   m_manager->GrabAll();
   m_manager->ClearPressed();
   InitFullScreen(IDR_MENUBAR_CAPTURE_BUTTON);
+  SetForegroundWindow(m_hwnd);
   SetFocus(m_hwnd);
   return 1;
 }
