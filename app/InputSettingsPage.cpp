@@ -27,7 +27,8 @@ const UINT kPresetNames[kQualityPresetCount] = {IDS_PRESET_SPEECH_LOW, IDS_PRESE
 const StackedControl kStack[] = {
     {IDC_SETTINGS_LABEL1, kLabelUnits, kLabelGapUnits},
     {IDC_SETTINGS_LIST, kListUnits, kRowGapUnits},
-    {IDC_SETTINGS_FORMAT_LINE, kTextLineUnits, 0},
+    // Two lines: a long format wraps instead of losing its bit rate.
+    {IDC_SETTINGS_FORMAT_LINE, 2 * kTextLineUnits, 0},
     {IDC_SETTINGS_TIME_LINE, kTextLineUnits, 0},
 };
 
@@ -94,17 +95,21 @@ BOOL InputSettingsPage::OnInitDialog() {
       SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), i);
   }
   const DWORD recId = m_store->GetDword(kSettingRecID);
-  if (recId < static_cast<DWORD>(kQualityPresetCount)) {
-    SendMessageW(list, LB_SETCURSEL, recId, 0);
+  const bool known = recId < static_cast<DWORD>(kQualityPresetCount);
+  ShowRow(known ? static_cast<int>(recId) : kDefaultRow);
+  if (known)
     ShowPresetInfo(static_cast<int>(recId));
-  } else {
-    SendMessageW(list, LB_SETCURSEL, kDefaultRow, 0);
-  }
   CreateUpDown(list, IDC_SETTINGS_LIST_SPIN, kSpinnerStyle);
   SetItemBold(IDC_SETTINGS_LABEL1);
   InitFullScreen(IDR_MENUBAR_SETTINGS_INPUT);
   SetForegroundWindow(m_hwnd);
   return 1;
+}
+
+// The list shows one row at a time: the selected one.
+void InputSettingsPage::ShowRow(int row) {
+  SendMessageW(Item(IDC_SETTINGS_LIST), LB_SETCURSEL, row, 0);
+  SendMessageW(Item(IDC_SETTINGS_LIST), LB_SETTOPINDEX, row, 0);
 }
 
 void InputSettingsPage::ShowPresetInfo(int index) {
@@ -167,8 +172,10 @@ BOOL InputSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (id == IDC_SETTINGS_LIST && HIWORD(wParam) == LBN_SELCHANGE) {
     const LRESULT row = SendMessageW(Item(IDC_SETTINGS_LIST), LB_GETCURSEL, 0, 0);
-    if (row >= 0)
+    if (row >= 0) {
+      ShowRow(static_cast<int>(row));
       ShowPresetInfo(static_cast<int>(SendMessageW(Item(IDC_SETTINGS_LIST), LB_GETITEMDATA, row, 0)));
+    }
     return 1;
   }
   if (id == IDC_SETTINGS_CHANGE_FORMAT) {

@@ -25,6 +25,7 @@ class InputSettingsPage : public SettingsPage {
   void ShowPresetInfo(int index);
 
  private:
+  void ShowRow(int row);
   void ChangePreset();
 
   CodecRegistry* m_registry;

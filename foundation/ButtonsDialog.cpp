@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/DialogUnits.h"
 #include "foundation/HwKeyManager.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -295,6 +297,7 @@ void CaptureButtonDialog::OnDestroy() {
   m_manager->SetTargetWindow(m_previousTarget);
 }
 
+// The prompt spans the width inside the margins, centred both ways.
 void CaptureButtonDialog::Layout() {
   Dialog::Layout();
   RECT client;
@@ -302,9 +305,10 @@ void CaptureButtonDialog::Layout() {
   HWND text = Item(IDC_CAPTURE_BUTTON_TEXT);
   RECT box;
   GetWindowRect(text, &box);
-  const int width = box.right - box.left;
+  const int margin = LayoutScale::ScaleX(kDialogMarginUnits);
+  const int width = client.right - 2 * margin;
   const int height = box.bottom - box.top;
-  MoveWindow(text, (client.right - width) / 2, (client.bottom - height) / 2, width, height, TRUE);
+  MoveWindow(text, margin, (client.bottom - height) / 2, width, height, TRUE);
 }
 
 int RunCaptureButtonDialog(HWND parent, HwKeyManager* manager, UINT commandNameId) {
