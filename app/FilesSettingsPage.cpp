@@ -33,7 +33,7 @@ void FilesSettingsPage::SetFolderChooser(FolderChooser chooser) {
 }
 
 FilesSettingsPage::FilesSettingsPage(HWND parent, SettingsStore* store)
-    : SettingsPage(IDD_SETTINGS_FILES, parent, store) {}
+    : SettingsPage(IDD_SETTINGS_FILES, parent, store, kStack, sizeof kStack / sizeof kStack[0]) {}
 
 BOOL FilesSettingsPage::OnInitDialog() {
   ShowText(IDC_SETTINGS_EDIT1, kSettingRecDir);
@@ -78,11 +78,6 @@ void FilesSettingsPage::Browse() {
 
 BOOL FilesSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
-    case IDOK:
-    case kDoneCommand:
-      if (!Apply())
-        return 1;
-      break;
     case IDC_SETTINGS_CHECK2:
       EnableDateFormat();
       return 1;
@@ -101,7 +96,3 @@ BOOL FilesSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   return SettingsPage::OnCommand(wParam, lParam);
 }
 
-void FilesSettingsPage::Layout() {
-  Dialog::Layout();
-  StackControls(kStack, sizeof kStack / sizeof kStack[0]);
-}

@@ -16,14 +16,13 @@ class FilesSettingsPage : public SettingsPage {
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void Layout() override;
 
   // What "Browse" runs; tests put their own in (null: the folder dialog).
   static void SetFolderChooser(FolderChooser chooser);
 
  private:
   // FALSE (page stays open) when a field is invalid; nothing is stored then.
-  BOOL Apply();
+  BOOL Apply() override;
   void Browse();
   void EnableDateFormat();
 };

@@ -73,7 +73,7 @@ void FormatRecordingTime(ULONGLONG freeBytes, int kbps, WCHAR* out, int outChars
 }
 
 InputSettingsPage::InputSettingsPage(HWND parent, SettingsStore* store, CodecRegistry* registry)
-    : SettingsPage(IDD_SETTINGS_INPUT, parent, store), m_registry(registry) {
+    : SettingsPage(IDD_SETTINGS_INPUT, parent, store, kStack, sizeof kStack / sizeof kStack[0], IDC_SETTINGS_LIST), m_registry(registry) {
   if (m_registry)
     m_registry->AddRef();
   else
@@ -182,9 +182,12 @@ BOOL InputSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     ChangePreset();
     return 1;
   }
-  if (id == IDOK || id == kDoneCommand)
-    m_store->SetDword(kSettingRecID, m_shownPreset >= 0 ? static_cast<DWORD>(m_shownPreset) : 0);
   return SettingsPage::OnCommand(wParam, lParam);
+}
+
+BOOL InputSettingsPage::Apply() {
+  m_store->SetDword(kSettingRecID, m_shownPreset >= 0 ? static_cast<DWORD>(m_shownPreset) : 0);
+  return TRUE;
 }
 
 LRESULT InputSettingsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -200,7 +203,3 @@ LRESULT InputSettingsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   return SettingsPage::WindowProc(message, wParam, lParam);
 }
 
-void InputSettingsPage::Layout() {
-  Dialog::Layout();
-  StackControls(kStack, sizeof kStack / sizeof kStack[0], IDC_SETTINGS_LIST);
-}

@@ -19,12 +19,12 @@ class InputSettingsPage : public SettingsPage {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void Layout() override;
 
   // Shows preset index 0-4 on the two lines and remembers it.
   void ShowPresetInfo(int index);
 
  private:
+  BOOL Apply() override;
   void ShowRow(int row);
   void ChangePreset();
 

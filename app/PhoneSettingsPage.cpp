@@ -20,7 +20,7 @@ const StackedControl kStack[] = {
 }  // namespace
 
 PhoneSettingsPage::PhoneSettingsPage(HWND parent, SettingsStore* store)
-    : SettingsPage(IDD_SETTINGS_PHONE, parent, store) {}
+    : SettingsPage(IDD_SETTINGS_PHONE, parent, store, kStack, sizeof kStack / sizeof kStack[0]) {}
 
 BOOL PhoneSettingsPage::OnInitDialog() {
   ShowCheck(IDC_SETTINGS_CHECK1, kSettingPhoneAutoRec);
@@ -66,11 +66,6 @@ BOOL PhoneSettingsPage::Apply() {
 
 BOOL PhoneSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
-    case IDOK:
-    case kDoneCommand:
-      if (!Apply())
-        return 1;
-      break;
     case IDC_SETTINGS_CHECK1:
     case IDC_SETTINGS_CHECK2:
       EnableFields();
@@ -84,7 +79,3 @@ BOOL PhoneSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   return SettingsPage::OnCommand(wParam, lParam);
 }
 
-void PhoneSettingsPage::Layout() {
-  Dialog::Layout();
-  StackControls(kStack, sizeof kStack / sizeof kStack[0]);
-}

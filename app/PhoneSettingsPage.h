@@ -12,10 +12,9 @@ class PhoneSettingsPage : public SettingsPage {
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void Layout() override;
 
  private:
   // FALSE (page stays open) when a field is invalid; nothing is stored then.
-  BOOL Apply();
+  BOOL Apply() override;
   void EnableFields();
 };

@@ -53,7 +53,7 @@ void ApplyRecordKeyMapping(const RecordKeyMapping& mapping) {
 
 RecordingSettingsPage::RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons,
                                              RecordKeyMapping* mapping)
-    : SettingsPage(IDD_SETTINGS_RECORDING, parent, store), m_buttons(buttons), m_mapping(mapping) {}
+    : SettingsPage(IDD_SETTINGS_RECORDING, parent, store, kStack, sizeof kStack / sizeof kStack[0]), m_buttons(buttons), m_mapping(mapping) {}
 
 BOOL RecordingSettingsPage::OnInitDialog() {
   UINT vk = 0;
@@ -82,7 +82,7 @@ BOOL RecordingSettingsPage::OnInitDialog() {
   return 1;
 }
 
-void RecordingSettingsPage::Apply() {
+BOOL RecordingSettingsPage::Apply() {
   if (IsWindowEnabled(Item(IDC_SETTINGS_CHECK1)))
     StoreCheck(IDC_SETTINGS_CHECK1, kSettingBeepBegin);
   if (IsWindowEnabled(Item(IDC_SETTINGS_CHECK2)))
@@ -93,16 +93,6 @@ void RecordingSettingsPage::Apply() {
     m_mapping->vk = m_recordKey;
     m_mapping->mapToProgram = IsChecked(IDC_SETTINGS_RECORD_KEY);
   }
+  return TRUE;
 }
 
-BOOL RecordingSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id == IDOK || id == kDoneCommand)
-    Apply();
-  return SettingsPage::OnCommand(wParam, lParam);
-}
-
-void RecordingSettingsPage::Layout() {
-  Dialog::Layout();
-  StackControls(kStack, sizeof kStack / sizeof kStack[0]);
-}

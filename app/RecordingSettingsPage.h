@@ -26,11 +26,9 @@ class RecordingSettingsPage : public SettingsPage {
   RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons, RecordKeyMapping* mapping);
 
   BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void Layout() override;
 
  private:
-  void Apply();
+  BOOL Apply() override;
 
   HwKeyManagerBase* m_buttons;
   RecordKeyMapping* m_mapping;

@@ -8,9 +8,27 @@
 #include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
-SettingsPage::SettingsPage(UINT resId, HWND parent, SettingsStore* store) : Dialog(resId, parent), m_store(store) {}
+SettingsPage::SettingsPage(UINT resId, HWND parent, SettingsStore* store, const StackedControl* stack,
+                           int stackCount, int spinnerListId)
+    : Dialog(resId, parent),
+      m_store(store),
+      m_stack(stack),
+      m_stackCount(stackCount),
+      m_spinnerListId(spinnerListId) {}
 
 SettingsPage::~SettingsPage() = default;
+
+BOOL SettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if ((id == IDOK || id == kDoneCommand) && !Apply())
+    return 1;
+  return Dialog::OnCommand(wParam, lParam);
+}
+
+void SettingsPage::Layout() {
+  Dialog::Layout();
+  StackControls(m_stack, m_stackCount, m_spinnerListId);
+}
 
 void SettingsPage::ShowCheck(int id, const WCHAR* setting) {
   CheckDlgButton(m_hwnd, id, m_store->GetDword(setting) ? BST_CHECKED : BST_UNCHECKED);

@@ -19,11 +19,20 @@ struct StackedControl {
 class SettingsPage : public Dialog {
  public:
   // store: borrowed; the page reads it when it opens and changes it only
-  // when it ends with Done.
-  SettingsPage(UINT resId, HWND parent, SettingsStore* store);
+  // when it ends with Done. stack: the page's controls from the top (static
+  // data); spinnerListId as for StackControls.
+  SettingsPage(UINT resId, HWND parent, SettingsStore* store, const StackedControl* stack, int stackCount,
+               int spinnerListId = 0);
   ~SettingsPage() override;
 
+  // Done ends the page only when Apply succeeds.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void Layout() override;
+
  protected:
+  // Stores the page's values; FALSE keeps the page open.
+  virtual BOOL Apply() = 0;
+
   void ShowCheck(int id, const WCHAR* setting);
   void StoreCheck(int id, const WCHAR* setting);
   BOOL IsChecked(int id) const;
@@ -42,4 +51,9 @@ class SettingsPage : public Dialog {
   void StackControls(const StackedControl* controls, int count, int spinnerListId = 0);
 
   SettingsStore* m_store;
+
+ private:
+  const StackedControl* m_stack;
+  int m_stackCount;
+  int m_spinnerListId;
 };

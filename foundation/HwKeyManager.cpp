@@ -124,16 +124,15 @@ BOOL HwKeyManager::Save() {
     return FALSE;
   if (m_table.count == 0)
     return TRUE;
-  HwKeyRecord* records = new (std::nothrow) HwKeyRecord[m_table.count];
+  int count = 0;
+  HwKeyRecord* records = CopyAssignments(&count);
   if (!records)
     return FALSE;
-  for (int i = 0; i < m_table.count; ++i)
-    records[i] = HwKeyRecord{m_table.items[i].vk, m_table.items[i].command};
   HKEY key;
   LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_appKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
   if (result == ERROR_SUCCESS) {
     result = RegSetValueExW(key, kHwKeysValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(records),
-                            static_cast<DWORD>(m_table.count * sizeof(HwKeyRecord)));
+                            static_cast<DWORD>(count * sizeof(HwKeyRecord)));
     RegCloseKey(key);
   }
   delete[] records;
