@@ -95,4 +95,3 @@ BOOL FilesSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   return SettingsPage::OnCommand(wParam, lParam);
 }
-

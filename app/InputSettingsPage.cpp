@@ -73,7 +73,8 @@ void FormatRecordingTime(ULONGLONG freeBytes, int kbps, WCHAR* out, int outChars
 }
 
 InputSettingsPage::InputSettingsPage(HWND parent, SettingsStore* store, CodecRegistry* registry)
-    : SettingsPage(IDD_SETTINGS_INPUT, parent, store, kStack, sizeof kStack / sizeof kStack[0], IDC_SETTINGS_LIST), m_registry(registry) {
+    : SettingsPage(IDD_SETTINGS_INPUT, parent, store, kStack, sizeof kStack / sizeof kStack[0], IDC_SETTINGS_LIST),
+      m_registry(registry) {
   if (m_registry)
     m_registry->AddRef();
   else
@@ -202,4 +203,3 @@ LRESULT InputSettingsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   }
   return SettingsPage::WindowProc(message, wParam, lParam);
 }
-

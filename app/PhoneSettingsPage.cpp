@@ -78,4 +78,3 @@ BOOL PhoneSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   return SettingsPage::OnCommand(wParam, lParam);
 }
-

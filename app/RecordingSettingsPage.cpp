@@ -53,7 +53,9 @@ void ApplyRecordKeyMapping(const RecordKeyMapping& mapping) {
 
 RecordingSettingsPage::RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons,
                                              RecordKeyMapping* mapping)
-    : SettingsPage(IDD_SETTINGS_RECORDING, parent, store, kStack, sizeof kStack / sizeof kStack[0]), m_buttons(buttons), m_mapping(mapping) {}
+    : SettingsPage(IDD_SETTINGS_RECORDING, parent, store, kStack, sizeof kStack / sizeof kStack[0]),
+      m_buttons(buttons),
+      m_mapping(mapping) {}
 
 BOOL RecordingSettingsPage::OnInitDialog() {
   UINT vk = 0;
@@ -95,4 +97,3 @@ BOOL RecordingSettingsPage::Apply() {
   }
   return TRUE;
 }
-

@@ -45,14 +45,15 @@ class SettingsPage : public Dialog {
   BOOL ReadCheckedText(int id, BOOL isFolder, WCHAR* text);
   // A plain box with the string, titled with the program's title.
   void ShowHelp(UINT stringId);
-  // Stacks the controls from the top, 7 units from the edges; the list
-  // spinnerListId leaves room on its right for the up-down control
-  // IDC_SETTINGS_LIST_SPIN, as high as the list.
-  void StackControls(const StackedControl* controls, int count, int spinnerListId = 0);
 
   SettingsStore* m_store;
 
  private:
+  // Stacks the controls from the top, 7 units from the edges; the list
+  // spinnerListId leaves room on its right for the up-down control
+  // IDC_SETTINGS_LIST_SPIN, as high as the list.
+  void StackControls(const StackedControl* controls, int count, int spinnerListId);
+
   const StackedControl* m_stack;
   int m_stackCount;
   int m_spinnerListId;

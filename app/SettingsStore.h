@@ -77,7 +77,7 @@ class SettingsStore {
   BOOL ResetToDefault(const WCHAR* name);
   // Makes every value a copy of other's; all or nothing: FALSE (and this
   // store unchanged) when memory runs out.
-  BOOL CopyFrom(const SettingsStore& other);
+  [[nodiscard]] BOOL CopyFrom(const SettingsStore& other);
 
   // The value, else the default, else "" into buffer (kSettingTextChars).
   BOOL GetString(const WCHAR* name, WCHAR* buffer) const;

@@ -1,8 +1,8 @@
-// The dialogs that assign hardware keys to commands: ButtonsDialog lists
-// the assignable commands with the key each has and captures a new key for
-// the row the user activates; CaptureButtonDialog waits for that key press.
-// Done stores the table ("HwKeys"); leaving any other way puts back the
-// assignments the dialog found. UI thread only.
+// The dialog that assigns hardware keys to commands: it lists the
+// assignable commands with the key each has and captures a new key for the
+// row the user activates (CaptureButtonDialog). Done stores the table
+// ("HwKeys"); leaving any other way puts back the assignments the dialog
+// found. UI thread only.
 #pragma once
 
 #include <commctrl.h>
@@ -62,28 +62,3 @@ class ButtonsDialog : public Dialog {
   HwKeyRecord* m_original = nullptr;
   int m_originalCount = 0;
 };
-
-class CaptureButtonDialog : public Dialog {
- public:
-  CaptureButtonDialog(HWND parent, HwKeyManager* manager, UINT commandNameId);
-
-  BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnDestroy() override;
-  void Layout() override;
-
-  // The key pressed; 0 when cancelled, -1 when the command's key is to go.
-  int CapturedKey() const { return m_capturedKey; }
-
- private:
-  HwKeyManager* m_manager;
-  UINT m_commandNameId;
-  int m_capturedKey = 0;
-  HWND m_previousTarget = nullptr;
-};
-
-// Runs a CaptureButtonDialog with a loop of its own that lets the manager
-// see every message first. The key, -1 (remove the key) or 0 (cancelled,
-// or the dialog could not be made).
-int RunCaptureButtonDialog(HWND parent, HwKeyManager* manager, UINT commandNameId);

@@ -326,8 +326,10 @@ BOOL HwKeyManager::RestoreAssignments(const HwKeyRecord* records, int count) {
     ResetToAppButtons();
     return FALSE;
   }
-  for (int i = 0; i < count; ++i)
-    rows[i] = HwKeyEntry{records[i].vk, records[i].command, i < static_cast<int>(kAppButtonCount) ? grabbed[i] : BYTE(0), 0};
+  for (int i = 0; i < count; ++i) {
+    const BYTE wasGrabbed = i < static_cast<int>(kAppButtonCount) ? grabbed[i] : 0;
+    rows[i] = HwKeyEntry{records[i].vk, records[i].command, wasGrabbed, 0};
+  }
   ReleaseUnassigned();
   GrabAssigned();
   return TRUE;

@@ -44,7 +44,7 @@ class HwKeyManager final : public HwKeyManagerBase {
 
   // A copy of the table's assignments for RestoreAssignments (the caller
   // delete[]s it); null when there is no table or no memory.
-  HwKeyRecord* CopyAssignments(int* count) const;
+  [[nodiscard]] HwKeyRecord* CopyAssignments(int* count) const;
   // Puts a copy back as the whole table; the application buttons' hot keys
   // follow it. FALSE for a copy without the fifteen application buttons.
   BOOL RestoreAssignments(const HwKeyRecord* records, int count);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "foundation/CaptureButtonDialog.h"
 #include "foundation/HwKeyManager.h"
 #include "resources/resource.h"
 #include "support/DialogDriver.h"

@@ -20,6 +20,7 @@
 #include "app/SettingsDialog.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/ButtonsDialog.h"
+#include "foundation/CaptureButtonDialog.h"
 #include "foundation/HwKeyManager.h"
 #include "resources/resource.h"
 #include "support/DialogDriver.h"
