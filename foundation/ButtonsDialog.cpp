@@ -51,7 +51,6 @@ BOOL ButtonsDialog::OnInitDialog() {
   m_original = m_manager ? m_manager->CopyAssignments(&m_originalCount) : nullptr;
   if (m_pageMode)
     return 1;
-  SetItemBold(IDC_CAPTURE_BUTTON_TEXT);
   InitFullScreen(IDR_MENUBAR_BUTTONS);
   FillList();
   ListView_SetItemState(m_list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
