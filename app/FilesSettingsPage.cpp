@@ -1,7 +1,11 @@
 #include "app/FilesSettingsPage.h"
 
+#include <cwchar>
+
 #include "app/SettingsStore.h"
+#include "filemanager/FileDialogs.h"
 #include "foundation/DialogUnits.h"
+#include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -18,10 +22,24 @@ const StackedControl kStack[] = {
     {IDC_SETTINGS_EDIT3, kListUnits, kRowGapUnits},
 };
 
-// FIXME: the folder dialog of the file manager once it is there; until
-// then "Browse" leaves the folder as typed.
-BOOL ChooseFolderWithDialog(HWND, UINT, WCHAR*) {
-  return FALSE;
+// The file manager's Select Folder dialog, starting at *folder.
+BOOL ChooseFolderWithDialog(HWND owner, UINT titleId, WCHAR* folder) {
+  WCHAR title[kSharedTextBufferChars];
+  LoadResString(titleId, title, kSharedTextBufferChars);
+  WCHAR chosen[MAX_PATH + 1] = {};
+  wcsncpy(chosen, folder, MAX_PATH - 1);
+  FileDialogParams params = {};
+  params.lStructSize = sizeof params;
+  params.hwndOwner = owner;
+  params.hInstance = ExeInstance;
+  params.lpstrFile = chosen;
+  params.nMaxFile = MAX_PATH;
+  params.lpstrTitle = title;
+  if (!ShowFolderDialog(&params, nullptr))
+    return FALSE;
+  wcsncpy(folder, chosen, MAX_PATH - 1);
+  folder[MAX_PATH - 1] = 0;
+  return TRUE;
 }
 
 FolderChooser s_folderChooser = nullptr;

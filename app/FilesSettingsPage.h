@@ -17,7 +17,8 @@ class FilesSettingsPage : public SettingsPage {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  // What "Browse" runs; tests put their own in (null: the folder dialog).
+  // What "Browse" runs; tests put their own in (null: the file manager's
+  // Select Folder dialog).
   static void SetFolderChooser(FolderChooser chooser);
 
  private:

@@ -28,7 +28,6 @@ namespace {
 
 constexpr HRESULT kFailed = static_cast<HRESULT>(0x80004005);
 constexpr WORD kRootOrNetwork = kItemRoot | kItemInNetwork | kItemNetwork;
-constexpr WCHAR kBadNameCharacters[] = u"/\\:*?\"<>|";
 constexpr int kLastCopyNumber = 9999;
 
 BOOL IsFileSystem(const ShellItem* item) {
@@ -80,14 +79,6 @@ const WCHAR* CopyBaseName(const WCHAR* name, const WCHAR* copyOf, const WCHAR* c
 void RecycleBinViewPath(WCHAR* path) {
   path[0] = u'\\';
   LoadResString(IDS_RECYCLE_BIN, path + 1, MAX_PATH - 1);
-}
-
-BOOL HasBadNameCharacter(const WCHAR* name) {
-  for (; *name; ++name) {
-    if (wcschr(kBadNameCharacters, *name))
-      return TRUE;
-  }
-  return FALSE;
 }
 
 }  // namespace

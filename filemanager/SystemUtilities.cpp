@@ -151,3 +151,12 @@ BOOL FormatVolume(const WCHAR* cardName) {
   CloseHandle(device);
   return formatted;
 }
+
+BOOL HasBadNameCharacter(const WCHAR* name) {
+  static const WCHAR kBadNameCharacters[] = u"/\\:*?\"<>|";
+  for (; *name; ++name) {
+    if (wcschr(kBadNameCharacters, *name))
+      return TRUE;
+  }
+  return FALSE;
+}

@@ -46,3 +46,7 @@ void RestorePowerTimeouts();
 
 // Formats the storage card of that folder name; non-zero on success.
 BOOL FormatVolume(const WCHAR* cardName);
+
+// TRUE when the name holds a character no file name may hold (separators
+// and wildcards among them: / \ : * ? " < > |).
+BOOL HasBadNameCharacter(const WCHAR* name);

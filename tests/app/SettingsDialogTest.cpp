@@ -215,6 +215,39 @@ TEST_F(SettingsPageTest, FilesPageBrowseWritesTheChosenFolderBack) {
   EXPECT_EQ(shown, "\\Storage Card\\Chosen");
 }
 
+// Ends the Select Folder dialog once it is up (its loop may take messages
+// before its window shows) with end; *title gets its title.
+void EndFolderDialog(UINT end, std::string* title) {
+  WhenDialogRuns([end, title](HWND) {
+    HWND folder = FindWindowW(nullptr, u"Open folder");
+    if (!folder || !IsWindowVisible(folder)) {
+      EndFolderDialog(end, title);
+      return;
+    }
+    *title = TextOf(folder);
+    Command(folder, end);
+  });
+}
+
+// Without a chooser of its own the page runs the Select Folder dialog at
+// the typed folder; its OK writes the folder back, Cancel leaves the text.
+TEST_F(SettingsPageTest, FilesPageBrowseRunsTheFolderDialog) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Memos", nullptr));
+  for (UINT end : {UINT(IDOK), UINT(IDCANCEL)}) {
+    std::string title;
+    std::string shown;
+    RunPage<FilesSettingsPage>([&](HWND page) {
+      SetText(page, IDC_SETTINGS_EDIT1, u"\\Memos");
+      EndFolderDialog(end, &title);
+      Command(page, IDS_CMD_BROWSE);
+      shown = TextOf(GetDlgItem(page, IDC_SETTINGS_EDIT1));
+      Command(page, IDCANCEL);
+    });
+    EXPECT_EQ(title, "Open folder");
+    EXPECT_EQ(shown, "\\Memos");
+  }
+}
+
 // --- Phone page --------------------------------------------------------------------------
 
 TEST_F(SettingsPageTest, PhonePageWithoutAutomaticRecordingStoresOnlyThatSwitch) {
