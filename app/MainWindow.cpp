@@ -2,9 +2,12 @@
 
 #include "app/AboutDialog.h"
 #include "app/Application.h"
+#include "app/AssociationsDialog.h"
+#include "app/BookmarkOptionsDialog.h"
 #include "app/BookmarkStore.h"
 #include "app/EqualizerAccess.h"
 #include "app/FileElementKinds.h"
+#include "app/FiltersDialog.h"
 #include "app/RecordingPath.h"
 #include "app/ServiceInstaller.h"
 #include "app/SettingsDialog.h"
@@ -83,7 +86,8 @@ BookmarkStore* ApplicationBookmarks() {
 }  // namespace
 
 MainWindow::MainWindow()
-    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks, nullptr) {}
+    : m_bookmarks(this, &TheAudioEngine, &TheTransportController, &TheRecordingPath, &ApplicationBookmarks,
+                  RunBookmarkOptionsDialog) {}
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -931,6 +935,13 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       about.DoModal();
       return TRUE;
     }
+    case kCmdAssociations:
+      RunAssociationsDialog(Handle());
+      return TRUE;
+    case kCmdFilters:
+      if (RunFiltersDialog(Handle()) == IDOK)
+        TheTransportController.ReapplyRecordFilters();
+      return TRUE;
     case kCmdEqualizer: {
       EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
       equalizer.RunDialog(Handle());

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <shlobj.h>
+
 #include "app/QualityPreset.h"
 #include "foundation/RegKey.h"
 
@@ -117,11 +119,12 @@ constexpr SettingEntry kTable[kSettingCount] = {
     Number(kSettingBMShow, 1),
 };
 
-// The folder new recordings go to when RecDir was never set.
-// FIXME: ask the platform for the user's documents folder (creating it) once
-// it offers the shell's special folders; until then the default path.
+// The folder new recordings go to when RecDir was never set: the user's
+// documents folder, made when it is missing; the default path when the
+// shell can neither name nor make it.
 void DocumentsFolder(WCHAR* out) {
-  wcscpy(out, kDefaultRecDir);
+  if (!SHGetSpecialFolderPath(nullptr, out, CSIDL_PERSONAL, TRUE))
+    wcscpy(out, kDefaultRecDir);
 }
 
 WCHAR* CopyText(const WCHAR* text) {

@@ -2,6 +2,8 @@
 
 #include "filemanager/RecycleBinPageProvider.h"
 
+#include <commctrl.h>
+
 #include "filemanager/RecycleBinDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -9,6 +11,24 @@
 namespace {
 
 constexpr DWORD kPageFlags = PSP_PREMATURE;
+// The recycle bin's picture in the 16-pixel strip of the library images.
+constexpr int kStripImageSize = 16;
+constexpr int kRecycleBinImage = 6;
+constexpr COLORREF kStripMask = RGB(255, 0, 255);
+
+HICON MakeRecycleBinIcon() {
+  HIMAGELIST list = ImageList_Create(kStripImageSize, kStripImageSize, ILC_MASK | ILC_COLOR16, 0, 8);
+  if (!list)
+    return nullptr;
+  HICON icon = nullptr;
+  if (HBITMAP strip = LoadBitmapW(ResourceInstance, MAKEINTRESOURCEW(IDB_LIBRARY_IMAGES_16))) {
+    if (ImageList_AddMasked(list, strip, kStripMask) >= 0)
+      icon = ImageList_GetIcon(list, kRecycleBinImage, ILD_NORMAL);
+    DeleteObject(strip);
+  }
+  ImageList_Destroy(list);
+  return icon;
+}
 
 }  // namespace
 
@@ -19,6 +39,8 @@ RecycleBinPageProvider* GetRecycleBinPageProvider() {
 
 RecycleBinPageProvider::~RecycleBinPageProvider() {
   delete m_page;
+  if (m_icon)
+    DestroyIcon(m_icon);
 }
 
 HRESULT RecycleBinPageProvider::CreatePage(HWND owner, DWORD reserved, PROPSHEETPAGEW* page) {
@@ -32,7 +54,8 @@ HRESULT RecycleBinPageProvider::CreatePage(HWND owner, DWORD reserved, PROPSHEET
   m_page = CreateRecycleBinDialog(owner);
   if (!m_page)
     return E_FAIL;
-  // FIXME: the icon is image 6 of bitmap 4018 once image lists exist.
+  if (!m_icon)
+    m_icon = MakeRecycleBinIcon();
   LoadResString(IDS_RECYCLE_BIN, m_title, sizeof m_title / sizeof m_title[0]);
   page->dwFlags = kPageFlags;
   page->hInstance = ResourceInstance;

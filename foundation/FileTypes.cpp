@@ -1,5 +1,7 @@
 #include "foundation/FileTypes.h"
 
+#include <shlobj.h>
+
 #include "foundation/RegKey.h"
 
 namespace {
@@ -23,9 +25,8 @@ constexpr DWORD kBackupChars = 64;
 constexpr DWORD kContentTypeChars = 63;
 constexpr DWORD kCurrentClassChars = 63;
 
-// FIXME: the Windows folder is fixed until the shell's special-folder
-// lookup exists in the platform layer.
-constexpr WCHAR kWindowsFolder[] = u"\\Windows";
+// Where the shell keeps its programs, when it cannot name the folder.
+constexpr WCHAR kDefaultWindowsFolder[] = u"\\Windows";
 
 const WCHAR* ExtensionOf(const WCHAR* fileOrExtension) {
   const WCHAR* dot = wcsrchr(fileOrExtension, u'.');
@@ -151,8 +152,11 @@ BOOL GetAssociatedExe(const WCHAR* fileOrExtension, WCHAR* programOut, BOOL* arg
     program[count] = 0;
   }
   if (program[0] != u'\\') {
+    WCHAR windows[MAX_PATH];
+    if (!SHGetSpecialFolderPath(nullptr, windows, CSIDL_WINDOWS, FALSE))
+      wcscpy(windows, kDefaultWindowsFolder);
     WCHAR inWindows[MAX_PATH];
-    if (swprintf(inWindows, MAX_PATH, u"%s\\%s", kWindowsFolder, program) >= 0 &&
+    if (swprintf(inWindows, MAX_PATH, u"%s\\%s", windows, program) >= 0 &&
         FileExists(inWindows)) {
       wcscpy(programOut, inWindows);
       return TRUE;

@@ -6,13 +6,21 @@ namespace {
 
 constexpr int kVgaLongSide = 640;
 
-// FIXME: the platform's version (GetVersionExW) once the layer offers it;
-// until then it counts as unreadable, which the helpers below define.
+// A version the platform would not tell; the helpers below define what it
+// counts as.
 constexpr DWORD kUnreadableVersion = 0;
+
+DWORD ReadOsVersion() {
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(&version))
+    return kUnreadableVersion;
+  return version.dwMajorVersion * 100 + version.dwMinorVersion;
+}
 
 SystemInfo ComputeSystemInfo() {
   SystemInfo info;
-  info.osVersion = kUnreadableVersion;
+  info.osVersion = ReadOsVersion();
   int width = GetSystemMetrics(SM_CXSCREEN);
   int height = GetSystemMetrics(SM_CYSCREEN);
   info.isVga = (width > height ? width : height) == kVgaLongSide;

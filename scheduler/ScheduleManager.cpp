@@ -1,5 +1,7 @@
 #include "scheduler/ScheduleManager.h"
 
+#include <commctrl.h>
+
 #include "foundation/ErrorStack.h"
 #include "scheduler/ScheduleFile.h"
 #include "scheduler/ScheduleNotifier.h"
@@ -78,8 +80,9 @@ BOOL ScheduleManager::Init(const WCHAR* programPath, const WCHAR* schedulePath) 
   m_schedulePath = _wcsdup(schedulePath);
   if (!m_programPath || !m_schedulePath)
     return FALSE;
-  // FIXME: initialise the common controls' list-view and date classes for
-  // the scheduler dialogs, once the layer has the common controls.
+  // The scheduler's dialogs hold a list view and date pickers.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES};
+  InitCommonControlsEx(&controls);
   m_initialised = 1;
   return TRUE;
 }

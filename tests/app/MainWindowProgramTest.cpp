@@ -325,7 +325,9 @@ TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
     UINT end;
   };
   for (const Opened& opened : {Opened{13023, u"About", 702u}, Opened{13025, u"Equalizer", 2u},
-                               Opened{13017, u"Bookmarks", 2u}, Opened{13189, u"Scheduler", 2u}}) {
+                               Opened{13017, u"Bookmarks", 2u}, Opened{13189, u"Scheduler", 2u},
+                               Opened{13020, u"Bookmarks", 702u}, Opened{13021, u"Associations", 702u},
+                               Opened{13024, u"Filters", 702u}}) {
     PostMessageW(main, WM_COMMAND, opened.command, 0);
     HWND dialog = nullptr;
     WaitUntil([&] { return (dialog = FindWindowW(nullptr, opened.title)) != nullptr; });

@@ -12,6 +12,10 @@
 #include "app/BookmarkManagerDialog.h"
 #include "app/BookmarkTextDialog.h"
 #include "app/AboutDialog.h"
+#include "app/AssociationsDialog.h"
+#include "app/BookmarkOptionsDialog.h"
+#include "app/FiltersDialog.h"
+#include "audio/codecs/CodecDescriptor.h"
 #include "app/ChangeFormatDialog.h"
 #include "app/RecordingPropertiesDialog.h"
 #include "app/TextEntryDialog.h"
@@ -107,6 +111,43 @@ void RunProperties(const std::function<void(HWND)>& check) {
   RunAndCheck(dialog, check);
 }
 
+// The option dialogs.
+BOOL NoDecoder(void** out, const CodecEntry*, const CodecEntry*) {
+  *out = nullptr;
+  return TRUE;
+}
+
+BOOL TwoDecoders(const CodecDescriptor** out, int* count, DWORD) {
+  static const CodecDescriptor kDecoders[] = {{u"Mpeg decoder", u"mp3\0", kCodecTypeDecoder, 0, NoDecoder},
+                                              {u"Wave decoder", u"wav\0", kCodecTypeDecoder, 0, NoDecoder}};
+  *out = kDecoders;
+  *count = 2;
+  return TRUE;
+}
+
+void RunAssociations(const std::function<void(HWND)>& check) {
+  CodecRegistry* registry = CreateCodecRegistry();
+  ASSERT_NE(registry, nullptr);
+  ASSERT_TRUE(registry->Load(nullptr, TwoDecoders));
+  AssociationsDialog dialog(nullptr, registry, u"\\Program Files\\Vocel\\Vocel.exe");
+  registry->Release();
+  RunAndCheck(dialog, check);
+}
+
+void RunBookmarkOptions(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  BookmarkOptionsDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+}
+
+void RunFilters(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  TheSettings.SetDword(kSettingNoiseOn, 1);
+  TheSettings.SetDword(kSettingNoise, 2);
+  FiltersDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+}
+
 struct DialogKind {
   const char* name;
   DialogRunner run;
@@ -123,6 +164,9 @@ const DialogKind kDialogs[] = {
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, 0x5e1b54e8d72667dcull},
     {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, 0x2b9b8fcf3d431821ull},
     {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
+    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, 0x8f21c6775ecdda52ull},
+    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, 0x00badd0779614fe6ull},
+    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, 0xc8be22ec86845b5dull},
 };
 
 struct ScreenCase {

@@ -143,6 +143,18 @@ TEST(SettingsStore, FirstLoadWithoutKeyGivesTheDefaults) {
   EXPECT_FALSE(store.Load(nullptr));
 }
 
+// The documents folder is made for the recordings when it is missing.
+TEST(SettingsStore, RecDirWithoutValueIsTheDocumentsFolderMadeWhenMissing) {
+  RemoveDirectoryW(u"\\My Documents");
+  ASSERT_EQ(GetFileAttributesW(u"\\My Documents"), INVALID_FILE_ATTRIBUTES);
+  SettingsStore store;
+  ASSERT_TRUE(store.Load(kKey));
+  EXPECT_EQ(Text(store, kSettingRecDir), u"\\My Documents");
+  const DWORD attributes = GetFileAttributesW(u"\\My Documents");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Save visits the rows in table order: the registry lists values in the
 // order they were first written.
 TEST(SettingsStore, SaveWritesEveryRowInTableOrderWithItsType) {

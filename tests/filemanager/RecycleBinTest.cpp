@@ -179,4 +179,52 @@ TEST_F(RecycleBinTest, ProviderFillsThePageRecord) {
   EXPECT_EQ(GetRecycleBinPageProvider(), provider);
 }
 
+// A colour as the 16-bit screen keeps it.
+unsigned As565(COLORREF color) {
+  return (GetRValue(color) >> 3) << 11 | (GetGValue(color) >> 2) << 5 | GetBValue(color) >> 3;
+}
+
+// The page's icon is the seventh picture of the 16-pixel library strip,
+// its magenta see-through; it is made once.
+TEST_F(RecycleBinTest, PageIconIsTheRecycleBinPictureOfTheStrip) {
+  PROPSHEETPAGEW page = {};
+  page.dwSize = sizeof page;
+  ASSERT_EQ(GetRecycleBinPageProvider()->CreatePage(nullptr, 0, &page), 0);
+  ASSERT_NE(page.hIcon, nullptr);
+  const HICON icon = page.hIcon;
+  ASSERT_EQ(GetRecycleBinPageProvider()->CreatePage(nullptr, 0, &page), 0);
+  EXPECT_EQ(page.hIcon, icon);
+
+  HDC screen = GetDC(nullptr);
+  HDC stripDc = CreateCompatibleDC(screen);
+  HDC iconDc = CreateCompatibleDC(screen);
+  HBITMAP strip = LoadBitmapW(ResourceInstance, MAKEINTRESOURCEW(IDB_LIBRARY_IMAGES_16));
+  ASSERT_NE(strip, nullptr);
+  HBITMAP drawn = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ oldStrip = SelectObject(stripDc, strip);
+  HGDIOBJ oldDrawn = SelectObject(iconDc, drawn);
+  const RECT all = {0, 0, 16, 16};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(iconDc, &all, green);
+  ASSERT_TRUE(DrawIconEx(iconDc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
+  int opaque = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const COLORREF source = GetPixel(stripDc, 6 * 16 + x, y);
+      const COLORREF expected = source == RGB(255, 0, 255) ? RGB(0, 255, 0) : source;
+      opaque += source != RGB(255, 0, 255);
+      EXPECT_EQ(As565(GetPixel(iconDc, x, y)), As565(expected)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(opaque, 0);
+  SelectObject(stripDc, oldStrip);
+  SelectObject(iconDc, oldDrawn);
+  DeleteObject(green);
+  DeleteObject(drawn);
+  DeleteObject(strip);
+  DeleteDC(stripDc);
+  DeleteDC(iconDc);
+  ReleaseDC(nullptr, screen);
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(ProgramControlScreenshot, ProgressBarAndWebLinks) {
   SendMessageW(bar, PBM_SETPOS, 100, 0);
   SetFocus(centred);
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("progress-and-links", 0xe0c37ec0fa21e7b2ull);
+  testing_support::ExpectScreen("progress-and-links", 0xf291d66d56d69f9aull);
   DestroyWindow(m_parent);
   m_parent = nullptr;
   UnregisterControlClasses();

@@ -108,6 +108,17 @@ TEST(GeneralHelpers, ReplaceFileNameRefusesResultsOf260Characters) {
   EXPECT_EQ(out[0], 0);
 }
 
+// The platform tells its version, so the newer of the two behaviours that
+// depend on it applies.
+TEST(GeneralHelpers, SystemInfoHoldsThePlatformVersion) {
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  ASSERT_TRUE(GetVersionExW(&version));
+  EXPECT_EQ(GetSystemInfoCached().osVersion, version.dwMajorVersion * 100 + version.dwMinorVersion);
+  EXPECT_EQ(IsOsVersion5(), version.dwMajorVersion >= 5);
+  EXPECT_TRUE(IsOsVersion4());
+}
+
 TEST(GeneralHelpers, Crc32IsTheStandardOneAndChains) {
   EXPECT_EQ(Crc32("123456789", 9, 0), 0xCBF43926u);
   EXPECT_EQ(Crc32("abc", 3, 0), 0x352441C2u);

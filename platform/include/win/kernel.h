@@ -64,6 +64,26 @@ void Sleep(DWORD milliseconds);
 // differences (now - then), never absolute values.
 DWORD GetTickCount();
 
+// ---- Version ------------------------------------------------------------------
+
+#define VER_PLATFORM_WIN32_CE 3
+
+typedef struct _OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // set by the caller to the record's size
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+} OSVERSIONINFOW, *LPOSVERSIONINFOW;
+typedef OSVERSIONINFOW OSVERSIONINFO;
+typedef LPOSVERSIONINFOW LPOSVERSIONINFO;
+
+// The device's operating system version; FALSE (ERROR_INVALID_PARAMETER)
+// unless the record's size is set.
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+#define GetVersionEx GetVersionExW
+
 #define TLS_OUT_OF_INDEXES 0xFFFFFFFFu
 #define TLS_MINIMUM_AVAILABLE 64
 DWORD TlsAlloc();
