@@ -1,9 +1,9 @@
-// The application's skin element kinds "filelist" and "filedir": where a
-// skin places the file list and its folder label. Until the files view
-// draws into them they are plain, empty elements, so that every skin that
-// holds them builds.
+// The application's skin element kinds "filelist" (FileListElement) and
+// "filedir" (FileDirElement): where a skin places the file list and its
+// folder label.
 #pragma once
 
 class SkinElementRegistry;
 
+// Registers both kinds; true only when both are registered.
 bool RegisterFileElementKinds(SkinElementRegistry* registry);

@@ -6,7 +6,8 @@
 #include "app/BookmarkOptionsDialog.h"
 #include "app/BookmarkStore.h"
 #include "app/EqualizerAccess.h"
-#include "app/FileElementKinds.h"
+#include "app/FileDirElement.h"
+#include "app/FileListElement.h"
 #include "app/FiltersDialog.h"
 #include "app/RecordingPath.h"
 #include "app/ServiceInstaller.h"
@@ -43,6 +44,7 @@
 #include "skin/TimeElement.h"
 
 #include <commctrl.h>
+#include <win/changenotify.h>
 
 #include <new>
 
@@ -99,6 +101,10 @@ void MainWindow::Destroy() {
     TheAudioEngine.SetRecorderCallback(nullptr, nullptr);
     TheAudioEngine.SetMonitorCallback(nullptr, nullptr);
   }
+  TheRecordingPath.SetListedFiles(nullptr);
+  m_filesView.StopWatching();
+  m_filesView.Bind(nullptr, nullptr);
+  m_filesView.SetFilesFrame(nullptr);
   delete m_transportButtons;
   m_transportButtons = nullptr;
   delete m_positionSlider;
@@ -173,6 +179,8 @@ int MainWindow::OnCreate(CREATESTRUCTW* create) {
   if (!LoadSkin())
     return -1;
   BindElements();
+  m_filesView.Attach();
+  TheRecordingPath.SetListedFiles(&m_filesView);
   m_levelFeeder.Init();
   if (m_volumeSlider) {
     m_volumeSlider->SelectFill("VolL");
@@ -228,7 +236,7 @@ BOOL MainWindow::LoadSkin() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (!m_skinContext->registry->RegisterBuiltins() || !RegisterFileElementKinds(m_skinContext->registry)) {
+  if (!m_skinContext->registry->RegisterBuiltins() || !FilesView::RegisterElementKinds(m_skinContext->registry)) {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
@@ -280,7 +288,25 @@ ButtonElement* MainWindow::FindButton(const char* name) {
   return static_cast<ButtonElement*>(m_mainFrame->FindByName(name));
 }
 
+// A frame holding "Files" keeps the file list and its label (single-file
+// mode); otherwise the main frame holds them.
+void MainWindow::BindFileElements() {
+  SkinContainer* filesFrame = nullptr;
+  for (int i = 0; m_frames && i < m_frames->Count() && !filesFrame; ++i) {
+    SkinContainer* frame = nullptr;
+    if (m_frames->Get(i, &frame) && frame && frame->FindByName("Files"))
+      filesFrame = frame;
+  }
+  m_filesView.SetFilesFrame(filesFrame);
+  SkinContainer* holder = filesFrame ? filesFrame : m_mainFrame;
+  SkinElement* list = holder->FindByName("FileList");
+  SkinElement* label = holder->FindByName("FileDir");
+  m_filesView.Bind(list && list->Kind() == GetFileListElementType() ? static_cast<FileListElement*>(list) : nullptr,
+                   label && label->Kind() == GetFileDirElementType() ? static_cast<FileDirElement*>(label) : nullptr);
+}
+
 void MainWindow::BindElements() {
+  BindFileElements();
   m_recButton = FindButton("Rec");
   m_playButton = FindButton("Play");
   m_stopButton = FindButton("Stop");
@@ -390,9 +416,12 @@ void MainWindow::Rewind(BOOL on) { TheTransportController.Rewind(on); }
 
 void MainWindow::FastForward(BOOL on) { TheTransportController.FastForward(on); }
 
-// Stepping through the files belongs to the file list, which is not part of
-// this window yet.
-void MainWindow::StepFile(int) {}
+void MainWindow::StepFile(int step) {
+  if (step < 0)
+    m_filesView.PlayPrevious();
+  else
+    m_filesView.PlayNext();
+}
 
 DWORD MainWindow::GetVolume() { return TheAudioEngine.GetVolume(); }
 
@@ -540,6 +569,7 @@ void MainWindow::OnRecorderOpened(BOOL ok) {
   }
   m_statusLine->OnRecorderOpened(ok, pending == PendingAction::RecordOpen || pending == PendingAction::None,
                                  CurrentFileName());
+  m_filesView.OnRecorderOpened(ok);
   if (pending == PendingAction::RecordOpen)
     TheTransportController.ClearPendingAction();
   if (!TheTransportController.OnRecorderOpened(ok))
@@ -588,6 +618,7 @@ void MainWindow::OnRecorderClosed(BOOL ok) {
   SetButtonState(m_recButton, 0);
   SetSoftKey(kCmdSoftRecord, TRUE);
   m_statusLine->OnRecorderClosed(ok);
+  m_filesView.OnClosed();
   if (pending == PendingAction::RecordClose) {
     TheTransportController.ClearPendingAction();
     m_positionSlider->SetPosition(0);
@@ -614,6 +645,7 @@ void MainWindow::OnPlayerOpened(BOOL ok) {
     SetButtonState(m_playButton, 0);
   SetupTimesForPlaying();
   m_statusLine->OnPlayerOpened(ok, CurrentFileName());
+  m_filesView.OnPlayerOpened(ok);
   if (pending == PendingAction::PlayOpen)
     TheTransportController.ClearPendingAction();
 }
@@ -660,6 +692,7 @@ void MainWindow::OnPlayerClosed(BOOL ok) {
   StopLevelDisplay();
   SetButtonState(m_playButton, 0);
   m_statusLine->OnPlayerClosed(ok);
+  m_filesView.OnClosed();
   m_positionSlider->ClearMarks();
   TheTransportController.OnPlayerClosed(ok);
   if (!ok)
@@ -786,6 +819,13 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kHwKeyReleased:
       m_transportButtons->Release(static_cast<UINT>(lParam), TRUE);
       return 0;
+    case WM_FILECHANGEINFO: {
+      FILECHANGENOTIFY* notify = reinterpret_cast<FILECHANGENOTIFY*>(lParam);
+      m_filesView.OnShellChange(notify);
+      if (notify)
+        SHChangeNotifyFree(notify);
+      return 0;
+    }
     case WM_ACTIVATE:
       if (lParam == 0)
         OnActivate(LOWORD(wParam) != WA_INACTIVE);
@@ -843,6 +883,7 @@ void MainWindow::OnClose() {
   m_closing.store(true);
   ShowWindow(Handle(), SW_HIDE);
   KillTimer(Handle(), kSleepTimerId);
+  m_filesView.SaveState();
   TheTransportController.StoreVolume();
   PostQuitMessage(0);
 }
@@ -914,6 +955,8 @@ void MainWindow::CheckCpuLoad() {
 
 BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT command = LOWORD(wParam);
+  if (m_filesView.OnCommand(command))
+    return TRUE;
   switch (command) {
     case kCmdSoftStop:
       OnStop();
@@ -1032,9 +1075,15 @@ void MainWindow::SetSleepTimer(UINT minutes) {
     SetTimer(Handle(), kSleepTimerId, minutes * 60000, nullptr);
 }
 
+// The Action menu: the one that holds Exit itself.
 void MainWindow::UpdateMenu(HMENU menu) {
   if (!menu)
     return;
+  BOOL actionMenu = FALSE;
+  for (int i = GetMenuItemCount(menu) - 1; i >= 0 && !actionMenu; --i)
+    actionMenu = GetMenuItemID(menu, i) == kCmdExit;
+  if (actionMenu)
+    m_filesView.UpdateMenu(menu);
   UINT checked = kCmdSleep120;
   if (m_sleepMinutes <= 90 && m_sleepMinutes % 30 == 0)
     checked = kCmdSleepOff + m_sleepMinutes / 30;

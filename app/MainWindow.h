@@ -10,9 +10,11 @@
 #include "app/BookmarkView.h"
 #include "app/CommandLine.h"
 #include "app/CommandTarget.h"
+#include "app/FilesView.h"
 #include "app/LevelFeeder.h"
 #include "app/LevelTimer.h"
 #include "app/PositionSlider.h"
+#include "app/ProgramFilesHost.h"
 #include "app/StatusLine.h"
 #include "app/TimeDisplay.h"
 #include "app/TransportButtons.h"
@@ -113,6 +115,7 @@ class MainWindow : public FrameWindow,
   LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam) override;
 
   SkinContainer* MainFrame() const { return m_mainFrame; }
+  FilesView& Files() { return m_filesView; }
   UINT SoftKeyCommand() const { return m_softKeyCommand; }
   UINT SleepMinutes() const { return m_sleepMinutes; }
 
@@ -121,6 +124,7 @@ class MainWindow : public FrameWindow,
   BOOL LoadSkin();
   void ReloadSkin();
   void BindElements();
+  void BindFileElements();
   void RegisterEngineCallbacks();
   void OnPlayerEvent(int code, BOOL ok, LPARAM argument);
   void OnRecorderEvent(int code, BOOL ok);
@@ -193,6 +197,8 @@ class MainWindow : public FrameWindow,
   PositionSlider* m_positionSlider = nullptr;
   TransportButtons* m_transportButtons = nullptr;
   BookmarkCommands m_bookmarks;
+  ProgramFilesHost m_filesHost{&m_hwnd};
+  FilesView m_filesView{&m_filesHost};
   UINT m_softKeyCommand = kCmdSoftRecord;
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;

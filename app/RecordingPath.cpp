@@ -274,12 +274,11 @@ void RecordingPath::FreeItem(ShellItem*& item) {
   item = nullptr;
 }
 
-// FIXME: asks the main window's file list once it exists; until then there
-// is no list.
 BOOL RecordingPath::SelectNextListedFile(WCHAR* path) {
-  if (path)
-    path[0] = 0;
-  return FALSE;
+  if (!path)
+    return FALSE;
+  path[0] = 0;
+  return m_listedFiles && m_listedFiles->SelectNextFile(path);
 }
 
 BOOL RecordingPath::ExpandNames(WCHAR* namePattern, WCHAR* datePattern, const WCHAR* callerName) {

@@ -18,6 +18,15 @@ struct RecordingPathRequest {
   BYTE deleteExisting;       // with file: an existing file of that path goes first
 };
 
+// The main window's file list as the recording path sees it.
+class ListedFiles {
+ public:
+  virtual ~ListedFiles() = default;
+  // The next listed file after the selection becomes the selection; its
+  // path into path (MAX_PATH). FALSE when the list holds no file.
+  virtual BOOL SelectNextFile(WCHAR* path) = 0;
+};
+
 class RecordingPath {
  public:
   RecordingPath();
@@ -50,6 +59,8 @@ class RecordingPath {
   // The next file of the main window's file list, selected there, into
   // path (MAX_PATH); 0 when the list holds no file or there is no list.
   BOOL SelectNextListedFile(WCHAR* path);
+  // The list SelectNextListedFile asks (not owned); null: none.
+  void SetListedFiles(ListedFiles* files) { m_listedFiles = files; }
 
   // Expands both patterns in place (MAX_PATH buffers) with the local time
   // and the caller's name parts; FALSE, leaving them as they were, when an
@@ -73,6 +84,7 @@ class RecordingPath {
   BOOL PrepareNewName(const RecordingPathRequest& request);
   void RemoveUnusedClaim();
 
+  ListedFiles* m_listedFiles = nullptr;
   WCHAR m_path[MAX_PATH];
   // The folder part of a new recording's path with a NUL in place of the
   // '\' before each folder this object created; all zero when none.

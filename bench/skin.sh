@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" $(pkg-config --cflags libpng) \
-  "$root/bench/SkinBench.cpp" "$root/app/FileElementKinds.cpp" "$build/libvocel_skin.a" "$build/libvocel_foundation.a" \
+  "$root/bench/SkinBench.cpp" "$build/libvocel_skin.a" "$build/libvocel_foundation.a" \
   -L"$build/bin" -lvocelplatform $(pkg-config --libs libpng) \
   -Wl,-rpath,"$build/bin" -o "$work/SkinBench"
 

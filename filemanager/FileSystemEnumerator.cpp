@@ -165,7 +165,9 @@ bool FileSystemEnumerator::Wants(const WIN32_FIND_DATAW& entry, bool* stop) {
       return false;
     if (!(m_flags & kEnumSystem) && HasSystemExtension(entry.cFileName))
       return false;
-    if (m_patterns && !MatchPatternList(m_patterns, entry.cFileName))
+    // Patterns pick files: a folder that is wanted is listed whatever its
+    // name, or no folder could ever be opened under a file pattern.
+    if (m_patterns && !(folder && (m_flags & kEnumFolders)) && !MatchPatternList(m_patterns, entry.cFileName))
       return false;
   } else if (!folder) {
     bool filterHit = m_typeFilter && LookupTypeFilter(ExtensionOf(entry.cFileName), m_typeFilter) != kNoFilterIcon;

@@ -122,6 +122,14 @@ void SkinElement::FireEvent(SkinElement* sender, int code, int value, int extra)
   }
 }
 
+intptr_t SkinElement::FireWideEvent(SkinElement* sender, int code, intptr_t value, intptr_t extra) {
+  for (SkinElement* element = sender; element; element = element->GetParent()) {
+    if (element->m_listener)
+      return element->m_listener->OnElementEventWide(sender, code, value, extra);
+  }
+  return 0;
+}
+
 bool SkinElement::ForwardMouse(SkinElement* from, SkinElement* to, UINT msg, WPARAM wParam, LPARAM lParam,
                                LRESULT* result) {
   POINT point = {SkinPointX(lParam), SkinPointY(lParam)};

@@ -36,6 +36,9 @@ class SkinElement : public SkinListener {
   // Delivers an event to the first listener on the way from sender up
   // through the parents; dropped when there is none.
   void FireEvent(SkinElement* sender, int code, int value, int extra);
+  // The same for an event whose value or extra may be a pointer; the
+  // listener's answer, 0 when there is none.
+  intptr_t FireWideEvent(SkinElement* sender, int code, intptr_t value, intptr_t extra);
 
   // Hands a mouse message of from (in from's coordinates) to the handler
   // of to, with the point in to's coordinates: how a button or a slider

@@ -38,6 +38,7 @@ constexpr int kTitleRows = 26;
 // Where the recordings go: a folder that exists (the program never makes
 // RecDir; without it recordings go to "\My Documents").
 const char kRecDir[] = "\\Recordings";
+constexpr DWORD kProgramIconId = 101;
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -49,7 +50,12 @@ class MainWindowProgram : public testing::Test {
     std::error_code error;
     ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
     key.SetString(u"RecDir", u"\\Recordings");
+    // The file list shows the recordings' folder, and WAV files with an icon
+    // (the program's own), so that screenshots saved elsewhere stay out.
+    key.SetString(u"Last", u"\\Recordings");
     key.Flush();
+    ASSERT_TRUE(testing_support::RegisterComponent(
+        {u"wav", u"\\Program Files\\Vocel\\wavplugin.dll", u"wav", u"wav", 2, kProgramIconId}));
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
   }
@@ -141,6 +147,8 @@ void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.screen; }
 class MainWindowPicture : public MainWindowProgram, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
+  // One recording in the list, with the format's icon.
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Interview.wav"), "RIFF"));
   Start(GetParam().screen);
   ASSERT_NE(WaitForWindow(), nullptr);
   // The window paints after it exists: look again until the picture is the
@@ -157,8 +165,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0xaf04728e7db6552cull},
-                                         ScreenCase{"480x640", 0x13a4f8ba557258d3ull}));
+                         testing::Values(ScreenCase{"240x320", 0xb64e865662e3729bull},
+                                         ScreenCase{"480x640", 0x328e41fce1525a8aull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -336,6 +344,104 @@ TEST_F(MainWindowProgram, MenuDialogsOpenAndClose) {
     WaitUntil([&] { return !IsWindow(dialog); });
     EXPECT_FALSE(IsWindow(dialog)) << "command " << opened.command;
   }
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForExit());
+  m_program.reset();
+}
+
+// Dark pixels of the file list's first row (its name), in a fresh screenshot:
+// a row is listed there when they are many.
+int FirstRowInk() {
+  const std::string device = "\\My Documents\\row.png";
+  if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
+    return -1;
+  const std::u16string path(device.begin(), device.end());
+  HBITMAP picture = SHLoadImageFile(path.c_str());
+  if (!picture)
+    return -1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  int ink = 0;
+  for (int y = 180; y < 196; ++y) {
+    for (int x = 24; x < 200; ++x) {
+      const COLORREF pixel = GetPixel(dc, x, y);
+      if (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 96)
+        ++ink;
+    }
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return ink;
+}
+
+bool WaitForFirstRow(bool listed) {
+  return WaitUntil([&] { return (FirstRowInk() > 40) == listed; });
+}
+
+int RecordingsInFolder() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(testing_support::HostPath(kRecDir), error))
+    count += entry.path().extension() == ".wav" && entry.file_size(error) > 0 ? 1 : 0;
+  return count;
+}
+
+// A recording made with the stylus shows up in the file list; tapped and
+// deleted through the Action menu's Files submenu, it is gone from the list
+// and from its folder.
+TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(false)) << "the list starts empty";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
+  WaitUntil([] { return LargestRecording() >= 44 + 32000; });
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
+  ASSERT_TRUE(WaitForClosedRecording());
+  ASSERT_TRUE(WaitForFirstRow(true)) << "the recording is listed";
+  ASSERT_EQ(RecordingsInFolder(), 1);
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
+  ASSERT_EQ(RunDeviceTool({"key", "soft2"}).exitCode, 0);      // Action
+  for (const char* key : {"down", "down", "down", "right"})    // Files
+    ASSERT_EQ(RunDeviceTool({"key", key}).exitCode, 0);
+  // The question is asked; on the tests' headless screen its default
+  // button (Yes) answers it.
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
+  EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
+  EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+}
+
+// Holding the stylus on a listed recording opens its item menu, whose
+// Rename edits the name in place.
+TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+  ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
+  EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+}
+
+// A skin that keeps the file list in a frame of its own shows it in the
+// files popup, which Browse opens and Close ends.
+TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
+  Start("176x220");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+  HWND popup = nullptr;
+  WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+  ASSERT_NE(popup, nullptr);
+  PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
+  WaitUntil([&] { return !IsWindow(popup); });
+  EXPECT_FALSE(IsWindow(popup));
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();

@@ -257,7 +257,13 @@ TEST(RecordingFreeSpace, ComesFromTheCardOrTheMainStore) {
   BOOL isCard = FALSE;
   EXPECT_EQ(GetFreeSpace(u"\\half\\Rec\\a.mp3", &isCard), 1610612736u);
   EXPECT_TRUE(isCard);
-  EXPECT_EQ(GetFreeSpace(u"\\Big\\a.mp3", nullptr), 0xFFFFFFFFu) << "4 GB or more";
+  // A card lives on the host's disk and never offers more than the disk has left.
+  ULARGE_INTEGER bigFree;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Big", &bigFree, nullptr, nullptr));
+  if (bigFree.QuadPart >= (5ull << 30))
+    EXPECT_EQ(GetFreeSpace(u"\\Big\\a.mp3", nullptr), 0xFFFFFFFFu) << "4 GB or more is clamped";
+  else
+    EXPECT_GT(GetFreeSpace(u"\\Big\\a.mp3", nullptr), 0u) << "the host disk is nearly full";
   STORE_INFORMATION store;
   ASSERT_TRUE(GetStoreInformation(&store));
   EXPECT_EQ(GetFreeSpace(u"\\My Documents\\a.mp3", &isCard) > 0, store.dwFreeSize > 0);

@@ -24,7 +24,7 @@ for folder in "$src"/resources/skins/default*; do
   sed "s#\(file\|alpha\)=\"#\1=\"$name/#g" "$folder/default.ts" > "$work/corpus/$name.ts"
 done
 build_platform_fuzzer "skin" "$work/skin_fuzz" \
-  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp "$src/app/FileElementKinds.cpp"
+  "$src/tests/skin/helpers/fuzz/SkinFuzz.cpp" "$src"/skin/*.cpp "$src"/foundation/*.cpp
 # Every default skin fits; no window on the desktop.
 export VOCEL_SCREEN=800x800 VOCEL_DISPLAY=none
 run_fuzzer "$work/skin_fuzz" "$seconds" "$work/corpus" -max_len=4096 -rss_limit_mb=2048

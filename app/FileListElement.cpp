@@ -1,0 +1,898 @@
+#include "app/FileListElement.h"
+
+#include "app/FileDirElement.h"
+#include "app/FolderChoice.h"
+#include "filemanager/ContextMenu.h"
+#include "filemanager/FileListView.h"
+#include "filemanager/ShellCommands.h"
+#include "filemanager/ShellFolder.h"
+#include "filemanager/ShellItem.h"
+#include "filemanager/ShellLibrary.h"
+#include "foundation/GeneralHelpers.h"
+#include "foundation/LayoutScale.h"
+#include "foundation/ResourceStrings.h"
+#include "foundation/WindowHelpers.h"
+#include "resources/resource.h"
+#include "skin/SkinAttributes.h"
+#include "skin/SkinContainer.h"
+#include "skin/SkinElementType.h"
+#include "skin/SkinWindow.h"
+
+#include <aygshell.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+constexpr DWORD kListStyle = 0x50205209;  // child, visible, scroll bar, report, selection, labels, no header, owner data
+constexpr DWORD kListExStyle = 0x0100002C;
+constexpr DWORD kListExStriped = 0x0300002C;
+constexpr LRESULT kListDlgCode = 4;
+constexpr DWORD kBrowseFiles = 0x2000003A;
+constexpr DWORD kBrowseWithFolders = 0x2010003B;
+constexpr DWORD kNotifyEachFile = 0x8;
+constexpr DWORD kNoNotices = 0x2;
+constexpr UINT kListTapHold = static_cast<UINT>(-191);
+constexpr UINT kSipChanged = 224;  // SPI_SETSIPINFO
+constexpr int kSizeColumnUnits = 50;
+constexpr int kDateTimeColumnUnits = 140;
+constexpr int kDateColumnUnits = 90;
+constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder;
+constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
+constexpr size_t kMaxExtensionChars = 64;
+
+// The file list's own procedure, under the tap-and-hold watch below; the
+// same for every list.
+WNDPROC g_viewProc = nullptr;
+
+// A stylus held down on the list asks its parent for the item menu
+// (GN_CONTEXTMENU), which the frame hands to the element.
+LRESULT CALLBACK WatchTapAndHold(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcW(g_viewProc, list, message, wParam, lParam);
+  if (message == WM_LBUTTONDOWN && IsWindow(list)) {
+    SHRGINFO gesture = {};
+    gesture.cbSize = sizeof gesture;
+    gesture.hwndClient = list;
+    gesture.ptDown = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    gesture.dwFlags = SHRG_RETURNCMD | SHRG_NOTIFYPARENT;
+    if (SHRecognizeGesture(&gesture) == GN_CONTEXTMENU && GetCapture() == list)
+      ReleaseCapture();
+  }
+  return result;
+}
+
+bool CreateFileList(SkinDocument*, SkinNode* node, SkinContext* context, SkinContainer* container,
+                    SkinElement* parent, SkinElement* previous, SkinElement** out) {
+  *out = nullptr;
+  RECT rect;
+  if (!ReadFileElementRect(node, container, &rect))
+    return false;
+  FileListElement* element = NewSkinElement<FileListElement>(GetFileListElementType(), context, container, parent,
+                                                              SkinElementName(node));
+  if (!element)
+    return false;
+  if (!element->MakeList(rect, FindSkinString(node, "style"), previous)) {
+    element->Destroy();
+    return false;
+  }
+  *out = element;
+  return true;
+}
+
+BOOL IsFolderItem(const ShellItem* item) {
+  return (item->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (item->attributes & kItemVirtual) != 0;
+}
+
+// The extensions of one group, one after another.
+template <typename Visit>
+void ForEachExtension(const WCHAR* list, Visit visit) {
+  for (const WCHAR* extension = list; extension && *extension; extension += wcslen(extension) + 1)
+    visit(extension);
+}
+
+UINT DisplayKindOfColumn(UINT menuId) {
+  switch (menuId) {
+    case kCmdColumnDate: return kDisplayDate;
+    case kCmdColumnSize: return kDisplaySize;
+    case kCmdColumnTime: return kDisplayDateTime;
+    default: return 0;
+  }
+}
+
+int NominalColumnUnits(UINT kind) {
+  switch (kind) {
+    case kDisplaySize: return kSizeColumnUnits;
+    case kDisplayDateTime: return kDateTimeColumnUnits;
+    case kDisplayDate: return kDateColumnUnits;
+    default: return 0;
+  }
+}
+
+void AppendString(HMENU menu, UINT flags, UINT_PTR id, UINT stringId) {
+  WCHAR text[64];
+  LoadResString(stringId, text, 64);
+  AppendMenuW(menu, flags, id, text);
+}
+
+}  // namespace
+
+// ---- Icon groups and patterns ----
+
+void FreeIconGroups(IconGroups groups) {
+  if (!groups)
+    return;
+  for (WCHAR** group = groups; *group; ++group)
+    delete[] *group;
+  delete[] groups;
+}
+
+// Sized for what the groups hold: a skin with many formats is not cut off.
+WCHAR* BuildPatternList(const IconGroups groups) {
+  size_t chars = 1;
+  for (WCHAR* const* group = groups; group && *group; ++group)
+    ForEachExtension(*group, [&](const WCHAR* extension) { chars += wcslen(extension) + 3; });
+  if (chars == 1)
+    return nullptr;
+  WCHAR* list = new (std::nothrow) WCHAR[chars];
+  if (!list)
+    return nullptr;
+  WCHAR* next = list;
+  for (WCHAR* const* group = groups; *group; ++group) {
+    ForEachExtension(*group, [&](const WCHAR* extension) {
+      wcscpy(next, u"*.");
+      wcscpy(next + 2, extension);
+      next += wcslen(extension) + 3;
+    });
+  }
+  *next = 0;
+  return list;
+}
+
+int FindIconGroup(const IconGroups groups, const WCHAR* extension) {
+  if (!groups || !extension)
+    return 0;
+  for (int index = 0; groups[index]; ++index) {
+    bool found = false;
+    ForEachExtension(groups[index], [&](const WCHAR* candidate) {
+      if (!found && _wcsicmp(candidate, extension) == 0)
+        found = true;
+    });
+    if (found)
+      return index;
+  }
+  return 0;
+}
+
+// ---- Targets: the given item or the selected rows ----
+
+struct FileListElement::Targets {
+  ShellItem** items = nullptr;
+  UINT count = 0;
+  ~Targets() { delete[] items; }
+};
+
+BOOL FileListElement::CollectTargets(ShellItem* item, Targets* targets) {
+  if (item) {
+    targets->items = new (std::nothrow) ShellItem*[1];
+    if (!targets->items)
+      return FALSE;
+    targets->items[0] = item;
+    targets->count = 1;
+    return TRUE;
+  }
+  if (!m_list)
+    return FALSE;
+  const int selected = static_cast<int>(SendMessageW(m_list, LVM_GETSELECTEDCOUNT, 0, 0));
+  if (selected <= 0)
+    return FALSE;
+  targets->items = new (std::nothrow) ShellItem*[selected];
+  if (!targets->items)
+    return FALSE;
+  int row = -1;
+  while (targets->count < static_cast<UINT>(selected) &&
+         (row = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0) {
+    if (ShellItem* selectedItem = m_view->GetItem(row))
+      targets->items[targets->count++] = selectedItem;
+  }
+  return targets->count > 0;
+}
+
+DWORD FileListElement::CapabilitiesOf(const Targets& targets) {
+  if (!targets.count || !targets.items[0]->folder)
+    return 0;
+  DWORD capabilities = kItemCapabilities;
+  if (targets.items[0]->folder->GetAttributesOf(targets.count, targets.items, &capabilities) < 0)
+    return 0;
+  return capabilities;
+}
+
+// ---- Making and taking over ----
+
+FileListElement::FileListElement(SkinContext* context, SkinContainer* container) : SkinElement(context, container) {}
+
+FileListElement::~FileListElement() {
+  if (m_view)
+    m_view->Destroy();
+  if (m_font)
+    DeleteObject(m_font);
+  if (m_ownImages)
+    ImageList_Destroy(m_ownImages);
+  delete[] m_patterns;
+  FreeIconGroups(m_groups);
+  FreeShellItem(m_folder);
+}
+
+SkinElementType* GetFileListElementType() {
+  static SkinElementType s_type("filelist", &FileListElement::HandleMessage, &CreateFileList);
+  return &s_type;
+}
+
+bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement* previous) {
+  if (CreateFileListView(&m_view) != 0 || !m_view)
+    return false;
+  m_list = m_view->Create(kListStyle, &rect, m_container->window->Handle(), kFileListControlId);
+  if (!m_list)
+    return false;
+  SendMessageW(m_list, kFileListSetDlgCode, kListDlgCode, 0);
+  g_viewProc = reinterpret_cast<WNDPROC>(GetWindowLongW(m_list, GWL_WNDPROC));
+  SetWindowLongW(m_list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchTapAndHold));
+  m_view->InsertColumn(0, kDisplayTitle, u"", LVCFMT_LEFT, 0);
+  if (style && strstr(style, "WS_BORDER"))
+    SetWindowLongW(m_list, GWL_STYLE, GetWindowLongW(m_list, GWL_STYLE) | WS_BORDER);
+  const DWORD extended = style && strstr(style, "LVS_EX_STRIPPEDLIST") ? kListExStriped : kListExStyle;
+  SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, extended);
+  SetWindowPos(m_list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  m_font = CreateSystemFont(FALSE, FileElementFontHeight(), FALSE);
+  SendMessageW(m_list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+  TakeOverCommon(previous);
+  if (!IsSameKind(previous))
+    return true;
+  FileListElement* old = static_cast<FileListElement*>(previous);
+  m_groups = old->m_groups;
+  old->m_groups = nullptr;
+  m_patterns = old->m_patterns;
+  old->m_patterns = nullptr;
+  m_folderImage = old->m_folderImage;
+  m_showFolders = old->m_showFolders;
+  m_sortKind = old->m_sortKind;
+  m_secondColumn = old->m_secondColumn;
+  if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(old->m_list, LVM_GETIMAGELIST, LVSIL_SMALL, 0))) {
+    m_ownImages = ImageList_Duplicate(images);
+    m_view->SetImageLists(m_ownImages, nullptr, FALSE);
+  }
+  if (old->m_folder) {
+    ShellItem* folder = nullptr;
+    if (old->m_folder->folder->MakeAbsoluteItem(old->m_folder, &folder) == 0 && folder) {
+      ShowFolder(folder);
+      FreeShellItem(folder);
+    }
+  }
+  if (old->m_currentFile[0])
+    SetCurrentFile(old->m_currentFile);
+  return true;
+}
+
+// ---- Folders ----
+
+const WCHAR* FileListElement::FolderPath() const { return m_folder ? m_folder->name : u""; }
+
+int FileListElement::ShowFolder(ShellItem* folder) {
+  if (folder) {
+    ShellItem* shown = nullptr;
+    m_leftFolder[0] = 0;
+    if (folder->attributes & kItemVirtual) {  // "..": the parent of the shown folder
+      if (!m_folder)
+        return -1;
+      WCHAR parent[MAX_PATH];
+      wcsncpy(parent, m_folder->name, MAX_PATH - 1);
+      parent[MAX_PATH - 1] = 0;
+      WCHAR* cut = wcsrchr(parent, u'\\');
+      if (cut) {
+        wcscpy(m_leftFolder, cut + 1);
+        cut[cut == parent ? 1 : 0] = 0;
+      }
+      if (ItemFromPath(parent, &shown) != 0)
+        shown = nullptr;
+    } else if (folder->folder->MakeAbsoluteItem(folder, &shown) != 0) {
+      shown = nullptr;
+    }
+    if (!shown)
+      return -1;
+    FreeShellItem(m_folder);
+    m_folder = shown;
+  }
+  if (!m_folder || !m_view)
+    return -1;
+  // Without format icons no pattern matches: only folders are listed.
+  const DWORD flags = m_showFolders ? kBrowseWithFolders : kBrowseFiles;
+  const int count = m_view->Browse(m_folder, flags, m_sortKind, reinterpret_cast<uintptr_t>(m_patterns), 0);
+  RebuildSecondColumn();
+  const int row = m_leftFolder[0] ? FindRowByName(m_leftFolder) : -1;
+  if (count > 0)
+    SelectRow(row >= 0 ? row : 0);
+  return count;
+}
+
+void FileListElement::RebuildSecondColumn() {
+  if (!m_list)
+    return;
+  SendMessageW(m_list, LVM_DELETECOLUMN, 1, 0);
+  const UINT kind = DisplayKindOfColumn(m_secondColumn);
+  const int nominal = kind && m_folder ? LayoutScale::ScaleX(NominalColumnUnits(kind)) : 0;
+  if (nominal)
+    m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, nominal);
+  RECT rect;
+  GetWindowRect(m_list, &rect);
+  const int first = rect.right - rect.left - nominal - 3 * GetSystemMetrics(SM_CXBORDER) -
+                    GetSystemMetrics(SM_CXVSCROLL);
+  SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, first > 0 ? first : 0);
+  InvalidateRect(m_list, nullptr, TRUE);
+}
+
+int FileListElement::FindRowByName(const WCHAR* name) {
+  for (int row = m_view->Count() - 1; row >= 0; --row) {
+    ShellItem* item = m_view->GetItem(row);
+    if (item && _wcsicmp(ItemNamePart(item), name) == 0)
+      return row;
+  }
+  return -1;
+}
+
+void FileListElement::ClearSelection() {
+  ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED);
+}
+
+void FileListElement::SelectRow(int row) {
+  ClearSelection();
+  ListView_SetItemState(m_list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_EnsureVisible(m_list, row, FALSE);
+}
+
+void FileListElement::SetFormatIcons(HIMAGELIST images, IconGroups groups) {
+  SHFILEINFO info = {};
+  if (images && SHGetFileInfo(u"\\Windows", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                              SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) &&
+      info.hIcon) {
+    m_folderImage = ImageList_AddIcon(images, info.hIcon);
+    DestroyIcon(info.hIcon);
+  }
+  if (m_view)
+    m_view->SetImageLists(images, nullptr, FALSE);
+  if (m_ownImages) {
+    ImageList_Destroy(m_ownImages);
+    m_ownImages = nullptr;
+  }
+  FreeIconGroups(m_groups);
+  m_groups = groups;
+  delete[] m_patterns;
+  m_patterns = BuildPatternList(m_groups);
+}
+
+void FileListElement::SetShowFolders(BOOL show) {
+  m_showFolders = show ? TRUE : FALSE;
+  ShowFolder(nullptr);
+}
+
+// Only name, size and date sort the list.
+void FileListElement::SetSortBy(DWORD kind) {
+  m_sortKind = kind == kSortByDate || kind == kSortBySize ? kind : kSortByName;
+  ShowFolder(nullptr);
+}
+
+void FileListElement::SetSecondColumn(UINT menuId) {
+  m_secondColumn = DisplayKindOfColumn(menuId) ? menuId : 0;
+  RebuildSecondColumn();
+}
+
+// ---- The current file ----
+
+BOOL FileListElement::IsCurrentFile(const WCHAR* path) const {
+  return m_currentFile[0] && path && _wcsicmp(m_currentFile, path) == 0;
+}
+
+void FileListElement::SetCurrentFile(const WCHAR* path) {
+  if (path) {
+    wcsncpy(m_currentFile, path, MAX_PATH - 1);
+    m_currentFile[MAX_PATH - 1] = 0;
+  } else {
+    m_currentFile[0] = 0;
+  }
+  if (!m_list || !m_folder || !path)
+    return;
+  const DWORD attributes = GetFileAttributesW(path);
+  const WCHAR* name = wcsrchr(path, u'\\');
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) || !name)
+    return;
+  const size_t folderChars = name == path ? 1 : static_cast<size_t>(name - path);  // "\" for the root
+  const WCHAR* shown = FolderPath();
+  const size_t shownChars = wcslen(shown) - (wcslen(shown) > 1 && shown[wcslen(shown) - 1] == u'\\' ? 1 : 0);
+  if (folderChars != shownChars || _wcsnicmp(path, shown, folderChars) != 0) {
+    ClearSelection();
+    return;
+  }
+  int row = FindRowByName(name + 1);
+  if (row < 0 && ShowFolder(nullptr) > 0)
+    row = FindRowByName(name + 1);
+  if (row >= 0)
+    SelectRow(row);
+  else
+    ClearSelection();
+}
+
+BOOL FileListElement::StepFile(int direction, WCHAR* path) {
+  path[0] = 0;
+  const int count = m_view ? m_view->Count() : 0;
+  if (count <= 0)
+    return FALSE;
+  int start = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (start < 0 || start >= count)
+    start = direction < 0 ? 0 : count - 1;
+  const int step = direction < 0 ? count - 1 : 1;
+  for (int visited = 1; visited <= count; ++visited) {
+    const int row = (start + visited * step) % count;
+    ShellItem* item = m_view->GetItem(row);
+    if (!item || IsFolderItem(item) || !GetItemPath(item, path, MAX_PATH))
+      continue;
+    WCHAR found[MAX_PATH];
+    wcscpy(found, path);
+    SetCurrentFile(found);
+    return TRUE;
+  }
+  path[0] = 0;
+  return FALSE;
+}
+
+BOOL FileListElement::GetSelectedPath(WCHAR* path) {
+  path[0] = 0;
+  if (!m_list)
+    return FALSE;
+  const int row = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  ShellItem* item = row >= 0 ? m_view->GetItem(row) : nullptr;
+  return item && !IsFolderItem(item) && GetItemPath(item, path, MAX_PATH);
+}
+
+// ---- Menus ----
+
+void FileListElement::AppendViewMenu(HMENU menu) {
+  HMENU view = CreatePopupMenu();
+  HMENU column = CreatePopupMenu();
+  HMENU sort = CreatePopupMenu();
+  if (!view || !column || !sort) {
+    DestroyMenu(view);
+    DestroyMenu(column);
+    DestroyMenu(sort);
+    return;
+  }
+  AppendString(view, MF_STRING | (m_showFolders ? MF_CHECKED : 0), kCmdShowFolders, IDS_SHOW_FOLDERS);
+  const UINT columns[] = {kCmdColumnDate, kCmdColumnTime, kCmdColumnSize, kCmdColumnNone};
+  const UINT shown = m_secondColumn ? m_secondColumn : kCmdColumnNone;
+  for (UINT id : columns)
+    AppendString(column, MF_STRING | (id == shown ? MF_CHECKED : 0), id, id);
+  AppendString(view, MF_POPUP, reinterpret_cast<UINT_PTR>(column), IDS_SHOW_COLUMN);
+  const UINT sorts[] = {kCmdSortName, kCmdSortDate, kCmdSortSize};
+  for (UINT id : sorts)
+    AppendString(sort, MF_STRING, id, id);
+  UpdateSortChecks(sort);
+  AppendString(view, MF_POPUP, reinterpret_cast<UINT_PTR>(sort), IDS_SORT_BY);
+  AppendString(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), IDS_VIEW);
+}
+
+void FileListElement::UpdateSortChecks(HMENU menu) {
+  const UINT checked = m_sortKind == kSortByDate ? kCmdSortDate : m_sortKind == kSortBySize ? kCmdSortSize : kCmdSortName;
+  CheckMenuRadioItem(menu, kCmdSortName, kCmdSortSize, checked, MF_BYCOMMAND);
+}
+
+BOOL FileListElement::FillMenu(HMENU menu, ShellItem* item) {
+  if (!menu)
+    return FALSE;
+  Targets targets;
+  CollectTargets(item, &targets);
+  const DWORD capabilities = CapabilitiesOf(targets);
+  const BOOL oneFile = targets.count == 1 && !(capabilities & kIsFolder);
+  const BOOL fileCommands = (capabilities & kFileCommands) != 0;
+  if (fileCommands && oneFile)
+    AppendString(menu, MF_STRING, kCmdFileExport, IDS_CMD_EXPORT);
+  if (capabilities & kCanCopy)
+    AppendString(menu, MF_STRING, kCmdCopyTo, IDS_CMD_COPY_TO);
+  if (capabilities & kCanMove)
+    AppendString(menu, MF_STRING, kCmdMoveTo, IDS_CMD_MOVE_TO);
+  if (capabilities & kCanCopy) {
+    if (HMENU sendTo = CreatePopupMenu()) {
+      AppendString(sendTo, MF_STRING, kCmdSendInfrared, IDS_SHELL_INFRARED);
+      AppendString(sendTo, MF_STRING, kCmdSendBluetooth, IDS_SHELL_BLUETOOTH);
+      AppendString(sendTo, MF_STRING, kCmdMail, IDS_SHELL_EMAIL);
+      AppendString(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sendTo), IDS_CMD_SEND_TO);
+    }
+  }
+  if (m_showFolders && (!fileCommands || (capabilities & (kCanRename | kCanDelete))))
+    AppendString(menu, MF_STRING, kCmdNewFolder, IDS_SHELL_NEW_FOLDER);
+  if (capabilities & kCanRename)
+    AppendString(menu, MF_STRING, kCmdRenameFile, IDS_CMD_RENAME);
+  if (capabilities & kCanDelete)
+    AppendString(menu, MF_STRING, kCmdDelete, IDS_SHELL_DELETE);
+  AppendViewMenu(menu);
+  if (fileCommands && oneFile)
+    AppendString(menu, MF_STRING, kCmdFileProperties, IDS_CMD_PROPERTIES);
+  return TRUE;
+}
+
+void FileListElement::ShowItemMenuAt(POINT screenPoint) {
+  if (m_menuOpen || !m_list)
+    return;
+  POINT client = screenPoint;
+  ScreenToClient(m_list, &client);
+  LVHITTESTINFO hit = {};
+  hit.pt = client;
+  const int row = static_cast<int>(SendMessageW(m_list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  ShellItem* item = row >= 0 ? m_view->GetItem(row) : nullptr;
+  HMENU menu = CreatePopupMenu();
+  if (!menu)
+    return;
+  m_menuOpen = TRUE;
+  FillMenu(menu, item);
+  const UINT command = static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                                          screenPoint.x, screenPoint.y, ::GetParent(m_list), nullptr));
+  DestroyMenu(menu);
+  m_menuOpen = FALSE;
+  if (command)
+    HandleCommand(command, item);
+}
+
+// ---- Commands ----
+
+BOOL FileListElement::HandleCommand(UINT command, ShellItem* item) {
+  m_newPath[0] = 0;
+  Targets targets;
+  if (command >= kCmdOpenItem && command <= kCmdOpenItem + 999) {
+    CollectTargets(item, &targets);  // none for New Folder in an empty list
+    RunLibraryCommand(command, targets, nullptr);
+    return TRUE;
+  }
+  switch (command) {
+    case kCmdFileExport:
+      FireWideEvent(this, kExportAsked, 0, 0);
+      return TRUE;
+    case kCmdFileProperties:
+      FireWideEvent(this, kPropertiesAsked, 0, 0);
+      return TRUE;
+    case kCmdCopyTo:
+    case kCmdMoveTo:
+      if (CollectTargets(item, &targets))
+        CopyOrMoveTo(command == kCmdMoveTo, targets);
+      return TRUE;
+    case kCmdRenameFile:
+      if (CollectTargets(item, &targets))
+        StartRename(targets);
+      return TRUE;
+    case kCmdSortName:
+      SetSortBy(kSortByName);
+      return TRUE;
+    case kCmdSortDate:
+      SetSortBy(kSortByDate);
+      return TRUE;
+    case kCmdSortSize:
+      SetSortBy(kSortBySize);
+      return TRUE;
+    case kCmdColumnNone:
+    case kCmdColumnDate:
+    case kCmdColumnSize:
+    case kCmdColumnTime:
+      SetSecondColumn(command);
+      return TRUE;
+    case kCmdShowFolders:
+      SetShowFolders(!m_showFolders);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+ContextMenu* FileListElement::CommandObject(ShellFolder* handler, const Targets& targets, DWORD flags) {
+  void* object = nullptr;
+  if (!handler || handler->GetUiObjectOf(::GetParent(m_list), targets.count, targets.items,
+                                         MakeUiObjectId(kUiContextMenu), &flags, &object) < 0)
+    return nullptr;
+  return static_cast<ContextMenu*>(object);
+}
+
+void FileListElement::OpenItem(ShellItem* item) {
+  DWORD capabilities = kIsFolder;
+  item->folder->GetAttributesOf(1, &item, &capabilities);
+  WCHAR path[MAX_PATH];
+  if (!(capabilities & kIsFolder)) {
+    if ((item->flags & kItemKindFileSystem) && GetItemPath(item, path, MAX_PATH))
+      FireWideEvent(this, kFileActivated, reinterpret_cast<intptr_t>(path), 0);
+    return;
+  }
+  // A recycled folder holds no recording to play and is not browsed here.
+  if (item->attributes & kItemRecycled)
+    return;
+  if (ShowFolder(item) >= 0)
+    FireWideEvent(this, kFolderEntered, reinterpret_cast<intptr_t>(m_folder), 0);
+}
+
+void FileListElement::RunLibraryCommand(UINT command, const Targets& targets, ShellItem* argument) {
+  if (command == kCmdOpenItem) {
+    if (targets.count)
+      OpenItem(targets.items[0]);
+    return;
+  }
+  // The shown folder's handler; a current recording outside any shown
+  // folder is served by its own.
+  ShellFolder* handler = m_folder ? m_folder->folder : targets.count ? targets.items[0]->folder : nullptr;
+  ContextMenu* menu = CommandObject(handler, targets, kNotifyEachFile);
+  if (!menu)
+    return;
+  const uintptr_t target = reinterpret_cast<uintptr_t>(argument ? argument : m_folder);
+  const BOOL hiddenFirst = targets.count && (targets.items[0]->attributes & FILE_ATTRIBUTE_HIDDEN);
+  if (menu->QueryCommandState(command, target, 0) == 0) {
+    m_deleteAnswer = 0;
+    m_reload = FALSE;
+    menu->InvokeCommand(command, target, 0);
+  }
+  menu->Release();
+  if (command == kCmdProperties && hiddenFirst)
+    m_reload = TRUE;
+  ReportNewPath();
+  if (m_reload) {
+    m_reload = FALSE;
+    ShowFolder(nullptr);
+  }
+}
+
+// Each question gets a buffer of its own: the chosen folder must not come
+// back as the folder offered first, nor carry what another call left.
+void FileListElement::CopyOrMoveTo(BOOL move, const Targets& targets) {
+  WCHAR destination[MAX_PATH] = {};
+  const WCHAR initialFolder[MAX_PATH] = {};
+  if (!ChooseFolder(::GetParent(m_list), move ? IDS_CMD_MOVE_TO : IDS_CMD_COPY_TO, destination, initialFolder))
+    return;
+  ShellItem* folder = nullptr;
+  if (ItemFromPath(destination, &folder) != 0 || !folder)
+    return;
+  for (UINT i = 0; move && i < targets.count; ++i) {
+    WCHAR path[MAX_PATH];
+    WCHAR moved[MAX_PATH];
+    if (GetItemPath(targets.items[i], path, MAX_PATH) && IsCurrentFile(path) &&
+        JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i]))) {
+      FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(path), 0);
+      NoteNewPath(moved);
+    }
+  }
+  RunLibraryCommand(move ? kCmdMove : kCmdCopy, targets, folder);
+  FreeShellItem(folder);
+}
+
+void FileListElement::NoteNewPath(const WCHAR* path) {
+  wcsncpy(m_newPath, path, MAX_PATH - 1);
+  m_newPath[MAX_PATH - 1] = 0;
+}
+
+void FileListElement::ReportNewPath() {
+  if (!m_newPath[0])
+    return;
+  WCHAR path[MAX_PATH];
+  wcscpy(path, m_newPath);
+  m_newPath[0] = 0;
+  FireWideEvent(this, kCurrentMoved, reinterpret_cast<intptr_t>(path), 0);
+}
+
+void FileListElement::StartRename(const Targets& targets) {
+  const int focused = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (targets.count != 1 || focused < 0 || !(CapabilitiesOf(targets) & kCanRename))
+    return;
+  ShellItem* item = targets.items[0];
+  WCHAR path[MAX_PATH];
+  if (!GetItemPath(item, path, MAX_PATH))
+    return;
+  WCHAR asked[MAX_PATH];
+  wcscpy(asked, path);
+  BOOL handled = FALSE;
+  FireWideEvent(this, kLabelEditStarts, 0, 0);
+  FireWideEvent(this, kRenameAsked, reinterpret_cast<intptr_t>(asked), reinterpret_cast<intptr_t>(&handled));
+  if (!handled) {
+    EditLabelOf(focused);
+    return;
+  }
+  const WCHAR* newName = wcsrchr(asked, u'\\');
+  if (wcscmp(asked, path) != 0 && newName && newName[1] && RenameItem(item, newName + 1)) {
+    ShowFolder(nullptr);
+    const int row = FindRowByName(newName + 1);
+    if (row >= 0)
+      SelectRow(row);
+  }
+  // The keys come back also when the dialog changed nothing.
+  FireWideEvent(this, kLabelEditEnds, 0, 0);
+}
+
+void FileListElement::EditLabelOf(int row) {
+  SetFocus(m_list);
+  PumpMessages();
+  SendMessageW(m_list, LVM_EDITLABELW, row, 0);
+}
+
+BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
+  WCHAR oldPath[MAX_PATH];
+  WCHAR newPath[MAX_PATH];
+  WCHAR folder[MAX_PATH];
+  if (!GetItemPath(item, oldPath, MAX_PATH))
+    return FALSE;
+  wcscpy(folder, oldPath);
+  if (WCHAR* cut = wcsrchr(folder, u'\\'))
+    cut[cut == folder ? 1 : 0] = 0;
+  if (!JoinPathIfFits(newPath, folder, newName))
+    return FALSE;
+  if (IsCurrentFile(oldPath)) {
+    FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);
+    NoteNewPath(newPath);
+  }
+  Targets targets;
+  CollectTargets(item, &targets);
+  BOOL renamed = FALSE;
+  if (ContextMenu* menu = CommandObject(item->folder, targets, kNoNotices)) {
+    renamed = menu->InvokeCommand(kCmdRename, reinterpret_cast<uintptr_t>(newName), 0) == 0;
+    menu->Release();
+  }
+  if (renamed)
+    FireWideEvent(this, kFileRenamed, reinterpret_cast<intptr_t>(newPath), reinterpret_cast<intptr_t>(oldPath));
+  else if (IsCurrentFile(oldPath))
+    NoteNewPath(oldPath);  // the closed file opens again where it stayed
+  ReportNewPath();
+  return renamed;
+}
+
+// ---- Messages ----
+
+void FileListElement::FillDisplayInfo(NMLVDISPINFOW* info) {
+  LRESULT ignored = 0;
+  m_view->HandleNotify(kFileListControlId, &info->hdr, &ignored);
+  if (!(info->item.mask & LVIF_IMAGE))
+    return;
+  ShellItem* item = m_view->GetItem(info->item.iItem);
+  if (!item)
+    return;
+  info->item.iImage = IsFolderItem(item) ? m_folderImage : FindIconGroup(m_groups, ItemExtension(item));
+}
+
+LRESULT FileListElement::OnNotify(NMHDR* header, BOOL* handled) {
+  *handled = TRUE;
+  LRESULT result = 0;
+  switch (header->code) {
+    case LVN_GETDISPINFOW:
+      FillDisplayInfo(reinterpret_cast<NMLVDISPINFOW*>(header));
+      return 0;
+    case LVN_ODCACHEHINT:
+      return 0;  // types are not resolved ahead
+    case kFileListRename: {
+      NMLVDISPINFOW* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+      ShellItem* item = reinterpret_cast<ShellItem*>(info->item.lParam);
+      return item && info->item.pszText && RenameItem(item, info->item.pszText) ? TRUE : FALSE;
+    }
+    case kFileListActivate: {
+      ShellItem* item = reinterpret_cast<ShellItem*>(reinterpret_cast<NMLISTVIEW*>(header)->lParam);
+      HandleCommand(kCmdOpenItem, item);
+      return 0;
+    }
+    case kListTapHold:
+      ShowItemMenuAt(reinterpret_cast<NMLISTVIEW*>(header)->ptAction);
+      return 0;
+    case GN_CONTEXTMENU:
+      ShowItemMenuAt(reinterpret_cast<NMRGINFO*>(header)->ptAction);
+      return 0;
+    case LVN_ENDLABELEDITW:
+      PostMessageW(::GetParent(m_list), WM_SETTINGCHANGE, kSipChanged, 0);
+      FireWideEvent(this, kLabelEditEnds, 0, 0);
+      m_view->HandleNotify(kFileListControlId, header, &result);
+      return result;
+    case LVN_ITEMACTIVATE:
+      if (SendMessageW(m_list, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
+        const int row = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
+        if (ShellItem* item = m_view->GetItem(row))
+          HandleCommand(kCmdOpenItem, item);
+      }
+      return 0;
+    default:
+      *handled = m_view->HandleNotify(kFileListControlId, header, &result);
+      return result;
+  }
+}
+
+// The delete question is asked once per command; the answer holds for
+// every further file of it.
+LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
+  HWND owner = ::GetParent(m_list);
+  WCHAR caption[64];
+  LoadResString(IDS_PROGRAM_CAPTION, caption, 64);
+  if (request->what & kAskDelete) {
+    WCHAR question[2 * MAX_PATH] = {};
+    FireWideEvent(this, kDeleteQuestion, reinterpret_cast<intptr_t>(question), 0);
+    if (!question[0])
+      return 0;
+    if (m_deleteAnswer == 0) {
+      const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONEXCLAMATION);
+      m_deleteAnswer = answer == IDYES ? 1 : -1;
+      if (m_deleteAnswer < 0)
+        request->answer = kAnswerCancel;
+    }
+    if (m_deleteAnswer < 0)
+      return 0;
+    FireWideEvent(this, kFileDeleting, reinterpret_cast<intptr_t>(request->path1), 0);
+    return 1;
+  }
+  if (request->what & kAskReplace) {
+    WCHAR format[MAX_PATH];
+    WCHAR question[2 * MAX_PATH];
+    LoadResString(IDS_ASK_REPLACE_FILE, format, MAX_PATH);
+    const WCHAR* name = request->path1 ? wcsrchr(request->path1, u'\\') : nullptr;
+    swprintf(question, 2 * MAX_PATH, format, name ? name + 1 : (request->path1 ? request->path1 : u""));
+    const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES)
+      return 1;
+    if (answer != IDNO)
+      request->answer = kAnswerCancel;
+    return 0;
+  }
+  return 0;
+}
+
+void FileListElement::OnChangeNotice(const ShellChangeNotify* notice) {
+  const WCHAR* path = notice->item1;
+  switch (notice->event) {
+    case kEventFolderMade: {
+      ShowFolder(nullptr);
+      const WCHAR* name = path ? wcsrchr(path, u'\\') : nullptr;
+      const int row = name ? FindRowByName(name + 1) : -1;
+      if (row < 0)
+        return;
+      SelectRow(row);
+      FireWideEvent(this, kLabelEditStarts, 0, 0);
+      EditLabelOf(row);
+      return;
+    }
+    case kEventFileGone:
+    case kEventFolderGone:
+    case kEventFolderChanged:
+    case kEventFileRenamed: {
+      const WCHAR* shown = FolderPath();
+      if (path && m_folder && _wcsnicmp(path, shown, wcslen(shown)) == 0)
+        m_reload = TRUE;
+      return;
+    }
+    case kEventFileCopied:
+      FireWideEvent(this, kFileCopied, reinterpret_cast<intptr_t>(notice->item2), reinterpret_cast<intptr_t>(path));
+      return;
+    case kEventFileMoved:
+      FireWideEvent(this, kFileRenamed, reinterpret_cast<intptr_t>(notice->item2), reinterpret_cast<intptr_t>(path));
+      return;
+    default:
+      return;
+  }
+}
+
+bool FileListElement::HandleMessage(SkinElement* element, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+  FileListElement* self = static_cast<FileListElement*>(element);
+  if (!self->m_list)
+    return false;
+  switch (msg) {
+    case WM_NOTIFY: {
+      NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+      if (!header || header->hwndFrom != self->m_list)
+        return false;
+      BOOL handled = FALSE;
+      *result = self->OnNotify(header, &handled);
+      return handled != 0;
+    }
+    case kMsgConfirm:
+      *result = lParam ? self->OnConfirm(reinterpret_cast<ConfirmRequest*>(lParam)) : 0;
+      return true;
+    case kMsgChangeNotify:
+      if (lParam)
+        self->OnChangeNotice(reinterpret_cast<const ShellChangeNotify*>(lParam));
+      return true;
+    default:
+      return false;
+  }
+}
