@@ -10,6 +10,8 @@
 #include "app/FileListElement.h"
 #include "app/FiltersDialog.h"
 #include "app/RecordingPath.h"
+#include "app/ServiceInstaller.h"
+#include "app/SettingsDialog.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/TransportController.h"
@@ -968,6 +970,9 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdExit:
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
       return TRUE;
+    case kCmdSettings:
+      OpenSettings();
+      return TRUE;
     case kCmdAbout: {
       AboutDialog about(Handle());
       about.DoModal();
@@ -1011,6 +1016,35 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return FrameWindow::OnCommand(wParam, lParam);
+}
+
+void MainWindow::OpenSettings() {
+  HwKeyManagerBase* buttons = TheApplication.GetButtonManager();
+  SettingsDialog settings(Handle(), &TheSettings, buttons);
+  if (settings.Run() != IDOK)
+    return;
+  TheSettings.Save(TheApplication.GetRegistryKeyPath());
+  // An open recorder that has not started yet is prepared again with the
+  // new folder, name and format.
+  if (Recorder* recorder = TheAudioEngine.GetRecorder()) {
+    const DWORD state = recorder->GetState(FALSE);
+    recorder->Release();
+    if (state != kRecorderStateRecording && state != kRecorderStatePaused) {
+      const RecordRequest request = {};
+      Record(request);
+    }
+  }
+  ServiceInstaller installer;
+  if (TheSettings.GetDword(kSettingPhoneAutoRec)) {
+    if (!installer.Install())
+      ShowError();
+  } else {
+    installer.Remove();
+  }
+  if (buttons) {
+    buttons->ReleaseUnassigned();
+    buttons->GrabAssigned();
+  }
 }
 
 void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {

@@ -43,6 +43,7 @@ constexpr WPARAM kScreenTurned = 0x3002;
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
 constexpr UINT kCmdSoftRecord = 13015;
+constexpr UINT kCmdSettings = 13019;
 constexpr UINT kCmdAssociations = 13021;
 constexpr UINT kCmdAbout = 13023;
 constexpr UINT kCmdFilters = 13024;
@@ -148,6 +149,9 @@ class MainWindow : public FrameWindow,
   void StartLevelDisplay();
   void StopLevelDisplay();
   void ToggleSetting(const WCHAR* name, UINT labelId);
+  // Runs the settings dialog; after its Done saves the settings and makes
+  // the recorder, the call service and the hardware keys follow them.
+  void OpenSettings();
   // Shows "<label>: On/Off" on the status line.
   void ShowSwitchMessage(UINT labelId, BOOL on);
   void SetSleepTimer(UINT minutes);

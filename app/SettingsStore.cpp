@@ -146,6 +146,38 @@ void SettingsStore::Clear(int row) {
   m_values[row] = Value{};
 }
 
+BOOL SettingsStore::CopyFrom(const SettingsStore& other) {
+  if (&other == this)
+    return TRUE;
+  Value copies[kSettingCount] = {};
+  bool complete = true;
+  for (int row = 0; row < kSettingCount && complete; ++row) {
+    const Value& from = other.m_values[row];
+    copies[row].number = from.number;
+    copies[row].text = CopyText(from.text);
+    if (from.bytes) {
+      copies[row].bytes = static_cast<BYTE*>(malloc(from.size));
+      if (copies[row].bytes) {
+        memcpy(copies[row].bytes, from.bytes, from.size);
+        copies[row].size = from.size;
+      }
+    }
+    complete = (!from.text || copies[row].text) && (!from.bytes || copies[row].bytes);
+  }
+  if (!complete) {
+    for (Value& copy : copies) {
+      free(copy.text);
+      free(copy.bytes);
+    }
+    return FALSE;
+  }
+  for (int row = 0; row < kSettingCount; ++row) {
+    Clear(row);
+    m_values[row] = copies[row];
+  }
+  return TRUE;
+}
+
 int SettingsStore::FindEntry(const WCHAR* name) const {
   for (int row = 0; row < kSettingCount; ++row) {
     if (kTable[row].name == name)

@@ -75,6 +75,9 @@ class SettingsStore {
   // not reported. 0 only for a null path.
   BOOL Save(const WCHAR* keyPath);
   BOOL ResetToDefault(const WCHAR* name);
+  // Makes every value a copy of other's; all or nothing: FALSE (and this
+  // store unchanged) when memory runs out.
+  [[nodiscard]] BOOL CopyFrom(const SettingsStore& other);
 
   // The value, else the default, else "" into buffer (kSettingTextChars).
   BOOL GetString(const WCHAR* name, WCHAR* buffer) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/ButtonsDialog.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -123,16 +124,15 @@ BOOL HwKeyManager::Save() {
     return FALSE;
   if (m_table.count == 0)
     return TRUE;
-  HwKeyRecord* records = new (std::nothrow) HwKeyRecord[m_table.count];
+  int count = 0;
+  HwKeyRecord* records = CopyAssignments(&count);
   if (!records)
     return FALSE;
-  for (int i = 0; i < m_table.count; ++i)
-    records[i] = HwKeyRecord{m_table.items[i].vk, m_table.items[i].command};
   HKEY key;
   LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_appKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
   if (result == ERROR_SUCCESS) {
     result = RegSetValueExW(key, kHwKeysValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(records),
-                            static_cast<DWORD>(m_table.count * sizeof(HwKeyRecord)));
+                            static_cast<DWORD>(count * sizeof(HwKeyRecord)));
     RegCloseKey(key);
   }
   delete[] records;
@@ -287,11 +287,52 @@ void HwKeyManager::ReleaseUnassigned() {
   }
 }
 
-// FIXME: the buttons dialog comes with the assignment dialogs.
-BOOL HwKeyManager::CreateAssignDialog(void** dialog, HWND, const ButtonCommand*, int, int, DWORD, HIMAGELIST) {
-  if (dialog)
-    *dialog = nullptr;
-  return FALSE;
+// *dialog is the ButtonsDialog as a Dialog*, so that callers that know only
+// the framework's dialogs can run and delete it.
+BOOL HwKeyManager::CreateAssignDialog(void** dialog, HWND parent, const ButtonCommand* commands, int count,
+                                      int pageMode, DWORD reserved, HIMAGELIST imageList) {
+  if (!dialog)
+    return FALSE;
+  Dialog* made = new (std::nothrow) ButtonsDialog(parent, commands, count, this, pageMode, reserved, imageList);
+  *dialog = made;
+  return made != nullptr;
+}
+
+HwKeyRecord* HwKeyManager::CopyAssignments(int* count) const {
+  *count = 0;
+  if (m_table.count == 0)
+    return nullptr;
+  HwKeyRecord* records = new (std::nothrow) HwKeyRecord[m_table.count];
+  if (!records)
+    return nullptr;
+  for (int i = 0; i < m_table.count; ++i)
+    records[i] = HwKeyRecord{m_table.items[i].vk, m_table.items[i].command};
+  *count = m_table.count;
+  return records;
+}
+
+BOOL HwKeyManager::RestoreAssignments(const HwKeyRecord* records, int count) {
+  if (!records || count < 0 || !HasAppButtonRows(records, static_cast<DWORD>(count)) ||
+      m_table.count < static_cast<int>(kAppButtonCount))
+    return FALSE;
+  BYTE grabbed[kAppButtonCount];
+  for (UINT i = 0; i < kAppButtonCount; ++i)
+    grabbed[i] = m_table.items[i].grabbed;
+  // The storage is kept: the copy came from this table, which never shrinks
+  // its storage, so Add does not have to grow it.
+  m_table.count = 0;
+  HwKeyEntry* rows = m_table.Add(count);
+  if (!rows) {
+    ResetToAppButtons();
+    return FALSE;
+  }
+  for (int i = 0; i < count; ++i) {
+    const BYTE wasGrabbed = i < static_cast<int>(kAppButtonCount) ? grabbed[i] : 0;
+    rows[i] = HwKeyEntry{records[i].vk, records[i].command, wasGrabbed, 0};
+  }
+  ReleaseUnassigned();
+  GrabAssigned();
+  return TRUE;
 }
 
 void HwKeyManager::Enable(BOOL on) {

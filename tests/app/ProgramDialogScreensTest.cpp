@@ -197,35 +197,15 @@ TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
   if (!testing_support::RunsOnScreen(c.width, c.height))
     return;
   c.dialog->run([&c](HWND window) {
-    RECT bounds;
-    GetWindowRect(window, &bounds);
-    EXPECT_EQ(bounds.left, 0);
-    EXPECT_EQ(bounds.top, 0);
-    EXPECT_EQ(bounds.right, c.width);
-    EXPECT_EQ(bounds.bottom, c.height - GetSystemMetrics(SM_CYMENU));
-    RECT client;
-    GetClientRect(window, &client);
-    RECT control;
-    HWND main = GetDlgItem(window, c.dialog->mainControl);
-    ASSERT_NE(main, nullptr);
-    GetWindowRect(main, &control);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
-    EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
-    EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
-    if (c.dialog->fillsHeight) {
-      EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
-    }
-    if (c.width == 240 && c.height == 320) {
-      testing_support::PumpUntilIdle();
-      testing_support::ExpectScreen(c.dialog->name, c.dialog->golden);
-    }
+    testing_support::ExpectFullScreenDialog(window, c.width, c.height, GetDlgItem(window, c.dialog->mainControl),
+                                            c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
   });
 }
 
 std::vector<ScreenCase> AllScreens() {
   std::vector<ScreenCase> cases;
   for (const DialogKind& dialog : kDialogs) {
-    for (const auto& size : {std::pair<int, int>{240, 320}, {480, 640}, {176, 220}, {320, 240}})
+    for (const auto& size : testing_support::DialogScreenSizes())
       cases.push_back({&dialog, size.first, size.second});
   }
   return cases;

@@ -111,4 +111,34 @@ void ExpectScreen(const std::string& name, uint64_t expected) {
   ADD_FAILURE() << "screen " << name << " differs: hash " << line << ", picture in " << path;
 }
 
+const std::vector<std::pair<int, int>>& DialogScreenSizes() {
+  static const std::vector<std::pair<int, int>> sizes = {{240, 320}, {480, 640}, {176, 220}, {320, 240}};
+  return sizes;
+}
+
+void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,
+                            uint64_t golden) {
+  RECT bounds;
+  GetWindowRect(dialog, &bounds);
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.top, 0);
+  EXPECT_EQ(bounds.right, width);
+  EXPECT_EQ(bounds.bottom, height - GetSystemMetrics(SM_CYMENU));
+  RECT client;
+  GetClientRect(dialog, &client);
+  ASSERT_NE(main, nullptr);
+  RECT control;
+  GetWindowRect(main, &control);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control), 2);
+  EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
+  EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
+  if (fillsHeight) {
+    EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+  }
+  if (width == 240 && height == 320) {
+    PumpUntilIdle();
+    ExpectScreen(name, golden);
+  }
+}
+
 }  // namespace testing_support

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -32,5 +34,15 @@ uint64_t ScreenHash();
 // as <build>/tests/screenshots/<name>.png and the hash printed ready to
 // paste.
 void ExpectScreen(const std::string& name, uint64_t expected);
+
+// The default screen sizes (width, height) dialogs are checked at, 240x320
+// first.
+const std::vector<std::pair<int, int>>& DialogScreenSizes();
+// A dialog up on a width x height screen: full screen above the soft keys,
+// main (its widest control) inside the 7-unit margins and, with fillsHeight,
+// more than half as high as the client; at 240x320 the screen must look as
+// golden.
+void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,
+                            uint64_t golden);
 
 }  // namespace testing_support
