@@ -6,6 +6,7 @@
 #include "foundation/RegKey.h"
 #include "support/ChildProgram.h"
 #include "support/DeviceTool.h"
+#include "support/OggCheck.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -410,6 +412,84 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+}
+
+// The recording in RecDir; empty when there is not exactly one.
+fs::path TheRecording() {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(testing_support::HostPath(kRecDir), error)) {
+    if (entry.path().extension() == ".wav")
+      found.push_back(entry.path());
+  }
+  return found.size() == 1 ? found[0] : fs::path();
+}
+
+bool PressKeys(std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (RunDeviceTool({"key", key}).exitCode != 0)
+      return false;
+  }
+  return true;
+}
+
+HWND WaitForDialog(const char16_t* title) {
+  HWND dialog = nullptr;
+  WaitUntil([&] { return (dialog = FindWindowW(nullptr, title)) != nullptr; });
+  return dialog;
+}
+
+// A recording tapped in the list and exported through the Files submenu as
+// Ogg at 22050 Hz, chosen in the change-format dialog: the target decodes at
+// that rate over the recording's length, and the source is untouched.
+TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
+  ASSERT_FALSE(testing_support::InstallOggPlugin().empty());
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 4);  // WAV, 44100 Hz, 16 bits, mono: the export resamples
+  key.Flush();
+  constexpr uintmax_t kBytesPerSecond = 44100 * 2;
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
+  ASSERT_TRUE(WaitUntil([] { return LargestRecording() >= 44 + 2 * kBytesPerSecond; })) << "two seconds recorded";
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
+  ASSERT_TRUE(WaitForClosedRecording());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  const fs::path source = TheRecording();
+  ASSERT_FALSE(source.empty());
+  const std::string sourceBytes = testing_support::ReadHostFile(source.string());
+  uint32_t byteRate = 0;
+  std::memcpy(&byteRate, sourceBytes.data() + 28, sizeof byteRate);
+  ASSERT_EQ(byteRate, kBytesPerSecond);
+
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));  // Action > Files > Export
+  HWND exportDialog = WaitForDialog(u"Export");
+  ASSERT_NE(exportDialog, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
+  HWND formatDialog = WaitForDialog(u"Change format");
+  ASSERT_NE(formatDialog, nullptr);
+  // The first encoder (OGG) is chosen; its properties start at 8000 Hz and
+  // step on through 11025, 12000 and 16000 to 22050 Hz (mono, 16 bits).
+  for (int step = 0; step < 4; ++step)
+    ASSERT_EQ(RunDeviceTool({"tap", "225", "183"}).exitCode, 0);  // the properties' spinner, forward
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Done
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(formatDialog); }));
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Save
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(exportDialog); })) << "the export ended";
+
+  const fs::path target = source.parent_path() / (source.stem().string() + "Exp.ogg");
+  std::string log;
+  EXPECT_TRUE(testing_support::OggInfoClean(target.string(), &log)) << log;
+  const testing_support::Decoded decoded = testing_support::DecodeOgg(target.string());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_EQ(22050, decoded.rate);
+  const double seconds = double(sourceBytes.size() - 44) / kBytesPerSecond;
+  EXPECT_NEAR(seconds * 22050, decoded.frames, 22050 / 20);
+  EXPECT_NEAR(440.0, decoded.hz, 10.0);
+  EXPECT_EQ(sourceBytes, testing_support::ReadHostFile(source.string()));
 }
 
 // Holding the stylus on a listed recording opens its item menu, whose

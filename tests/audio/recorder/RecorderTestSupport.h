@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "audio/filters/AudioFilter.h"
+#include "support/OggCheck.h"
 
 namespace recordertest {
 
@@ -71,15 +72,9 @@ bool WriteTonePauseTone(const std::string& hostPath, DWORD rate, DWORD toneMs, D
 int ThreadCount();
 bool ThreadsSettleTo(int expected);
 
-struct Decoded {
-  bool ok = false;
-  std::string log;
-  long frames = 0;
-  long rate = 0;
-  double hz = 0;  // from the zero crossings of the first channel
-};
-// ogginfo's verdict (exit code 0 and no warning) and oggdec's PCM.
-bool OggInfoClean(const std::string& hostPath, std::string* log);
-Decoded DecodeOgg(const std::string& hostPath);
+// The Ogg checkers, shared with the program's tests.
+using testing_support::Decoded;
+using testing_support::DecodeOgg;
+using testing_support::OggInfoClean;
 
 }  // namespace recordertest
