@@ -659,24 +659,30 @@ void FileListElement::CopyOrMoveTo(BOOL move, const Targets& targets) {
     if (GetItemPath(targets.items[i], path, MAX_PATH) && IsCurrentFile(path) &&
         JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i]))) {
       FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(path), 0);
-      NoteNewPath(moved);
+      NoteNewPath(moved, path);
     }
   }
   RunLibraryCommand(move ? kCmdMove : kCmdCopy, targets, folder);
   FreeShellItem(folder);
 }
 
-void FileListElement::NoteNewPath(const WCHAR* path) {
+void FileListElement::NoteNewPath(const WCHAR* path, const WCHAR* oldPath) {
   wcsncpy(m_newPath, path, MAX_PATH - 1);
   m_newPath[MAX_PATH - 1] = 0;
+  wcsncpy(m_oldPath, oldPath ? oldPath : u"", MAX_PATH - 1);
+  m_oldPath[MAX_PATH - 1] = 0;
 }
 
+// A move that was refused or failed left the file where it was: that is
+// where it opens again.
 void FileListElement::ReportNewPath() {
   if (!m_newPath[0])
     return;
   WCHAR path[MAX_PATH];
-  wcscpy(path, m_newPath);
+  const BOOL stayed = m_oldPath[0] && GetFileAttributesW(m_oldPath) != INVALID_FILE_ATTRIBUTES;
+  wcscpy(path, stayed ? m_oldPath : m_newPath);
   m_newPath[0] = 0;
+  m_oldPath[0] = 0;
   FireWideEvent(this, kCurrentMoved, reinterpret_cast<intptr_t>(path), 0);
 }
 
