@@ -269,6 +269,7 @@ TEST_F(FileListElementTest, AnEmptyDeleteQuestionDeletesNothingWithoutAsking) {
   Show(u"\\Rec");
   Select({Row(u"b.wav")});
   m_listener.question.clear();
+  dialog_test::AnswerBoxes({});  // forget the boxes an earlier test asked
   EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
   EXPECT_TRUE(dialog_test::AskedBoxes().empty());
   EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
