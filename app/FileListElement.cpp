@@ -723,13 +723,7 @@ void FileListElement::EditLabelOf(int row) {
 BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   WCHAR oldPath[MAX_PATH];
   WCHAR newPath[MAX_PATH];
-  WCHAR folder[MAX_PATH];
-  if (!GetItemPath(item, oldPath, MAX_PATH))
-    return FALSE;
-  wcscpy(folder, oldPath);
-  if (WCHAR* cut = wcsrchr(folder, u'\\'))
-    cut[cut == folder ? 1 : 0] = 0;
-  if (!JoinPathIfFits(newPath, folder, newName))
+  if (!GetItemPath(item, oldPath, MAX_PATH) || !ReplaceFileName(newPath, oldPath, newName))
     return FALSE;
   if (IsCurrentFile(oldPath)) {
     FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);
