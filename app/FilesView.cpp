@@ -188,8 +188,9 @@ void FilesView::OnShellChange(const _FILECHANGENOTIFY* notify) {
   ShellItem* folder = nullptr;
   if (label)
     SendMessageW(label, kLabelGetFolder, 0, reinterpret_cast<LPARAM>(&folder));
-  if (folder)
-    ShowFolder(folder);
+  // The folder is watched already: only the list is brought up to date.
+  if (folder && m_list)
+    m_list->ShowFolder(folder);
   if (m_list)
     m_list->SetCurrentFile(m_host->CurrentPath());
 }
