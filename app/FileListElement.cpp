@@ -430,15 +430,16 @@ BOOL FileListElement::StepFile(int direction, WCHAR* path) {
   int start = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   if (start < 0 || start >= count)
     start = direction < 0 ? 0 : count - 1;
+  // One row back is count - 1 rows on; the product of two row counts could
+  // overflow in a big folder, so each step wraps on its own.
   const int step = direction < 0 ? count - 1 : 1;
+  int row = start;
   for (int visited = 1; visited <= count; ++visited) {
-    const int row = (start + visited * step) % count;
+    row = (row + step) % count;
     ShellItem* item = m_view->GetItem(row);
     if (!item || IsFolderItem(item) || !GetItemPath(item, path, MAX_PATH))
       continue;
-    WCHAR found[MAX_PATH];
-    wcscpy(found, path);
-    SetCurrentFile(found);
+    SetCurrentFile(path);
     return TRUE;
   }
   path[0] = 0;
