@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/BookmarkCollection.h"
 #include "app/BookmarkStore.h"
+#include "app/ExportDialog.h"
 #include "app/FilesPopupDialog.h"
 #include "app/RecordingPath.h"
 #include "app/RecordingPropertiesDialog.h"
@@ -83,9 +84,17 @@ BOOL ProgramFilesHost::AskText(HWND parent, UINT titleId, UINT promptId, const W
   return (result == IDOK || result == static_cast<int>(kDoneCommand)) && dialog.GetText(entered);
 }
 
-// FIXME: opens the export dialog once the program has one; until then no
-// conversion runs.
-BOOL ProgramFilesHost::Export(HWND, const WCHAR*, BOOL) { return FALSE; }
+// The player stays held while the dialog runs: its decoder feeds the
+// conversion.
+BOOL ProgramFilesHost::Export(HWND parent, const WCHAR* path, BOOL fromPlayer) {
+  Player* player = nullptr;
+  Decoder* decoder = PlayerDecoder(fromPlayer, &player);
+  ExportDialog dialog(parent);
+  const int result = dialog.Run(path, decoder);
+  if (player)
+    player->Release();
+  return result == kExportConverted || result == kExportFailed;
+}
 
 void ProgramFilesHost::ShowProperties(HWND parent, const WCHAR* path, BOOL fromPlayer) {
   RecordingPropertiesDialog dialog(parent);

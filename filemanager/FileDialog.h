@@ -21,6 +21,9 @@ class FileDialog : public Dialog {
 
   BOOL HasFlag(DWORD flag) const { return (m_params->Flags & flag) != 0; }
   LRESULT Notify(UINT code, WCHAR* text) { return SendDialogNotify(m_hwnd, code, m_params, text); }
+  // Once the window exists: menus and strings come from the language
+  // module, also when the template was the caller's.
+  void UseLanguageResources() { m_resInstance = ResourceInstance; }
   // The end of start-up: the hook gets WM_INITDIALOG with lParam.
   void PassInitToHook(LPARAM lParam);
   // lpstrTitle (when non-empty) as the window's title.

@@ -165,6 +165,10 @@ void InitialOpenFolder(const WCHAR* file, WCHAR* folder) {
     else
       ParentFolder(folder);
   }
+  // "\*.wav" leaves "": the folder is "".
+  size_t length = wcslen(folder);
+  while (length > 1 && folder[length - 1] == kSeparator)
+    folder[--length] = 0;
 }
 
 void ShortenFolderText(const WCHAR* path, WCHAR* out) {

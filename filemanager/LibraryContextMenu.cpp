@@ -4,6 +4,8 @@
 
 #include "filemanager/ActionFailed.h"
 #include "filemanager/BtSendToAdapter.h"
+#include "filemanager/FileDialogResults.h"
+#include "filemanager/FileDialogs.h"
 #include "filemanager/FileOp.h"
 #include "filemanager/FormatCardDialog.h"
 #include "filemanager/ObexTransfer.h"
@@ -408,10 +410,38 @@ HRESULT LibraryContextMenu::RunRename(const WCHAR* newName, BOOL checkName) {
   return 0;
 }
 
-// FIXME: the Save dialog comes with the file dialogs; until then MoveAs
-// ends as a cancelled dialog does.
-HRESULT LibraryContextMenu::RunMoveAs(const ShellItem*) {
-  return 0;
+// The Save dialog chooses the target: a new path for one item (renamed or
+// moved there), a folder for several (moved into it). Several items keep
+// their names, so the dialog asks only for the folder then.
+HRESULT LibraryContextMenu::RunMoveAs(const ShellItem* startFolder) {
+  if (!m_state.count)
+    return kFailed;
+  const BOOL single = m_state.count == 1;
+  WCHAR name[MAX_PATH] = u"";
+  if (single)
+    First()->folder->GetDisplayNameOf(First(), kDisplayName, name, MAX_PATH);
+  WCHAR target[MAX_PATH] = u"";
+  if (!startFolder || !FullPath(startFolder, target))
+    SHGetSpecialFolderPath(m_state.owner, target, CSIDL_PERSONAL, FALSE);
+  FileDialogParams params = {};
+  params.lStructSize = sizeof params;
+  params.hwndOwner = m_state.owner;
+  params.lpstrFile = target;
+  params.nMaxFile = MAX_PATH;
+  params.nFilterIndex = 1;
+  params.lpstrFileTitle = single ? name : nullptr;
+  params.Flags = single ? 0 : kSaveMultipleFiles;
+  if (!ShowSaveDialog(&params))
+    return 0;
+  m_state.Notify(kEventSavePathChosen, target, nullptr);
+  if (single)
+    return RunRename(target, FALSE);
+  ShellItem* folder = nullptr;
+  if (!IsExistingFolder(target) || ItemFromPath(target, &folder) != 0 || !folder)
+    return kFailed;
+  HRESULT result = InvokeCommand(kCmdMove, reinterpret_cast<uintptr_t>(folder), 0);
+  FreeShellItem(folder);
+  return result;
 }
 
 HRESULT LibraryContextMenu::EmptyBin() {

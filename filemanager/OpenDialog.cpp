@@ -34,14 +34,14 @@ constexpr DWORD kViewStyles[] = {LVS_REPORT, LVS_ICON, LVS_SMALLICON, LVS_LIST};
 // The sort kind of the chosen files' order.
 constexpr DWORD kStoredNameOrder = 9;
 
-struct ColumnSpec {
+struct ColumnLayout {
   UINT textId;
   DWORD kind;
   int format;
   int width;
   int smallFontWidth;
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnLayout kColumns[] = {
     {IDS_FM_COLUMN_NAME, kDisplayTitle, LVCFMT_LEFT, 108, 110},
     {IDS_FM_COLUMN_SIZE, kDisplaySize, LVCFMT_RIGHT, 50, 45},
     {IDS_FM_COLUMN_TIME, kDisplayDateTime, LVCFMT_RIGHT, 120, 110},
@@ -83,6 +83,7 @@ OpenDialog::~OpenDialog() {
 }
 
 BOOL OpenDialog::OnInitDialog() {
+  UseLanguageResources();
   InitialOpenFolder(m_params->lpstrFile, m_path);
   if (!m_path[0] || !IsExistingFolder(m_path))
     MyDocumentsFolder(m_path);
@@ -131,7 +132,7 @@ BOOL OpenDialog::MakeList() {
 
 void OpenDialog::InsertColumns() {
   int index = 0;
-  for (const ColumnSpec& column : kColumns) {
+  for (const ColumnLayout& column : kColumns) {
     WCHAR text[64];
     LoadResString(column.textId, text, 64);
     DWORD kind = column.kind == kDisplayTitle && m_showExtensions ? kDisplayName : column.kind;
@@ -292,8 +293,10 @@ void OpenDialog::AcceptSeveral(ShellItem** files, int count) {
   if (paths && list) {
     int known = 0;
     for (int i = 0; i < count; ++i) {
-      if (FullPathOf(files[i], paths[known]))
-        list[known] = paths[known], ++known;
+      if (!FullPathOf(files[i], paths[known]))
+        continue;
+      list[known] = paths[known];
+      ++known;
     }
     BOOL overflow = FALSE;
     WriteMultipleResult(m_params->lpstrFile, m_params->nMaxFile, list, known, &overflow);

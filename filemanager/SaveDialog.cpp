@@ -46,6 +46,7 @@ BOOL ShowSaveDialog(FileDialogParams* params) {
 SaveDialog::SaveDialog(FileDialogParams* params) : FileDialog(IDD_FILE_SAVE, params), m_initialExtension() {}
 
 BOOL SaveDialog::OnInitDialog() {
+  UseLanguageResources();
   SetItemBold(IDC_SAVE_NAME_LABEL);
   SetItemBold(IDC_SAVE_FOLDER_LABEL);
   SetItemBold(IDC_SAVE_TYPE_LABEL);

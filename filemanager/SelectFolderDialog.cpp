@@ -38,6 +38,7 @@ SelectFolderDialog::SelectFolderDialog(FileDialogParams* params, BOOL* subfolder
 }
 
 BOOL SelectFolderDialog::OnInitDialog() {
+  UseLanguageResources();
   ApplyTitle();
   if (!MakeTree()) {
     EndDialog(IDCANCEL);

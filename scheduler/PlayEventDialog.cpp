@@ -2,6 +2,8 @@
 
 #include "audio/codecs/CodecDescriptor.h"
 #include "audio/codecs/CodecRegistry.h"
+#include "audio/engine/AudioEngine.h"
+#include "filemanager/FileDialogs.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "scheduler/EventDialogLayout.h"
@@ -14,6 +16,7 @@ namespace {
 const WCHAR kPatternStart[] = u"*.";
 constexpr WCHAR kPatternEnd = u';';
 constexpr int kGap = 3;
+constexpr int kTitleChars = 64;
 
 // Walks the extensions of every decoder, writing into out while they fit
 // its capacity; the units all of them need.
@@ -70,11 +73,29 @@ WCHAR* PlayEventDialog::BuildFilter(CodecRegistry* registry, size_t* chars) {
 }
 
 BOOL PlayEventDialog::Browse() {
-  // FIXME: run the file manager's open dialog (ShowOpenDialog) once it
-  // exists: owner this dialog, the edit's text as the file, the title
-  // IDS_OPEN_FILE_TITLE and the filter of BuildFilter; the chosen path then
-  // goes into the edit.
-  return FALSE;
+  CodecRegistry* registry = TheAudioEngine.GetCodecRegistry();
+  size_t filterChars = 0;
+  // Without a registry the dialog offers all files.
+  WCHAR* filter = BuildFilter(registry, &filterChars);
+  if (registry)
+    registry->Release();
+  WCHAR file[MAX_PATH] = u"";
+  GetDlgItemTextW(m_hwnd, IDC_PLAY_EVENT_PATH, file, MAX_PATH);
+  WCHAR title[kTitleChars];
+  LoadResString(IDS_OPEN_FILE_TITLE, title, kTitleChars);
+  FileDialogParams params = {};
+  params.lStructSize = sizeof params;
+  params.hwndOwner = m_hwnd;
+  params.hInstance = GetModuleHandleW(nullptr);
+  params.lpstrFilter = filter;
+  params.lpstrFile = file;
+  params.nMaxFile = MAX_PATH;
+  params.lpstrTitle = title;
+  const BOOL chosen = ShowOpenDialog(&params);
+  delete[] filter;
+  if (chosen)
+    SetDlgItemTextW(m_hwnd, IDC_PLAY_EVENT_PATH, file);
+  return chosen;
 }
 
 BOOL PlayEventDialog::OnInitDialog() {

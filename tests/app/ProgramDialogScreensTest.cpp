@@ -17,6 +17,7 @@
 #include "app/FiltersDialog.h"
 #include "audio/codecs/CodecDescriptor.h"
 #include "app/ChangeFormatDialog.h"
+#include "app/ExportDialog.h"
 #include "app/RecordingPropertiesDialog.h"
 #include "app/TextEntryDialog.h"
 #include "foundation/ControlClasses.h"
@@ -25,6 +26,7 @@
 #include "app/SettingsStore.h"
 #include "audio/filters/EqualizerSettings.h"
 #include "resources/resource.h"
+#include "support/FakeDecoder.h"
 #include "support/ScreenSupport.h"
 
 namespace {
@@ -111,6 +113,18 @@ void RunProperties(const std::function<void(HWND)>& check) {
   RunAndCheck(dialog, check);
 }
 
+void RunExport(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(RegisterControlClasses(kProgressCtrlClassBit));
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  testing_support::FakeDecoder decoder({WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize}, 60000, 60000);
+  ExportDialog dialog(nullptr, registry);
+  registry->Release();
+  CheckThenCancel(check);
+  EXPECT_EQ(dialog.Run(u"\\My Documents\\Memo 1.wav", &decoder), IDCANCEL);
+  UnregisterControlClasses();
+}
+
 // The option dialogs.
 BOOL NoDecoder(void** out, const CodecEntry*, const CodecEntry*) {
   *out = nullptr;
@@ -164,6 +178,7 @@ const DialogKind kDialogs[] = {
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, 0x5e1b54e8d72667dcull},
     {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, 0x2b9b8fcf3d431821ull},
     {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
+    {"Export", RunExport, IDC_EXPORT_TARGET, false, 0xe3b8ffbe314cd96eull},
     {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, 0x8f21c6775ecdda52ull},
     {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, 0x00badd0779614fe6ull},
     {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, 0xc8be22ec86845b5dull},

@@ -8,6 +8,8 @@
 #include "filemanager/FileDialogResults.h"
 #include "filemanager/FileDialogs.h"
 #include "filemanager/FileListView.h"
+#include "filemanager/FolderTreeView.h"
+#include "filemanager/ShellCommands.h"
 #include "filemanager/OpenDialog.h"
 #include "filemanager/SaveDialog.h"
 #include "resources/resource.h"
@@ -158,6 +160,8 @@ TEST(FileDialogTexts, FolderLineAndInitialFolders) {
 
   InitialOpenFolder(u"\\My Documents\\*.wav", out);
   EXPECT_EQ(std::u16string(out), u"\\My Documents");
+  InitialOpenFolder(u"\\My Documents\\\\*.wav", out);
+  EXPECT_EQ(std::u16string(out), u"\\My Documents");
   InitialOpenFolder(u"\\a?.wav", out);
   EXPECT_EQ(std::u16string(out), u"\\");
 
@@ -279,16 +283,13 @@ class FileDialogsTest : public shell_test::ShellLibraryTest {
     }
   }
   // Runs the script in the dialog, then cancels whatever is left of it.
-  // The shown dialog: the foreground window, or (when the owner kept the
-  // foreground after an earlier dialog) the visible top-level dialog.
-  static HWND ShownDialog(HWND foreground) {
-    for (HWND window : {foreground, FindWindowW(u"Dialog", nullptr)}) {
-      WCHAR className[16] = {};
-      if (window && GetClassNameW(window, className, 16) && std::u16string(className) == u"Dialog" &&
-          IsWindowVisible(window))
-        return window;
-    }
-    return nullptr;
+  // The shown dialog: the active window (the owner keeps the foreground
+  // after an earlier dialog), once it is up.
+  static HWND ShownDialog() {
+    HWND window = GetActiveWindow();
+    WCHAR className[16] = {};
+    const bool isDialog = window && GetClassNameW(window, className, 16) && std::u16string(className) == u"Dialog";
+    return isDialog && IsWindowVisible(window) ? window : nullptr;
   }
   // True until the dialog was ended (its window lives until its loop ends).
   static bool StillOpen(HWND dialog) {
@@ -298,8 +299,8 @@ class FileDialogsTest : public shell_test::ShellLibraryTest {
   // Runs the script once the dialog is up (a loop may take messages before
   // that), then cancels whatever is left of it.
   static void Script(std::function<void(HWND)> script) {
-    dialog_test::WhenDialogRuns([script](HWND foreground) {
-      HWND dialog = ShownDialog(foreground);
+    dialog_test::WhenDialogRuns([script](HWND) {
+      HWND dialog = ShownDialog();
       if (!dialog) {
         Script(script);
         return;
@@ -442,6 +443,96 @@ TEST_F(FileDialogsTest, HookSeesMessagesFirstAndInitWithTheRecord) {
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_HELP}));
 }
 
+TEST_F(FileDialogsTest, OpenChangesTheTypeAndBrowsesToAnotherFolder) {
+  MakeRecFolder();
+  ASSERT_TRUE(MakeFolder(u"\\Other"));
+  ASSERT_TRUE(MakeFile(u"\\Other\\c.txt"));
+  SetFile(u"\\Rec");
+  const WCHAR filter[] = u"Wave\0*.wav\0Text\0*.txt\0";
+  m_params.lpstrFilter = filter;
+  std::vector<int> counts;
+  Script([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    counts.push_back(ListView_GetItemCount(list));
+    Script([](HWND types) { dialog_test::PickListRow(types, IDC_FILE_TYPES, 1); dialog_test::Command(types, IDOK); });
+    dialog_test::Command(dialog, IDM_OPEN_CHANGE_TYPE);
+    counts.push_back(ListView_GetItemCount(list));
+    Script([](HWND folders) {
+      SendDlgItemMessageW(folders, IDC_FOLDER_TREE, kTreeSelectPath, 16, reinterpret_cast<LPARAM>(u"\\Other"));
+      dialog_test::Command(folders, IDOK);
+    });
+    dialog_test::Command(dialog, IDM_OPEN_BROWSE);
+    counts.push_back(ListView_GetItemCount(list));
+    EXPECT_EQ(dialog_test::TextOf(GetDlgItem(dialog, IDC_OPEN_FOLDER)), "\\Other");
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+  EXPECT_EQ(counts, (std::vector<int>{2, 1, 1})) << "a.wav b.wav, then notes.txt, then c.txt";
+  EXPECT_EQ(m_params.nFilterIndex, 2u);
+  EXPECT_EQ(m_owner.Codes(),
+            (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_TYPECHANGE, CDN_FOLDERCHANGE, CDN_FOLDERCHANGE}));
+  EXPECT_EQ(m_owner.Seen_().back().text, u"\\Other");
+}
+
+TEST_F(FileDialogsTest, OpenNewFolderIsFocusedForItsName) {
+  MakeRecFolder();
+  SetFile(u"\\Rec");
+  bool editing = false;
+  std::u16string focused;
+  Script([&](HWND dialog) {
+    dialog_test::Command(dialog, IDM_OPEN_LIST_FOLDERS);
+    dialog_test::Command(dialog, kCmdNewFolder);
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    const int row = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+    if (row >= 0)
+      focused = shell_test::DisplayName(FileListView::FromWindow(list)->GetItem(row), kDisplayName);
+    editing = SendMessageW(list, LVM_GETEDITCONTROL, 0, 0) != 0;
+    dialog_test::Command(dialog, IDCANCEL);
+    EXPECT_TRUE(StillOpen(dialog)) << "Cancel waits for the name";
+    static_cast<Dialog*>(reinterpret_cast<Window*>(GetWindowLongW(dialog, GWL_USERDATA)))->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+  EXPECT_TRUE(shell_test::Exists(u"\\Rec\\NewFolder"));
+  EXPECT_EQ(focused, u"NewFolder");
+  EXPECT_TRUE(editing);
+}
+
+// The menu's commands change the list and the checks the menu shows; the
+// same sort again turns the order round.
+TEST_F(FileDialogsTest, OpenMenuCommandsChangeTheListAndTheirChecks) {
+  MakeRecFolder();
+  SetFile(u"\\Rec");
+  Script([&](HWND dialog) {
+    OpenDialog* open = static_cast<OpenDialog*>(reinterpret_cast<Window*>(GetWindowLongW(dialog, GWL_USERDATA)));
+    HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
+    FileListView* view = FileListView::FromWindow(list);
+    auto state = [open](UINT command) { return open->GetCommandState(command, nullptr, nullptr); };
+    auto firstRow = [view]() { return shell_test::DisplayName(view->GetItem(0), kDisplayName); };
+    EXPECT_EQ(firstRow(), u"a.wav");
+    EXPECT_EQ(state(IDM_OPEN_BY_NAME) & kCommandCheck, kCommandCheck);
+    dialog_test::Command(dialog, IDM_OPEN_BY_NAME);
+    EXPECT_EQ(firstRow(), u"notes.txt") << "name order reversed";
+    dialog_test::Command(dialog, IDM_OPEN_BY_SIZE);
+    EXPECT_EQ(state(IDM_OPEN_BY_SIZE) & kCommandCheck, kCommandCheck);
+    EXPECT_EQ(state(IDM_OPEN_BY_NAME) & kCommandUncheck, kCommandUncheck);
+
+    EXPECT_EQ(state(IDM_OPEN_SHOW_HEADER), kCommandUncheck | kCommandEnable);
+    dialog_test::Command(dialog, IDM_OPEN_SHOW_HEADER);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & LVS_NOCOLUMNHEADER, 0);
+    dialog_test::Command(dialog, IDM_OPEN_LIST);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & LVS_TYPEMASK, LVS_LIST);
+    EXPECT_EQ(state(IDM_OPEN_SHOW_HEADER), kCommandCheck | kCommandGray) << "only in Details";
+
+    dialog_test::Command(dialog, IDM_OPEN_DETAILS);
+    dialog_test::Command(dialog, IDM_OPEN_SMALL_FONT);
+    dialog_test::Command(dialog, IDM_OPEN_SHOW_EXTENSIONS);
+    EXPECT_EQ(state(IDM_OPEN_SMALL_FONT), kCommandCheck);
+    EXPECT_EQ(state(IDM_OPEN_NORMAL_FONT), kCommandUncheck);
+    EXPECT_EQ(state(IDM_OPEN_SHOW_EXTENSIONS), kCommandCheck);
+    EXPECT_EQ(view->Count(), 3) << "the folder shown again";
+  });
+  EXPECT_FALSE(ShowOpenDialog(&m_params));
+}
+
 // ---- Save ----
 
 struct SaveCase {
@@ -578,6 +669,23 @@ TEST_F(FileDialogsTest, SaveTypeChangeIsReportedWithTheNewIndex) {
   EXPECT_EQ(m_params.nFilterIndex, 2u);
   EXPECT_EQ(ResultText(m_file, MAX_PATH), u"\\Rec\\take.ogg");
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_TYPECHANGE, CDN_FILEOK}));
+}
+
+TEST_F(FileDialogsTest, SaveIntoAFolderMadeFromTheDialog) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  SetFile(u"\\Rec\\take.wav");
+  Script([&](HWND dialog) {
+    Script([](HWND newFolder) {
+      SetDlgItemTextW(newFolder, IDC_NEW_FOLDER_NAME, u"Sub");
+      dialog_test::Command(newFolder, IDOK);
+    });
+    dialog_test::Command(dialog, kCmdNewFolder);
+    EXPECT_EQ(dialog_test::TextOf(GetDlgItem(dialog, IDC_SAVE_FOLDER)), "\\Rec\\Sub");
+    dialog_test::Command(dialog, IDOK);
+  });
+  ASSERT_TRUE(ShowSaveDialog(&m_params));
+  EXPECT_EQ(ResultText(m_file, MAX_PATH), u"\\Rec\\Sub\\take.wav");
+  EXPECT_TRUE(IsExistingFolder(u"\\Rec\\Sub"));
 }
 
 // ---- Select Folder and New Folder ----

@@ -4,6 +4,8 @@
 #include "filemanager/LibraryContextMenu.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/ShellFolder.h"
+#include "resources/resource.h"
+#include "support/DialogDriver.h"
 
 #include "FileOpTestSupport.h"
 #include "ShellTestSupport.h"
@@ -142,6 +144,50 @@ TEST_F(LibraryContextMenuTest, RenameReportsTheOldPath) {
   ASSERT_EQ(owner.notices.size(), 1u);
   EXPECT_EQ(owner.notices[0].event, kEventFileRenamed);
   EXPECT_EQ(owner.notices[0].item1, u"\\Work\\a.txt");
+}
+
+// Move As asks the Save dialog for the target: one item gets the typed
+// name (its extension kept), several go into the chosen folder, Cancel
+// changes nothing. The scripts take the active window: the owner keeps the
+// foreground after the first dialog.
+TEST_F(LibraryContextMenuTest, MoveAsTakesTheTargetFromTheSaveDialog) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f", nullptr));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\c.txt", "c"));
+  std::string shownName;
+  dialog_test::WhenDialogRuns([&](HWND) {
+    HWND dialog = GetActiveWindow();
+    shownName = dialog_test::TextOf(GetDlgItem(dialog, IDC_SAVE_NAME));
+    SetDlgItemTextW(dialog, IDC_SAVE_NAME, u"b");
+    SetDlgItemTextW(dialog, IDC_SAVE_FOLDER, u"\\Work\\f");
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Invoke(kCmdMoveAs, {u"\\Work\\a.txt"}, Folder(u"\\Work")), 0);
+  EXPECT_EQ(shownName, "a");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\f\\b.txt"), "a");
+  ASSERT_FALSE(owner.notices.empty());
+  EXPECT_EQ(owner.notices[0].event, kEventSavePathChosen);
+  EXPECT_EQ(owner.notices[0].item1, u"\\Work\\f\\b.txt");
+
+  owner.notices.clear();
+  dialog_test::WhenDialogRuns([&](HWND) {
+    HWND dialog = GetActiveWindow();
+    shownName = dialog_test::TextOf(GetDlgItem(dialog, IDC_SAVE_NAME));
+    SetDlgItemTextW(dialog, IDC_SAVE_FOLDER, u"\\Work\\g");
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\g", nullptr));
+  EXPECT_EQ(Invoke(kCmdMoveAs, {u"\\Work\\f\\b.txt", u"\\Work\\c.txt"}, 0), 0);
+  EXPECT_EQ(shownName, "Multiple Files");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\g\\b.txt"), "a");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\g\\c.txt"), "c");
+
+  owner.notices.clear();
+  dialog_test::WhenDialogRuns([](HWND) { PostMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(Invoke(kCmdMoveAs, {u"\\Work\\g\\c.txt"}, 0), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\g\\c.txt"), "c");
+  EXPECT_TRUE(owner.notices.empty());
+  EXPECT_EQ(dialog_test::PendingScripts(), 0u);
 }
 
 // Moving onto the Recycle Bin item deletes into the bin, even when the bin

@@ -116,7 +116,6 @@ class ObexSend : public shell_test::ShellLibraryTest {
     ShellLibraryTest::SetUp();
     ASSERT_TRUE(device::SetBluetoothStack(true));
     ForgetBluetoothSocketsAvailable();
-    ObexConnection::SetReplyTimeout(1000);
     ASSERT_TRUE(CreateDirectoryW(u"\\Work", nullptr));
     device::ClearMessageBoxes();
   }
@@ -227,11 +226,15 @@ struct Refusal {
   const char* label;
   device::PeerBehaviour behaviour;
   UINT message;
+  // Short only where the peer never answers, so that waiting for it stays
+  // quick; answers from a peer on a loaded machine get the full time.
+  DWORD replyTimeoutMs = kObexReplyTimeoutMs;
 };
 
 class ObexRefusal : public ObexSend, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(ObexRefusal, EndsWithTheErrorKeepsNothingAndPutsTheRadioBack) {
+  ObexConnection::SetReplyTimeout(GetParam().replyTimeoutMs);
   AddPeer("Phone", kPhone, GetParam().behaviour);
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", Pattern(2500)));
   EXPECT_EQ(Send(u"\\Work\\memo.ogg", u"Phone"), kFailed);
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, ObexRefusal,
     testing::Values(Refusal{"RefusesTheConnect", device::PeerBehaviour::Refuse, IDS_OBEX_CANNOT_CONNECT},
                     Refusal{"RefusesThePut", device::PeerBehaviour::RefusePut, IDS_OBEX_CANNOT_CONNECT},
-                    Refusal{"NeverAnswers", device::PeerBehaviour::Silent, IDS_OBEX_CANNOT_CONNECT},
+                    Refusal{"NeverAnswers", device::PeerBehaviour::Silent, IDS_OBEX_CANNOT_CONNECT, 1000},
                     Refusal{"AnswersGarbage", device::PeerBehaviour::Garbage, IDS_OBEX_CANNOT_CONNECT},
                     Refusal{"HangsUpMidBody", device::PeerBehaviour::HangUp, IDS_OBEX_SEND_FAILED}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.label); });

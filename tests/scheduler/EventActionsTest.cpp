@@ -12,6 +12,7 @@
 #include "support/ScreenSupport.h"
 #include "support/TestPlugins.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -227,14 +228,46 @@ TEST(PlayEventDialog, DoneTakesTheEditedPathCancelKeepsIt) {
   EXPECT_EQ(std::u16string(action.GetFilePath()), u"\\My Documents\\new.wav");
   EditWith(&action, {u"Play event properties", -1, u"\\other.wav", IDCANCEL});
   EXPECT_EQ(std::u16string(action.GetFilePath()), u"\\My Documents\\new.wav");
-  // Browse has no open dialog to run yet: nothing changes and the dialog stays.
-  PlayEventDialog dialog(nullptr, u"\\kept.wav");
+}
+
+// Browse runs the open dialog on the edit's text with the decoders' filter:
+// a chosen file goes into the edit, Cancel keeps the text.
+TEST(PlayEventDialog, BrowseTakesTheFileChosenInTheOpenDialog) {
+  using testing_support::PluginRegistration;
+  ASSERT_TRUE(testing_support::RegisterComponent(PluginRegistration{u"A", u"a.dll", u"wav", u"wav", kCodecTypeDecoder}));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Alarms", nullptr));
+  for (const char16_t* path : {u"\\Alarms\\wake.wav", u"\\Alarms\\notes.txt"}) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  PlayEventDialog dialog(nullptr, u"\\Alarms\\notes.txt");
   ASSERT_TRUE(dialog.CreateModeless());
-  EXPECT_FALSE(dialog.Browse());
+  int rows = -1;
+  std::string title;
+  // The open dialog is the active window (the foreground stays elsewhere).
+  dialog_test::WhenDialogRuns([&](HWND) {
+    HWND open = GetActiveWindow();
+    HWND list = GetDlgItem(open, IDC_OPEN_LIST);
+    rows = ListView_GetItemCount(list);
+    title = dialog_test::TextOf(GetDlgItem(open, IDC_OPEN_TITLE));
+    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    PostMessageW(open, WM_COMMAND, IDOK, 0);
+    PostMessageW(open, WM_COMMAND, IDCANCEL, 0);  // ends the dialog if OK did not
+  });
+  EXPECT_TRUE(dialog.Browse());
+  EXPECT_EQ(rows, 1) << "only the decoders' files";
+  EXPECT_EQ(title, "Open file");
   WCHAR text[MAX_PATH];
   GetDlgItemTextW(dialog.Handle(), IDC_PLAY_EVENT_PATH, text, MAX_PATH);
-  EXPECT_EQ(std::u16string(text), u"\\kept.wav");
+  EXPECT_EQ(std::u16string(text), u"\\Alarms\\wake.wav");
+
+  dialog_test::WhenDialogRuns([](HWND) { PostMessageW(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_FALSE(dialog.Browse());
+  GetDlgItemTextW(dialog.Handle(), IDC_PLAY_EVENT_PATH, text, MAX_PATH);
+  EXPECT_EQ(std::u16string(text), u"\\Alarms\\wake.wav");
   dialog.EndDialog(IDCANCEL);
+  EXPECT_EQ(dialog_test::PendingScripts(), 0u);
 }
 
 TEST(EventActionDialogs, LookAsDesignedAt240x320) {

@@ -181,13 +181,14 @@ namespace {
 struct Watch {
   std::shared_ptr<std::atomic<bool>> stop;
   std::atomic<uint32_t>* generation;  // in the watcher's own mapping
+  uint32_t seen;                      // the generation when watching began
   void* mapping;
   size_t size;
 };
 
 void* WatchChanges(void* argument) {
   Watch* watch = static_cast<Watch*>(argument);
-  uint32_t seen = watch->generation->load();
+  uint32_t seen = watch->seen;
   while (!watch->stop->load()) {
     FutexWait(watch->generation, seen);
     uint32_t now = watch->generation->load();
@@ -218,7 +219,11 @@ bool SharedEvent::StartWatching() {
   close(file);
   if (mapping == MAP_FAILED)
     return false;
-  Watch* watch = new (std::nothrow) Watch{m_stop, &static_cast<Words*>(mapping)->generation, mapping, sizeof(Words)};
+  // The generation is read here, not when the thread first runs: a change
+  // made before then, after a waiter of this process looked at the state,
+  // would otherwise pass unseen and leave that waiter asleep.
+  std::atomic<uint32_t>* generation = &static_cast<Words*>(mapping)->generation;
+  Watch* watch = new (std::nothrow) Watch{m_stop, generation, generation->load(), mapping, sizeof(Words)};
   pthread_t thread;
   if (!watch || pthread_create(&thread, nullptr, WatchChanges, watch) != 0) {
     delete watch;

@@ -78,6 +78,18 @@ void NoteActivation(HWND window) {
   State().lastActivationMs = platform::MonotonicMs();
 }
 
+// Within the foreground program the active window is the foreground one: a
+// dialog that a foreground window opens takes the foreground with it.
+void FollowActivation(HWND window) {
+  if (!window)
+    return;
+  std::lock_guard<std::mutex> guard(State().lock);
+  Window* foreground = FindLocked(State().foreground);
+  Window* active = FindLocked(window);
+  if (foreground && active && foreground->threadId == active->threadId)
+    State().foreground = window;
+}
+
 }  // namespace
 
 namespace platform::user {
@@ -119,6 +131,7 @@ HWND SetActiveWindow(HWND window) {
   HWND focus = Read(&UserState::focus);
   Exchange(&UserState::active, window);
   NoteActivation(window);
+  FollowActivation(window);
   // Caption bars show which window is active.
   gdi::DrawWindowFrame(previous);
   gdi::DrawWindowFrame(window);

@@ -6,7 +6,9 @@
 #include <thread>
 #include <dirent.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <vocel/audio.h>
 
@@ -115,12 +117,41 @@ bool WriteTonePauseTone(const std::string& hostPath, DWORD rate, DWORD toneMs, D
   return testing_support::WriteHostFile(hostPath, playertest::WavFile(Pcm16(rate, 1), pcm));
 }
 
+namespace {
+
+// An ended thread has signalled its handle, or been joined, a moment before
+// the host removes it from /proc/self/task; no event tells when that
+// happens, so look again until it has, for far longer than it takes even on
+// a machine under load (the loop ends as soon as it has).
+constexpr DWORD kHostReapsWithinMs = 30000;
+
+template <class Done>
+bool PollUntilReaped(Done done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > kHostReapsWithinMs)
+      return false;
+    sched_yield();
+  }
+  return true;
+}
+
+// A thread sanitizer starts a thread of its own with the first thread the
+// process makes: make one before the first count, so that every count
+// includes it, and wait until that thread is gone from the host's view, or
+// the first count would include it too.
+void StartSanitizerThread() {
+  pid_t task = 0;
+  std::thread([&task] { task = static_cast<pid_t>(syscall(SYS_gettid)); }).join();
+  const std::string entry = "/proc/self/task/" + std::to_string(task);
+  PollUntilReaped([&entry] { return access(entry.c_str(), F_OK) != 0; });
+}
+
+}  // namespace
+
 int ThreadCount() {
-  // A thread sanitizer starts a thread of its own with the first thread the
-  // process makes: make one before the first count, so that every count
-  // includes it.
   static const bool sanitizerThreadStarted = [] {
-    std::thread([] {}).join();
+    StartSanitizerThread();
     return true;
   }();
   (void)sanitizerThreadStarted;
@@ -134,15 +165,7 @@ int ThreadCount() {
 }
 
 bool ThreadsSettleTo(int expected) {
-  // An ended thread has signalled its handle before the host has reaped it;
-  // no event tells when that happens, so look again for a short while.
-  const DWORD start = GetTickCount();
-  while (ThreadCount() != expected) {
-    if (GetTickCount() - start > 5000)
-      return false;
-    sched_yield();
-  }
-  return true;
+  return PollUntilReaped([expected] { return ThreadCount() == expected; });
 }
 
 namespace {

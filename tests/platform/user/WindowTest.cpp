@@ -324,6 +324,21 @@ TEST_F(WindowTest, ForegroundWithTheLowBitPicksTheTopmostOwnedWindow) {
   EXPECT_EQ(GetForegroundWindow(), main);
 }
 
+// Test scripts drive the foreground window: it must be the dialog in front,
+// also after an earlier dialog of the same program has gone.
+TEST_F(WindowTest, TheForegroundFollowsDialogsOfTheForegroundProgram) {
+  HWND main = MakeWindow(WS_VISIBLE);
+  ASSERT_TRUE(SetForegroundWindow(main));
+  HWND first = MakeWindow(WS_POPUP | WS_VISIBLE, main);
+  SetActiveWindow(first);
+  EXPECT_EQ(GetForegroundWindow(), first);
+  DestroyWindow(first);
+  EXPECT_EQ(GetForegroundWindow(), main);
+  HWND second = MakeWindow(WS_POPUP | WS_VISIBLE, main);
+  SetActiveWindow(second);
+  EXPECT_EQ(GetForegroundWindow(), second);
+}
+
 // A soft-key bar or a dialog stays in front of the window that owns it when
 // that window comes to the top.
 TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {

@@ -8,9 +8,8 @@ src="$1"
 work="$2"
 seconds="${3:-20}"
 . "$src/tests/support/fuzz.sh"
-mkdir -p "$work/corpus"
 pictures="$src/tests/platform/image/pictures"
-cp "$pictures"/*.png "$pictures"/*.gif "$pictures"/*.jpg "$pictures"/*.bmp "$work/corpus/"
+fuzz_workspace "$pictures"/*.png "$pictures"/*.gif "$pictures"/*.jpg "$pictures"/*.bmp
 layer="$src/platform/src"
 build_fuzzer picture "$work/picture_fuzz" -I"$layer" -I/usr/include/libpng16 \
   "$src/tests/platform/helpers/picturefuzz/PictureFuzz.cpp" "$layer/image/PictureDecoder.cpp" \
