@@ -430,15 +430,16 @@ BOOL FileListElement::StepFile(int direction, WCHAR* path) {
   int start = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   if (start < 0 || start >= count)
     start = direction < 0 ? 0 : count - 1;
+  // One row back is count - 1 rows on; the product of two row counts could
+  // overflow in a big folder, so each step wraps on its own.
   const int step = direction < 0 ? count - 1 : 1;
+  int row = start;
   for (int visited = 1; visited <= count; ++visited) {
-    const int row = (start + visited * step) % count;
+    row = (row + step) % count;
     ShellItem* item = m_view->GetItem(row);
     if (!item || IsFolderItem(item) || !GetItemPath(item, path, MAX_PATH))
       continue;
-    WCHAR found[MAX_PATH];
-    wcscpy(found, path);
-    SetCurrentFile(found);
+    SetCurrentFile(path);
     return TRUE;
   }
   path[0] = 0;
@@ -659,24 +660,30 @@ void FileListElement::CopyOrMoveTo(BOOL move, const Targets& targets) {
     if (GetItemPath(targets.items[i], path, MAX_PATH) && IsCurrentFile(path) &&
         JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i]))) {
       FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(path), 0);
-      NoteNewPath(moved);
+      NoteNewPath(moved, path);
     }
   }
   RunLibraryCommand(move ? kCmdMove : kCmdCopy, targets, folder);
   FreeShellItem(folder);
 }
 
-void FileListElement::NoteNewPath(const WCHAR* path) {
+void FileListElement::NoteNewPath(const WCHAR* path, const WCHAR* oldPath) {
   wcsncpy(m_newPath, path, MAX_PATH - 1);
   m_newPath[MAX_PATH - 1] = 0;
+  wcsncpy(m_oldPath, oldPath ? oldPath : u"", MAX_PATH - 1);
+  m_oldPath[MAX_PATH - 1] = 0;
 }
 
+// A move that was refused or failed left the file where it was: that is
+// where it opens again.
 void FileListElement::ReportNewPath() {
   if (!m_newPath[0])
     return;
   WCHAR path[MAX_PATH];
-  wcscpy(path, m_newPath);
+  const BOOL stayed = m_oldPath[0] && GetFileAttributesW(m_oldPath) != INVALID_FILE_ATTRIBUTES;
+  wcscpy(path, stayed ? m_oldPath : m_newPath);
   m_newPath[0] = 0;
+  m_oldPath[0] = 0;
   FireWideEvent(this, kCurrentMoved, reinterpret_cast<intptr_t>(path), 0);
 }
 
@@ -717,13 +724,7 @@ void FileListElement::EditLabelOf(int row) {
 BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   WCHAR oldPath[MAX_PATH];
   WCHAR newPath[MAX_PATH];
-  WCHAR folder[MAX_PATH];
-  if (!GetItemPath(item, oldPath, MAX_PATH))
-    return FALSE;
-  wcscpy(folder, oldPath);
-  if (WCHAR* cut = wcsrchr(folder, u'\\'))
-    cut[cut == folder ? 1 : 0] = 0;
-  if (!JoinPathIfFits(newPath, folder, newName))
+  if (!GetItemPath(item, oldPath, MAX_PATH) || !ReplaceFileName(newPath, oldPath, newName))
     return FALSE;
   if (IsCurrentFile(oldPath)) {
     FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);

@@ -108,7 +108,8 @@ class FileListElement final : public SkinElement {
   void CopyOrMoveTo(BOOL move, const Targets& targets);
   void StartRename(const Targets& targets);
   BOOL RenameItem(ShellItem* item, const WCHAR* newName);
-  void NoteNewPath(const WCHAR* path);
+  // oldPath: where the file stays when the command does not move it.
+  void NoteNewPath(const WCHAR* path, const WCHAR* oldPath = nullptr);
   void ReportNewPath();
   ContextMenu* CommandObject(ShellFolder* handler, const Targets& targets, DWORD flags);
 
@@ -131,6 +132,7 @@ class FileListElement final : public SkinElement {
   BOOL m_menuOpen = FALSE;
   WCHAR m_currentFile[MAX_PATH] = {};
   WCHAR m_newPath[MAX_PATH] = {};
+  WCHAR m_oldPath[MAX_PATH] = {};
   WCHAR m_leftFolder[MAX_PATH] = {};  // the folder just left through "..", selected after
   int m_folderImage = 0xFFFF;
   BOOL m_showFolders = FALSE;

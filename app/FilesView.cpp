@@ -72,7 +72,8 @@ void FilesView::Attach() {
     m_list->SetSortBy(TheSettings.GetDword(kSettingSortBy));
     m_list->SetSecondColumn(TheSettings.GetDword(kSettingSecondColumn));
   }
-  // A Last that cannot be read opens the documents folder.
+  // A Last that is no folder (gone, or edited into a file) opens the
+  // documents folder.
   if (TheSettings.GetDword(kSettingGotoLast)) {
     WCHAR last[kSettingTextChars] = {};
     if (!TheSettings.GetString(kSettingLast, last))
@@ -140,7 +141,8 @@ void FilesView::GoToFolder(const WCHAR* path) {
   if (!label || !m_list)
     return;
   WCHAR folder[MAX_PATH] = {};
-  if (path && path[0] && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = path && path[0] ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     wcsncpy(folder, path, MAX_PATH - 1);
   } else if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_PERSONAL, TRUE)) {
     return;
@@ -188,8 +190,9 @@ void FilesView::OnShellChange(const _FILECHANGENOTIFY* notify) {
   ShellItem* folder = nullptr;
   if (label)
     SendMessageW(label, kLabelGetFolder, 0, reinterpret_cast<LPARAM>(&folder));
-  if (folder)
-    ShowFolder(folder);
+  // The folder is watched already: only the list is brought up to date.
+  if (folder && m_list)
+    m_list->ShowFolder(folder);
   if (m_list)
     m_list->SetCurrentFile(m_host->CurrentPath());
 }

@@ -259,6 +259,13 @@ BOOL MainWindow::LoadSkin() {
 void MainWindow::ReloadSkin() {
   if (!m_skinContext || !m_frames)
     return;
+  // The files popup holds a frame of this skin: the new one is built once
+  // the popup has given it back.
+  if (m_filesView.Popup()) {
+    m_reloadAfterPopup = TRUE;
+    return;
+  }
+  m_reloadAfterPopup = FALSE;
   WCHAR path[MAX_PATH];
   if (!m_skinContext->setManager->GetSkinPathForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                                        path))
@@ -955,8 +962,11 @@ void MainWindow::CheckCpuLoad() {
 
 BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT command = LOWORD(wParam);
-  if (m_filesView.OnCommand(command))
+  if (m_filesView.OnCommand(command)) {
+    if (m_reloadAfterPopup && !m_filesView.Popup())
+      ReloadSkin();
     return TRUE;
+  }
   switch (command) {
     case kCmdSoftStop:
       OnStop();

@@ -181,6 +181,7 @@ class MainWindow : public FrameWindow,
   SkinInfoReader* m_infoReader = nullptr;
   SkinFrameList* m_frames = nullptr;
   SkinContainer* m_mainFrame = nullptr;
+  BOOL m_reloadAfterPopup = FALSE;  // the screen turned while the files popup showed a frame
   ButtonElement* m_recButton = nullptr;
   ButtonElement* m_playButton = nullptr;
   ButtonElement* m_stopButton = nullptr;

@@ -269,6 +269,7 @@ TEST_F(FileListElementTest, AnEmptyDeleteQuestionDeletesNothingWithoutAsking) {
   Show(u"\\Rec");
   Select({Row(u"b.wav")});
   m_listener.question.clear();
+  dialog_test::AnswerBoxes({});  // forget the boxes an earlier test asked
   EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
   EXPECT_TRUE(dialog_test::AskedBoxes().empty());
   EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
@@ -357,6 +358,20 @@ TEST_F(FileListElementTest, MovingTheCurrentFileClosesAndReopensIt) {
                                                    {kFileRenamed, u"\\Dest\\b.wav", u"\\Rec\\b.wav"},
                                                    {kCurrentMoved, u"\\Dest\\b.wav", {}}}));
   EXPECT_EQ(Row(u"b.wav"), -1);  // the list followed the move
+}
+
+TEST_F(FileListElementTest, RefusedMoveOfTheCurrentFileReopensItWhereItStayed) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFolder(u"\\Dest"));
+  ASSERT_TRUE(MakeFile(u"\\Dest\\b.wav", 9));
+  Show(u"\\Rec");
+  m_list->SetCurrentFile(u"\\Rec\\b.wav");
+  SetFolderChooser(&ChooseDest);
+  dialog_test::AnswerBoxes({IDNO});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdMoveTo, nullptr));
+  EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_EQ(m_listener.events, (std::vector<Event>{{kCurrentMoving, u"\\Rec\\b.wav", {}},
+                                                   {kCurrentMoved, u"\\Rec\\b.wav", {}}}));
 }
 
 BOOL ChooseNothing(HWND, const WCHAR*, WCHAR*, const WCHAR*) { return FALSE; }

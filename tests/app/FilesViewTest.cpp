@@ -261,10 +261,16 @@ TEST_F(FilesViewTest, AttachRestoresTheViewAndSaveStateStoresIt) {
   EXPECT_EQ(std::u16string(last), u"\\Rec");
 }
 
-TEST_F(FilesViewTest, ALastFolderThatIsGoneOpensTheDocumentsFolder) {
-  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Gone"));
+class FilesViewLastTest : public FilesViewTest, public testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(FilesViewLastTest, ALastThatIsNoFolderOpensTheDocumentsFolder) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(GetParam()));
   EXPECT_EQ(LabelText(), u"\\My Documents");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lasts, FilesViewLastTest, testing::Values(u"\\Gone", u"\\Rec\\a.wav"));
 
 // The notices the window got for changes: their items' paths.
 std::vector<std::string> NoticesUntil(HWND window, const char* expected) {

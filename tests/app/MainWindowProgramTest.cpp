@@ -527,4 +527,26 @@ TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
   m_program.reset();
 }
 
+// The screen turning while the popup shows the files frame leaves that
+// frame in place until the popup has ended; the program then draws and
+// closes cleanly.
+TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds) {
+  Start("176x220");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+  HWND popup = nullptr;
+  WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+  ASSERT_NE(popup, nullptr);
+  SendMessageW(main, WM_SETTINGCHANGE, 0x3002, 0);
+  PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
+  WaitUntil([&] { return !IsWindow(popup); });
+  EXPECT_FALSE(IsWindow(popup));
+  ASSERT_TRUE(WaitForPicture()) << "the program still draws";
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForExit());
+  m_program.reset();
+}
+
 }  // namespace
