@@ -188,6 +188,11 @@ BOOL SaveDialog::TakeName(WCHAR* name) {
     ShowProblem(IDS_FM_BAD_NAME_CHARS);
     return FALSE;
   }
+  // ".." would name the folder's parent, "." the folder itself.
+  if (IsDotName(name)) {
+    ShowProblem(IDS_ERR_BAD_PATH);
+    return FALSE;
+  }
   if (wcschr(name, u'.'))
     return TRUE;
   const LRESULT selection = SendDlgItemMessageW(m_hwnd, IDC_SAVE_TYPE, LB_GETCURSEL, 0, 0);

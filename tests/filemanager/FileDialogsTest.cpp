@@ -595,6 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveCase{"Empty", u"   ", nullptr, "The File name field is empty.|ERROR"},
                     SaveCase{"Backslash", u"..\\take", nullptr,
                              "A filename cannot contain any of the following characters:\n/\\:*?\"<>||ERROR"},
+                    SaveCase{"Parent", u" .. ", nullptr, "The specified path is invalid.|ERROR"},
+                    SaveCase{"Itself", u".", nullptr, "The specified path is invalid.|ERROR"},
                     SaveCase{"Slash", u"a/b", nullptr,
                              "A filename cannot contain any of the following characters:\n/\\:*?\"<>||ERROR"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
