@@ -102,15 +102,8 @@ void SaveDialog::ShowInitialFolder() {
   const WCHAR* file = m_params->lpstrFile;
   if (file && wcslen(file) < MAX_PATH) {
     wcscpy(folder, file);
-    if (!IsExistingFolder(folder)) {
-      WCHAR* last = wcsrchr(folder, u'\\');
-      if (last == folder)
-        folder[1] = 0;
-      else if (last)
-        *last = 0;
-      else
-        folder[0] = 0;
-    }
+    if (!IsExistingFolder(folder))
+      FolderOfFile(folder);
   }
   if (!folder[0] || !IsExistingFolder(folder))
     MyDocumentsFolder(folder);
