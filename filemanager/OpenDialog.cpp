@@ -433,12 +433,7 @@ void OpenDialog::UpOneLevel() {
 void OpenDialog::BrowseFolder() {
   WCHAR folder[MAX_PATH];
   wcscpy(folder, m_path);
-  FileDialogParams browse = {};
-  browse.lStructSize = sizeof browse;
-  browse.hwndOwner = m_hwnd;
-  browse.lpstrFile = folder;
-  browse.nMaxFile = MAX_PATH - 1;
-  if (!ShowFolderDialog(&browse, nullptr))
+  if (!BrowseForFolder(folder))
     return;
   wcscpy(m_path, folder);
   ShowFolder();

@@ -147,12 +147,7 @@ void SaveDialog::OnTypeChanged() {
 void SaveDialog::BrowseFolder() {
   WCHAR folder[MAX_PATH] = u"";
   GetDlgItemTextW(m_hwnd, IDC_SAVE_FOLDER, folder, MAX_PATH);
-  FileDialogParams browse = {};
-  browse.lStructSize = sizeof browse;
-  browse.hwndOwner = m_hwnd;
-  browse.lpstrFile = folder;
-  browse.nMaxFile = MAX_PATH - 1;
-  if (ShowFolderDialog(&browse, nullptr))
+  if (BrowseForFolder(folder))
     SetDlgItemTextW(m_hwnd, IDC_SAVE_FOLDER, folder);
 }
 
