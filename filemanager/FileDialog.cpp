@@ -57,6 +57,15 @@ BOOL FileDialog::AcceptPath(const WCHAR* path) {
   return AcceptFileName(m_hwnd, m_params, path);
 }
 
+BOOL FileDialog::BrowseForFolder(WCHAR* folder) {
+  FileDialogParams browse = {};
+  browse.lStructSize = sizeof browse;
+  browse.hwndOwner = m_hwnd;
+  browse.lpstrFile = folder;
+  browse.nMaxFile = MAX_PATH - 1;
+  return ShowFolderDialog(&browse, nullptr);
+}
+
 void FileDialog::ShowProblem(UINT textId) {
   ShowMessageBox(m_hwnd, MB_OK | MB_ICONEXCLAMATION, IDS_CAPTION_ERROR, textId);
 }

@@ -31,6 +31,9 @@ class FileDialog : public Dialog {
   // Accepts path (see AcceptFileName); a path too long for the caller's
   // buffer is refused with a message. TRUE when the owner took it.
   BOOL AcceptPath(const WCHAR* path);
+  // The folder dialog over this one, starting at folder (MAX_PATH): TRUE
+  // with the chosen folder in it.
+  BOOL BrowseForFolder(WCHAR* folder);
   // The message box of the file dialogs (caption 711) with text id.
   void ShowProblem(UINT textId);
 

@@ -145,6 +145,13 @@ void ParentFolder(WCHAR* path) {
   }
 }
 
+void FolderOfFile(WCHAR* path) {
+  if (wcschr(path, kSeparator))
+    ParentFolder(path);
+  else
+    path[0] = 0;
+}
+
 BOOL IsExistingFolder(const WCHAR* path) {
   const DWORD attributes = GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -159,12 +166,8 @@ void InitialOpenFolder(const WCHAR* file, WCHAR* folder) {
   const bool hasWildcard = folder[wildcard] != 0;
   if (hasWildcard)
     folder[wildcard] = 0;
-  if (hasWildcard || (GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES && !IsExistingFolder(folder))) {
-    if (!wcschr(folder, kSeparator))
-      folder[0] = 0;
-    else
-      ParentFolder(folder);
-  }
+  if (hasWildcard || (GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES && !IsExistingFolder(folder)))
+    FolderOfFile(folder);
   // "\*.wav" leaves "": the folder is "".
   size_t length = wcslen(folder);
   while (length > 1 && folder[length - 1] == kSeparator)

@@ -52,6 +52,9 @@ void InitialOpenFolder(const WCHAR* file, WCHAR* folder);
 void ShortenFolderText(const WCHAR* path, WCHAR* out);
 // The folder path cut at its last '\' ("\" when nothing is left).
 void ParentFolder(WCHAR* path);
+// The file path cut to its folder: as ParentFolder, but a bare name leaves
+// nothing.
+void FolderOfFile(WCHAR* path);
 // The My Documents folder (MAX_PATH), made when missing.
 void MyDocumentsFolder(WCHAR* out);
 // TRUE when path names an existing folder.

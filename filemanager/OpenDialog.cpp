@@ -299,12 +299,15 @@ void OpenDialog::AcceptSeveral(ShellItem** files, int count) {
       ++known;
     }
     BOOL overflow = FALSE;
-    WriteMultipleResult(m_params->lpstrFile, m_params->nMaxFile, list, known, &overflow);
+    const DWORD capacity = m_params->nMaxFile;
+    WriteMultipleResult(m_params->lpstrFile, capacity, list, known, &overflow);
     if (overflow)
       m_params->nMaxFile = 0;
     m_params->lCustData = count;
     if (m_params->lpstrFile && AcceptFileName(m_hwnd, m_params, m_params->lpstrFile))
       EndDialog(IDOK);
+    else
+      m_params->nMaxFile = capacity;  // the dialog stays: the next choice needs the buffer's size
   }
   delete[] list;
   delete[] paths;
@@ -430,12 +433,7 @@ void OpenDialog::UpOneLevel() {
 void OpenDialog::BrowseFolder() {
   WCHAR folder[MAX_PATH];
   wcscpy(folder, m_path);
-  FileDialogParams browse = {};
-  browse.lStructSize = sizeof browse;
-  browse.hwndOwner = m_hwnd;
-  browse.lpstrFile = folder;
-  browse.nMaxFile = MAX_PATH - 1;
-  if (!ShowFolderDialog(&browse, nullptr))
+  if (!BrowseForFolder(folder))
     return;
   wcscpy(m_path, folder);
   ShowFolder();

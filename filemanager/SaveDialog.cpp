@@ -102,15 +102,8 @@ void SaveDialog::ShowInitialFolder() {
   const WCHAR* file = m_params->lpstrFile;
   if (file && wcslen(file) < MAX_PATH) {
     wcscpy(folder, file);
-    if (!IsExistingFolder(folder)) {
-      WCHAR* last = wcsrchr(folder, u'\\');
-      if (last == folder)
-        folder[1] = 0;
-      else if (last)
-        *last = 0;
-      else
-        folder[0] = 0;
-    }
+    if (!IsExistingFolder(folder))
+      FolderOfFile(folder);
   }
   if (!folder[0] || !IsExistingFolder(folder))
     MyDocumentsFolder(folder);
@@ -154,12 +147,7 @@ void SaveDialog::OnTypeChanged() {
 void SaveDialog::BrowseFolder() {
   WCHAR folder[MAX_PATH] = u"";
   GetDlgItemTextW(m_hwnd, IDC_SAVE_FOLDER, folder, MAX_PATH);
-  FileDialogParams browse = {};
-  browse.lStructSize = sizeof browse;
-  browse.hwndOwner = m_hwnd;
-  browse.lpstrFile = folder;
-  browse.nMaxFile = MAX_PATH - 1;
-  if (ShowFolderDialog(&browse, nullptr))
+  if (BrowseForFolder(folder))
     SetDlgItemTextW(m_hwnd, IDC_SAVE_FOLDER, folder);
 }
 
@@ -186,6 +174,11 @@ BOOL SaveDialog::TakeName(WCHAR* name) {
   // A separator would put the file outside the chosen folder.
   if (HasBadNameCharacter(name)) {
     ShowProblem(IDS_FM_BAD_NAME_CHARS);
+    return FALSE;
+  }
+  // ".." would name the folder's parent, "." the folder itself.
+  if (IsDotName(name)) {
+    ShowProblem(IDS_ERR_BAD_PATH);
     return FALSE;
   }
   if (wcschr(name, u'.'))

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool IsDotEntry(const WCHAR* name) {
-  return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
-}
-
 // "x.dll", "x.cpl" and "x.drv" belong to the system.
 bool HasSystemExtension(const WCHAR* name) {
   size_t length = wcslen(name);
@@ -41,7 +37,7 @@ void FileFinder::Close() {
 }
 
 BOOL FileFinder::IsWanted(BOOL skipRom, BOOL skipSystem) const {
-  if (IsDotEntry(findData.cFileName))
+  if (IsDotName(findData.cFileName))
     return FALSE;
   if (skipRom && (findData.dwFileAttributes & (FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_ROMMODULE)))
     return FALSE;
@@ -58,7 +54,7 @@ BOOL IsFolderEmpty(const WCHAR* path) {
     return FALSE;  // a cut pattern would search another folder
   FileFinder finder;
   for (BOOL more = finder.First(pattern); more; more = finder.Next()) {
-    if (!IsDotEntry(finder.findData.cFileName))
+    if (!IsDotName(finder.findData.cFileName))
       return FALSE;
   }
   return TRUE;
@@ -70,7 +66,7 @@ void ListFolder(FindDataArray* list, const WCHAR* folder, const WCHAR* pattern, 
     return;  // a cut pattern would list another folder
   FileFinder finder;
   for (BOOL more = finder.First(search); more; more = finder.Next()) {
-    if (IsDotEntry(finder.findData.cFileName) || !(finder.findData.dwFileAttributes & attributeMask))
+    if (IsDotName(finder.findData.cFileName) || !(finder.findData.dwFileAttributes & attributeMask))
       continue;
     WIN32_FIND_DATAW* record = list->Add(1);
     if (record)

@@ -59,6 +59,10 @@ const WCHAR* NamePartOrPath(const WCHAR* path) {
   return last ? last + 1 : path;
 }
 
+BOOL IsDotName(const WCHAR* name) {
+  return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
+}
+
 WCHAR* CopyText(const WCHAR* text) {
   if (!text)
     return nullptr;

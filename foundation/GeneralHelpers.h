@@ -12,6 +12,8 @@ const WCHAR* GetFileNamePart(const WCHAR* path);
 // The text after the last '\' of a device path, or the whole path when it
 // has none.
 const WCHAR* NamePartOrPath(const WCHAR* path);
+// TRUE for "." and "..", which name a folder itself or its parent.
+BOOL IsDotName(const WCHAR* name);
 
 // A copy of text in a new[] array the caller deletes; null for null text or
 // when memory runs out.

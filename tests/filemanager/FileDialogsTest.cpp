@@ -376,6 +376,29 @@ TEST_F(FileDialogsTest, OpenSeveralFilesThatDoNotFitEndTheListAndZeroTheSize) {
   EXPECT_EQ(m_file[20], 0) << "the caller's zeroed buffer beyond its size is untouched";
 }
 
+TEST_F(FileDialogsTest, OpenKeepsTheBufferSizeWhenTheOwnerRejectsAnOverflow) {
+  MakeRecFolder();
+  SetFile(u"\\Rec");
+  m_params.Flags = OFN_ALLOWMULTISELECT;
+  m_params.nMaxFile = 20;
+  m_owner.RejectFileOk(1);
+  DWORD sizeSeen = MAX_PATH;
+  Script([&](HWND dialog) {
+    SelectRows(dialog, {u"a.wav", u"b.wav"});
+    dialog_test::Command(dialog, IDOK);
+    EXPECT_TRUE(StillOpen(dialog)) << "rejected by the owner";
+    sizeSeen = m_params.nMaxFile;
+    ListView_SetItemState(GetDlgItem(dialog, IDC_OPEN_LIST), -1, 0, LVIS_SELECTED);
+    SelectRows(dialog, {u"b.wav"});
+    dialog_test::Command(dialog, IDOK);
+  });
+  ASSERT_TRUE(ShowOpenDialog(&m_params));
+  EXPECT_EQ(sizeSeen, 20u) << "the dialog stayed with the caller's buffer";
+  EXPECT_EQ(ResultText(m_file, 20), u"\\Rec\\b.wav");
+  EXPECT_EQ(m_params.nMaxFile, 20u);
+  EXPECT_EQ(dialog_test::AskedBoxes(), std::vector<std::string>{});
+}
+
 TEST_F(FileDialogsTest, OpenStaysWhenTheOwnerRejectsOrThePathDoesNotFit) {
   MakeRecFolder();
   SetFile(u"\\Rec");
@@ -572,6 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveCase{"Empty", u"   ", nullptr, "The File name field is empty.|ERROR"},
                     SaveCase{"Backslash", u"..\\take", nullptr,
                              "A filename cannot contain any of the following characters:\n/\\:*?\"<>||ERROR"},
+                    SaveCase{"Parent", u" .. ", nullptr, "The specified path is invalid.|ERROR"},
+                    SaveCase{"Itself", u".", nullptr, "The specified path is invalid.|ERROR"},
                     SaveCase{"Slash", u"a/b", nullptr,
                              "A filename cannot contain any of the following characters:\n/\\:*?\"<>||ERROR"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
