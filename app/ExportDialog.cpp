@@ -302,6 +302,11 @@ BOOL ExportDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (!converting)
         break;
       StopConversion();
+      // A worker that ended just before the cancel reached it converted or
+      // failed all the same, and its end message is dropped: that is the
+      // result, not a cancel.
+      if (m_worker.Outcome() != ExportOutcome::Cancelled)
+        OnConversionEnded(static_cast<WPARAM>(m_worker.Outcome()));
       return 1;
     case IDC_EXPORT_SAVE:
       if (!converting)

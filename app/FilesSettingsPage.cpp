@@ -1,11 +1,8 @@
 #include "app/FilesSettingsPage.h"
 
-#include <cwchar>
-
+#include "app/FolderChoice.h"
 #include "app/SettingsStore.h"
-#include "filemanager/FileDialogs.h"
 #include "foundation/DialogUnits.h"
-#include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -22,33 +19,7 @@ const StackedControl kStack[] = {
     {IDC_SETTINGS_EDIT3, kListUnits, kRowGapUnits},
 };
 
-// The file manager's Select Folder dialog, starting at *folder.
-BOOL ChooseFolderWithDialog(HWND owner, UINT titleId, WCHAR* folder) {
-  WCHAR title[kSharedTextBufferChars];
-  LoadResString(titleId, title, kSharedTextBufferChars);
-  WCHAR chosen[MAX_PATH + 1] = {};
-  wcsncpy(chosen, folder, MAX_PATH - 1);
-  FileDialogParams params = {};
-  params.lStructSize = sizeof params;
-  params.hwndOwner = owner;
-  params.hInstance = ExeInstance;
-  params.lpstrFile = chosen;
-  params.nMaxFile = MAX_PATH;
-  params.lpstrTitle = title;
-  if (!ShowFolderDialog(&params, nullptr))
-    return FALSE;
-  wcsncpy(folder, chosen, MAX_PATH - 1);
-  folder[MAX_PATH - 1] = 0;
-  return TRUE;
-}
-
-FolderChooser s_folderChooser = nullptr;
-
 }  // namespace
-
-void FilesSettingsPage::SetFolderChooser(FolderChooser chooser) {
-  s_folderChooser = chooser;
-}
 
 FilesSettingsPage::FilesSettingsPage(HWND parent, SettingsStore* store)
     : SettingsPage(IDD_SETTINGS_FILES, parent, store, kStack, sizeof kStack / sizeof kStack[0]) {}
@@ -89,8 +60,7 @@ BOOL FilesSettingsPage::Apply() {
 void FilesSettingsPage::Browse() {
   WCHAR folder[MAX_PATH] = {};
   GetWindowTextW(Item(IDC_SETTINGS_EDIT1), folder, MAX_PATH);
-  FolderChooser chooser = s_folderChooser ? s_folderChooser : ChooseFolderWithDialog;
-  if (chooser(m_hwnd, IDS_OPEN_FOLDER, folder))
+  if (ChooseFolder(m_hwnd, IDS_OPEN_FOLDER, folder, nullptr))
     SetWindowTextW(Item(IDC_SETTINGS_EDIT1), folder);
 }
 

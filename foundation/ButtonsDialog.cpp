@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/CaptureButtonDialog.h"
+#include "foundation/ErrorStack.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -179,8 +180,13 @@ BOOL ButtonsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK:
     case kDoneCommand:
-      if (m_manager)
-        m_manager->Save();
+      // A table that could not be stored is not kept as if it were: the
+      // user hears why and can leave with Back, which puts the old one back.
+      if (m_manager && !m_manager->Save()) {
+        TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_WRITE);
+        TheErrorStack->Show(m_hwnd);
+        return 1;
+      }
       m_done = 1;
       EndDialog(IDOK);
       return 1;

@@ -18,6 +18,8 @@
 
 namespace {
 
+using dialog_test::AnswerBoxes;
+using dialog_test::AskedBoxes;
 using dialog_test::Command;
 using dialog_test::TextOf;
 using dialog_test::Utf8;
@@ -203,6 +205,28 @@ TEST_F(ButtonsDialogTest, OnlyDoneKeepsAndStoresTheChanges) {
     EXPECT_EQ(StoredBytes(), c.kept ? 8u * m_manager.GetCount() : storedBefore) << c.name;
     ASSERT_TRUE(m_manager.SetDefaults(m_commands, m_count));
   }
+}
+
+// A table the registry refuses is reported, and Done then keeps the dialog
+// open: leaving it puts the old assignments back instead of keeping ones
+// that were never stored.
+TEST_F(ButtonsDialogTest, DoneThatCannotStoreSaysSoAndKeepsNothing) {
+  const std::u16string unwritable = std::u16string(u"\\Software\\") + std::u16string(300, u'k');
+  m_manager.Load(unwritable.c_str(), nullptr);
+  ASSERT_TRUE(m_manager.SetDefaults(m_commands, m_count));
+  AnswerBoxes({IDOK});
+  bool stillOpen = false;
+  const int result = Run([&](HWND dialog) {
+    Command(dialog, IDC_BUTTONS_RESET_ALL);
+    Command(dialog, kDoneCommand);
+    stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+    Command(dialog, IDCANCEL);
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_NE(result, IDOK);
+  ASSERT_EQ(AskedBoxes().size(), 1u);
+  EXPECT_NE(AskedBoxes()[0].find("System cannot write"), std::string::npos) << AskedBoxes()[0];
+  EXPECT_EQ(KeyOf(1206), "Action") << "the unstored reset was kept";
 }
 
 TEST_F(ButtonsDialogTest, PageModeFillsTheListWhenTold) {

@@ -489,4 +489,36 @@ TEST_F(ExportDialogTest, CancelMidWayDeletesTheTargetAndKeepsTheDialogOpen) {
   CloseHandle(midWay);
 }
 
+// The worker ends by itself, and Cancel comes before its end message is
+// served: the dialog ends as converted instead of claiming a cancel while
+// the target stays written.
+TEST_F(ExportDialogTest, CancelAfterTheWorkerEndedKeepsItsResult) {
+  testing_support::FakeDecoder decoder(WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize},
+                                       3000, 3000);
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
+  bool ended = false;
+  WhenDialogRuns([&](HWND window) {
+    Command(window, IDC_EXPORT_SAVE);
+    // Serves what comes before the worker's end message and leaves that
+    // one queued.
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (!ended && GetTickCount() - start < kWaitMs) {
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitMs, QS_ALLINPUT);
+        continue;
+      }
+      ended = msg.hwnd == window && msg.message == kExportEndedMessage;
+      if (!ended && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    }
+    Command(window, IDCANCEL);
+    PostMessageW(window, WM_COMMAND, kDoneCommand, 0);  // ends a dialog the cancel kept open
+  });
+  EXPECT_EQ(kExportConverted, dialog.Run(kSource, &decoder));
+  EXPECT_TRUE(ended);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg"));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "FakeEncoders.h"
 #include "app/Application.h"
 #include "app/FilesSettingsPage.h"
+#include "app/FolderChoice.h"
 #include "app/InputSettingsPage.h"
 #include "app/PhoneSettingsPage.h"
 #include "app/QualityPreset.h"
@@ -25,6 +26,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/ChoiceList.h"
 #include "foundation/HwKeyManager.h"
+#include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "support/DialogDriver.h"
 
@@ -195,15 +197,17 @@ TEST_F(SettingsPageTest, FilesPageLimitsTextAndEnablesTheDateFormatWithItsBox) {
   EXPECT_TRUE(enabledOn);
 }
 
-BOOL ChooseCardFolder(HWND, UINT titleId, WCHAR* folder) {
-  EXPECT_EQ(titleId, static_cast<UINT>(IDS_OPEN_FOLDER));
+BOOL ChooseCardFolder(HWND, const WCHAR* title, WCHAR* folder, const WCHAR*) {
+  WCHAR openFolder[64];
+  LoadResString(IDS_OPEN_FOLDER, openFolder, 64);
+  EXPECT_EQ(Utf8(title), Utf8(openFolder));
   EXPECT_EQ(Utf8(folder), "\\Start");
   wcscpy(folder, u"\\Storage Card\\Chosen");
   return TRUE;
 }
 
 TEST_F(SettingsPageTest, FilesPageBrowseWritesTheChosenFolderBack) {
-  FilesSettingsPage::SetFolderChooser(ChooseCardFolder);
+  SetFolderChooser(ChooseCardFolder);
   std::string shown;
   RunPage<FilesSettingsPage>([&](HWND page) {
     SetText(page, IDC_SETTINGS_EDIT1, u"\\Start");
@@ -211,7 +215,7 @@ TEST_F(SettingsPageTest, FilesPageBrowseWritesTheChosenFolderBack) {
     shown = TextOf(GetDlgItem(page, IDC_SETTINGS_EDIT1));
     Command(page, IDCANCEL);
   });
-  FilesSettingsPage::SetFolderChooser(nullptr);
+  SetFolderChooser(nullptr);
   EXPECT_EQ(shown, "\\Storage Card\\Chosen");
 }
 
