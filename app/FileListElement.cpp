@@ -155,13 +155,10 @@ int FindIconGroup(const IconGroups groups, const WCHAR* extension) {
   if (!groups || !extension)
     return 0;
   for (int index = 0; groups[index]; ++index) {
-    bool found = false;
-    ForEachExtension(groups[index], [&](const WCHAR* candidate) {
-      if (!found && _wcsicmp(candidate, extension) == 0)
-        found = true;
-    });
-    if (found)
-      return index;
+    for (const WCHAR* candidate = groups[index]; *candidate; candidate += wcslen(candidate) + 1) {
+      if (_wcsicmp(candidate, extension) == 0)
+        return index;
+    }
   }
   return 0;
 }
