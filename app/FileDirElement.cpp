@@ -34,8 +34,6 @@ bool CreateFileDir(SkinDocument*, SkinNode* node, SkinContext* context, SkinCont
 
 }  // namespace
 
-// CreateSystemFont scales by the border width itself, which grows with the
-// screen: it is taken out here so that the font grows only once.
 bool ReadFileElementRect(SkinNode* node, SkinContainer* container, RECT* rect) {
   const int* values = nullptr;
   int count = 0;
@@ -45,6 +43,8 @@ bool ReadFileElementRect(SkinNode* node, SkinContainer* container, RECT* rect) {
   return true;
 }
 
+// CreateSystemFont scales by the border width itself, which grows with the
+// screen: it is taken out here so that the font grows only once.
 int FileElementFontHeight() {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);

@@ -155,13 +155,10 @@ int FindIconGroup(const IconGroups groups, const WCHAR* extension) {
   if (!groups || !extension)
     return 0;
   for (int index = 0; groups[index]; ++index) {
-    bool found = false;
-    ForEachExtension(groups[index], [&](const WCHAR* candidate) {
-      if (!found && _wcsicmp(candidate, extension) == 0)
-        found = true;
-    });
-    if (found)
-      return index;
+    for (const WCHAR* candidate = groups[index]; *candidate; candidate += wcslen(candidate) + 1) {
+      if (_wcsicmp(candidate, extension) == 0)
+        return index;
+    }
   }
   return 0;
 }
@@ -280,6 +277,7 @@ bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement*
 const WCHAR* FileListElement::FolderPath() const { return m_folder ? m_folder->name : u""; }
 
 int FileListElement::ShowFolder(ShellItem* folder) {
+  BOOL firstFolder = FALSE;
   if (folder) {
     ShellItem* shown = nullptr;
     m_leftFolder[0] = 0;
@@ -301,6 +299,7 @@ int FileListElement::ShowFolder(ShellItem* folder) {
     }
     if (!shown)
       return -1;
+    firstFolder = m_folder == nullptr;
     FreeShellItem(m_folder);
     m_folder = shown;
   }
@@ -309,7 +308,10 @@ int FileListElement::ShowFolder(ShellItem* folder) {
   // Without format icons no pattern matches: only folders are listed.
   const DWORD flags = m_showFolders ? kBrowseWithFolders : kBrowseFiles;
   const int count = m_view->Browse(m_folder, flags, m_sortKind, reinterpret_cast<uintptr_t>(m_patterns), 0);
-  RebuildSecondColumn();
+  // The second column waits for a folder; once it is there, it stays as
+  // it is from folder to folder.
+  if (firstFolder)
+    RebuildSecondColumn();
   const int row = m_leftFolder[0] ? FindRowByName(m_leftFolder) : -1;
   if (count > 0)
     SelectRow(row >= 0 ? row : 0);

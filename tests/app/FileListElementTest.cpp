@@ -191,6 +191,20 @@ TEST_F(FileListElementTest, SortsOnlyByNameSizeOrDate) {
   }
 }
 
+TEST_F(FileListElementTest, SecondColumnComesWithTheFirstFolderAndStaysAcrossFolders) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  const auto secondWidth = [&] { return SendMessageW(m_list->ListWindow(), LVM_GETCOLUMNWIDTH, 1, 0); };
+  m_list->SetSecondColumn(kCmdColumnSize);
+  EXPECT_EQ(secondWidth(), 0);  // no folder yet
+  Show(u"\\Rec");
+  const LRESULT width = secondWidth();
+  EXPECT_GT(width, 0);
+  Show(u"\\Rec\\Sub");
+  EXPECT_EQ(secondWidth(), width);
+  m_list->SetSecondColumn(kCmdColumnNone);
+  EXPECT_EQ(secondWidth(), 0);
+}
+
 TEST_F(FileListElementTest, ParentRowShowsTheParentWithTheFolderLeftSelected) {
   ASSERT_TRUE(MakeFolder(u"\\My Documents\\Rec"));
   ASSERT_TRUE(MakeFolder(u"\\My Documents\\Other"));

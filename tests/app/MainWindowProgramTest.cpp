@@ -83,6 +83,21 @@ class MainWindowProgram : public testing::Test {
     return window;
   }
 
+  // Browse Folder on a skin with a files frame: the files popup once it
+  // shows, or null.
+  HWND OpenFilesPopup(HWND main) {
+    PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+    HWND popup = nullptr;
+    WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+    return popup;
+  }
+
+  // Close ends the popup.
+  void CloseFilesPopup(HWND popup) {
+    PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
+    WaitUntil([&] { return !IsWindow(popup); });
+  }
+
   bool WaitForExit() {
     const DWORD deadline = GetTickCount() + kStagedPatienceMs;
     while (static_cast<LONG>(deadline - GetTickCount()) > 0) {
@@ -515,12 +530,9 @@ TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
   HWND main = WaitForWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(WaitForPicture());
-  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
-  HWND popup = nullptr;
-  WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+  HWND popup = OpenFilesPopup(main);
   ASSERT_NE(popup, nullptr);
-  PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
-  WaitUntil([&] { return !IsWindow(popup); });
+  CloseFilesPopup(popup);
   EXPECT_FALSE(IsWindow(popup));
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
@@ -535,13 +547,10 @@ TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds
   HWND main = WaitForWindow();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(WaitForPicture());
-  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
-  HWND popup = nullptr;
-  WaitUntil([&] { return (popup = FindWindowW(nullptr, u"Files")) != nullptr; });
+  HWND popup = OpenFilesPopup(main);
   ASSERT_NE(popup, nullptr);
   SendMessageW(main, WM_SETTINGCHANGE, 0x3002, 0);
-  PostMessageW(popup, WM_COMMAND, 702, 0);  // Close
-  WaitUntil([&] { return !IsWindow(popup); });
+  CloseFilesPopup(popup);
   EXPECT_FALSE(IsWindow(popup));
   ASSERT_TRUE(WaitForPicture()) << "the program still draws";
   PostMessageW(main, WM_CLOSE, 0, 0);
