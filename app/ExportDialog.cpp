@@ -17,6 +17,7 @@
 #include "filemanager/FileDialogs.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -49,13 +50,8 @@ const LayoutRow kTopRows[] = {
     {IDC_EXPORT_TARGET_INFO, kTextLineUnits, 0},
 };
 
-WCHAR* FileNamePart(WCHAR* path) {
-  WCHAR* slash = wcsrchr(path, u'\\');
-  return slash ? slash + 1 : path;
-}
-
 // The '.' of the file name's extension, or null when the name has none.
-WCHAR* ExtensionDot(WCHAR* path) { return wcsrchr(FileNamePart(path), u'.'); }
+WCHAR* ExtensionDot(WCHAR* path) { return wcsrchr(path + (NamePartOrPath(path) - path), u'.'); }
 
 void TrimBlanks(WCHAR* text) {
   size_t length = wcslen(text);
@@ -455,7 +451,7 @@ BOOL ExportDialog::AskOverwrite() {
   WCHAR format[kSharedTextBufferChars];
   LoadResString(IDS_ASK_REPLACE_FILE, format, kSharedTextBufferChars);
   WCHAR question[kSharedTextBufferChars + MAX_PATH];
-  swprintf(question, sizeof question / sizeof question[0], format, FileNamePart(m_target));
+  swprintf(question, sizeof question / sizeof question[0], format, NamePartOrPath(m_target));
   return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 

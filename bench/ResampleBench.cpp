@@ -1,6 +1,6 @@
 // Bench driver of the resample filter, run by bench/resample.sh.
 //   ResampleBench convert <in.raw> <out.raw> <inRate> <outRate> <quality>
-//       converts 16-bit stereo PCM a second at a time, as the export does
+//       converts 16-bit stereo PCM a second at a time
 //   ResampleBench snr <file.raw> <rate> <tone>
 //       the signal-to-noise ratio (dB) of a 16-bit stereo recording of one
 //       tone: the tone is fitted (amplitude and phase) to each block of 512

@@ -1,6 +1,6 @@
 /* The peer side of bench/resample.sh: converts raw 16-bit stereo PCM from one
- * rate to another with libsoxr, a second of input at a time as our export
- * does, so that both sides read, convert and write alike.
+ * rate to another with libsoxr, a second of input at a time as our bench
+ * driver does, so that both sides read, convert and write alike.
  *
  *   SoxrRate <in.raw> <out.raw> <in rate> <out rate> <quality 0-2>
  *

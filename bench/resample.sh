@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Speed and accuracy of the resample filter against sox's rate effect and
 # against libsoxr, in the same run, every side as a whole process converting
-# the same raw PCM file to a raw file (ours and libsoxr's a second at a time,
-# as the export does):
+# the same raw PCM file to a raw file (ours and libsoxr's a second at a time;
+# the export feeds the filter blocks of 32 kB):
 #   $RESAMPLE_BENCH_SECONDS (default 600) s of 44.1 kHz stereo music-like PCM
 #   to 22.05 kHz and to 16 kHz, our three qualities against the sox
 #   qualities nearest them: 0 (linear) ~ rate -q, 1 (small filter) ~ rate -l,

@@ -28,6 +28,7 @@
 #include "support/FakeDecoder.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -46,23 +47,14 @@ constexpr WCHAR kSource[] = u"\\My Documents\\Rec01.wav";
 // seconds of a 1 kHz tone, 16-bit mono.
 std::string ToneWav(DWORD rate, double seconds) {
   const DWORD frames = static_cast<DWORD>(rate * seconds);
-  std::string file = "RIFF";
-  auto put32 = [&file](DWORD value) { file.append(reinterpret_cast<const char*>(&value), 4); };
-  auto put16 = [&file](WORD value) { file.append(reinterpret_cast<const char*>(&value), 2); };
-  put32(36 + frames * 2);
-  file += "WAVEfmt ";
-  put32(16);
-  put16(WAVE_FORMAT_PCM);
-  put16(1);
-  put32(rate);
-  put32(rate * 2);
-  put16(2);
-  put16(16);
-  file += "data";
-  put32(frames * 2);
-  for (DWORD i = 0; i < frames; ++i)
-    put16(static_cast<WORD>(static_cast<int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * i / rate))));
-  return file;
+  std::vector<BYTE> pcm;
+  for (DWORD i = 0; i < frames; ++i) {
+    const auto sample = static_cast<WORD>(static_cast<int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * i / rate)));
+    pcm.push_back(static_cast<BYTE>(sample));
+    pcm.push_back(static_cast<BYTE>(sample >> 8));
+  }
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
+  return testing_support::WavFile(format, pcm);
 }
 
 QualityPreset OggPreset(DWORD rate, WORD channels, const char16_t* encoder = u"OGG encoder") {

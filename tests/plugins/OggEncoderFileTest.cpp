@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "OggTools.h"
 #include "SonarixPlugin.h"
 #include "audio/streams/StreamFactory.h"
+#include "support/OggTools.h"
 #include "support/TestDevice.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "MemoryStream.h"
-#include "OggTools.h"
 #include "SonarixPlugin.h"
+#include "support/OggTools.h"
 #include "support/TestDevice.h"
 
 namespace {

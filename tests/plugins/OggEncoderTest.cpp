@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "MemoryStream.h"
-#include "OggTools.h"
 #include "SonarixPlugin.h"
+#include "support/OggTools.h"
 #include "support/TestDevice.h"
 
 using oggtest::Decoded;

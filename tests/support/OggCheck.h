@@ -1,4 +1,5 @@
-// Ogg files checked from outside: ogginfo's verdict and oggdec's PCM.
+// Ogg files checked from outside (OggTools): ogginfo's verdict and
+// oggdec's PCM in short.
 #pragma once
 
 #include <string>

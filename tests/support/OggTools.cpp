@@ -1,4 +1,4 @@
-#include "OggTools.h"
+#include "support/OggTools.h"
 
 #include <cmath>
 #include <cstdio>
