@@ -1,4 +1,4 @@
-// The formats the MP3 encoder takes and the constant bit rate of each of its
+// The formats the MP3 encoder takes and the average bit rate of each of its
 // quality levels.
 #pragma once
 

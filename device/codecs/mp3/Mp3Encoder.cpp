@@ -38,8 +38,10 @@ Mp3Encoder::~Mp3Encoder() {
   delete[] m_mp3;
 }
 
-// Constant bit rate at the PCM's own rate: the library would otherwise pick a
-// lower output rate for low bit rates.
+// Average bit rate at the PCM's own rate (the library would otherwise pick a
+// lower output rate for low bit rates). Not constant: a constant low bit rate
+// makes frames too small for the LAME tag, whose frame count, encoder delay
+// and padding let decoders give back exactly the samples recorded.
 bool Mp3Encoder::SetUpLame() {
   const WAVEFORMATEX& pcm = m_format.format;
   m_lame = lame_init();
@@ -49,8 +51,8 @@ bool Mp3Encoder::SetUpLame() {
   lame_set_in_samplerate(m_lame, static_cast<int>(pcm.nSamplesPerSec));
   lame_set_out_samplerate(m_lame, static_cast<int>(pcm.nSamplesPerSec));
   lame_set_mode(m_lame, pcm.nChannels == 1 ? MONO : JOINT_STEREO);
-  lame_set_VBR(m_lame, vbr_off);
-  lame_set_brate(m_lame, BitrateKbps(pcm.nSamplesPerSec, pcm.nChannels, m_format.quality));
+  lame_set_VBR(m_lame, vbr_abr);
+  lame_set_VBR_mean_bitrate_kbps(m_lame, BitrateKbps(pcm.nSamplesPerSec, pcm.nChannels, m_format.quality));
   lame_set_quality(m_lame, kLameQuality);
   lame_set_bWriteVbrTag(m_lame, 1);
   lame_set_write_id3tag_automatic(m_lame, 0);

@@ -1,5 +1,5 @@
-// The "MP3 encoder": 16-bit PCM into an MP3 file of constant bit rate, over
-// libmp3lame. The first frame is a LAME tag (frame count, encoder delay and
+// The "MP3 encoder": 16-bit PCM into an MP3 file of the bit rate its quality
+// level names (on average), over libmp3lame. The first frame is a LAME tag (frame count, encoder delay and
 // padding), written again at Finish so that decoders know the exact length.
 #pragma once
 
