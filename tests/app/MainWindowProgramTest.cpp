@@ -486,8 +486,10 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
   HWND formatDialog = WaitForDialog(u"Change format");
   ASSERT_NE(formatDialog, nullptr);
-  // The first encoder (OGG) is chosen; its properties start at 8000 Hz and
-  // step on through 11025, 12000 and 16000 to 22050 Hz (mono, 16 bits).
+  // The first encoder (MP3) is chosen; the next is OGG, whose properties
+  // start at 8000 Hz and step on through 11025, 12000 and 16000 to 22050 Hz
+  // (mono, 16 bits).
+  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
   for (int step = 0; step < 4; ++step)
     ASSERT_EQ(RunDeviceTool({"tap", "225", "183"}).exitCode, 0);  // the properties' spinner, forward
   ASSERT_TRUE(PressKeys({"soft1"}));  // Done
