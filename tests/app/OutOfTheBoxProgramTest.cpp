@@ -20,7 +20,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,8 @@ const char kShotFolder[] = "\\Shots";
 constexpr RECT kSecondsDigit{166, 24, 186, 54};
 constexpr RECT kFileRows{0, 176, 240, 296};
 constexpr RECT kScreen{0, 0, 240, 320};
+// The seconds' digit showing 3.
+constexpr uint64_t kThreeOnTheClock = 0xa8bdd5396e88bfdcull;
 // The caption of the program's error boxes.
 const WCHAR kErrorCaption[] = u"Vocello v4.01";
 
@@ -184,26 +185,23 @@ class OutOfTheBoxProgram : public testing::Test {
   std::string Log() const { return testing_support::ReadHostFile(m_log); }
 
   // The left soft key starts a recording; it is stopped with the same key
-  // once the time shows 3 seconds (the seconds' digit has shown four
-  // pictures: 0, 1, 2, 3). Answers the most the recording can hold, in ms:
-  // 3 s and what passed between the last look before 3 showed and the stop.
+  // once the time shows 3 seconds. Answers the most the recording can hold,
+  // in ms: 3 s, what passed from the last look before 3 showed to the stop,
+  // and the stop's own way through the program.
   DWORD RecordThreeSeconds() {
-    std::set<uint64_t> digits{SteadyAreaHash(kSecondsDigit)};
+    SteadyAreaHash(kSecondsDigit);  // the program is up and drawn
     Tool({"key", "soft1"});
-    DWORD lastLook = GetTickCount();
-    uint64_t previous = 0;
-    WaitUntil([&] {
+    DWORD lookBefore = GetTickCount();
+    const bool three = WaitUntil([&] {
       const DWORD looked = GetTickCount();
-      const uint64_t digit = AreaHash(kSecondsDigit);
-      if (digit != 0 && digit == previous)  // seen twice: not a frame half drawn
-        digits.insert(digit);
-      previous = digit;
-      if (digits.size() < 4)
-        lastLook = looked;
-      return digits.size() >= 4;
+      if (AreaHash(kSecondsDigit) == kThreeOnTheClock)
+        return true;
+      lookBefore = looked;
+      return false;
     });
+    EXPECT_TRUE(three) << "the time never showed 3 seconds";
     Tool({"key", "soft1"});
-    return 3000 + (GetTickCount() - lastLook);
+    return 3000 + (GetTickCount() - lookBefore) + 300;
   }
 
   // What the output device played of the program started with -play -f file
@@ -259,7 +257,7 @@ TEST_F(OutOfTheBoxProgram, LeftSoftKeyRecordsAnMp3ThatPlays) {
   EXPECT_EQ(decoded.rate, 11025);
   EXPECT_EQ(decoded.channels, 1);
   EXPECT_GE(Seconds(decoded), 2.99);
-  EXPECT_LE(Seconds(decoded), mostMs / 1000.0 + 0.2);
+  EXPECT_LE(Seconds(decoded), mostMs / 1000.0);
 
   const oggtest::Decoded played = Play("\\My Documents\\Recording.mp3", Seconds(decoded));
   ASSERT_TRUE(played.ok);
