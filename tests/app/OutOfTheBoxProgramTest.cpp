@@ -220,13 +220,13 @@ class OutOfTheBoxProgram : public testing::Test {
     return oggtest::ReadWave(output);
   }
 
-  // Opens a command of the Action soft key's Files submenu for the first
-  // file of the list; the window it opens, or null. Each tap waits for the
+  // Opens a command of the Action soft key's Files submenu for a file of the
+  // list (row 0 first); the window it opens, or null. Each tap waits for the
   // screen to settle (the live monitor is off): a menu is up before it is
   // tapped.
-  HWND FilesCommand(int commandY, const char16_t* title) {
+  HWND FilesCommand(int row, int commandY, const char16_t* title) {
     SteadyAreaHash(kScreen);
-    Tool({"tap", "60", "188"});  // the first file
+    Tool({"tap", "60", std::to_string(188 + 20 * row)});
     SteadyAreaHash(kScreen);
     Tool({"key", "soft2"});
     SteadyAreaHash(kScreen);
@@ -268,6 +268,8 @@ TEST_F(OutOfTheBoxProgram, LeftSoftKeyRecordsAnMp3ThatPlays) {
 
 // "Speech (Normal)" set to the OGG encoder: the recording plays, Properties
 // shows its format and length, and Export makes an 8000 Hz WAV file of it.
+// (How long the recording is depends on how quickly the stop follows the
+// clock's 3 on a loaded machine; nothing here depends on it.)
 TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
   QualityPreset preset{};
   const std::u16string encoder = u"OGG encoder";
@@ -286,6 +288,7 @@ TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
   ASSERT_TRUE(Close());
   const oggtest::Decoded decoded = oggtest::DecodeWithOggdec(HostPath("\\My Documents\\Recording.ogg"));
   ASSERT_TRUE(decoded.ok) << decoded.log;
+  ASSERT_EQ(remove(decoded.wavPath.c_str()), 0);  // only the recording stays listed
   EXPECT_EQ(decoded.rate, 22050);
   EXPECT_GE(Seconds(decoded), 2.99);
 
@@ -301,16 +304,33 @@ TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
     key.SetDword(u"LiveMonitor", 0);
     key.Flush();
   }
+  // Properties of the recording shows "ogg" under "Format:", and under
+  // "Length:" what it shows for a file of the independent encoder with as
+  // many whole seconds.
+  const double referenceSeconds = static_cast<int>(Seconds(decoded)) + 0.5;
+  const std::string reference = HostPath("\\My Documents\\Reference.ogg");
+  ASSERT_TRUE(testing_support::WriteHostFile(reference + ".raw", oggtest::SinePcm(22050, 1, referenceSeconds, 440)));
+  int exitCode = -1;
+  const std::string log = oggtest::RunCommand(
+      "oggenc -Q -r -B 16 -C 1 -R 22050 -o '" + reference + "' '" + reference + ".raw'", &exitCode);
+  ASSERT_EQ(exitCode, 0) << log;
+  ASSERT_EQ(remove((reference + ".raw").c_str()), 0);
   Start({});
-  HWND properties = FilesCommand(309, u"Properties");
-  ASSERT_NE(properties, nullptr);
-  // The values under "Format:" (ogg) and "Length:" (3 seconds).
-  ExpectGolden(RECT{0, 110, 240, 140}, 0x9a97b521feda46ceull, "format");
-  ExpectGolden(RECT{0, 204, 240, 234}, 0xc22e123e670f92bfull, "length");
-  Tool({"key", "soft1"});
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(properties); }));
+  const RECT formatRow{0, 110, 240, 140};
+  const RECT lengthRow{0, 204, 240, 234};
+  uint64_t lengths[2] = {};
+  for (int row = 0; row < 2; ++row) {  // Recording.ogg, Reference.ogg
+    HWND properties = FilesCommand(row, 309, u"Properties");
+    ASSERT_NE(properties, nullptr);
+    ExpectGolden(formatRow, 0x9a97b521feda46ceull, "format");
+    lengths[row] = SteadyAreaHash(lengthRow);
+    Tool({"key", "soft1"});
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(properties); }));
+  }
+  EXPECT_EQ(lengths[0], lengths[1]) << referenceSeconds << " s (the screenshots are in " << HostPath(kShotFolder)
+                                    << ")";
 
-  HWND exporting = FilesCommand(168, u"Export");
+  HWND exporting = FilesCommand(0, 168, u"Export");
   ASSERT_NE(exporting, nullptr);
   Tool({"key", "soft1"});  // Save: the target format first
   HWND format = nullptr;
