@@ -39,6 +39,7 @@ const char kShotFolder[] = "\\Shots";
 constexpr RECT kSecondsDigit{166, 24, 186, 54};
 constexpr RECT kFileRows{0, 176, 240, 296};
 constexpr RECT kScreen{0, 0, 240, 320};
+constexpr RECT kLeftSoftKey{0, 298, 120, 320};
 // The seconds' digit showing 3.
 constexpr uint64_t kThreeOnTheClock = 0xa8bdd5396e88bfdcull;
 // The caption of the program's error boxes.
@@ -186,8 +187,9 @@ class OutOfTheBoxProgram : public testing::Test {
 
   // The left soft key starts a recording; it is stopped with the same key
   // once the time shows 3 seconds. Answers the most the recording can hold,
-  // in ms: 3 s, what passed from the last look before 3 showed to the stop,
-  // and the stop's own way through the program.
+  // in ms: 3 s, what passed from the last look before 3 showed to the key's
+  // label turning from Stop back to Record (the stop was carried out), and
+  // the clock's lag behind the audio (its timer, one capture buffer).
   DWORD RecordThreeSeconds() {
     SteadyAreaHash(kSecondsDigit);  // the program is up and drawn
     Tool({"key", "soft1"});
@@ -200,8 +202,10 @@ class OutOfTheBoxProgram : public testing::Test {
       return false;
     });
     EXPECT_TRUE(three) << "the time never showed 3 seconds";
+    const uint64_t stopLabel = AreaHash(kLeftSoftKey);
     Tool({"key", "soft1"});
-    return 3000 + (GetTickCount() - lookBefore) + 300;
+    EXPECT_TRUE(WaitUntil([&] { return AreaHash(kLeftSoftKey) != stopLabel; })) << "the recording stopped";
+    return 3000 + (GetTickCount() - lookBefore) + 250;
   }
 
   // What the output device played of the program started with -play -f file
