@@ -70,9 +70,13 @@ void CopyRowsLocked(const Dib& screen, const RECT& part, uint16_t* frame) {
                 screen.Row(y) + static_cast<size_t>(part.left) * 2, bytes);
 }
 
-// Waits (lock held) until no window DC is open or waitMs passed.
+// Waits (lock held) until no window DC is open or waitMs passed (-1: no limit).
 void WaitFinishedLocked(std::unique_lock<std::mutex>& lock, int waitMs) {
-  State().finished.wait_for(lock, std::chrono::milliseconds(waitMs), [] { return State().openDCs == 0; });
+  auto finished = [] { return State().openDCs == 0; };
+  if (waitMs < 0)
+    State().finished.wait(lock, finished);
+  else
+    State().finished.wait_for(lock, std::chrono::milliseconds(waitMs), finished);
 }
 
 }  // namespace

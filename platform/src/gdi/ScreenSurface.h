@@ -53,8 +53,8 @@ void SetScreenDrawnListener(void (*listener)());
 // The parts of the screen written since the last take, at most
 // kMaxScreenChanges rectangles (more are merged), copied into *frame (a
 // whole screen of 5-6-5 values, top row first, sized on first use) from a
-// finished frame. waitMs bounds the wait for the open DCs to close; after
-// it the changes are taken as they are. False when the screen does not exist.
+// finished frame. waitMs bounds the wait for the open DCs to close (-1: no
+// limit); after it the changes are taken as they are. False when the screen does not exist.
 constexpr int kMaxScreenChanges = 16;
 bool TakeScreenChanges(std::vector<uint16_t>* frame, int* width, int* height, std::vector<RECT>* changes,
                        int waitMs);
