@@ -80,9 +80,11 @@ idle() {
   before=$(cpu_ticks "$running")
   sleep "$idle_seconds"
   after=$(cpu_ticks "$running")
+  local rss
+  rss=$(rss_mb "$running")
+  stop  # before the answer: the caller starts the next instance on reading it
   echo "$(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
-    'BEGIN { printf "%.3f", t / hz / s * 100 }') $(rss_mb "$running")"
-  stop
+    'BEGIN { printf "%.3f", t / hz / s * 100 }') $rss"
 }
 
 # record: prints "cpu-seconds rss" of the program recording with its screen shown.
