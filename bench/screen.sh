@@ -126,12 +126,14 @@ row() {
     if [ $side = ours ]; then ours+=("$value"); else theirs+=("$value"); fi
   done
   median_best() { printf "%s\n" "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    printf "%s %s", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1] }'; }
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%s %s\n", m, v[1] }'; }
   read -r om ob < <(median_best "${ours[@]}")
   read -r pm pb < <(median_best "${theirs[@]}")
   awk -v l="$label" -v om="$om" -v ob="$ob" -v pm="$pm" -v pb="$pb" 'BEGIN {
-    printf "%-8s %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f\n", l, om, ob, pm, pb,
-      pm > 0 ? om / pm : 0, pb > 0 ? ob / pb : 0 }'
+    rm = pm > 0 ? om / pm : 0
+    rb = pb > 0 ? ob / pb : 0
+    printf "%-8s %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f\n", l, om, ob, pm, pb, rm, rb }'
 }
 
 echo "$runs rounds; idle $idle_seconds s (input: $idle_input), recording $record_seconds s"
