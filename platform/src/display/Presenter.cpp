@@ -44,8 +44,23 @@ constexpr int kFinishWaitMs = 50;
 // wake-up event at a time is enough.
 std::atomic<bool> s_wakePending{false};
 
+// Whether the presenter waits for SDL's events, so that a wake-up event can
+// be pushed: only between opening SDL's event queue on the presenter's
+// thread and closing it there. The lock keeps a push from another thread
+// out of SDL while it closes.
+std::mutex s_wakeLock;
+bool s_eventsOpen = false;
+
+void SetEventsOpen(bool open) {
+  std::lock_guard<std::mutex> guard(s_wakeLock);
+  s_eventsOpen = open;
+}
+
 void WakeForScreen() {
   if (s_wakePending.exchange(true))
+    return;
+  std::lock_guard<std::mutex> guard(s_wakeLock);
+  if (!s_eventsOpen)
     return;
   std::string failure;
   if (const platform::hostlib::SdlFunctions* sdl = platform::hostlib::Sdl(&failure)) {
@@ -179,8 +194,10 @@ void Presenter::Run() {
 // while nothing changed.
 void Presenter::ShowUntilStopped() {
   const std::chrono::milliseconds refresh(m_video.RefreshMs());
-  if (!m_video.Headless())
+  if (!m_video.Headless()) {
+    SetEventsOpen(true);
     gdi::SetScreenDrawnListener(WakeForScreen);
+  }
   auto nextFrame = std::chrono::steady_clock::now();
   m_nextPowerLook = nextFrame;
   while (!m_stopping) {
@@ -194,6 +211,7 @@ void Presenter::ShowUntilStopped() {
     nextFrame = std::chrono::steady_clock::now() + refresh;
   }
   gdi::SetScreenDrawnListener(nullptr);
+  SetEventsOpen(false);
 }
 
 void Presenter::WaitForWork() {
