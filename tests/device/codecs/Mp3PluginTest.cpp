@@ -129,11 +129,11 @@ TEST_F(Mp3Plugin, DecoderReadsSeeksAndReportsTheLength) {
   ASSERT_FALSE(file.empty());
   const codecs_test::Decoded whole = DecodeFile(m_registry, u"\\My Documents\\music.mp3");
   ASSERT_TRUE(whole.opened);
-  EXPECT_EQ(whole.info.format.nSamplesPerSec, 22050u);
-  EXPECT_EQ(whole.info.format.nChannels, 2);
-  EXPECT_EQ(whole.info.format.wBitsPerSample, 16);
-  EXPECT_EQ(whole.info.format.nBlockAlign, 4);
-  EXPECT_EQ(whole.info.durationMs, 2000u);
+  EXPECT_EQ(whole.format.nSamplesPerSec, 22050u);
+  EXPECT_EQ(whole.format.nChannels, 2);
+  EXPECT_EQ(whole.format.wBitsPerSample, 16);
+  EXPECT_EQ(whole.format.nBlockAlign, 4);
+  EXPECT_EQ(whole.durationMs, 2000u);
   EXPECT_EQ(whole.Frames(), 44100u);
   EXPECT_EQ(static_cast<size_t>(whole.Frames()), oggtest::DecodeWithMpg123(file).Frames());
 

@@ -1,5 +1,7 @@
 #include "StagedCodecs.h"
 
+#include <cstring>
+
 #include "audio/codecs/Decoder.h"
 #include "audio/codecs/Encoder.h"
 #include "audio/filters/BuiltinFilters.h"
@@ -64,7 +66,10 @@ Decoded DecodeFile(CodecRegistry* registry, const std::u16string& devicePath, lo
   if (OpenReadStream(&input, devicePath.c_str(), 32768, 0, FALSE) != 0)
     return decoded;
   if (registry->CreateDecoder(&decoder, devicePath.c_str(), nullptr) && decoder) {
-    decoded.opened = decoder->Open(input, &decoded.info);
+    MediaInfo info{};
+    decoded.opened = decoder->Open(input, &info);
+    std::memcpy(&decoded.format, &info.format, sizeof decoded.format);
+    decoded.durationMs = info.durationMs;
     if (decoded.opened && seekMs >= 0 && decoder->Seek(static_cast<DWORD>(seekMs), kPositionMilliseconds) == 0)
       decoded.positionAfterSeek = decoder->GetPosition(kPositionMilliseconds);
     BYTE piece[4096];

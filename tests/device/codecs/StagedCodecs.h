@@ -34,10 +34,13 @@ std::string EncodeFile(CodecRegistry* registry, const WCHAR* encoder, const std:
 // pieces of 4096 bytes after a seek to seekMs (none when negative).
 struct Decoded {
   bool opened = false;
-  MediaInfo info{};
+  // Copied out of the packed MediaInfo and aligned (the record itself packs to
+  // bytes), so that the checks bind aligned fields.
+  alignas(4) WAVEFORMATEX format{};
+  DWORD durationMs = 0;
   std::string pcm;
   DWORD positionAfterSeek = 0;
-  DWORD Frames() const { return info.format.nBlockAlign ? static_cast<DWORD>(pcm.size()) / info.format.nBlockAlign : 0; }
+  DWORD Frames() const { return format.nBlockAlign ? static_cast<DWORD>(pcm.size()) / format.nBlockAlign : 0; }
 };
 Decoded DecodeFile(CodecRegistry* registry, const std::u16string& devicePath, long seekMs = -1);
 

@@ -34,11 +34,11 @@ TEST_F(VorbisDecoder, ReadsAnOggencFileAtItsLengthAndSeeksToTheSample) {
   ASSERT_NO_FATAL_FAILURE(MakeOggencFile("\\My Documents\\song.ogg"));
   const codecs_test::Decoded whole = DecodeFile(m_registry, u"\\My Documents\\song.ogg");
   ASSERT_TRUE(whole.opened);
-  EXPECT_EQ(whole.info.format.nSamplesPerSec, 44100u);
-  EXPECT_EQ(whole.info.format.nChannels, 2);
-  EXPECT_EQ(whole.info.format.wBitsPerSample, 16);
-  EXPECT_EQ(whole.info.format.nAvgBytesPerSec, 44100u * 4);
-  EXPECT_EQ(whole.info.durationMs, 2500u);
+  EXPECT_EQ(whole.format.nSamplesPerSec, 44100u);
+  EXPECT_EQ(whole.format.nChannels, 2);
+  EXPECT_EQ(whole.format.wBitsPerSample, 16);
+  EXPECT_EQ(whole.format.nAvgBytesPerSec, 44100u * 4);
+  EXPECT_EQ(whole.durationMs, 2500u);
   EXPECT_EQ(whole.Frames(), 110250u);
 
   const codecs_test::Decoded rest = DecodeFile(m_registry, u"\\My Documents\\song.ogg", 1000);
@@ -55,9 +55,9 @@ TEST_F(VorbisDecoder, ReadsWhatTheSystemsEncoderWrote) {
   ASSERT_FALSE(file.empty());
   const codecs_test::Decoded decoded = DecodeFile(m_registry, u"\\My Documents\\memo.ogg");
   ASSERT_TRUE(decoded.opened);
-  EXPECT_EQ(decoded.info.format.nSamplesPerSec, 22050u);
-  EXPECT_EQ(decoded.info.format.nChannels, 1);
-  EXPECT_EQ(decoded.info.durationMs, 3000u);
+  EXPECT_EQ(decoded.format.nSamplesPerSec, 22050u);
+  EXPECT_EQ(decoded.format.nChannels, 1);
+  EXPECT_EQ(decoded.durationMs, 3000u);
   EXPECT_EQ(decoded.Frames(), 66150u);
 }
 
