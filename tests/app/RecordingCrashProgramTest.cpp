@@ -7,7 +7,7 @@
 // The length a recording had when the program died is what the program
 // had taken from its input: the wave input's counters live in a file
 // (VOCEL_AUDIO_COUNTERS), read while the program is stopped just before
-// it is killed. Audio runs 20 times faster than real time.
+// it is killed. Audio runs 40 times faster than real time.
 #include "app/QualityPreset.h"
 #include "app/StagedProgram.h"
 #include "foundation/RegKey.h"
@@ -47,10 +47,10 @@ constexpr DWORD kRate = 16000;
 constexpr DWORD kBytesPerSecond = kRate * 2;  // 16-bit mono
 constexpr long kAllowedLossMs = 2000;
 // Some kills fall into the start (and the recovery of the last recording),
-// the others into a recording, up to 5 s of audio into it.
+// the others into a recording, up to 6 s of audio into it.
 constexpr int kEveryStartKill = 5;
 constexpr int kStartKillMs = 400;
-constexpr int kRecordingKillMs = 250;
+constexpr int kRecordingKillMs = 150;
 
 // The program as a process of this test, killed or closed by it.
 class Program {
@@ -88,7 +88,12 @@ class Program {
     }
     return false;
   }
-  void Stop() { kill(m_pid, SIGSTOP); }
+  // Returns once the program is stopped: nothing of it runs any more.
+  void Stop() {
+    kill(m_pid, SIGSTOP);
+    int status = 0;
+    waitpid(m_pid, &status, WUNTRACED);
+  }
   void Kill() {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
@@ -203,7 +208,7 @@ class RecordingCrashProgram : public testing::TestWithParam<CrashCase> {
     setenv("VOCEL_DISPLAY", "none", 1);
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
-    setenv("VOCEL_AUDIO_CLOCK", "20", 1);
+    setenv("VOCEL_AUDIO_CLOCK", "40", 1);
     setenv("VOCEL_AUDIO_COUNTERS", m_counters.c_str(), 1);
   }
 
