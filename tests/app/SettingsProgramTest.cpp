@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <aygshell.h>
 #include <windows.h>
 #include <sys/wait.h>
 
@@ -112,26 +111,6 @@ DWORD HeldMs(const std::string& path, bool ogg) {
   return pages.empty() || pages.back().granule <= 0 ? 0 : static_cast<DWORD>(pages.back().granule * 1000 / 8000);
 }
 
-// Whether a screenshot shows more than one colour: a screen not yet
-// painted is all white, and would look steady too.
-bool ShowsAPicture(const char16_t* devicePath) {
-  HBITMAP picture = SHLoadImageFile(devicePath);
-  if (!picture)
-    return false;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, picture);
-  const COLORREF first = GetPixel(dc, 0, 0);
-  bool more = false;
-  for (int y = 0; y < 320 && !more; y += 8) {
-    for (int x = 0; x < 240 && !more; x += 8)
-      more = GetPixel(dc, x, y) != first;
-  }
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  DeleteObject(picture);
-  return more;
-}
-
 // The screen once two screenshots in a row agree and show the program's
 // picture: the program is up and painted.
 bool WaitForSteadyScreen() {
@@ -141,7 +120,7 @@ bool WaitForSteadyScreen() {
     if (RunDeviceTool({"screenshot", path}).exitCode != 0)
       return false;
     std::string now = testing_support::ReadHostFile(path);
-    const bool steady = !now.empty() && now == last && ShowsAPicture(u"\\My Documents\\steady.png");
+    const bool steady = !now.empty() && now == last && testing_support::ShowsAPicture(u"\\My Documents\\steady.png");
     last = std::move(now);
     return steady;
   });

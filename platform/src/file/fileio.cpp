@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,30 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
   }
 }
 
+// A new file that must carry attributes gets them before it has a name:
+// made unnamed in its folder, marked, then linked in under its name (which
+// fails like O_EXCL when the name was taken meanwhile). A crash can then
+// never leave the file without them: a hidden recording never shows as an
+// empty file. Hosts without unnamed files create it the plain way.
+int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD attributes) {
+  DWORD ignored = ERROR_SUCCESS;
+  int fd = openat(mapped.parent.Get(), ".", (flags & ~O_NONBLOCK) | O_TMPFILE | O_CLOEXEC, mode);
+  if (fd >= 0 && !WriteStoredAttributes(fd, attributes, &ignored)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0)
+    return CreateEntry(mapped, flags, mode);
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, unnamed.c_str(), mapped.parent.Get(), mapped.hostName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const int linkError = errno;
+    close(fd);
+    errno = linkError;
+    return -1;
+  }
+  return fd;
+}
+
 // Opens the host file, creating it when the disposition says so; reports
 // whether it was there already. A file appearing between look-up and
 // creation is opened as existing (or refused for CREATE_NEW). O_NONBLOCK:
@@ -71,7 +96,9 @@ int OpenHost(MappedPath& mapped, const OpenRequest& request, OpenResult* result,
   int flags = HostOpenFlags(request) | O_NONBLOCK;
   result->existed = mapped.kind != EntryKind::Missing;
   if (!result->existed) {
-    int fd = CreateEntry(mapped, flags, kNewFileMode);
+    const DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
+    int fd = attributes ? CreateMarkedEntry(mapped, flags, kNewFileMode, attributes)
+                        : CreateEntry(mapped, flags, kNewFileMode);
     if (fd >= 0) {
       result->parent = std::move(mapped.parent);
       result->hostName = mapped.hostName;
