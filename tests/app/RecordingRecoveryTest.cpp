@@ -53,7 +53,6 @@ class RecordingRecoveryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    ASSERT_FALSE(testing_support::InstallOggPlugin().empty());
     m_registry = CreateCodecRegistry();
     ASSERT_TRUE(m_registry && m_registry->Load(GetFormatsKeyPath(), nullptr));
     TheSettings.SetString(kSettingRecDir, u"\\Rec");
