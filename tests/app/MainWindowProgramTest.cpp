@@ -110,15 +110,15 @@ class MainWindowProgram : public testing::Test {
 };
 
 // FNV-1a of a screenshot's pixels below the title line; 0 when none was
-// taken.
+// taken or the screen is not painted yet.
 uint64_t ScreenHash(const char* name) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
     return 0;
   const std::u16string path(device.begin(), device.end());
-  HBITMAP picture = SHLoadImageFile(path.c_str());
+  HBITMAP picture = testing_support::ShowsAPicture(path.c_str()) ? SHLoadImageFile(path.c_str()) : nullptr;
   if (!picture)
-    return 0;
+    return 0;  // none, or a screen not painted yet
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, picture);
   BITMAP info = {};
