@@ -456,6 +456,19 @@ HWND WaitForDialog(const char16_t* title) {
   return dialog;
 }
 
+// Taps the list's first row, opens Export from the Action menu's Files
+// submenu and, in it, the change-format dialog (Action > Change
+// Properties).
+void ExportFirstRowChoosingTheFormat(HWND* exportDialog, HWND* formatDialog) {
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));
+  *exportDialog = WaitForDialog(u"Export");
+  ASSERT_NE(*exportDialog, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));
+  *formatDialog = WaitForDialog(u"Change format");
+  ASSERT_NE(*formatDialog, nullptr);
+}
+
 // A recording tapped in the list and exported through the Files submenu as
 // Ogg at 22050 Hz, chosen in the change-format dialog: the target decodes at
 // that rate over the recording's length, and the source is untouched.
@@ -481,13 +494,9 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   std::memcpy(&byteRate, sourceBytes.data() + 28, sizeof byteRate);
   ASSERT_EQ(byteRate, kBytesPerSecond);
 
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));  // Action > Files > Export
-  HWND exportDialog = WaitForDialog(u"Export");
-  ASSERT_NE(exportDialog, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
-  HWND formatDialog = WaitForDialog(u"Change format");
-  ASSERT_NE(formatDialog, nullptr);
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowChoosingTheFormat(&exportDialog, &formatDialog));
   // The first encoder (OGG) is chosen; its properties start at 8000 Hz and
   // step on through 11025, 12000 and 16000 to 22050 Hz (mono, 16 bits).
   for (int step = 0; step < 4; ++step)
@@ -535,13 +544,9 @@ TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
   ASSERT_TRUE(WaitForPicture());
   ASSERT_TRUE(WaitForFirstRow(true));
 
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);                   // Rec.wav's row
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));  // Action > Files > Export
-  HWND exportDialog = WaitForDialog(u"Export");
-  ASSERT_NE(exportDialog, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
-  HWND formatDialog = WaitForDialog(u"Change format");
-  ASSERT_NE(formatDialog, nullptr);
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowChoosingTheFormat(&exportDialog, &formatDialog));
   ASSERT_TRUE(PressKeys({"soft1"}));  // Done: Ogg at 8000 Hz, as proposed
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(formatDialog); }));
   // Save; the headless screen's message boxes take their default buttons:
