@@ -18,8 +18,8 @@
 #include "foundation/DialogUnits.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
-#include "foundation/LeftoverFiles.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/LeftoverFiles.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
