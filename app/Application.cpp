@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/MainWindow.h"
 #include "app/SystemIntegration.h"
+#include "filemanager/ShellLibrary.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
 #include "foundation/ControlClasses.h"
@@ -35,13 +36,6 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
   wcsncpy(out, text, outChars - 1);
   out[outChars - 1] = 0;
 }
-
-// The steps below belong to parts of the program that plug in here as they
-// come: each does nothing until its part exists.
-
-// The file manager library.
-BOOL InitShellLibrary() { return TRUE; }
-void ExitShellLibrary() {}
 
 const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
     {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
@@ -150,8 +144,9 @@ void Application::CopyIdentity() {
 
 BOOL Application::InitLibraries() {
   TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
-  if (!InitShellLibrary())
-    return FALSE;
+  // The language is loaded already. The library also puts back the power
+  // time-outs that a run ended during a long file operation left changed.
+  InitShellLibrary(nullptr, nullptr, nullptr);
   // The hyperlinks and progress bars of the dialog templates; a dialog
   // whose class is missing only loses that control.
   (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
@@ -231,7 +226,7 @@ void Application::Shutdown(BOOL failed) {
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);
-  ExitShellLibrary();
+  ExitShellLibrary(FALSE);
   if (m_buttons) {
     m_buttons->Release();
     m_buttons = nullptr;

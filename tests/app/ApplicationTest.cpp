@@ -141,6 +141,45 @@ TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirs
   EXPECT_EQ(ReadString(u"AppID"), u"TarvoVocel");
 }
 
+// A run that ended in the middle of a long file operation left the power
+// time-outs at "never" with their values in the backup key: the next start
+// puts them back, so the device sleeps again.
+TEST_F(ApplicationStart, StartAfterACrashDuringAFileOperationRestoresThePowerTimeouts) {
+  const WCHAR* const names[] = {u"ACUserIdle", u"BattUserIdle", u"ACSystemIdle",
+                                u"BattSystemIdle", u"ACSuspend", u"BattSuspend"};
+  RegKey timeouts(u"SYSTEM\\CurrentControlSet\\Control\\Power\\Timeouts", HKEY_LOCAL_MACHINE);
+  RegKey backup(u"SOFTWARE\\Tarvo\\Shell\\SystemBackup", HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(timeouts.Open(nullptr, TRUE));
+  ASSERT_TRUE(backup.Open(nullptr, TRUE));
+  for (DWORD i = 0; i < 6; ++i) {
+    ASSERT_TRUE(timeouts.SetDword(names[i], 0));
+    ASSERT_TRUE(backup.SetDword(names[i], 60 + i));
+  }
+  ASSERT_TRUE(backup.SetDword(u"BattPowerOff", 180));
+  ASSERT_TRUE(backup.SetDword(u"ExtPowerOff", 600));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETBATTERYIDLETIMEOUT, 32000, nullptr, SPIF_UPDATEINIFILE));
+  timeouts.Close();
+  backup.Close();
+
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(timeouts.Open(nullptr, FALSE));
+  for (DWORD i = 0; i < 6; ++i) {
+    DWORD value = 0;
+    EXPECT_TRUE(timeouts.QueryDword(names[i], &value));
+    EXPECT_EQ(value, 60 + i) << "restored before the window showed";
+  }
+  DWORD idle = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETBATTERYIDLETIMEOUT, 0, &idle, 0));
+  EXPECT_EQ(idle, 180u);
+  DWORD left = 0;
+  EXPECT_FALSE(backup.Open(nullptr, FALSE) && backup.QueryDword(u"ACSuspend", &left)) << "the backup is used up";
+  ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
   RegKey mapping(u"Software\\Microsoft\\Shell\\Keys", HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(mapping.Open(u"40c1", TRUE));

@@ -9,11 +9,13 @@
 #include "support/OggCheck.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "support/WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <aygshell.h>
+#include <vocel/cards.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -451,6 +453,21 @@ HWND WaitForDialog(const char16_t* title) {
   return dialog;
 }
 
+// Taps the list's first row, opens Export from the Action menu's Files
+// submenu and, in it, the change-format dialog (Action > Change
+// Properties), where it chooses the OGG encoder.
+void ExportFirstRowAsOgg(HWND* exportDialog, HWND* formatDialog) {
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));
+  *exportDialog = WaitForDialog(u"Export");
+  ASSERT_NE(*exportDialog, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));
+  *formatDialog = WaitForDialog(u"Change format");
+  ASSERT_NE(*formatDialog, nullptr);
+  // The first encoder (MP3) is chosen; the next is OGG.
+  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
+}
+
 // A recording tapped in the list and exported through the Files submenu as
 // Ogg at 22050 Hz, chosen in the change-format dialog: the target decodes at
 // that rate over the recording's length, and the source is untouched.
@@ -476,17 +493,11 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   std::memcpy(&byteRate, sourceBytes.data() + 28, sizeof byteRate);
   ASSERT_EQ(byteRate, kBytesPerSecond);
 
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));  // Action > Files > Export
-  HWND exportDialog = WaitForDialog(u"Export");
-  ASSERT_NE(exportDialog, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
-  HWND formatDialog = WaitForDialog(u"Change format");
-  ASSERT_NE(formatDialog, nullptr);
-  // The first encoder (MP3) is chosen; the next is OGG, whose properties
-  // start at 8000 Hz and step on through 11025, 12000 and 16000 to 22050 Hz
-  // (mono, 16 bits).
-  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowAsOgg(&exportDialog, &formatDialog));
+  // OGG's properties start at 8000 Hz and step on through 11025, 12000 and
+  // 16000 to 22050 Hz (mono, 16 bits).
   for (int step = 0; step < 4; ++step)
     ASSERT_EQ(RunDeviceTool({"tap", "225", "183"}).exitCode, 0);  // the properties' spinner, forward
   ASSERT_TRUE(PressKeys({"soft1"}));  // Done
@@ -504,6 +515,47 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   EXPECT_NEAR(seconds * 22050, decoded.frames, 22050 / 20);
   EXPECT_NEAR(440.0, decoded.hz, 10.0);
   EXPECT_EQ(sourceBytes, testing_support::ReadHostFile(source.string()));
+}
+
+// An export over an existing file on a card too full for the conversion
+// (the size estimate fits, the Ogg headers alone do not): the export fails,
+// and the file it would have replaced keeps its bytes; no partial file is
+// left beside it.
+TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  const std::string source = testing_support::WavFile(format, std::vector<BYTE>(88200 / 2, 0x20));  // 0.5 s
+  const std::string older = "the user's older export";
+  // Room for the estimate of 14 kbit/s over 0.5 s (875 bytes), not for the
+  // conversion, with or without the older export.
+  constexpr size_t kFree = 1500;
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small Card", source.size() + older.size() + kFree, &error)) << error;
+  const std::string sourceHost = testing_support::HostPath("\\Small Card\\Rec.wav");
+  const std::string targetHost = testing_support::HostPath("\\Small Card\\RecExp.ogg");
+  ASSERT_TRUE(testing_support::WriteHostFile(sourceHost, source));
+  ASSERT_TRUE(testing_support::WriteHostFile(targetHost, older));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"Last", u"\\Small Card");
+  key.Flush();
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowAsOgg(&exportDialog, &formatDialog));
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Done: Ogg at 8000 Hz, as proposed
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(formatDialog); }));
+  // Save; the headless screen's message boxes take their default buttons:
+  // Yes, replace RecExp.ogg; then OK to the failure.
+  ASSERT_TRUE(PressKeys({"soft1"}));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(exportDialog); })) << "the export ended";
+
+  EXPECT_EQ(testing_support::ReadHostFile(targetHost), older);
+  EXPECT_EQ(GetFileAttributesW(u"\\Small Card\\RecExp.ogg.part"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(testing_support::ReadHostFile(sourceHost), source);
 }
 
 // Holding the stylus on a listed recording opens its item menu, whose

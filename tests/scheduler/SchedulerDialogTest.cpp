@@ -376,7 +376,7 @@ TEST_P(NewEvent, GoesThroughBothPagesIntoTheList) {
   EXPECT_EQ(event->actionTypeId, kRecordType);
   EXPECT_EQ(event->lengthSeconds, 1800u);
   EXPECT_EQ(event->start.wHour, 9);
-  EXPECT_EQ(event->start.wMinute, 0);
+  EXPECT_EQ(event->start.wMinute, 1) << "a new event starts at the next whole minute";
   EXPECT_EQ(event->start.wSecond, 0) << "the pickers show no seconds";
   EXPECT_EQ(event->start.wMilliseconds, 0);
   EXPECT_EQ(rows, (std::vector<Row>{{u"News", GetParam().timeText, true}}));
@@ -389,13 +389,31 @@ INSTANTIATE_TEST_SUITE_P(
                              kEnglishUs,
                              {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"},
                              kSunday,
-                             u"9:00 AM, Sun"},
+                             u"9:01 AM, Sun"},
                     WeekCase{"MondayFirst",
                              kEnglishUk,
                              {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
                              kMonday,
-                             u"09:00, Mon"}),
+                             u"09:01, Mon"}),
     [](const testing::TestParamInfo<WeekCase>& info) { return info.param.name; });
+
+// New, Next, Done with nothing changed: the defaults are a one-shot event
+// that can be stored (the clock stands at 09:00:37).
+TEST_F(SchedulerDialogs, NewOneShotEventWithItsDefaultsIsStored) {
+  // A refused start would show the Time page again: the last step then
+  // cancels it.
+  Script script({[](HWND page) { Command(page, kEventNext); }, [](HWND page) { Command(page, kDoneCommand); },
+                 [](HWND) {}, [](HWND page) { Command(page, IDCANCEL); }});
+  ScheduleEventEditor editor(nullptr, &m_list, nullptr);
+  EXPECT_EQ(editor.RunWizard(), 1);
+  EXPECT_TRUE(device::MessageBoxes().empty()) << testing::PrintToString(BoxTexts().size());
+  const ScheduleEvent* event = Event(u"Record");
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(event->IsOneShot());
+  EXPECT_EQ(event->start.wDay, 4);
+  EXPECT_EQ(event->start.wHour, 9);
+  EXPECT_EQ(event->start.wMinute, 1);
+}
 
 // A failed validation returns to the page with the faulty field and shows
 // the message there; failures no page can mend end the editor.
@@ -403,6 +421,7 @@ struct FailureCase {
   std::string name;
   std::u16string eventName;  // typed on the Event page
   bool repeat;               // tick the first day on the Time page
+  bool yesterday;            // set the date picker a day back
   int fillerEvents;          // weekly Play events on Mondays
   std::u16string message;
   std::u16string pageAfter;  // the page shown after the message, or empty
@@ -429,6 +448,10 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
                                      },
                                      [&](HWND page) {
                                        Tick(page, IDC_EVENT_DAY1, c.repeat);
+                                       if (c.yesterday) {
+                                         const SYSTEMTIME day = MakeTime(2026, 3, 3, 0, 0);
+                                         DateTime_SetSystemtime(GetDlgItem(page, IDC_EVENT_DATE), GDT_VALID, &day);
+                                       }
                                        Command(page, kDoneCommand);
                                      }};
   if (!c.pageAfter.empty()) {
@@ -451,13 +474,12 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorFailure,
-    testing::Values(FailureCase{"SameNameAnotherCase", u"morning", true, 0,
+    testing::Values(FailureCase{"SameNameAnotherCase", u"morning", true, false, 0,
                                 u"Event with the same name already exists!", u"Event", IDC_EVENT_NAME},
-                    FailureCase{"EmptyName", u"", true, 0, u"Name cannot be empty!", u"Event", IDC_EVENT_NAME},
-                    // The start is now, in whole minutes: already past.
-                    FailureCase{"OneShotInThePast", u"Soon", false, 0, u"Incorrect time or date!", u"Time",
+                    FailureCase{"EmptyName", u"", true, false, 0, u"Name cannot be empty!", u"Event", IDC_EVENT_NAME},
+                    FailureCase{"OneShotInThePast", u"Soon", false, true, 0, u"Incorrect time or date!", u"Time",
                                 IDC_EVENT_DATE},
-                    FailureCase{"FullList", u"Extra", true, ScheduleEventList::kMaxEvents,
+                    FailureCase{"FullList", u"Extra", true, false, ScheduleEventList::kMaxEvents,
                                 u"No more than 32 events can be scheduled!", u"", 0}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 

@@ -510,7 +510,31 @@ LONG RegistryDatabase::ReadValues(KeyId key, ValueSnapshot* values) {
   return transaction.Commit();
 }
 
+LONG RegistryDatabase::UpsertValueLocked(KeyId key, const std::u16string& name, DWORD type, const BYTE* data,
+                                         DWORD size) {
+  StatementScope scope(StatementLocked(kUpsertValue));
+  scope.BindKey(1, key);
+  scope.BindText(2, ToUtf8(name));
+  scope.BindText(3, ToUtf8(FoldName(name)));
+  scope.BindInt(4, type);
+  scope.BindBlob(5, data, size);
+  int result = scope.Step();
+  return result == SQLITE_DONE ? ERROR_SUCCESS : ErrorFrom(result, Access::Write);
+}
+
 LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
+  ValueWrite write;
+  write.name = name;
+  write.type = type;
+  write.data = data;
+  write.size = size;
+  return SetValues(key, {write});
+}
+
+// Either every row reaches the database or, through the transaction's
+// rollback, none does; a process killed meanwhile leaves an uncommitted
+// journal, which the next opening ignores.
+LONG RegistryDatabase::SetValues(KeyId key, const std::vector<ValueWrite>& writes) {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (LONG error = EnsureOpenLocked(); error != ERROR_SUCCESS)
     return error;
@@ -519,15 +543,10 @@ LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD typ
     return error;
   if (LONG error = KeyExistsLocked(key, Access::Write); error != ERROR_SUCCESS)
     return error;
-  StatementScope scope(StatementLocked(kUpsertValue));
-  scope.BindKey(1, key);
-  scope.BindText(2, ToUtf8(name));
-  scope.BindText(3, ToUtf8(FoldName(name)));
-  scope.BindInt(4, type);
-  scope.BindBlob(5, data, size);
-  int result = scope.Step();
-  if (result != SQLITE_DONE)
-    return ErrorFrom(result, Access::Write);
+  for (const ValueWrite& write : writes) {
+    if (LONG error = UpsertValueLocked(key, write.name, write.type, write.data, write.size); error != ERROR_SUCCESS)
+      return error;
+  }
   return transaction.Commit();
 }
 
