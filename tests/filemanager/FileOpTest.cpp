@@ -8,17 +8,33 @@
 #include "filemanager/RecycleOperations.h"
 
 #include "FileOpTestSupport.h"
+#include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace fileop_test;
+
+// The entries of a device folder as the host holds them (names that
+// differ only in case count apart).
+size_t FilesIn(const char16_t* folder) {
+  std::u16string device(folder);
+  std::error_code error;
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing_support::HostPath(std::string(device.begin(), device.end())), error)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
 
 std::u16string Number(int value) {
   std::string text = std::to_string(value);
@@ -233,6 +249,33 @@ TEST_F(FileOpTest, RenameReplacesAFileAfterAsking) {
   EXPECT_EQ(GetFileAttributesW(u"\\Work\\a"), INVALID_FILE_ATTRIBUTES);
   ASSERT_EQ(owner.questions.size(), 1u);
   EXPECT_EQ(owner.questions[0].what, kAskReplace);
+}
+
+// Two files whose names differ only in case (a card written elsewhere):
+// renaming one to the other's name asks first, and keeps the other on No.
+TEST_F(FileOpTest, RenameToAnotherFilesNameInOtherCaseAsksBeforeReplacing) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Work\\A.txt"), "upper"));
+  owner.answers = {{0, 0}};
+  EXPECT_EQ(op.Rename(u"\\Work\\a.txt", u"A.txt"), 0);
+  ASSERT_EQ(owner.questions.size(), 1u);
+  EXPECT_EQ(owner.questions[0].what, kAskReplace);
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\a.txt")), "lower");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\A.txt")), "upper");
+
+  EXPECT_EQ(op.Rename(u"\\Work\\a.txt", u"A.txt"), 1) << "yes replaces";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\A.txt")), "lower");
+  EXPECT_FALSE(std::filesystem::exists(testing_support::HostPath("\\Work\\a.txt")));
+  EXPECT_EQ(FilesIn(u"\\Work"), 1u) << "no temporary file stays";
+}
+
+// A new spelling of a file's own name renames it in place, without a question.
+TEST_F(FileOpTest, CaseOnlyRenameOfOneFileRenamesItInPlace) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.txt", "memo"));
+  EXPECT_EQ(op.Rename(u"\\Work\\memo.txt", u"Memo.TXT"), 1);
+  EXPECT_TRUE(owner.questions.empty());
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\Memo.TXT")), "memo");
+  EXPECT_EQ(FilesIn(u"\\Work"), 1u);
 }
 
 // --- the Recycle Bin ---------------------------------------------------------------
