@@ -944,7 +944,8 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     LoadResString(IDS_ASK_REPLACE_FILE, format, MAX_PATH);
     const WCHAR* name = request->path1 ? wcsrchr(request->path1, u'\\') : nullptr;
     swprintf(question, 2 * MAX_PATH, format, name ? name + 1 : (request->path1 ? request->path1 : u""));
-    const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONQUESTION);
+    // No is the default: a key pressed in haste keeps the other file.
+    const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer == IDYES)
       return 1;
     if (answer != IDNO)

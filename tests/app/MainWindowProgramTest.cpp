@@ -523,6 +523,97 @@ TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) 
   EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
 }
 
+// A new spelling of a recording's own name renames it in place.
+TEST_F(MainWindowProgram, CaseOnlyRenameFromTheMenuRenamesTheFileInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\talk.wav"), "RIFF talk"));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+  ASSERT_EQ(RunDeviceTool({"text", "TALK"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "TALK.wav"); }));
+  EXPECT_FALSE(fs::exists(folder / "talk.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "TALK.wav").string()), "RIFF talk");
+}
+
+// Another file whose name differs only in case (a hidden one here, so that
+// the list shows one row) is replaced only after the replace question; its
+// default, No, keeps both.
+TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "memo.wav").string(), "RIFF lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF upper"));
+  ASSERT_TRUE(SetFileAttributesW(u"\\Recordings\\Memo.wav", FILE_ATTRIBUTE_HIDDEN));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+  ASSERT_EQ(RunDeviceTool({"text", "Memo"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  // The program has ended the edit once it closes cleanly.
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "memo.wav").string()), "RIFF lower");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
+}
+
+// The size of a region of a fresh screenshot's pixels (FNV-1a); 0 when none
+// was taken.
+uint64_t RegionHash(int left, int top, int right, int bottom) {
+  const std::string device = "\\My Documents\\region.png";
+  if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
+    return 0;
+  const std::u16string path(device.begin(), device.end());
+  HBITMAP picture = SHLoadImageFile(path.c_str());
+  if (!picture)
+    return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  uint64_t hash = 1469598103934665603ull;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x)
+      hash = (hash ^ GetPixel(dc, x, y)) * 1099511628211ull;
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return hash;
+}
+
+// The item menu of a held recording acts on that recording, also when a
+// change of the folder lists it anew while the menu is open.
+TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "alpha.wav").string(), "RIFF alpha"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "bravo.wav").string(), "RIFF bravo"));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);  // alpha.wav, the first row
+  // The rows' icons, left of the menu: they change once the list is listed anew.
+  const uint64_t before = RegionHash(0, 176, 55, 260);
+  ASSERT_NE(before, 0u);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "0new.wav").string(), "RIFF 0new"));
+  ASSERT_TRUE(WaitUntil([&] { return RegionHash(0, 176, 55, 260) != before; })) << "the list was not listed anew";
+  // Export, Copy To, Move To, Send To, Rename, Delete; the question's
+  // default, Yes, answers it.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder / "alpha.wav"); })) << "the held file is deleted";
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "bravo.wav").string()), "RIFF bravo");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "0new.wav").string()), "RIFF 0new");
+}
+
 // A skin that keeps the file list in a frame of its own shows it in the
 // files popup, which Browse opens and Close ends.
 TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
