@@ -739,6 +739,7 @@ void FileListElement::RunLibraryCommand(UINT command, const Targets& targets, Sh
   const BOOL hiddenFirst = targets.count && (targets.items[0]->attributes & FILE_ATTRIBUTE_HIDDEN);
   if (menu->QueryCommandState(command, target, 0) == 0) {
     m_deleteAnswer = 0;
+    m_deleteAnswerForGood = FALSE;
     m_reload = FALSE;
     menu->InvokeCommand(command, target, 0);
   }
@@ -922,6 +923,11 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
   HWND owner = ::GetParent(m_list);
   WCHAR caption[64];
   LoadResString(IDS_PROGRAM_CAPTION, caption, 64);
+  // A file the Recycle Bin cannot take (too large, a full card) is deleted
+  // for good only when the user says so for that file: the command's
+  // question spoke of the bin.
+  if ((request->what & kAskDeleteForGood) && m_deleteAnswer > 0 && !m_deleteAnswerForGood)
+    return AskDeleteForGood(request);
   if (request->what & kAskDelete) {
     WCHAR question[2 * MAX_PATH] = {};
     FireWideEvent(this, kDeleteQuestion, reinterpret_cast<intptr_t>(question), 0);
@@ -930,6 +936,7 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     if (m_deleteAnswer == 0) {
       const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONEXCLAMATION);
       m_deleteAnswer = answer == IDYES ? 1 : -1;
+      m_deleteAnswerForGood = (request->what & kAskDeleteForGood) != 0;
       if (m_deleteAnswer < 0)
         request->answer = kAnswerCancel;
     }
@@ -953,6 +960,18 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     return 0;
   }
   return 0;
+}
+
+LRESULT FileListElement::AskDeleteForGood(ConfirmRequest* request) {
+  WCHAR caption[64];
+  LoadResString(IDS_PROGRAM_CAPTION, caption, 64);
+  WCHAR format[MAX_PATH];
+  WCHAR question[2 * MAX_PATH];
+  LoadResString(IDS_ASK_DELETE_FOR_GOOD, format, MAX_PATH);
+  const WCHAR* name = request->path1 ? wcsrchr(request->path1, u'\\') : nullptr;
+  swprintf(question, 2 * MAX_PATH, format, name ? name + 1 : (request->path1 ? request->path1 : u""));
+  const int answer = MessageBoxW(::GetParent(m_list), question, caption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+  return answer == IDYES ? 1 : 0;
 }
 
 void FileListElement::OnChangeNotice(const ShellChangeNotify* notice) {

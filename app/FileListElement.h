@@ -101,6 +101,7 @@ class FileListElement final : public SkinElement {
   void FillDisplayInfo(NMLVDISPINFOW* info);
   void ShowItemMenuAt(POINT screenPoint);
   LRESULT OnConfirm(ConfirmRequest* request);
+  LRESULT AskDeleteForGood(ConfirmRequest* request);
   void OnChangeNotice(const ShellChangeNotify* notice);
 
   // Copies of item, or of the selected rows' items; FALSE without any.
@@ -138,6 +139,7 @@ class FileListElement final : public SkinElement {
   HIMAGELIST m_ownImages = nullptr;  // a duplicate taken over from a previous list
   ShellItem* m_folder = nullptr;
   int m_deleteAnswer = 0;  // 0 not asked, 1 yes, -1 no
+  BOOL m_deleteAnswerForGood = FALSE;  // the question was one of deleting for good
   BOOL m_reload = FALSE;
   BOOL m_menuOpen = FALSE;
   BOOL m_reloadAfterEdit = FALSE;  // a reload waits for the name being edited

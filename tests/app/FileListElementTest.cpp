@@ -15,6 +15,7 @@
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 
 #include <cstring>
 #include <functional>
@@ -514,6 +515,28 @@ TEST_F(FileListElementTest, ListingAnewKeepsTheSelectedRows) {
   EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
   EXPECT_FALSE(Exists(u"\\Rec\\b.wav"));
   EXPECT_TRUE(Exists(u"\\Rec\\0.wav") && Exists(u"\\Rec\\a.ogg"));
+}
+
+// A file the Recycle Bin cannot take (here over its limit on a small card)
+// is deleted for good only after a question of its own.
+TEST_F(FileListElementTest, AFileTheBinCannotTakeIsDeletedForGoodOnlyAfterAsking) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small", 1 << 20, &error)) << error;
+  ASSERT_TRUE(MakeFolder(u"\\Small\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Small\\Rec\\big.wav", 200000));
+  Show(u"\\Small\\Rec");
+  Select({Row(u"big.wav")});
+  dialog_test::AnswerBoxes({IDYES, IDNO});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 2u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[1],
+            "The Recycle Bin cannot take \"big.wav\". Do you wish to delete it for good?|Vocel");
+  EXPECT_TRUE(Exists(u"\\Small\\Rec\\big.wav"));
+
+  Select({Row(u"big.wav")});
+  dialog_test::AnswerBoxes({IDYES, IDYES});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
+  EXPECT_FALSE(Exists(u"\\Small\\Rec\\big.wav"));
 }
 
 TEST_F(FileListElementTest, ItemMenuOffersTheFileCommandsAndTheViewMenu) {
