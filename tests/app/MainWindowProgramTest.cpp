@@ -42,6 +42,9 @@ constexpr int kTitleRows = 26;
 const char kRecDir[] = "\\Recordings";
 constexpr DWORD kProgramIconId = 101;
 
+bool WaitForPicture();
+bool WaitForFirstRow(bool listed);
+
 class MainWindowProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -83,6 +86,19 @@ class MainWindowProgram : public testing::Test {
     return window;
   }
 
+  // Starts the program on the 240x320 screen with a listed recording,
+  // holds the first row, chooses Rename in its menu and types name.
+  void RenameFirstRow(const char* name) {
+    Start("240x320");
+    ASSERT_NE(WaitForWindow(), nullptr);
+    ASSERT_TRUE(WaitForPicture());
+    ASSERT_TRUE(WaitForFirstRow(true));
+    ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+    ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+    ASSERT_EQ(RunDeviceTool({"text", name}).exitCode, 0);
+    ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  }
+
   // Browse Folder on a skin with a files frame: the files popup once it
   // shows, or null.
   HWND OpenFilesPopup(HWND main) {
@@ -112,9 +128,10 @@ class MainWindowProgram : public testing::Test {
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
 
-// FNV-1a of a screenshot's pixels below the title line; 0 when none was
-// taken.
-uint64_t ScreenHash(const char* name) {
+// FNV-1a of the pixels of a fresh screenshot in the region from (left,
+// top) to (right, bottom), both exclusive, -1 for the picture's edge; 0
+// when none was taken.
+uint64_t RegionHash(const char* name, int left, int top, int right, int bottom) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
     return 0;
@@ -127,8 +144,8 @@ uint64_t ScreenHash(const char* name) {
   BITMAP info = {};
   GetObjectW(picture, sizeof info, &info);
   uint64_t hash = 1469598103934665603ull;
-  for (int y = kTitleRows; y < info.bmHeight; ++y) {
-    for (int x = 0; x < info.bmWidth; ++x) {
+  for (int y = top; y < (bottom < 0 ? info.bmHeight : bottom); ++y) {
+    for (int x = left; x < (right < 0 ? info.bmWidth : right); ++x) {
       const COLORREF pixel = GetPixel(dc, x, y);
       for (int shift = 0; shift < 24; shift += 8)
         hash = (hash ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
@@ -138,6 +155,11 @@ uint64_t ScreenHash(const char* name) {
   DeleteDC(dc);
   DeleteObject(picture);
   return hash;
+}
+
+// The screenshot's pixels below the title line.
+uint64_t ScreenHash(const char* name) {
+  return RegionHash(name, 0, kTitleRows, -1, -1);
 }
 
 // The window once it is shown and painted: two screenshots in a row agree.
@@ -511,14 +533,7 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
 // Rename edits the name in place.
 TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
-  Start("240x320");
-  ASSERT_NE(WaitForWindow(), nullptr);
-  ASSERT_TRUE(WaitForPicture());
-  ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
-  ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Talk"));
   EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
   EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
 }
@@ -526,14 +541,7 @@ TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) 
 // A new spelling of a recording's own name renames it in place.
 TEST_F(MainWindowProgram, CaseOnlyRenameFromTheMenuRenamesTheFileInPlace) {
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\talk.wav"), "RIFF talk"));
-  Start("240x320");
-  ASSERT_NE(WaitForWindow(), nullptr);
-  ASSERT_TRUE(WaitForPicture());
-  ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
-  ASSERT_EQ(RunDeviceTool({"text", "TALK"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("TALK"));
   const fs::path folder = testing_support::HostPath(kRecDir);
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "TALK.wav"); }));
   EXPECT_FALSE(fs::exists(folder / "talk.wav"));
@@ -548,43 +556,13 @@ TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
   ASSERT_TRUE(testing_support::WriteHostFile((folder / "memo.wav").string(), "RIFF lower"));
   ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF upper"));
   ASSERT_TRUE(SetFileAttributesW(u"\\Recordings\\Memo.wav", FILE_ATTRIBUTE_HIDDEN));
-  Start("240x320");
-  ASSERT_NE(WaitForWindow(), nullptr);
-  ASSERT_TRUE(WaitForPicture());
-  ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
-  ASSERT_EQ(RunDeviceTool({"text", "Memo"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Memo"));
   // The program has ended the edit once it closes cleanly.
   PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitForExit());
   m_program.reset();
   EXPECT_EQ(testing_support::ReadHostFile((folder / "memo.wav").string()), "RIFF lower");
   EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
-}
-
-// The size of a region of a fresh screenshot's pixels (FNV-1a); 0 when none
-// was taken.
-uint64_t RegionHash(int left, int top, int right, int bottom) {
-  const std::string device = "\\My Documents\\region.png";
-  if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
-    return 0;
-  const std::u16string path(device.begin(), device.end());
-  HBITMAP picture = SHLoadImageFile(path.c_str());
-  if (!picture)
-    return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, picture);
-  uint64_t hash = 1469598103934665603ull;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x)
-      hash = (hash ^ GetPixel(dc, x, y)) * 1099511628211ull;
-  }
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  DeleteObject(picture);
-  return hash;
 }
 
 // The item menu of a held recording acts on that recording, also when a
@@ -599,10 +577,10 @@ TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
   ASSERT_TRUE(WaitForFirstRow(true));
   ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);  // alpha.wav, the first row
   // The rows' icons, left of the menu: they change once the list is listed anew.
-  const uint64_t before = RegionHash(0, 176, 55, 260);
+  const uint64_t before = RegionHash("region.png", 0, 176, 55, 260);
   ASSERT_NE(before, 0u);
   ASSERT_TRUE(testing_support::WriteHostFile((folder / "0new.wav").string(), "RIFF 0new"));
-  ASSERT_TRUE(WaitUntil([&] { return RegionHash(0, 176, 55, 260) != before; })) << "the list was not listed anew";
+  ASSERT_TRUE(WaitUntil([&] { return RegionHash("region.png", 0, 176, 55, 260) != before; })) << "the list was not listed anew";
   // Export, Copy To, Move To, Send To, Rename, Delete; the question's
   // default, Yes, answers it.
   ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
