@@ -273,6 +273,7 @@ BOOL RecycleBinStore::EnsureBuffer() {
 RecycleBinStore::IndexState RecycleBinStore::ReadIndex() {
   DropTable();
   DWORD high = 0;
+  SetLastError(NO_ERROR);
   DWORD fileSize = GetFileSize(m_file, &high);
   if (fileSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
     return IndexState::Unreadable;
