@@ -21,7 +21,7 @@ class RecycleSession {
  public:
   // percent: how much of its storage a bin may take.
   explicit RecycleSession(DWORD percent);
-  ~RecycleSession() { Finish(); }
+  ~RecycleSession() { (void)Finish(); }
   RecycleSession(const RecycleSession&) = delete;
   RecycleSession& operator=(const RecycleSession&) = delete;
 

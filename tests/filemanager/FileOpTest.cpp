@@ -468,9 +468,10 @@ TEST_F(RecycleTest, AFailureAtAnyFileCallKeepsEveryEarlierFileRestorable) {
     EXPECT_EQ(inBin ? ReadDeviceFile(u"\\~Recycled\\new.txt") : ReadDeviceFile(u"\\Work\\new.txt"), "new")
         << "call " << failAt;
     const bool askedForGood = !owner.questions.empty() && (owner.questions.back().what & kAskDeleteForGood);
-    if (!inBin)
+    if (!inBin) {
       EXPECT_TRUE(ActionFailedCount() != failuresBefore || askedForGood)
           << "a delete that did not happen says so, call " << failAt;
+    }
     owner.questions.clear();
     DeleteFileW(u"\\Work\\new.txt");
     if (calls < failAt)
