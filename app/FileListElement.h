@@ -65,8 +65,10 @@ class FileListElement final : public SkinElement {
   bool MakeList(const RECT& rect, const char* style, SkinElement* previous);
 
   // Shows folder (null: reloads the shown one); the item count, -1
-  // without any folder.
+  // without any folder. The shown folder listed anew keeps the rows that
+  // were selected (by name); without a selection row 0 is selected.
   int ShowFolder(ShellItem* folder);
+  BOOL HasSelection() const;
   // The icons (the caller's list, which gets the folder icon added) and the
   // groups (taken over).
   void SetFormatIcons(HIMAGELIST images, IconGroups groups);
@@ -83,6 +85,7 @@ class FileListElement final : public SkinElement {
   void SetSecondColumn(UINT menuId);
   // Appends the item menu of item (null: the selection) and the View menu.
   BOOL FillMenu(HMENU menu, ShellItem* item);
+  // Runs a menu command on item (null: the selection).
   BOOL HandleCommand(UINT command, ShellItem* item);
   void UpdateSortChecks(HMENU menu);
 
@@ -98,9 +101,17 @@ class FileListElement final : public SkinElement {
   void FillDisplayInfo(NMLVDISPINFOW* info);
   void ShowItemMenuAt(POINT screenPoint);
   LRESULT OnConfirm(ConfirmRequest* request);
+  LRESULT AskDeleteForGood(ConfirmRequest* request);
   void OnChangeNotice(const ShellChangeNotify* notice);
 
+  // Copies of item, or of the selected rows' items; FALSE without any.
   BOOL CollectTargets(ShellItem* item, Targets* targets);
+  void FillMenuFor(HMENU menu, const Targets& targets);
+  BOOL RunCommand(UINT command, const Targets& targets);
+  static BOOL IsItemCommand(UINT command);
+  BOOL IsShownFolder(const ShellItem* folder) const;
+  int Reload();
+  int ListAnew();
   DWORD CapabilitiesOf(const Targets& targets);
   void AppendViewMenu(HMENU menu);
   void RunLibraryCommand(UINT command, const Targets& targets, ShellItem* argument);
@@ -128,8 +139,10 @@ class FileListElement final : public SkinElement {
   HIMAGELIST m_ownImages = nullptr;  // a duplicate taken over from a previous list
   ShellItem* m_folder = nullptr;
   int m_deleteAnswer = 0;  // 0 not asked, 1 yes, -1 no
+  BOOL m_deleteAnswerForGood = FALSE;  // the question was one of deleting for good
   BOOL m_reload = FALSE;
   BOOL m_menuOpen = FALSE;
+  BOOL m_reloadAfterEdit = FALSE;  // a reload waits for the name being edited
   WCHAR m_currentFile[MAX_PATH] = {};
   WCHAR m_newPath[MAX_PATH] = {};
   WCHAR m_oldPath[MAX_PATH] = {};

@@ -191,9 +191,12 @@ void FilesView::OnShellChange(const _FILECHANGENOTIFY* notify) {
   if (label)
     SendMessageW(label, kLabelGetFolder, 0, reinterpret_cast<LPARAM>(&folder));
   // The folder is watched already: only the list is brought up to date.
+  // Rows the user selected stay selected (a command chosen meanwhile acts
+  // on them); only a list without a selection marks the current file.
+  const BOOL selected = m_list && m_list->HasSelection();
   if (folder && m_list)
     m_list->ShowFolder(folder);
-  if (m_list)
+  if (m_list && !selected)
     m_list->SetCurrentFile(m_host->CurrentPath());
 }
 
@@ -344,8 +347,13 @@ BOOL FilesView::BrowseFolder() {
 
 // ---- Export, properties, rename and delete ----
 
-BOOL FilesView::CommandFile(WCHAR* path) {
+BOOL FilesView::CommandFile(const WCHAR* target, WCHAR* path) {
   path[0] = 0;
+  if (target) {
+    wcsncpy(path, target, MAX_PATH - 1);
+    path[MAX_PATH - 1] = 0;
+    return TRUE;
+  }
   const WCHAR* current = m_host->CurrentPath();
   if (ActsOnCurrentRecording() && current && current[0]) {
     wcsncpy(path, current, MAX_PATH - 1);
@@ -355,9 +363,9 @@ BOOL FilesView::CommandFile(WCHAR* path) {
   return m_list && m_list->GetSelectedPath(path);
 }
 
-void FilesView::ExportFile() {
+void FilesView::ExportFile(const WCHAR* target) {
   WCHAR path[MAX_PATH];
-  if (!CommandFile(path))
+  if (!CommandFile(target, path))
     return;
   const BOOL fromPlayer = IsCurrentRecording(path) && m_host->EngineMode() == kPlayerMode;
   if (fromPlayer)
@@ -366,9 +374,9 @@ void FilesView::ExportFile() {
     m_list->ShowFolder(nullptr);
 }
 
-void FilesView::ShowProperties() {
+void FilesView::ShowProperties(const WCHAR* target) {
   WCHAR path[MAX_PATH];
-  CommandFile(path);
+  CommandFile(target, path);
   const BOOL fromPlayer = IsCurrentRecording(path) && m_host->EngineMode() == kPlayerMode;
   m_host->ShowProperties(GetForegroundWindow(), path, fromPlayer);
 }
@@ -439,10 +447,10 @@ intptr_t FilesView::OnElementEventWide(SkinElement*, int code, intptr_t value, i
       m_host->EnableButtons(TRUE);
       break;
     case kExportAsked:
-      ExportFile();
+      ExportFile(path);
       break;
     case kPropertiesAsked:
-      ShowProperties();
+      ShowProperties(path);
       break;
     case kFileRenamed:
       m_host->RenameBookmarks(path, reinterpret_cast<const WCHAR*>(extra));

@@ -4,6 +4,9 @@
 
 #include "filemanager/OperationConfirm.h"
 #include "filemanager/RecycleBin.h"
+#include "filemanager/RecycleSession.h"
+
+#include <new>
 
 namespace {
 
@@ -32,6 +35,7 @@ CommandState::CommandState()
       largeFileSeen(0),
       obexConnection(nullptr),
       tempName(nullptr),
+      recycleSession(nullptr),
       confirmOptions(nullptr),
       items(nullptr),
       count(0),
@@ -42,6 +46,20 @@ CommandState::CommandState()
 CommandState::~CommandState() {
   delete[] copyBuffer;
   delete[] tempName;
+  EndRecycling();
+}
+
+RecycleSession* CommandState::Recycling() {
+  if (!recycleSession)
+    recycleSession = new (std::nothrow) RecycleSession(recycleLimit);
+  return recycleSession;
+}
+
+void CommandState::EndRecycling() {
+  if (recycleSession)
+    (void)recycleSession->Finish();
+  delete recycleSession;
+  recycleSession = nullptr;
 }
 
 void CommandState::StartCommand(UINT newCommand) {

@@ -96,8 +96,12 @@ class FileOp {
   DWORD CopyBytes(HANDLE from, HANDLE to, DWORD size);
   int WalkFolder(WCHAR* source, WCHAR* target, Operation operation);
   int RemoveMovedFolder(const WCHAR* source, const WCHAR* target);
-  int DeleteOneFile(const WCHAR* path, DWORD question, BOOL asked, BOOL alreadyRecycled);
-  int DeleteIntoBin(const WCHAR* path);
+  // Deletes path as data describes it (from a listing, or just read).
+  int DeleteEntry(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, BOOL alreadyRecycled);
+  int DeleteOneFile(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD question, BOOL asked,
+                    BOOL alreadyRecycled);
+  int DeleteIntoBin(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data);
+  void ForgetDeleted(const WCHAR* recycledPath);
   int DeleteForGood(const WCHAR* path);
   int DeleteFolder(const WCHAR* path, DWORD question, BOOL alreadyRecycled);
   int DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled);

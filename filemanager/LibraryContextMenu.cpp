@@ -484,12 +484,14 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     WCHAR path[MAX_PATH];
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
+    const DWORD failuresBefore = ActionFailedCount();
     int done = RunItem(operation, command, path, item->attributes, destination, insertAt);
     // A cancelled item is not done: the operation stopped halfway through it.
     if (done > 0 && m_state.cancelled)
       done = 0;
     unknown = done < 0;
-    failed = done == 0;
+    // An item whose failure the user chose to go on from failed all the same.
+    failed = failed || done == 0 || ActionFailedCount() != failuresBefore;
     if (done <= 0)
       break;
   }
@@ -523,6 +525,16 @@ int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
   if (folder)
     m_state.Notify(kEventFolderChanged, path, nullptr);
   return 0;
+}
+
+// An item that left its place is reported gone; one that is still there
+// (its move or delete failed, or was skipped) is not, though a folder may
+// have lost part of what it held.
+void LibraryContextMenu::NotifyItemLeft(DWORD goneEvent, BOOL folder, const WCHAR* path) {
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+    m_state.Notify(goneEvent, path, nullptr);
+  else if (folder)
+    m_state.Notify(kEventFolderChanged, path, nullptr);
 }
 
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
@@ -566,7 +578,7 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         return NotifyCancelledFolder(folder || archive, path);
       if (recycled && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         ForgetRecycled(path);
-      m_state.Notify(folder || archive ? kEventFolderChanged : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || archive ? kEventFolderChanged : kEventFileGone, folder || archive, path);
       return 1;
     }
     case kCmdSendInfrared:
@@ -581,12 +593,12 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         return 0;
       if (m_state.cancelled)
         return NotifyCancelledFolder(folder, path);
-      m_state.Notify(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, folder, path);
       return 1;
     case kCmdRestore:
       if (!RestoreRecycled(operation, path) || m_state.cancelled)
         return 0;
-      m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || archive ? kEventFolderGone : kEventFileGone, folder, path);
       return 1;
     default:
       return -1;

@@ -50,6 +50,7 @@ class LibraryContextMenu final : public ContextMenu {
   int CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target);
   // A cancelled item: reports a folder it changed halfway; 0.
   int NotifyCancelledFolder(BOOL folder, const WCHAR* path);
+  void NotifyItemLeft(DWORD goneEvent, BOOL folder, const WCHAR* path);
   void NotifyClosing(UINT command, const ShellItem* argument, WCHAR* destination, size_t insertAt);
 
   CommandState m_state;

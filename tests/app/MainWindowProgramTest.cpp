@@ -43,6 +43,9 @@ constexpr int kTitleRows = 26;
 // RecDir; without it recordings go to "\My Documents").
 const char kRecDir[] = "\\Recordings";
 
+bool WaitForPicture();
+bool WaitForFirstRow(bool listed);
+
 class MainWindowProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +85,19 @@ class MainWindowProgram : public testing::Test {
     return window;
   }
 
+  // Starts the program on the 240x320 screen with a listed recording,
+  // holds the first row, chooses Rename in its menu and types name.
+  void RenameFirstRow(const char* name) {
+    Start("240x320");
+    ASSERT_NE(WaitForWindow(), nullptr);
+    ASSERT_TRUE(WaitForPicture());
+    ASSERT_TRUE(WaitForFirstRow(true));
+    ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+    ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+    ASSERT_EQ(RunDeviceTool({"text", name}).exitCode, 0);
+    ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  }
+
   // Browse Folder on a skin with a files frame: the files popup once it
   // shows, or null.
   HWND OpenFilesPopup(HWND main) {
@@ -111,9 +127,10 @@ class MainWindowProgram : public testing::Test {
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
 
-// FNV-1a of a screenshot's pixels below the title line; 0 when none was
-// taken or the screen is not painted yet.
-uint64_t ScreenHash(const char* name) {
+// FNV-1a of the pixels of a fresh screenshot in the region from (left,
+// top) to (right, bottom), both exclusive, -1 for the picture's edge; 0
+// when none was taken or the screen is not painted yet.
+uint64_t RegionHash(const char* name, int left, int top, int right, int bottom) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
     return 0;
@@ -126,8 +143,8 @@ uint64_t ScreenHash(const char* name) {
   BITMAP info = {};
   GetObjectW(picture, sizeof info, &info);
   uint64_t hash = 1469598103934665603ull;
-  for (int y = kTitleRows; y < info.bmHeight; ++y) {
-    for (int x = 0; x < info.bmWidth; ++x) {
+  for (int y = top; y < (bottom < 0 ? info.bmHeight : bottom); ++y) {
+    for (int x = left; x < (right < 0 ? info.bmWidth : right); ++x) {
       const COLORREF pixel = GetPixel(dc, x, y);
       for (int shift = 0; shift < 24; shift += 8)
         hash = (hash ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
@@ -137,6 +154,11 @@ uint64_t ScreenHash(const char* name) {
   DeleteDC(dc);
   DeleteObject(picture);
   return hash;
+}
+
+// The screenshot's pixels below the title line.
+uint64_t ScreenHash(const char* name) {
+  return RegionHash(name, 0, kTitleRows, -1, -1);
 }
 
 // The window once it is shown and painted: two screenshots in a row agree.
@@ -562,16 +584,63 @@ TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
 // Rename edits the name in place.
 TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Talk"));
+  EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
+  EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+}
+
+// A new spelling of a recording's own name renames it in place.
+TEST_F(MainWindowProgram, CaseOnlyRenameFromTheMenuRenamesTheFileInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\talk.wav"), "RIFF talk"));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("TALK"));
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "TALK.wav"); }));
+  EXPECT_FALSE(fs::exists(folder / "talk.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "TALK.wav").string()), "RIFF talk");
+}
+
+// Another file whose name differs only in case (a hidden one here, so that
+// the list shows one row) is replaced only after the replace question; its
+// default, No, keeps both.
+TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "memo.wav").string(), "RIFF lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF upper"));
+  ASSERT_TRUE(SetFileAttributesW(u"\\Recordings\\Memo.wav", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Memo"));
+  // The program has ended the edit once it closes cleanly.
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "memo.wav").string()), "RIFF lower");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
+}
+
+// The item menu of a held recording acts on that recording, also when a
+// change of the folder lists it anew while the menu is open.
+TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "alpha.wav").string(), "RIFF alpha"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "bravo.wav").string(), "RIFF bravo"));
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
   ASSERT_TRUE(WaitForPicture());
   ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
-  ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
-  EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
-  EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);  // alpha.wav, the first row
+  // The rows' icons, left of the menu: they change once the list is listed anew.
+  const uint64_t before = RegionHash("region.png", 0, 176, 55, 260);
+  ASSERT_NE(before, 0u);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "0new.wav").string(), "RIFF 0new"));
+  ASSERT_TRUE(WaitUntil([&] { return RegionHash("region.png", 0, 176, 55, 260) != before; })) << "the list was not listed anew";
+  // Export, Copy To, Move To, Send To, Rename, Delete; the question's
+  // default, Yes, answers it.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder / "alpha.wav"); })) << "the held file is deleted";
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "bravo.wav").string()), "RIFF bravo");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "0new.wav").string()), "RIFF 0new");
 }
 
 // A skin that keeps the file list in a frame of its own shows it in the

@@ -151,6 +151,16 @@ TEST_F(FileHelpers, MoveOntoItselfKeepsTheFile) {
   EXPECT_NE(GetFileAttributesW(u"\\My Documents\\a.wav"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A storage may hold two files whose names differ only in case: a move
+// between them is refused and both keep their bytes.
+TEST_F(FileHelpers, MoveOntoAFileSpelledInAnotherCaseLeavesBoth) {
+  Write("\\My Documents\\a.wav", "lower");
+  Write("\\My Documents\\A.wav", "upper");
+  EXPECT_FALSE(MoveFileOrCopy(u"\\My Documents\\a.wav", u"\\My Documents\\A.wav"));
+  EXPECT_EQ(Read("\\My Documents\\a.wav"), "lower");
+  EXPECT_EQ(Read("\\My Documents\\A.wav"), "upper");
+}
+
 TEST_F(FileHelpers, MoveWhoseSourceCannotBeDeletedFailsAndLeavesNoCopy) {
   Write("\\My Documents\\a.wav", "held");
   // Open without delete sharing: the rename and the delete after the copy
