@@ -95,7 +95,7 @@ TEST_F(Bluetooth, DiscoveryFindsThePeersWhileTheRadioIsOn) {
   const std::vector<std::pair<std::u16string, uint64_t>> expected = {{u"Phone", kPhone}, {u"Laptop \u00E9t\u00E9", kLaptop}};
   EXPECT_EQ(Discover(), expected);
   EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output,
-            "0010C6A1B2C3\taccept\tPhone\n00224455AA01\taccept\tLaptop \xC3\xA9t\xC3\xA9\n");
+            "0010C6A1B2C3\taccept\t67108864\tPhone\n00224455AA01\taccept\t67108864\tLaptop \xC3\xA9t\xC3\xA9\n");
 }
 
 TEST_F(Bluetooth, ALookupTellsTheSizeItNeeds) {
@@ -190,7 +190,7 @@ TEST_P(BluetoothPeerRefusal, LeavesThePeersAsTheyWere) {
   std::vector<std::string> arguments = {"bt", "peer", "add"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   EXPECT_EQ(testing_support::RunDeviceTool(arguments).exitCode, 1);
-  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output, "0010C6A1B2C3\taccept\tPhone\n");
+  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output, "0010C6A1B2C3\taccept\t67108864\tPhone\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
