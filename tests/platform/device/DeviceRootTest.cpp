@@ -219,8 +219,9 @@ TEST_P(PlantedLink, LeadsNothingOutOfTheRoot) {
   // A shortcut the shell cannot read: it says so in its log.
   ASSERT_TRUE(WriteHostFile(HostPath("\\Windows\\StartUp\\junk.lnk"), std::string("\x01\x02", 2)));
   const std::string victim = m_outside.Path() + "/victim";
-  if (c.targetExists)
+  if (c.targetExists) {
     ASSERT_TRUE(WriteHostFile(victim, "the user's own"));
+  }
   const std::string link = DeviceRoot() + "/" + c.link;
   const std::string linkFolder = link.substr(0, link.rfind('/'));
   MakeHostFolders(linkFolder);
