@@ -120,6 +120,9 @@ class ServiceRefusal : public ServiceManager, public testing::WithParamInterface
 
 TEST_P(ServiceRefusal, LeavesNothingLoaded) {
   ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\My Documents", "testservice.dll"));
+  // Folders below the allowed ones hold a library too.
+  ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\Program Files\\Vocel\\StartUp", "testservice.dll"));
+  ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\Windows\\StartUp", "testservice.dll"));
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Program Files\\Vocel\\text.dll"), "text"));
   if (GetParam().registration.dll)
     Register(u"Refused", GetParam().registration);
@@ -137,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ERROR_ACCESS_DENIED},
         RefusalCase{"PathLeavingTheProgramFolder",
                     {u"\\Program Files\\Vocel\\..\\..\\My Documents\\testservice.dll", u"TSV", 0, 0, 0},
+                    ERROR_ACCESS_DENIED},
+        RefusalCase{"ForwardSlashIntoASubfolder", {u"StartUp/testservice.dll", u"TSV", 0, 0, 0}, ERROR_ACCESS_DENIED},
+        RefusalCase{"WindowsSubfolderBehindAForwardSlash", {u"\\Windows\\StartUp/testservice.dll", u"TSV", 0, 0, 0},
                     ERROR_ACCESS_DENIED},
         RefusalCase{"MissingLibrary", {u"absent.dll", u"TSV", 0, 0, 0}, ERROR_MOD_NOT_FOUND},
         RefusalCase{"NotALibrary", {u"text.dll", u"TSV", 0, 0, 0}, ERROR_BAD_EXE_FORMAT},
