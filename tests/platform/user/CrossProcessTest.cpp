@@ -11,11 +11,13 @@
 #include <vocel/device.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -231,10 +233,10 @@ TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 0 10 " + Hex(sent, 10));
 }
 
-// Senders that announce the largest payload and then stall: the peer keeps
-// only what arrived, serves a bounded number of them at once and lets the
-// rest wait in its listen queue.
-TEST_F(CrossProcess, StalledSendersOfHugeAnnouncementsCostNeitherMemoryNorThreads) {
+// Senders that announce large payloads and then stall: the peer keeps only
+// what arrived, serves a bounded number of them at once and lets the rest
+// wait in its listen queue.
+TEST_F(CrossProcess, StalledSendersOfLargeAnnouncementsCostNeitherMemoryNorThreads) {
   StartPeer();
   const pid_t peer = m_peer->Process();
   const long baseThreads = ProcessStatus(peer, "Threads");
@@ -242,7 +244,9 @@ TEST_F(CrossProcess, StalledSendersOfHugeAnnouncementsCostNeitherMemoryNorThread
   ASSERT_GT(baseThreads, 0);
 
   constexpr int kSenders = 40;  // more than are served at once
-  const platform::ipc::WireRequest request = CopyDataRequest(nullptr, platform::ipc::kMaxPayloadBytes);
+  // As large as all served ones may announce together.
+  const platform::ipc::WireRequest request = CopyDataRequest(
+      nullptr, platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxServedConnections);
   std::vector<int> senders;
   for (int i = 0; i < kSenders; ++i) {
     int connection = ConnectToPeer(true);
@@ -260,11 +264,79 @@ TEST_F(CrossProcess, StalledSendersOfHugeAnnouncementsCostNeitherMemoryNorThread
   for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") < cap - 1; ++wait)
     usleep(10 * 1000);
   EXPECT_LE(ProcessStatus(peer, "Threads"), cap);
-  // Each announcement held in memory would be 16 MB.
-  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 16 * 1024);
+  // The served connections' threads take about 2.5 MB of their own; the
+  // announcements, held in memory, would add 4 MB.
+  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 4 * 1024);
   for (int connection : senders)
     close(connection);
   EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), m_window);
+}
+
+// Senders announcing payloads far beyond any request's: each is refused by
+// its header, at once, before a byte of the payload is read.
+TEST_F(CrossProcess, PayloadsOverTheLimitAreRefusedByTheirHeaderAtOnce) {
+  StartPeer();
+  for (int i = 0; i < 4; ++i) {
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    const platform::ipc::WireRequest request = CopyDataRequest(m_window, 16u << 20);
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    // Long before the frame's time would be up for a payload that never comes.
+    EXPECT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply),
+                                        platform::ipc::MonotonicMs() + platform::ipc::kMaxFrameMs / 2, &got),
+              platform::ipc::ReadEnd::Complete);
+    EXPECT_EQ(reply.error, static_cast<uint32_t>(ERROR_INVALID_DATA));
+    close(connection);
+  }
+}
+
+// A burst of senders that each send a whole payload of the largest size:
+// the payloads held at once stay within their bound (the rest are refused),
+// and the memory goes back to the system when the burst is over.
+TEST_F(CrossProcess, ABurstOfLargestPayloadsIsBoundedAndItsMemoryComesBack) {
+  StartPeer();
+  const pid_t peer = m_peer->Process();
+  const long baseThreads = ProcessStatus(peer, "Threads");
+  const long baseResidentKb = ProcessStatus(peer, "VmRSS");
+  ASSERT_GT(baseResidentKb, 0);
+
+  constexpr int kSenders = 32;
+  const std::string payload(platform::ipc::kMaxPayloadBytes, 'x');
+  std::atomic<int> answered{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kSenders; ++i) {
+    senders.emplace_back([&] {
+      int connection = ConnectToPeer();
+      if (connection < 0)
+        return;
+      platform::ipc::SetTimeouts(connection, 10000);
+      // No window: the payload is read whole, then the send is answered.
+      // As large as all served ones may announce together.
+  const platform::ipc::WireRequest request = CopyDataRequest(
+      nullptr, platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxServedConnections);
+      platform::ipc::WireReply reply = {};
+      if (platform::ipc::WriteAll(connection, &request, sizeof(request)))
+        platform::ipc::WriteAll(connection, payload.data(), payload.size());  // a refused one stops early
+      answered += platform::ipc::ReadAll(connection, &reply, sizeof(reply)) ? 1 : 0;
+      close(connection);
+    });
+  }
+  for (std::thread& sender : senders)
+    sender.join();
+  EXPECT_GT(answered.load(), 0);
+  // 32 payloads of 1 MB held at once would be 32 MB; their bound is 4 MB.
+  EXPECT_LT(ProcessStatus(peer, "VmHWM") - baseResidentKb, 12 * 1024);
+
+  // Once the connections' threads are gone, so is the payloads' memory
+  // (what stays is the threads' cached stacks and heaps, a few MB).
+  for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") > baseThreads; ++wait)
+    usleep(10 * 1000);
+  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 8 * 1024);
+  COPYDATASTRUCT record{4, 2, const_cast<char16_t*>(u"k")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 4 2 " + Hex(u"k", 2));
 }
 
 // A sender that trickles its frame byte by byte is cut off once the frame
