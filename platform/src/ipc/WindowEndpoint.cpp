@@ -70,6 +70,8 @@ class FramePayload {
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
       return false;
+    // Small pages only: a huge page would take 2 MB at the first byte.
+    madvise(pages, bytes, MADV_NOHUGEPAGE);
     m_data = static_cast<char*>(pages);
     m_mapped = bytes;
     return true;

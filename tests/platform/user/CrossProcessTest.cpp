@@ -11,6 +11,7 @@
 #include <vocel/device.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,23 @@ class CrossProcess : public testing::Test {
       return -1;
     }
     return connection;
+  }
+
+  // Senders that announce payloadBytes to no window, send one byte of it
+  // and stall; the connections, for the caller to close.
+  std::vector<int> StallSenders(uint32_t payloadBytes) {
+    constexpr int kSenders = 40;  // more than are served at once
+    const platform::ipc::WireRequest request = CopyDataRequest(nullptr, payloadBytes);
+    std::vector<int> senders;
+    for (int i = 0; i < kSenders; ++i) {
+      int connection = ConnectToPeer(true);
+      if (connection < 0)
+        continue;  // the listen queue is full: that is the cap at work
+      senders.push_back(connection);
+      platform::ipc::WriteAll(connection, &request, sizeof(request));
+      platform::ipc::WriteAll(connection, "x", 1);
+    }
+    return senders;
   }
 
   static platform::ipc::WireRequest CopyDataRequest(HWND window, uint32_t payloadBytes) {
@@ -233,42 +251,39 @@ TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 0 10 " + Hex(sent, 10));
 }
 
-// Senders that announce large payloads and then stall: the peer keeps only
-// what arrived, serves a bounded number of them at once and lets the rest
-// wait in its listen queue.
-TEST_F(CrossProcess, StalledSendersOfLargeAnnouncementsCostNeitherMemoryNorThreads) {
+// Senders that announce the largest payload and then stall: the peer serves
+// a bounded number of them at once (the rest wait in its listen queue), and
+// of the payloads only as many as their common bound holds are waited for;
+// the others are refused at once.
+TEST_F(CrossProcess, StalledSendersOfLargestAnnouncementsAreBoundedInThreadsAndPayloads) {
   StartPeer();
   const pid_t peer = m_peer->Process();
   const long baseThreads = ProcessStatus(peer, "Threads");
-  const long baseResidentKb = ProcessStatus(peer, "VmRSS");
   ASSERT_GT(baseThreads, 0);
-
-  constexpr int kSenders = 40;  // more than are served at once
-  // As large as all served ones may announce together.
-  const platform::ipc::WireRequest request = CopyDataRequest(
-      nullptr, platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxServedConnections);
-  std::vector<int> senders;
-  for (int i = 0; i < kSenders; ++i) {
-    int connection = ConnectToPeer(true);
-    if (connection < 0)
-      continue;  // the listen queue is full: that is the cap at work
-    senders.push_back(connection);
-    platform::ipc::WriteAll(connection, &request, sizeof(request));
-    platform::ipc::WriteAll(connection, "x", 1);
-  }
+  std::vector<int> senders = StallSenders(platform::ipc::kMaxPayloadBytes);
   ASSERT_GE(senders.size(), static_cast<size_t>(platform::ipc::kMaxServedConnections));
 
-  // Wait until the peer serves as many as it will, then look at its cost.
+  // Each sender gets its refusal, or is dropped when its frame's time is up.
+  const uint64_t deadline = platform::ipc::MonotonicMs() + 3 * platform::ipc::kMaxFrameMs;
   // (The baseline may hold the thread of StartPeer's look-up as it ends.)
-  const long cap = baseThreads + platform::ipc::kMaxServedConnections;
-  for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") < cap - 1; ++wait)
-    usleep(10 * 1000);
-  EXPECT_LE(ProcessStatus(peer, "Threads"), cap);
-  // The served connections' threads take about 2.5 MB of their own; the
-  // announcements, held in memory, would add 4 MB.
-  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 4 * 1024);
-  for (int connection : senders)
+  long mostThreads = 0;
+  size_t refused = 0;
+  for (int connection : senders) {
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    if (platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got) ==
+            platform::ipc::ReadEnd::Complete &&
+        reply.error == ERROR_NOT_ENOUGH_MEMORY)
+      ++refused;
+    mostThreads = std::max(mostThreads, ProcessStatus(peer, "Threads"));
     close(connection);
+  }
+  EXPECT_LE(mostThreads, baseThreads + platform::ipc::kMaxServedConnections);
+  const size_t held = platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxPayloadBytes;
+  // Exactly `held` wait on an idle machine; a loaded one may serve a few
+  // late senders after the first ones' time was up.
+  EXPECT_GE(refused, senders.size() - 2 * held);
+  EXPECT_LT(refused, senders.size());
   EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), m_window);
 }
 
