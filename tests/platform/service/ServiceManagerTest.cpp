@@ -2,14 +2,17 @@
 // library loaded in the manager's process, _Init and _Deinit called once,
 // and the registrations it refuses.
 
+#include "platform/RawSocket.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
 
 #include <gtest/gtest.h>
+#include <vocel/device.h>
 #include <vocel/services.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PrefixNotAName", {u"testservice.dll", u"T_V(", 0, 0, 0}, ERROR_INVALID_DATA},
         RefusalCase{"InitFails", {u"testservice.dll", u"TSV", 0, 0xBAD, 0}, ERROR_DLL_INIT_FAILED}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Requesters that connect and say nothing: the requests of others are
+// answered at once all the same, also when more of them wait than are read
+// at once.
+TEST_F(ServiceManager, SilentRequestersHoldUpNobody) {
+  Register(u"Tester", {u"testservice.dll", u"TSV", 0, 0, 0});
+  HANDLE service = ActivateService(u"Tester", 0);
+  ASSERT_NE(service, nullptr);
+  std::vector<int> silent;
+  for (int i = 0; i < 24; ++i) {
+    int connection = platform_tests::ConnectRaw(device::RunFolder() + "/services/manager.sock");
+    if (connection >= 0)
+      silent.push_back(connection);
+  }
+  ASSERT_GE(silent.size(), 8u);
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(GetServiceHandle(const_cast<LPWSTR>(u"TSV0:"), nullptr, nullptr), service);
+  for (int connection : silent)
+    platform_tests::CloseRaw(connection);
+}
 
 TEST_F(ServiceManager, BootActivatesTheRegisteredServicesInTheirOrder) {
   Register(u"Late", {u"testservice.dll", u"TSV", 2, 2, 5});
