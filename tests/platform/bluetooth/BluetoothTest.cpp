@@ -5,6 +5,7 @@
 #include "bluetooth/ObexReceiver.h"
 #include "platform/RawSocket.h"
 #include "support/DeviceTool.h"
+#include "support/Sanitizers.h"
 
 #include <af_irda.h>
 #include <bthutil.h>
@@ -225,7 +226,10 @@ TEST_F(Bluetooth, AFloodOfConnectionsIsBoundedAndTheProcessLives) {
   ASSERT_EQ(prlimit(process, RLIMIT_AS, nullptr, &previous), 0);
   tight.rlim_cur = static_cast<rlim_t>(ProcessStatus(process, "VmSize") + 24 * 1024) * 1024;
   tight.rlim_max = previous.rlim_max;
-  ASSERT_EQ(prlimit(process, RLIMIT_AS, &tight, nullptr), 0);
+  // A sanitizer's own mappings need room that such a limit does not leave.
+  if (!testing_support::kSanitizedBuild) {
+    ASSERT_EQ(prlimit(process, RLIMIT_AS, &tight, nullptr), 0);
+  }
 
   std::vector<int> flood;
   long mostThreads = 0;

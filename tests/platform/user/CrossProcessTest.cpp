@@ -5,6 +5,7 @@
 #include "ipc/WindowWire.h"
 
 #include "support/ChildProgram.h"
+#include "support/Sanitizers.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -342,13 +343,17 @@ TEST_F(CrossProcess, ABurstOfLargestPayloadsIsBoundedAndItsMemoryComesBack) {
     sender.join();
   EXPECT_GT(answered.load(), 0);
   // 32 payloads of 1 MB held at once would be 32 MB; their bound is 4 MB.
-  EXPECT_LT(ProcessStatus(peer, "VmHWM") - baseResidentKb, 12 * 1024);
+  if (!testing_support::kSanitizedBuild) {
+    EXPECT_LT(ProcessStatus(peer, "VmHWM") - baseResidentKb, 12 * 1024);
+  }
 
   // Once the connections' threads are gone, so is the payloads' memory
   // (what stays is the threads' cached stacks and heaps, a few MB).
   for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") > baseThreads; ++wait)
     usleep(10 * 1000);
-  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 8 * 1024);
+  if (!testing_support::kSanitizedBuild) {
+    EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 8 * 1024);
+  }
   COPYDATASTRUCT record{4, 2, const_cast<char16_t*>(u"k")};
   EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
   EXPECT_EQ(m_peer->ReadLine(), "copydata 4 2 " + Hex(u"k", 2));
