@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,6 +119,18 @@ int OpenAppendFile(int folder, const std::string& name, mode_t mode) {
     return -1;
   }
   return file.Release();
+}
+
+std::string PathWithoutLinks(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos)
+    return hostPath;
+  char* folder = realpath(slash == 0 ? "/" : hostPath.substr(0, slash).c_str(), nullptr);
+  if (!folder)
+    return hostPath;
+  std::string path = std::string(folder) + hostPath.substr(slash);
+  free(folder);
+  return path;
 }
 
 std::string UniqueTemporaryName(const std::string& stem) {

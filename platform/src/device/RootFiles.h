@@ -39,6 +39,11 @@ bool RootRelativePath(const std::string& hostPath, std::string* relative);
 // without blocking. -1 with errno set.
 [[nodiscard]] int OpenAppendFile(int folder, const std::string& name, mode_t mode);
 
+// hostPath with its folder spelled without links (as realpath gives it),
+// for the openers that take only a path (SQLite): with their own flag
+// against a link in the last place, no link is followed at all.
+std::string PathWithoutLinks(const std::string& hostPath);
+
 // A name for a new file in a folder that no other writer (of this process
 // or another) picks: "<stem>.<pid>.<count>.new". Created with O_EXCL, so
 // even a name taken meanwhile is never opened.

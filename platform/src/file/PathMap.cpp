@@ -191,7 +191,8 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
 
   *mapped = MappedPath();
   std::string folder = device::FileSystemRoot();
-  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // fs/ itself is never a link either.
+  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folderFd.IsOpen())
     return Fail(ERROR_PATH_NOT_FOUND, error);
   if (components.empty()) {

@@ -225,6 +225,8 @@ TEST_P(PlantedLink, LeadsNothingOutOfTheRoot) {
   const std::string link = DeviceRoot() + "/" + c.link;
   const std::string linkFolder = link.substr(0, link.rfind('/'));
   MakeHostFolders(linkFolder);
+  for (const char* suffix : {"", "-wal", "-shm"})
+    unlink((link + suffix).c_str());  // what the staging made there
   ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
 
   RunDeviceTool(c.command);
@@ -242,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlantedLinkCase{"ShellLock", "run/shell.lock", false, {"boot"}},
                     PlantedLinkCase{"StagingName", "fs/Program Files/Vocel/Vocel.exe.staging", true,
                                     {"stage", VOCEL_BUILD_DIR "/bin"}},
-                    PlantedLinkCase{"PhoneCall", "phone/call", false, {"call", "in", "0301234"}}),
+                    PlantedLinkCase{"PhoneCall", "phone/call", false, {"call", "in", "0301234"}},
+                    PlantedLinkCase{"Registry", "registry.db", false, {"reg", "set", "HKLM\\Test", "x", "dword", "1"}}),
     [](const testing::TestParamInfo<PlantedLinkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
