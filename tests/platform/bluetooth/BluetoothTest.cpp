@@ -3,7 +3,7 @@
 // the peers' receivers, and infrared reported absent.
 
 #include "bluetooth/ObexReceiver.h"
-#include "platform/RawSocket.h"
+#include "platform/ProcessProbe.h"
 #include "support/DeviceTool.h"
 #include "support/Sanitizers.h"
 
@@ -17,8 +17,6 @@
 #include <vocel/device.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,16 +176,7 @@ std::string ControlSocket() {
   return device::RunFolder() + "/bluetooth/control.sock";
 }
 
-// A number from /proc/<pid>/status ("Threads", "VmSize" in kB); -1 if absent.
-long ProcessStatus(pid_t process, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
+using platform_tests::ProcessStatus;
 
 // Requesters that connect and say nothing: the requests of others are
 // answered at once all the same, also when more of them wait than are read

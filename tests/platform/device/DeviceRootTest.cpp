@@ -35,17 +35,7 @@ using testing_support::RunDeviceTool;
 using testing_support::ToolRun;
 using testing_support::WriteHostFile;
 
-// The command line the echo helper recorded, or empty when it has not run.
-std::u16string EchoedCommandLine() {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Child", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::u16string();
-  WCHAR text[MAX_PATH] = {};
-  DWORD size = sizeof text - sizeof(WCHAR);
-  RegQueryValueExW(key, u"CommandLine", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  return text;
-}
+using module_tests::EchoedCommandLine;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);

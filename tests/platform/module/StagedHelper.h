@@ -4,6 +4,8 @@
 
 #include "support/TestDevice.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -32,6 +34,19 @@ inline bool StageHelper(const std::string& builtName, const std::string& deviceF
   std::string target = testing_support::HostPath(deviceFolder) + "/" + name;
   std::string bytes = testing_support::ReadHostFile(std::string(VOCEL_BUILD_DIR) + "/tests/helpers/" + builtName);
   return !bytes.empty() && testing_support::WriteHostFile(target, bytes) && chmod(target.c_str(), 0755) == 0;
+}
+
+// The command line the echo helper (cmdecho) recorded under HKLM
+// "Test\Child", or empty when it has not run.
+inline std::u16string EchoedCommandLine() {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Child", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::u16string();
+  WCHAR text[MAX_PATH] = {};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  RegQueryValueExW(key, u"CommandLine", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return text;
 }
 
 // Swaps a folder of the device root for a link to a folder outside it, and

@@ -2,7 +2,7 @@
 // library loaded in the manager's process, _Init and _Deinit called once,
 // and the registrations it refuses.
 
-#include "platform/RawSocket.h"
+#include "platform/ProcessProbe.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
 

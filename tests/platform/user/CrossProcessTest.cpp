@@ -3,6 +3,7 @@
 
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
+#include "platform/ProcessProbe.h"
 
 #include "support/ChildProgram.h"
 #include "support/Sanitizers.h"
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +23,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -63,16 +61,8 @@ class CrossProcess : public testing::Test {
     std::string folder;
     if (!platform::ipc::EnsurePrivateFolder(&folder))
       return -1;
-    std::string path = platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process()));
-    int connection = socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      close(connection);
-      return -1;
-    }
-    return connection;
+    return platform_tests::ConnectRaw(platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process())),
+                                      nonBlocking ? platform_tests::Connect::AtOnce : platform_tests::Connect::Waiting);
   }
 
   // Senders that announce payloadBytes to no window, send one byte of it
@@ -106,16 +96,7 @@ class CrossProcess : public testing::Test {
   HWND m_window = nullptr;
 };
 
-// A number from /proc/<pid>/status ("Threads", "VmRSS" in kB); -1 if absent.
-long ProcessStatus(pid_t process, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
+using platform_tests::ProcessStatus;
 
 TEST_F(CrossProcess, FindWindowReachesAWindowOfAnotherProcess) {
   StartPeer();
