@@ -66,19 +66,24 @@ bool IsForbidden(WCHAR c) {
   return c && wcschr(kForbiddenChars, c) != nullptr;
 }
 
-// "first;middle;last": forbidden characters become blanks, and the text
-// after the second ';' is the last part whatever it holds.
+bool IsControl(WCHAR c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// "first;middle;last": forbidden characters become blanks, control
+// characters are dropped, and the text after the second ';' is the last
+// part whatever it holds.
 void SplitCallerName(const WCHAR* callerName, PatternFields* fields) {
   fields->first[0] = fields->middle[0] = fields->last[0] = 0;
   if (!callerName)
     return;
   WCHAR copy[MAX_PATH];
-  wcsncpy(copy, callerName, kMaxTextChars);
-  copy[kMaxTextChars] = 0;
-  for (WCHAR* c = copy; *c; ++c) {
-    if (IsForbidden(*c))
-      *c = u' ';
+  size_t length = 0;
+  for (const WCHAR* c = callerName; *c && length < kMaxTextChars; ++c) {
+    if (!IsControl(*c))
+      copy[length++] = IsForbidden(*c) ? u' ' : *c;
   }
+  copy[length] = 0;
   WCHAR* parts[3] = {copy, nullptr, nullptr};
   for (int i = 1; i < 3; ++i) {
     WCHAR* separator = parts[i - 1] ? wcschr(parts[i - 1], u';') : nullptr;

@@ -88,7 +88,7 @@ int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, 
       continue;
     }
     ++files;
-    *totalBytes += entry.nFileSizeLow;
+    *totalBytes += static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
     if (entry.nFileSizeHigh || entry.nFileSizeLow > bigFile)
       *largeFileSeen = 1;
   }
@@ -272,7 +272,7 @@ DWORD FileOp::CountItems(BOOL shortcutMode, ULONGLONG* totalBytes) {
         files += CountFolderFiles(path, totalBytes, bigFile, &m_state.largeFileSeen);
     } else {
       ++files;
-      *totalBytes += data.nFileSizeLow;
+      *totalBytes += static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
       if (data.nFileSizeHigh || data.nFileSizeLow > bigFile)
         m_state.largeFileSeen = 1;
     }

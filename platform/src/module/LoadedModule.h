@@ -2,6 +2,8 @@
 // loaded code library or a language module read as a data file.
 #pragma once
 
+#include "file/HostFd.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ class LoadedModule {
   // library: the dlopen handle (Program and Code); bytes: the file (DataFile).
   LoadedModule(ModuleKind kind, const std::u16string& devicePath, const std::string& hostPath, void* library,
                std::vector<unsigned char>&& bytes);
+  // A code library mapped through its file's descriptor (file, taken over).
+  LoadedModule(const std::u16string& devicePath, const std::string& hostPath, void* library, HostFd&& file);
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
@@ -33,6 +37,12 @@ class LoadedModule {
   // platform's own loader would not search them.
   void* FindOwnSymbol(const char* name) const;
 
+  // Unmaps a code library (dlclose). The loader names a library mapped
+  // through its descriptor "/proc/self/fd/<n>" and finds libraries by name
+  // first, so the descriptor stays open while that name is in the loader's
+  // list: after the unload, or for good when the loader keeps the library.
+  void Unmap();
+
   int m_references = 1;  // under the module list's lock
 
  private:
@@ -41,6 +51,7 @@ class LoadedModule {
   const std::string m_hostPath;
   void* const m_library;
   const std::vector<unsigned char> m_bytes;
+  HostFd m_file;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "registry/RegistryDatabase.h"
 
+#include "device/RootFiles.h"
+
 #include "text/Utf.h"
 
 #include <vocel/device.h>
@@ -230,8 +232,10 @@ LONG RegistryDatabase::EnsureOpenLocked() {
 LONG RegistryDatabase::OpenConnectionLocked() {
   if (!MakeFolders(device::Root()))
     return ERROR_CANTOPEN;
-  int result = sqlite3_open_v2(device::RegistryPath().c_str(), &m_db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // No link is followed to the database (platform/src/device/RootFiles.h).
+  int result = sqlite3_open_v2(PathWithoutLinks(device::RegistryPath()).c_str(), &m_db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                               nullptr);
   if (result != SQLITE_OK)
     return result == SQLITE_NOMEM ? ERROR_OUTOFMEMORY : ERROR_CANTOPEN;
   sqlite3_busy_timeout(m_db, m_busyTimeoutMs);

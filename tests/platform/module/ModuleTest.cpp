@@ -302,4 +302,29 @@ TEST(Module, CodeModuleAnswersTheResourceBlobItDefines) {
   FreeLibrary(without);
 }
 
+// A folder on the way swapped for a link to code outside the root, again
+// and again while the library is loaded: what is loaded is always the file
+// that the look-up found in the root, never the one outside.
+TEST(Module, AFolderSwappedForALinkNeverLoadsCodeFromOutside) {
+  ASSERT_TRUE(StageHelper("testplugin.dll", "\\Program Files\\Vocel\\Plug", "probe.dll"));
+  module_tests::OutsideHelper outside("testservice.dll", "probe.dll");
+  ASSERT_TRUE(outside.Made());
+  unsigned loaded = 0;
+  unsigned fromOutside = 0;
+  {
+    module_tests::FolderSwapper swapper(testing_support::HostPath("\\Program Files\\Vocel\\Plug"), outside.Folder());
+    for (int round = 0; round < 3000; ++round) {
+      HMODULE module = LoadLibraryW(u"\\Program Files\\Vocel\\Plug\\probe.dll");
+      if (!module)
+        continue;
+      ++loaded;
+      fromOutside += GetProcAddressW(module, u"TSV_Init") != nullptr;
+      FreeLibrary(module);
+    }
+    EXPECT_GT(swapper.Swaps(), 0u);
+  }
+  EXPECT_GT(loaded, 0u) << "the swaps left no time to load";
+  EXPECT_EQ(fromOutside, 0u) << "of " << loaded << " loads";
+}
+
 }  // namespace
