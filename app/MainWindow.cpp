@@ -983,6 +983,9 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdSettings:
       OpenSettings();
       return TRUE;
+    case kCmdUpdate:
+      RunUpdater();
+      return TRUE;
     case kCmdAbout: {
       AboutDialog about(Handle());
       about.DoModal();
@@ -1055,6 +1058,17 @@ void MainWindow::OpenSettings() {
     buttons->ReleaseUnassigned();
     buttons->GrabAssigned();
   }
+}
+
+// The updater is a program of its own that a device may lack; the user
+// hears why nothing happens.
+void MainWindow::RunUpdater() {
+  WCHAR language[kSharedTextBufferChars];
+  LoadResString(IDS_LANGUAGE_NAME, language, kSharedTextBufferChars);
+  if (StartUpdater(TheApplication.GetWindowClassName(), language, static_cast<int>(kProgramVersion), FALSE))
+    return;
+  const UINT message = GetLastError() == ERROR_FILE_NOT_FOUND ? IDS_UPDATER_MISSING : IDS_UPDATER_FAILED;
+  ShowMessageBox(Handle(), MB_ICONEXCLAMATION, IDS_CAPTION_WARNING, message);
 }
 
 void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {

@@ -741,3 +741,7 @@
 #define IDS_LEVEL_LOUDER 30146
 #define IDS_LEVEL_FULL 30147
 #define IDS_LEVEL_STRONGER 30148
+
+// The outside updater (main-window command 13001) when it cannot start.
+#define IDS_UPDATER_MISSING 30290
+#define IDS_UPDATER_FAILED 30291

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 #include <aygshell.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -556,6 +557,27 @@ TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The command the updater's installer sends: the outside updater beside the
+// program is started with the program's identity and is not waited for.
+TEST_F(MainWindowProgram, UpdateCommandStartsTheUpdaterBesideTheProgram) {
+  const std::string updater = testing_support::HostPath("\\Program Files\\Vocel\\TUpdate.exe");
+  ASSERT_TRUE(testing_support::WriteHostFile(
+      updater, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+  ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+  Start("240x320");
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_COMMAND, 13001, 0);
+  std::string arguments;
+  EXPECT_TRUE(WaitUntil([&] { return !(arguments = testing_support::ReadHostFile(updater + ".args")).empty(); }));
+  std::u16string appId(kStagedAppId);
+  EXPECT_EQ(arguments, "-app=" + std::string(appId.begin(), appId.end()) + " -lang=English -version=401 -showall");
 }
 
 }  // namespace
