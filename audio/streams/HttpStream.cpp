@@ -2,27 +2,15 @@
 
 #include <new>
 
-namespace {
+#include "foundation/SavedCursor.h"
 
-// Shows the wait cursor for its lifetime.
-class WaitCursor {
- public:
-  WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(m_previous); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR m_previous;
-};
-
-}  // namespace
 
 HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs) {
   HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs, silenceMs);
   if (stream == nullptr) return nullptr;
   if (url == nullptr || url[0] == 0) return stream;
-  WaitCursor waiting;
+  SavedCursor waiting;
+  waiting.ShowWait();
   if (stream->m_client.Connect(url, INTERNET_INVALID_PORT_NUMBER, nullptr, nullptr)) {
     // A failed request leaves no handle, which is all the factories look at.
     (void)stream->RequestUrlPath();
@@ -53,7 +41,8 @@ DWORD HttpStream::Write(const void*, DWORD) { return 0; }
 DWORD HttpStream::Seek(LONG offset, DWORD origin) {
   if (m_client.RequestHandle() == nullptr) return 0;
   if (origin == kSeekRestart) {
-    WaitCursor waiting;
+    SavedCursor waiting;
+    waiting.ShowWait();
     return RequestUrlPath() ? 1 : 0;
   }
   const DWORD position = InternetSetFilePointer(m_client.RequestHandle(), offset, nullptr, origin, 0);
