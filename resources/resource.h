@@ -285,6 +285,10 @@
 #define IDC_CONFIRM_OP_ICON 4212
 #define IDC_CONFIRM_MESSAGE 4213
 #define IDC_CONFIRM_NO_BIN 4214
+// Their icons: a file (replace, and the dialogs' own) and a waste bin
+// (delete); drawn by resources/icons/make_confirm_icons.py.
+#define IDI_CONFIRM_FILE 4037
+#define IDI_CONFIRM_DELETE 4038
 #define IDS_FM_ALL 4292
 #define IDS_FM_OVERWRITE_READ_ONLY 4293
 #define IDS_FM_ASK_FOLDER_NOT_EMPTY 4294
