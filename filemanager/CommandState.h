@@ -44,6 +44,8 @@ class CommandState {
   DWORD permanentDelete;     // the user ticked "Do not use Recycle Bin"
   DWORD twoBars;
   DWORD largeFileSeen;
+  DWORD successCount;        // files an encryption command did
+  DWORD skipCount;           // files it left as they were
   void* obexConnection;
   WCHAR* tempName;           // kTempNameChars, on first use
   const DWORD* confirmOptions;  // null until asked; kNoConfirmOptions when the owner has none

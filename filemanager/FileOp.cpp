@@ -295,12 +295,13 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
 
 void FileOp::Finish() {
   ObexClose(m_state);
-  EndEncryption(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
     DestroyWindow(m_state.progressWindow);
     PumpMessages();
   }
+  ShowEncryptionSummary(m_state);
+  EndEncryption(m_state);
   m_state.progressWindow = nullptr;
   delete[] m_state.copyBuffer;
   m_state.copyBuffer = nullptr;
@@ -314,6 +315,14 @@ void FileOp::Finish() {
 
 int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
   return ObexSendFile(*this, source);
+}
+
+int FileOp::EncryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, TRUE);
+}
+
+int FileOp::DecryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, FALSE);
 }
 
 // --- checks --------------------------------------------------------------------------
@@ -576,7 +585,13 @@ int FileOp::MoveOne(const WCHAR* source, const WCHAR* target) {
 // --- walking folders ------------------------------------------------------------------
 
 UINT FileOp::OperationMessage(Operation operation) const {
-  return operation == &FileOp::MoveOne ? IDS_FM_CANNOT_MOVE : IDS_FM_CANNOT_COPY;
+  if (operation == &FileOp::MoveOne)
+    return IDS_FM_CANNOT_MOVE;
+  if (operation == &FileOp::EncryptOne)
+    return IDS_FM_CANNOT_ENCRYPT;
+  if (operation == &FileOp::DecryptOne)
+    return IDS_FM_CANNOT_DECRYPT;
+  return IDS_FM_CANNOT_COPY;
 }
 
 int FileOp::Walk(const WCHAR* source, const WCHAR* target, Operation operation) {

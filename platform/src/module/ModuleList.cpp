@@ -28,6 +28,15 @@ std::u16string FileNameOf(const std::u16string& path) {
   return separator == std::u16string::npos ? path : path.substr(separator + 1);
 }
 
+// A library's export as its ELF symbol: ELF keeps '@' for symbol versions,
+// so an export name that holds one (a decorated C++ member) is exported
+// with '$' in its place.
+std::string ElfExportName(const char* name) {
+  std::string symbol(name);
+  std::replace(symbol.begin(), symbol.end(), '@', '$');
+  return symbol;
+}
+
 bool HasExtension(const std::u16string& path) {
   return FileNameOf(path).find(u'.') != std::u16string::npos;
 }
@@ -242,7 +251,7 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
   }
   int pseudo = PseudoIndexLocked(module);
   *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::FindNamed(pseudo, name))
-                         : module->FindOwnSymbol(name);
+                         : module->FindOwnSymbol(ElfExportName(name).c_str());
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;

@@ -48,6 +48,10 @@ TEST(Module, SameLibraryByAnySpellingSharesOneHandleUntilTheLastFree) {
   AddFn add = reinterpret_cast<AddFn>(GetProcAddressW(byName, u"TestAdd"));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add(2, 3), 5);
+  typedef int (*TwiceFn)(int);
+  TwiceFn twice = reinterpret_cast<TwiceFn>(GetProcAddressW(byName, u"?Twice@CTest@@QAAHH@Z"));
+  ASSERT_NE(twice, nullptr) << "a decorated name with '@'";
+  EXPECT_EQ(twice(21), 42);
 
   EXPECT_TRUE(FreeLibrary(byName));
   EXPECT_TRUE(FreeLibrary(byName));
