@@ -168,7 +168,7 @@ int MainWindow::OnCreate(CREATESTRUCTW* create) {
   TheTransportController.ApplyVolume();
   RegisterEngineCallbacks();
   HWND window = Handle();
-  m_statusLine = new (std::nothrow) StatusLine(window, m_instance);
+  m_statusLine = new (std::nothrow) StatusLine(window);
   m_levelTimer = new (std::nothrow) LevelTimer(window);
   m_positionSlider = new (std::nothrow) PositionSlider(&TheAudioEngine, &TheTransportController);
   m_transportButtons = new (std::nothrow) TransportButtons(this, window);
@@ -364,8 +364,7 @@ void MainWindow::SetSoftKey(UINT command, BOOL enable) {
   HWND bar = m_menuBar.Handle();
   if (bar && command != m_softKeyCommand) {
     WCHAR text[kSharedTextBufferChars];
-    LoadResString(command == kCmdSoftStop ? IDS_SOFTKEY_STOP : IDS_SOFTKEY_RECORD, text, kSharedTextBufferChars,
-                  m_instance);
+    LoadResString(command == kCmdSoftStop ? IDS_SOFTKEY_STOP : IDS_SOFTKEY_RECORD, text, kSharedTextBufferChars);
     TBBUTTONINFOW info = {};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_COMMAND | TBIF_TEXT;
@@ -440,10 +439,8 @@ void MainWindow::SetVolume(DWORD volume) {
 void MainWindow::SetVolumeFromSlider(DWORD volume) {
   if (volume > kMaxVolume)
     volume = kMaxVolume;
-  WCHAR label[kSharedTextBufferChars];
-  LoadResString(IDS_VOLUME, label, kSharedTextBufferChars, m_instance);
   WCHAR text[kSharedTextBufferChars + 16];
-  swprintf(text, sizeof text / sizeof text[0], u"%s %d%%", label, static_cast<int>(volume * 100 / kMaxVolume));
+  FormatVolumeText(volume, text, sizeof text / sizeof text[0]);
   m_statusLine->ShowMessage(text, TRUE);
   TheAudioEngine.SetVolume(volume);
 }
@@ -1080,7 +1077,7 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
 
 void MainWindow::ShowSwitchMessage(UINT labelId, BOOL on) {
   WCHAR text[2 * kSharedTextBufferChars + 4];
-  FormatSwitchText(labelId, on, text, sizeof text / sizeof text[0], m_instance);
+  FormatSwitchText(labelId, on, text, sizeof text / sizeof text[0]);
   m_statusLine->ShowMessage(text, TRUE);
 }
 
