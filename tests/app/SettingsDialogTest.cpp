@@ -423,8 +423,12 @@ TEST_F(InputPageTest, ShowsTheFormatAndTimeOfTheSelectedPreset) {
       {"FullStorage", 2, u"\\Full Card", {2, "MON, 8000 Hz, 16 bits, mono, 16 kbps", ""}, 2},
       {"NoEncoder", 3, u"\\Storage Card", {3, "", ""}, 3},
       {"PresetOfWrongSize", 4, u"\\Storage Card", {4, "", ""}, 4},
-      {"RecIdOutOfRange", 7, u"\\Storage Card", {1, "", ""}, 0},
+      // The preset a recording would take is the one shown and stored.
+      {"RecIdOutOfRange", 7, u"\\Storage Card", {1, "MON, 8000 Hz, 16 bits, mono, 16 kbps", "1 hours 6 minutes 40 seconds"},
+       1},
   };
+  const QualityPreset mono = Preset(u"Mono encoder", 8000, 1, 0);
+  m_store.SetBinary(kSettingSpeechMid, &mono, sizeof mono);
   for (const Case& c : cases) {
     m_store.SetDword(kSettingRecID, c.recId);
     m_store.SetString(kSettingRecDir, c.folder);
