@@ -54,13 +54,21 @@ DWORD HttpStream::Tell() { return InternetSetFilePointer(m_client.RequestHandle(
 
 DWORD HttpStream::GetSize() { return m_client.ContentLength(); }
 
+// Lengths and positions of 2 GB and more are compared as what they are:
+// an HTTP body has no negative length to be at the end of.
 BOOL HttpStream::IsEof() {
   const DWORD size = GetSize();
   if (size == kUnknownStreamSize) return m_bodyEnded;
-  return m_bodyEnded || static_cast<LONG>(Tell()) >= static_cast<LONG>(size);
+  if (m_bodyEnded) return TRUE;
+  const DWORD position = Tell();
+  return position != INVALID_SET_FILE_POINTER && position >= size;
 }
 
-BOOL HttpStream::Query(DWORD, DWORD) { return FALSE; }
+BOOL HttpStream::Query(DWORD a, DWORD) {
+  if (a != kStreamQueryAbortRead) return FALSE;
+  m_client.AbortRead();
+  return TRUE;
+}
 
 DWORD HttpStream::GetLastError() { return ::GetLastError(); }
 
