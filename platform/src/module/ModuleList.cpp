@@ -271,13 +271,17 @@ bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD
   return *address != nullptr;
 }
 
-bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size, uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   LoadedModule* module = FindLocked(handle ? handle : ProgramModule());
-  return module && ResourceBytesOf(*module, data, size);
+  if (!module || !ResourceBytesOf(*module, data, size))
+    return false;
+  *mapping = module->Mapping();
+  return true;
 }
 
-bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size,
+                                         uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   const unsigned char* at = static_cast<const unsigned char*>(address);
   for (LoadedModule* module : m_modules) {
@@ -286,6 +290,7 @@ bool ModuleList::ResourceBytesContaining(const void* address, const unsigned cha
     if (ResourceBytesOf(*module, &bytes, &length) && at >= bytes && at < bytes + length) {
       *data = bytes;
       *size = length;
+      *mapping = module->Mapping();
       return true;
     }
   }
