@@ -249,8 +249,10 @@ BOOL MainWindow::LoadSkin() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (TheSettings.GetDword(kSettingFirstTime))
-    sets->RemoveUnneededDefaults();
+  // The default skins of other sizes stay after a first run: a device root
+  // here is started on whatever screen VOCEL_SCREEN names, and a later start
+  // on another size must find its own skin (SkinSetManager's
+  // RemoveUnneededDefaults is for a device whose screen never changes).
   return TRUE;
 }
 
