@@ -1,7 +1,10 @@
 // Test entry: gives every test a fresh device root of its own.
 
 #include <gtest/gtest.h>
+#include <vocel/audio.h>
 #include <vocel/device.h>
+
+#include "support/DialogDriver.h"
 
 #include <cstdlib>
 #include <string>
@@ -26,6 +29,13 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
     device::SetRoot(m_root);
     setenv("VOCEL_DEVICE_ROOT", m_root.c_str(), 1);  // inherited by programs the test starts
     ASSERT_TRUE(device::EnsureLayout());
+    // What an earlier test of the process left for dialogs and message boxes,
+    // and for the wave devices (their back ends, clock and counters).
+    dialog_test::ResetDialogDriver();
+    device::SetAudioInput("");
+    device::SetAudioOutput("");
+    device::SetAudioClock("");
+    device::ResetAudioCounters();
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {

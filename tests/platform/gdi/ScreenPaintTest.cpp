@@ -309,6 +309,12 @@ class ScreenGolden : public ScreenPaint {
   // their parent, frames of each kind, scroll bars with nothing to scroll
   // (grey arrows, no thumb). Sizes follow the screen's density.
   void PaintScene() {
+    // As a new screen starts: the desktop, whatever an earlier case of the
+    // process drew.
+    HDC screen = GetDC(nullptr);
+    RECT all = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    FillRect(screen, &all, GetSysColorBrush(COLOR_DESKTOP));
+    ReleaseDC(nullptr, screen);
     const int s = GetSystemMetrics(SM_CXBORDER);
     auto at = [s](int left, int top, int right, int bottom) { return RECT{left * s, top * s, right * s, bottom * s}; };
     HWND back = Make(RGB(255, 255, 255), WS_POPUP | WS_CAPTION | WS_VISIBLE, at(10, 10, 170, 200));
