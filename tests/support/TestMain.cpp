@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 #include <vocel/device.h>
+#include <windows.h>
 
 #include "support/DialogDriver.h"
 
@@ -16,6 +17,14 @@ namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
+}
+
+// What an earlier test left in the test thread's queue (a WM_QUIT of a main
+// window it destroyed ends the next test's modal loop at once).
+void DropQueuedMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 class DeviceRootPerTest : public testing::EmptyTestEventListener {
@@ -32,6 +41,7 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
     // What an earlier test of the process left for dialogs and message boxes,
     // and for the wave devices (their back ends, clock and counters).
     dialog_test::ResetDialogDriver();
+    DropQueuedMessages();
     device::SetAudioInput("");
     device::SetAudioOutput("");
     device::SetAudioClock("");
