@@ -111,15 +111,16 @@ void ReadAheadStream::DropOwner() {
 }
 
 // A fill waiting on a source that stopped sending (a silent server) is
-// ended rather than waited for, when the source can end it; no new fill
-// starts once the stop is set.
+// ended rather than waited for, when the ring owns the source and the
+// source can end it; no new fill starts once the stop is set.
 void ReadAheadStream::Release() {
   if (m_thread != nullptr) {
     Lock();
     m_stop = true;
     const bool reading = m_filling;
     Unlock();
-    if (reading) m_inner->Query(kStreamQueryAbortRead, 0);
+    // Only a source the ring owns is ended: a lent one stays its owner's.
+    if (reading && m_ownsInner) m_inner->Query(kStreamQueryAbortRead, 0);
     SetEvent(m_fillEvent);
     WaitForSingleObject(m_thread, m_readerWaitMs);
   }
