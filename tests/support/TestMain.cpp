@@ -52,7 +52,7 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
     if (m_root.empty())
       return;
     device::SetRoot(m_root + "-closed");  // drops the registry and other per-root state
-    if (info.result()->Passed())
+    if (info.result()->Passed() || info.result()->Skipped())
       nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     else
       std::fprintf(stderr, "device root kept for a look: %s\n", m_root.c_str());

@@ -4,6 +4,7 @@
 // overlapping windows.
 
 #include "GdiTestSupport.h"
+#include "support/ScreenSupport.h"
 
 #include <vocel/gdidebug.h>
 
@@ -300,9 +301,10 @@ class ScreenGolden : public ScreenPaint {
  protected:
   // The screen's size is read once per process: a process that already
   // made another one skips.
-  static bool UseScreen(const char* size, int width) {
+  // False when the case ran in a process of its own with that screen.
+  static bool UseScreen(const char* size, int width, int height) {
     setenv("VOCEL_SCREEN", size, 1);
-    return GetSystemMetrics(SM_CXSCREEN) == width;
+    return testing_support::RunsOnScreen(width, height);
   }
 
   // Windows overlapping on the screen, children overlapping and clipped by
@@ -329,15 +331,15 @@ class ScreenGolden : public ScreenPaint {
 };
 
 TEST_F(ScreenGolden, OverlappingWindowsAt240x320) {
-  if (!UseScreen("240x320", 240))
-    GTEST_SKIP() << "another screen size is in use";
+  if (!UseScreen("240x320", 240, 320))
+    return;
   PaintScene();
   ExpectScreenHash("overlap-240x320", 0x6545c054f0edaa06ull);
 }
 
 TEST_F(ScreenGolden, OverlappingWindowsAt480x640) {
-  if (!UseScreen("480x640", 480))
-    GTEST_SKIP() << "another screen size is in use";
+  if (!UseScreen("480x640", 480, 640))
+    return;
   PaintScene();
   ExpectScreenHash("overlap-480x640", 0xae2081b444b3c963ull);
 }
