@@ -61,8 +61,8 @@ class WaveRecorder final : public Recorder, public WaveInSink {
 
   // The commands, run by the worker or directly.
   BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs);
-  // Cuts the buffer to what the limit leaves and answers its ms; 0 when the
-  // limit is reached (nothing to encode).
+  // Cuts the buffer to what the limit leaves and answers its ms (called
+  // while the limit is not yet reached).
   DWORD FitToLimit(AudioBuffer* buffer, DWORD ms) const;
   BOOL DoStart();
   BOOL DoPause();

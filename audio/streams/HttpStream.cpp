@@ -4,7 +4,6 @@
 
 #include "foundation/SavedCursor.h"
 
-
 HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs) {
   HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs, silenceMs);
   if (stream == nullptr) return nullptr;
