@@ -20,7 +20,9 @@
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "app/StagedProgram.h"
+#include "audio/engine/AudioEngine.h"
 
+#include <vocel/audio.h>
 #include <vocel/filefaults.h>
 #include <vocel/shell.h>
 #include <vocel/testhooks.h>
@@ -499,3 +501,20 @@ TEST(Application, FailedStartShowsTheWaitCursorThenPumpsAndShowsTheError) {
 }
 
 }  // namespace
+
+// The level monitor's threads report to globals (the error stack): they
+// must end before static destruction begins, so shutdown stops them.
+TEST(Application, ShutdownStopsTheLevelMonitorAndItsThreads) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::StageProgramWithWavPreset());
+  device::SetAudioInput("sine:440");
+  ASSERT_TRUE(CreateAllocator());
+  ASSERT_TRUE(TheAudioEngine.StartMonitor());
+  Recorder* monitor = TheAudioEngine.GetMonitor();
+  ASSERT_NE(monitor, nullptr);
+  monitor->Release();
+  Application application;
+  application.BuildPaths();
+  application.Shutdown(FALSE);
+  EXPECT_EQ(TheAudioEngine.GetMonitor(), nullptr);
+  DestroyAllocator();
+}
