@@ -14,6 +14,7 @@
 #include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
+#include "foundation/WindowHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "scheduler/PlayEventAction.h"
@@ -233,8 +234,13 @@ void Application::Shutdown(BOOL failed) {
   }
   TheMainWindow.Destroy();
   m_mainWindow = nullptr;
-  if (failed)
+  m_savedCursor.Restore();
+  if (failed) {
+    // What the failed start left queued (paints, the destroyed window's
+    // notices) is handled before the box takes the screen.
+    PumpMessages();
     TheErrorStack->Show(nullptr);
+  }
 }
 
 // As the power key does: down, up, and a moment for the device to act.
@@ -263,14 +269,18 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (TheSettings.GetDword(kSettingFirstTime))
     WriteFirstStartValues();
 
+  // Loading the language, the skin and the first recording takes a moment.
+  m_savedCursor.ShowWait();
   LoadLanguage(instance, m_keyName, kLanguageModule);
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
   // Later starts may look for the window from here on.
   m_singleInstance.Release();
   started = started && InitButtons();
   const int result = started ? 0 : -1;
-  if (started)
+  if (started) {
+    m_savedCursor.Restore();
     MessageLoop();
+  }
   Shutdown(!started);
   FreeLanguage();
   DestroyAllocator();

@@ -33,6 +33,8 @@ CommandState::CommandState()
       permanentDelete(0),
       twoBars(0),
       largeFileSeen(0),
+      successCount(0),
+      skipCount(0),
       obexConnection(nullptr),
       tempName(nullptr),
       recycleSession(nullptr),

@@ -51,6 +51,8 @@ class CommandState {
   DWORD permanentDelete;     // the user ticked "Do not use Recycle Bin"
   DWORD twoBars;
   DWORD largeFileSeen;
+  DWORD successCount;        // files an encryption command did
+  DWORD skipCount;           // files it left as they were
   void* obexConnection;
   WCHAR* tempName;           // kTempNameChars, on first use
   RecycleSession* recycleSession;  // owned; from the first recycled file to the operation end

@@ -368,12 +368,13 @@ void FileOp::Finish() {
   // What the bin's index took is durable before the command reports.
   m_state.EndRecycling();
   ObexClose(m_state);
-  EndEncryption(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
     DestroyWindow(m_state.progressWindow);
     PumpMessages();
   }
+  ShowEncryptionSummary(m_state);
+  EndEncryption(m_state);
   m_state.progressWindow = nullptr;
   delete[] m_state.copyBuffer;
   m_state.copyBuffer = nullptr;
@@ -387,6 +388,14 @@ void FileOp::Finish() {
 
 int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
   return ObexSendFile(*this, source);
+}
+
+int FileOp::EncryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, TRUE);
+}
+
+int FileOp::DecryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, FALSE);
 }
 
 // --- checks --------------------------------------------------------------------------
@@ -649,7 +658,13 @@ int FileOp::MoveOne(const WCHAR* source, const WCHAR* target) {
 // --- walking folders ------------------------------------------------------------------
 
 UINT FileOp::OperationMessage(Operation operation) const {
-  return operation == &FileOp::MoveOne ? IDS_FM_CANNOT_MOVE : IDS_FM_CANNOT_COPY;
+  if (operation == &FileOp::MoveOne)
+    return IDS_FM_CANNOT_MOVE;
+  if (operation == &FileOp::EncryptOne)
+    return IDS_FM_CANNOT_ENCRYPT;
+  if (operation == &FileOp::DecryptOne)
+    return IDS_FM_CANNOT_DECRYPT;
+  return IDS_FM_CANNOT_COPY;
 }
 
 int FileOp::Walk(const WCHAR* source, const WCHAR* target, Operation operation) {

@@ -50,6 +50,10 @@ class FileOp {
   int MoveOne(const WCHAR* source, const WCHAR* target);
   // Sends source by OBEX over the connection of the device step (no target).
   int SendOne(const WCHAR* source, const WCHAR* target);
+  // Encrypt or decrypt source with the encryption library of the set-up
+  // (no target: the library names it).
+  int EncryptOne(const WCHAR* source, const WCHAR* target);
+  int DecryptOne(const WCHAR* source, const WCHAR* target);
   // Copies the bytes, times and attributes of source into a new target;
   // 0, or the error code (ERROR_CANCELLED after a cancel). A target it did
   // not complete is removed; a target that existed is never touched.

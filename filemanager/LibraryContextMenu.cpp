@@ -4,6 +4,7 @@
 
 #include "filemanager/ActionFailed.h"
 #include "filemanager/BtSendToAdapter.h"
+#include "filemanager/EncryptionAdapter.h"
 #include "filemanager/FileDialogResults.h"
 #include "filemanager/FileDialogs.h"
 #include "filemanager/FileOp.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr HRESULT kFailed = static_cast<HRESULT>(0x80004005);
 constexpr WORD kRootOrNetwork = kItemRoot | kItemInNetwork | kItemNetwork;
 constexpr int kLastCopyNumber = 9999;
+// The extension the encryption library gives its files.
+constexpr WCHAR kEncryptedExtension[] = u"txf";
 
 BOOL IsFileSystem(const ShellItem* item) {
   return item && (item->flags & kItemKindFileSystem);
@@ -159,6 +162,22 @@ BOOL LibraryContextMenu::KeepsCapability(DWORD capability) const {
          (capabilities & capability);
 }
 
+// Both commands for several items or a folder; for one file, Decrypt only
+// for an encrypted file (".txf") and Encrypt only for any other.
+BOOL LibraryContextMenu::CryptApplies(UINT command) const {
+  const ShellItem* first = First();
+  if (!first || !CryptingAvailable() || !IsFileSystem(first) || AnyRootOrNetwork() ||
+      (first->attributes & (kItemVirtual | kItemRecycled)))
+    return FALSE;
+  if (m_state.count > 1 || IsFolder(first))
+    return TRUE;
+  WCHAR extension[MAX_PATH] = u"";
+  if (first->folder)
+    first->folder->GetDisplayNameOf(first, kDisplayExtension, extension, MAX_PATH);
+  const BOOL encrypted = _wcsicmp(extension, kEncryptedExtension) == 0;
+  return command == kCmdDecrypt ? encrypted : !encrypted;
+}
+
 BOOL LibraryContextMenu::ArchiveSupport() const {
   ZipFolderSupport* zip = GetZipFolderSupport();
   return zip && zip->IsEnabled();
@@ -193,8 +212,7 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
       return 0;
     case kCmdEncrypt:
     case kCmdDecrypt:
-      // FIXME: the conditions on the items come with a present encryption library.
-      return kFailed;
+      return CryptApplies(command) ? 0 : kFailed;
     case kCmdDuplicate:
       if (!first)
         return -1;
@@ -581,6 +599,14 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
       NotifyItemLeft(folder || archive ? kEventFolderChanged : kEventFileGone, folder || archive, path);
       return 1;
     }
+    case kCmdEncrypt:
+      if (!operation.Walk(path, u"", &FileOp::EncryptOne))
+        return 0;
+      if (archive && !m_state.cancelled)
+        m_state.Notify(kEventFolderChanged, path, nullptr);
+      return 1;
+    case kCmdDecrypt:
+      return operation.Walk(path, u"", &FileOp::DecryptOne);
     case kCmdSendInfrared:
       return operation.Walk(path, u"", &FileOp::SendOne);
     case kCmdSendBluetooth:

@@ -34,6 +34,7 @@ class LibraryContextMenu final : public ContextMenu {
   BOOL ItemsAreValid() const;
   BOOL AnyRootOrNetwork() const;
   BOOL KeepsCapability(DWORD capability) const;
+  BOOL CryptApplies(UINT command) const;
   BOOL ArchiveSupport() const;
   BOOL IsListedCard(const ShellItem* item) const;
   static BOOL InsertEntry(HMENU menu, UINT* position, UINT command);

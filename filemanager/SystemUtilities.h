@@ -39,6 +39,9 @@ int KeepAwake(BOOL on);
 
 // Resets the shell's idle timer, at most once per 1000 ms.
 void ResetIdleTimer();
+// Tests start each case from a new device root, whose idle timer was never
+// reset: the next ResetIdleTimer resets it.
+void ForgetIdleTimerReset();
 
 // Puts back time-outs that a run which ended during a long operation left
 // suspended (their backups are still in the registry).

@@ -23,8 +23,9 @@
 #include "audio/engine/AudioEngine.h"
 
 #include <vocel/audio.h>
-
+#include <vocel/filefaults.h>
 #include <vocel/shell.h>
+#include <vocel/testhooks.h>
 
 namespace {
 
@@ -469,6 +470,76 @@ TEST(Application, BookmarkStoreLoadsOnFirstUseAndIsWrittenAtShutdown) {
   EXPECT_EQ(2, written.GetAt(0)->GetCount());
   DestroyAllocator();
 }
+
+namespace {
+
+// What a start-up that fails shows, and when.
+struct StartWatch {
+  static HCURSOR s_wait;
+  static bool s_waitDuringStart;   // a file call of the start saw the wait cursor
+  static bool s_pendingHandled;    // the message queued before the start was handled
+  static bool s_handledBeforeBox;
+  static HCURSOR s_cursorAtBox;
+  static int s_boxes;
+
+  static DWORD OnFileCall(unsigned long, const char*, void*) {
+    if (GetCursor() == s_wait)
+      s_waitDuringStart = true;
+    return 0;
+  }
+  static int OnBox(const device::MessageBoxRecord&, void*) {
+    ++s_boxes;
+    s_handledBeforeBox = s_pendingHandled;
+    s_cursorAtBox = GetCursor();
+    return IDOK;
+  }
+  static LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP)
+      s_pendingHandled = true;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+};
+HCURSOR StartWatch::s_wait = nullptr;
+bool StartWatch::s_waitDuringStart = false;
+bool StartWatch::s_pendingHandled = false;
+bool StartWatch::s_handledBeforeBox = false;
+HCURSOR StartWatch::s_cursorAtBox = nullptr;
+int StartWatch::s_boxes = 0;
+
+// No skin is installed, so the main window cannot start: the wait cursor
+// is shown while the start runs, the cursor before it is back before the
+// error box, and what was queued is handled before the box shows.
+TEST(Application, FailedStartShowsTheWaitCursorThenPumpsAndShowsTheError) {
+  ASSERT_EQ(TheAllocator, nullptr);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  StartWatch::s_wait = LoadCursorW(nullptr, IDC_WAIT);
+  WNDCLASSW probeClass = {};
+  probeClass.lpfnWndProc = StartWatch::ProbeProc;
+  probeClass.lpszClassName = u"StartProbe";
+  ASSERT_NE(RegisterClassW(&probeClass), 0);
+  HWND probe = CreateWindowExW(0, u"StartProbe", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(probe, nullptr);
+  PostMessageW(probe, WM_APP, 0, 0);
+  device::SetFileCallHook(StartWatch::OnFileCall, nullptr);
+  device::SetMessageBoxAnswer(StartWatch::OnBox, nullptr);
+
+  Application application;
+  const int result = application.Run(GetModuleHandleW(nullptr), u"");
+
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  device::SetFileCallHook(nullptr, nullptr);
+  DestroyWindow(probe);
+  UnregisterClassW(u"StartProbe", nullptr);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(StartWatch::s_waitDuringStart);
+  EXPECT_EQ(StartWatch::s_boxes, 1);
+  EXPECT_TRUE(StartWatch::s_handledBeforeBox);
+  EXPECT_EQ(StartWatch::s_cursorAtBox, arrow);
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace
 
 // The level monitor's threads report to globals (the error stack): they
 // must end before static destruction begins, so shutdown stops them.

@@ -15,8 +15,9 @@
 
 #include <windows.h>
 #include <aygshell.h>
-#include <vocel/cards.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vocel/cards.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -676,6 +677,61 @@ TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The command the updater's installer sends: the outside updater beside the
+// program is started with the program's identity and is not waited for.
+TEST_F(MainWindowProgram, UpdateCommandStartsTheUpdaterBesideTheProgram) {
+  const std::string updater = testing_support::HostPath("\\Program Files\\Vocel\\TUpdate.exe");
+  ASSERT_TRUE(testing_support::WriteHostFile(
+      updater, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+  ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+  Start("240x320");
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_COMMAND, 13001, 0);
+  std::string arguments;
+  EXPECT_TRUE(WaitUntil([&] { return !(arguments = testing_support::ReadHostFile(updater + ".args")).empty(); }));
+  std::u16string appId(kStagedAppId);
+  EXPECT_EQ(arguments, "-app=" + std::string(appId.begin(), appId.end()) + " -lang=English -version=401 -showall");
+}
+
+}  // namespace
+
+namespace {
+
+// A device root whose first run had one screen size keeps the default skin
+// of every other: a later start on another screen shows its own skin, not
+// the first one's in a corner.
+TEST_F(MainWindowProgram, LaterStartOnAnotherScreenShowsTheSkinOfThatScreen) {
+  Start("240x320");
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_TRUE(fs::exists(testing_support::HostPath("\\Program Files\\Vocel\\Skins\\default_wvga\\default.ts")));
+
+  Start("480x800");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"screenshot", testing_support::HostPath("\\My Documents\\wvga.png")}).exitCode, 0);
+  HBITMAP picture = SHLoadImageFile(u"\\My Documents\\wvga.png");
+  ASSERT_NE(picture, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  // Right of a 240 x 320 skin's panel: the skin's dark panel, not the blank
+  // window beside a small skin.
+  const COLORREF panel = GetPixel(dc, 400, 100);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  EXPECT_LT(GetRValue(panel) + GetGValue(panel) + GetBValue(panel), 300) << std::hex << panel;
 }
 
 }  // namespace

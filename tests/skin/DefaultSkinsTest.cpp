@@ -11,6 +11,7 @@
 #include "skin/TextElement.h"
 #include "skin/TimeElement.h"
 #include "support/DeviceTool.h"
+#include "support/ScreenSupport.h"
 
 #include <vocel/gdidebug.h>
 
@@ -100,8 +101,8 @@ const struct {
 TEST_P(DefaultSkins, BuildAtTheirSizeWithEveryElementTheMainWindowDrives) {
   const DefaultCase& c = GetParam();
   setenv("VOCEL_SCREEN", c.screen, 1);
-  if (GetSystemMetrics(SM_CXSCREEN) != c.width || GetSystemMetrics(SM_CYSCREEN) != c.height)
-    GTEST_SKIP() << "another screen size is in use in this process";
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;  // ran in a process of its own with that screen
   SkinFrameList* list = BuildForTheScreen();
   ASSERT_NE(list, nullptr);
   for (const std::u16string& error : Errors())

@@ -2,10 +2,11 @@
 // loaded code library or a language module read as a data file.
 #pragma once
 
-#include "file/HostFd.h"
-
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "file/HostFd.h"
 
 namespace platform {
 
@@ -31,6 +32,9 @@ class LoadedModule {
   const std::string& HostPath() const { return m_hostPath; }
   void* Library() const { return m_library; }
   const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+  // Unique to this loading in the process: a module loaded again, perhaps
+  // at the same address, is a new mapping whose resources are checked anew.
+  uint64_t Mapping() const { return m_mapping; }
 
   // The address of a symbol that this module itself defines. A library's
   // dependencies (the platform, the C library) are not searched, as the
@@ -52,6 +56,7 @@ class LoadedModule {
   void* const m_library;
   const std::vector<unsigned char> m_bytes;
   HostFd m_file;
+  const uint64_t m_mapping;
 };
 
 }  // namespace platform

@@ -24,6 +24,15 @@ namespace {
 constexpr char16_t kSystemFolder[] = u"\\Windows";
 constexpr char16_t kLibraryExtension[] = u".dll";
 
+// A library's export as its ELF symbol: ELF keeps '@' for symbol versions,
+// so an export name that holds one (a decorated C++ member) is exported
+// with '$' in its place.
+std::string ElfExportName(const char* name) {
+  std::string symbol(name);
+  std::replace(symbol.begin(), symbol.end(), '@', '$');
+  return symbol;
+}
+
 bool HasExtension(const std::u16string& path) {
   return FileNamePart(path).find(u'.') != std::u16string::npos;
 }
@@ -242,7 +251,7 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
   }
   int pseudo = PseudoIndexLocked(module);
   *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::FindNamed(pseudo, name))
-                         : module->FindOwnSymbol(name);
+                         : module->FindOwnSymbol(ElfExportName(name).c_str());
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;
@@ -262,13 +271,17 @@ bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD
   return *address != nullptr;
 }
 
-bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size, uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   LoadedModule* module = FindLocked(handle ? handle : ProgramModule());
-  return module && ResourceBytesOf(*module, data, size);
+  if (!module || !ResourceBytesOf(*module, data, size))
+    return false;
+  *mapping = module->Mapping();
+  return true;
 }
 
-bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size,
+                                         uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   const unsigned char* at = static_cast<const unsigned char*>(address);
   for (LoadedModule* module : m_modules) {
@@ -277,6 +290,7 @@ bool ModuleList::ResourceBytesContaining(const void* address, const unsigned cha
     if (ResourceBytesOf(*module, &bytes, &length) && at >= bytes && at < bytes + length) {
       *data = bytes;
       *size = length;
+      *mapping = module->Mapping();
       return true;
     }
   }

@@ -36,9 +36,9 @@ class ModuleList {
   bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
   // Only pseudo-modules export by ordinal.
   bool FindOrdinal(HMODULE module, WORD ordinal, void** address, DWORD* error);
-  bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+  bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping);
   // The resource bytes of the loaded module that hold address.
-  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
+  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size, uint64_t* mapping);
 
  private:
   ModuleList();

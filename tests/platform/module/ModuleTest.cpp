@@ -48,6 +48,10 @@ TEST(Module, SameLibraryByAnySpellingSharesOneHandleUntilTheLastFree) {
   AddFn add = reinterpret_cast<AddFn>(GetProcAddressW(byName, u"TestAdd"));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add(2, 3), 5);
+  typedef int (*TwiceFn)(int);
+  TwiceFn twice = reinterpret_cast<TwiceFn>(GetProcAddressW(byName, u"?Twice@CTest@@QAAHH@Z"));
+  ASSERT_NE(twice, nullptr) << "a decorated name with '@'";
+  EXPECT_EQ(twice(21), 42);
 
   EXPECT_TRUE(FreeLibrary(byName));
   EXPECT_TRUE(FreeLibrary(byName));
@@ -270,8 +274,10 @@ TEST(Module, DataFileModuleAnswersTheWholeFile) {
 
   const unsigned char* data = nullptr;
   size_t size = 0;
-  ASSERT_TRUE(ModuleResourceBytes(language, &data, &size));
+  uint64_t mapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(language, &data, &size, &mapping));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), bytes);
+  EXPECT_NE(mapping, 0u);
   EXPECT_EQ(ModulePath(language), u"\\Program Files\\Vocel\\Lang\\Vocel.0407.mui");
   EXPECT_EQ(GetProcAddressW(language, u"TestAdd"), nullptr);
   EXPECT_EQ(GetModuleHandleW(u"Vocel.0407.mui"), nullptr) << "data files are not code modules";
@@ -293,11 +299,16 @@ TEST(Module, CodeModuleAnswersTheResourceBlobItDefines) {
 
   const unsigned char* data = nullptr;
   size_t size = 0;
-  ASSERT_TRUE(ModuleResourceBytes(withResources, &data, &size));
+  uint64_t mapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(withResources, &data, &size, &mapping));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), std::string("TEST\0\1\2\3", 8));
-  EXPECT_FALSE(ModuleResourceBytes(without, &data, &size));
-  EXPECT_FALSE(ModuleResourceBytes(GetModuleHandleW(u"coredll.dll"), &data, &size));
-  EXPECT_FALSE(ModuleResourceBytes(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x40)), &data, &size));
+  uint64_t programMapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(nullptr, &data, &size, &programMapping));
+  EXPECT_NE(programMapping, mapping) << "each loading has a mapping of its own";
+  EXPECT_FALSE(ModuleResourceBytes(without, &data, &size, &mapping));
+  EXPECT_FALSE(ModuleResourceBytes(GetModuleHandleW(u"coredll.dll"), &data, &size, &mapping));
+  EXPECT_FALSE(
+      ModuleResourceBytes(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x40)), &data, &size, &mapping));
   FreeLibrary(withResources);
   FreeLibrary(without);
 }
