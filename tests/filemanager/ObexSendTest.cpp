@@ -331,12 +331,15 @@ TEST_F(ObexSend, SendOnSearchingStaysAndCancelSendsNothing) {
   EXPECT_FALSE(RadioOn());
 }
 
-TEST_F(ObexSend, InfraredFindsNothingOnThisHost) {
+// This host has no infrared transport: instead of searching for ever, the
+// dialog says so and the send ends.
+TEST_F(ObexSend, InfraredSaysThereIsNoPortAndEnds) {
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
-  DialogDriver driver(u"");
   EXPECT_EQ(Invoke(kCmdSendInfrared, {u"\\Work\\memo.ogg"}), kFailed);
-  ASSERT_FALSE(driver.firstSeen.empty());
-  EXPECT_EQ(driver.firstSeen, std::vector<std::u16string>{u"Searching..."});
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], u"Cannot search for infrared devices.\nThis device has no infrared port.");
+  EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr);
 }
 
 TEST_F(ObexSend, WithoutTheStackBluetoothDoesNotApply) {

@@ -189,6 +189,8 @@ void Paint(HWND list, ListBoxState* state) {
                     highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor, state->font);
     if (state->focused && index == state->selection && !oneRow)
       DrawFocusRect(hdc, &row);
+    if (oneRow)
+      break;  // one row shows one row, none of the next
   }
   EndPaint(list, &paint);
 }
