@@ -207,16 +207,19 @@ int Dialog::ContentHeight() const {
     if (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)
       bottom = std::max<int>(bottom, ClientRectOf(m_hwnd, child).bottom);
   }
-  return bottom + m_scrollOffset + LayoutScale::ScaleY(kBottomRoomUnits);
+  return bottom + m_scrollOffset;
 }
 
+// Controls that end within the client area need no bar, even without the
+// room below them; scrolled, the last one keeps that room.
 void Dialog::SetScrollRangeToContent() {
   RECT client;
   GetClientRect(m_hwnd, &client);
+  const int content = ContentHeight();
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE;
-  info.nMax = ContentHeight() - 1;
+  info.nMax = content > client.bottom ? content + LayoutScale::ScaleY(kBottomRoomUnits) - 1 : 0;
   info.nPage = static_cast<UINT>(client.bottom);
   SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
 }
@@ -317,6 +320,9 @@ int Dialog::DoModal() {
                                   reinterpret_cast<DLGPROC>(CommonWindowProc), reinterpret_cast<LPARAM>(this)))
     return -1;
   ShowWindow(m_hwnd, SW_SHOW);
+  // The dialog opens at its top, wherever its first focus lies; a focus
+  // the user moves is scrolled into view.
+  m_revealedFocus = ChildHolding(m_hwnd, GetFocus());
   MSG msg = {};
   bool quit = false;
   while (!(m_flags & kEnded)) {
