@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -249,21 +250,24 @@ void Dialog::ScrollTo(int position) {
   InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
-void Dialog::OnScroll(WPARAM wParam) {
+int ScrollBarTarget(HWND window, WPARAM wParam, int position, int line) {
   RECT client;
-  GetClientRect(m_hwnd, &client);
-  const int line = LayoutScale::ScaleY(kScrollLineUnits);
+  GetClientRect(window, &client);
   switch (LOWORD(wParam)) {
-    case SB_LINEUP: ScrollTo(m_scrollOffset - line); break;
-    case SB_LINEDOWN: ScrollTo(m_scrollOffset + line); break;
-    case SB_PAGEUP: ScrollTo(m_scrollOffset - client.bottom); break;
-    case SB_PAGEDOWN: ScrollTo(m_scrollOffset + client.bottom); break;
+    case SB_LINEUP: return position - line;
+    case SB_LINEDOWN: return position + line;
+    case SB_PAGEUP: return position - client.bottom;
+    case SB_PAGEDOWN: return position + client.bottom;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: ScrollTo(HIWORD(wParam)); break;
-    case SB_TOP: ScrollTo(0); break;
-    case SB_BOTTOM: ScrollTo(ContentHeight()); break;
-    default: break;
+    case SB_THUMBPOSITION: return HIWORD(wParam);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return INT_MAX;
+    default: return position;
   }
+}
+
+void Dialog::OnScroll(WPARAM wParam) {
+  ScrollTo(ScrollBarTarget(m_hwnd, wParam, m_scrollOffset, LayoutScale::ScaleY(kScrollLineUnits)));
 }
 
 void Dialog::RevealFocus() {

@@ -122,6 +122,11 @@ class Dialog : public Window {
   HWND m_revealedFocus = nullptr;
 };
 
+// Where a scroll of the window's vertical bar (wParam of WM_VSCROLL) goes
+// from position, with steps of line and pages of the client's height;
+// clamping is the caller's.
+int ScrollBarTarget(HWND window, WPARAM wParam, int position, int line);
+
 // Compares the window's client size with *lastSize, stores it and tells
 // whether it changed.
 BOOL ClientSizeChanged(HWND window, SIZE* lastSize);

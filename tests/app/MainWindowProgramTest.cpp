@@ -109,6 +109,9 @@ class MainWindowProgram : public testing::Test {
     return false;
   }
 
+  void HoldListedRecording();
+  void TapSendToOfARecording();
+
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
 
@@ -514,15 +517,21 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   EXPECT_EQ(sourceBytes, testing_support::ReadHostFile(source.string()));
 }
 
-// Holding the stylus on a listed recording opens its item menu, whose
-// Rename edits the name in place.
-TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
+// The program on a 240x320 screen listing "Memo.wav", whose row the stylus
+// holds: its item menu opens.
+void MainWindowProgram::HoldListedRecording() {
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
   ASSERT_TRUE(WaitForPicture());
   ASSERT_TRUE(WaitForFirstRow(true));
   ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+}
+
+// Holding the stylus on a listed recording opens its item menu, whose
+// Rename edits the name in place.
+TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
+  ASSERT_NO_FATAL_FAILURE(HoldListedRecording());
   ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
   ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
   ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
@@ -610,17 +619,17 @@ TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
 // Holding a recording's row, then tapping "Send To": the sub-menu opens
 // under the stylus and the tap picks nothing in it. Its "Bluetooth
 // Recipient" then sends the recording to the peer the Send dialog finds.
-TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
-  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
-  ASSERT_EQ(RunDeviceTool({"bt", "stack", "on"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"bt", "peer", "add", "Phone", "00:10:C6:A1:B2:C3"}).exitCode, 0);
-  Start("240x320");
-  ASSERT_NE(WaitForWindow(), nullptr);
-  ASSERT_TRUE(WaitForPicture());
-  ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+// "Send To" tapped in a listed recording's item menu.
+void MainWindowProgram::TapSendToOfARecording() {
+  ASSERT_NO_FATAL_FAILURE(HoldListedRecording());
   ASSERT_EQ(RunDeviceTool({"tap", "100", "228"}).exitCode, 0);  // Send To
   ASSERT_TRUE(WaitForPicture());
+}
+
+TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
+  ASSERT_EQ(RunDeviceTool({"bt", "stack", "on"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"bt", "peer", "add", "Phone", "00:10:C6:A1:B2:C3"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
   EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr) << "the tap that opened the sub-menu picked nothing";
   ASSERT_TRUE(MenuOpen());
   ASSERT_EQ(RunDeviceTool({"tap", "60", "248"}).exitCode, 0);  // Bluetooth Recipient
@@ -641,14 +650,7 @@ TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
 // Infrared has no transport on this device: the Send dialog says so and
 // ends instead of searching for ever.
 TEST_F(MainWindowProgram, InfraredSendSaysWhyItCannotStart) {
-  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
-  Start("240x320");
-  ASSERT_NE(WaitForWindow(), nullptr);
-  ASSERT_TRUE(WaitForPicture());
-  ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "228"}).exitCode, 0);  // Send To
-  ASSERT_TRUE(WaitForPicture());
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
   ASSERT_EQ(RunDeviceTool({"tap", "60", "228"}).exitCode, 0);  // Infrared Recipient
   // Its message box is answered as a person would (on a screen without a
   // display its default button may answer at once).
