@@ -15,7 +15,7 @@ namespace {
 constexpr UINT kUncheckedImage = 1;
 constexpr UINT kCheckedImage = 2;
 constexpr int kTimeTextChars = 128;
-constexpr int kTextPaddingBorders = 3;  // on each side of a cell's text
+constexpr int kTextPaddingBorders = 6;  // on each side of a cell's text
 
 UINT CheckImageOf(UINT state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
 
@@ -64,7 +64,7 @@ void SchedulerDialog::SizeColumns() {
   RECT rows;
   GetClientRect(list, &rows);
   const int width = rows.right - rows.left;
-  const int padding = 4 * kTextPaddingBorders * GetSystemMetrics(SM_CXBORDER);
+  const int padding = 2 * kTextPaddingBorders * GetSystemMetrics(SM_CXBORDER);
   int needed = 0;
   const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < count; ++row) {
