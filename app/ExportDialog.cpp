@@ -129,6 +129,7 @@ void FormatSizeText(ULONGLONG bytes, WCHAR* out, int outChars) {
 }
 
 ExportDialog::ExportDialog(HWND parent, CodecRegistry* registry) : Dialog(IDD_EXPORT, parent), m_registry(registry) {
+  ScrollWhenTooHigh();
   if (m_registry)
     m_registry->AddRef();
   else

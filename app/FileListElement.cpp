@@ -21,6 +21,7 @@
 #include <aygshell.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -40,6 +41,7 @@ constexpr UINT kSipChanged = 224;  // SPI_SETSIPINFO
 constexpr int kSizeColumnUnits = 50;
 constexpr int kDateTimeColumnUnits = 140;
 constexpr int kDateColumnUnits = 90;
+constexpr int kColumnPaddingUnits = 6;  // on each side of a column's text
 constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder;
 constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
 constexpr size_t kMaxExtensionChars = 64;
@@ -153,14 +155,14 @@ WCHAR* BuildPatternList(const IconGroups groups) {
 
 int FindIconGroup(const IconGroups groups, const WCHAR* extension) {
   if (!groups || !extension)
-    return 0;
+    return -1;
   for (int index = 0; groups[index]; ++index) {
     for (const WCHAR* candidate = groups[index]; *candidate; candidate += wcslen(candidate) + 1) {
       if (_wcsicmp(candidate, extension) == 0)
         return index;
     }
   }
-  return 0;
+  return -1;
 }
 
 // ---- Targets: the given item or the selected rows ----
@@ -279,6 +281,7 @@ bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement*
   m_patterns = old->m_patterns;
   old->m_patterns = nullptr;
   m_folderImage = old->m_folderImage;
+  m_fileImage = old->m_fileImage;
   m_showFolders = old->m_showFolders;
   m_sortKind = old->m_sortKind;
   m_secondColumn = old->m_secondColumn;
@@ -399,18 +402,43 @@ BOOL FileListElement::HasSelection() const {
   return m_list && SendMessageW(m_list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
 }
 
+// The second column is as wide as its widest text in the list's font (a
+// late date, a large size), and never more than half the list: the name
+// beside it stays readable at every size.
+int FileListElement::SecondColumnWidth(UINT kind, int listWidth) const {
+  WCHAR sample[64] = u"9999K";
+  if (kind == kDisplayDate || kind == kDisplayDateTime) {
+    const SYSTEMTIME late = {2028, 12, 0, 28, 23, 58, 58, 0};
+    FILETIME time = {};
+    SystemTimeToFileTime(&late, &time);
+    if (kind == kDisplayDate)
+      FormatFileDate(&time, sample, FALSE);
+    else
+      FormatFileTime(&time, sample, FALSE);
+  }
+  HDC dc = GetDC(m_list);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(m_list, WM_GETFONT, 0, 0)));
+  SIZE extent = {};
+  GetTextExtentPoint32W(dc, sample, static_cast<int>(wcslen(sample)), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(m_list, dc);
+  const int padding = 2 * LayoutScale::ScaleX(kColumnPaddingUnits);
+  const int width = extent.cx > 0 ? extent.cx + padding : LayoutScale::ScaleX(NominalColumnUnits(kind));
+  return std::min(width, listWidth / 2);
+}
+
 void FileListElement::RebuildSecondColumn() {
   if (!m_list)
     return;
   SendMessageW(m_list, LVM_DELETECOLUMN, 1, 0);
-  const UINT kind = DisplayKindOfColumn(m_secondColumn);
-  const int nominal = kind && m_folder ? LayoutScale::ScaleX(NominalColumnUnits(kind)) : 0;
-  if (nominal)
-    m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, nominal);
   RECT rect;
   GetWindowRect(m_list, &rect);
-  const int first = rect.right - rect.left - nominal - 3 * GetSystemMetrics(SM_CXBORDER) -
-                    GetSystemMetrics(SM_CXVSCROLL);
+  const int listWidth = rect.right - rect.left - 3 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  const UINT kind = DisplayKindOfColumn(m_secondColumn);
+  const int second = kind && m_folder ? SecondColumnWidth(kind, listWidth) : 0;
+  if (second)
+    m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, second);
+  const int first = listWidth - second;
   SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, first > 0 ? first : 0);
   InvalidateRect(m_list, nullptr, TRUE);
 }
@@ -434,13 +462,38 @@ void FileListElement::SelectRow(int row) {
   ListView_EnsureVisible(m_list, row, FALSE);
 }
 
-void FileListElement::SetFormatIcons(HIMAGELIST images, IconGroups groups) {
+HICON ShellSmallIcon(const WCHAR* name, DWORD attributes) {
   SHFILEINFO info = {};
-  if (images && SHGetFileInfo(u"\\Windows", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                              SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) &&
-      info.hIcon) {
-    m_folderImage = ImageList_AddIcon(images, info.hIcon);
-    DestroyIcon(info.hIcon);
+  if (!SHGetFileInfo(name, attributes, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
+    return nullptr;
+  return info.hIcon;
+}
+
+namespace {
+
+int AddShellIcon(HIMAGELIST images, const WCHAR* name, DWORD attributes) {
+  HICON icon = ShellSmallIcon(name, attributes);
+  if (!icon)
+    return 0xFFFF;
+  const int index = ImageList_AddIcon(images, icon);
+  DestroyIcon(icon);
+  return index < 0 ? 0xFFFF : index;
+}
+
+}  // namespace
+
+// The groups' icons come first; the folder's and a plain file's follow,
+// added once to a list that holds only the groups' icons.
+void FileListElement::SetFormatIcons(HIMAGELIST images, IconGroups groups) {
+  int groupCount = 0;
+  while (groups && groups[groupCount])
+    ++groupCount;
+  if (images && ImageList_GetImageCount(images) == groupCount) {
+    m_folderImage = AddShellIcon(images, u"\\Windows", FILE_ATTRIBUTE_DIRECTORY);
+    m_fileImage = AddShellIcon(images, u"file", FILE_ATTRIBUTE_NORMAL);
+  } else if (images) {
+    m_folderImage = groupCount;
+    m_fileImage = groupCount + 1;
   }
   if (m_view)
     m_view->SetImageLists(images, nullptr, FALSE);
@@ -867,7 +920,8 @@ void FileListElement::FillDisplayInfo(NMLVDISPINFOW* info) {
   ShellItem* item = m_view->GetItem(info->item.iItem);
   if (!item)
     return;
-  info->item.iImage = IsFolderItem(item) ? m_folderImage : FindIconGroup(m_groups, ItemExtension(item));
+  const int group = IsFolderItem(item) ? -1 : FindIconGroup(m_groups, ItemExtension(item));
+  info->item.iImage = IsFolderItem(item) ? m_folderImage : group >= 0 ? group : m_fileImage;
 }
 
 LRESULT FileListElement::OnNotify(NMHDR* header, BOOL* handled) {

@@ -51,8 +51,12 @@ void FreeIconGroups(IconGroups groups);
 // an empty one; null without extensions or memory. The caller frees it
 // with delete[].
 WCHAR* BuildPatternList(const IconGroups groups);
-// The index of the first group holding extension (no case), 0 when none.
+// The index of the first group holding extension (no case), -1 when none.
 int FindIconGroup(const IconGroups groups, const WCHAR* extension);
+// The shell's small icon for an entry of that name and attributes (the
+// entry need not exist); null when the shell has none. The caller
+// destroys it.
+HICON ShellSmallIcon(const WCHAR* name, DWORD attributes);
 
 class FileListElement final : public SkinElement {
  public:
@@ -125,6 +129,7 @@ class FileListElement final : public SkinElement {
   ContextMenu* CommandObject(ShellFolder* handler, const Targets& targets, DWORD flags);
 
   void RebuildSecondColumn();
+  int SecondColumnWidth(UINT kind, int listWidth) const;
   int FindRowByName(const WCHAR* name);
   void SelectRow(int row);
   void ClearSelection();
@@ -148,6 +153,7 @@ class FileListElement final : public SkinElement {
   WCHAR m_oldPath[MAX_PATH] = {};
   WCHAR m_leftFolder[MAX_PATH] = {};  // the folder just left through "..", selected after
   int m_folderImage = 0xFFFF;
+  int m_fileImage = 0xFFFF;  // a file of no group's type
   BOOL m_showFolders = FALSE;
   DWORD m_sortKind = kSortByName;
   UINT m_secondColumn = 0;

@@ -34,6 +34,30 @@ struct PatternFields {
   WCHAR last[MAX_PATH];
 };
 
+// Whether the characters from begin to end (not empty) are all dots.
+bool IsDotsOnly(const WCHAR* begin, const WCHAR* end) {
+  if (begin == end)
+    return false;
+  for (const WCHAR* c = begin; c < end; ++c) {
+    if (*c != u'.')
+      return false;
+  }
+  return true;
+}
+
+// Whether a part of path between backslashes is "." or "..".
+bool HasDotsOnlyPart(const WCHAR* path) {
+  for (const WCHAR* part = path; part && *part;) {
+    const WCHAR* end = wcschr(part, u'\\');
+    if (!end)
+      end = part + wcslen(part);
+    if (IsDotsOnly(part, end))
+      return true;
+    part = *end ? end + 1 : end;
+  }
+  return false;
+}
+
 // A text that grows up to kMaxTextChars characters and says when it would not fit.
 class PathText {
  public:
@@ -410,6 +434,11 @@ BOOL CheckFileName(const WCHAR* name, BOOL allowBackslash) {
       TheErrorStack->PushCode(__FILE__, __LINE__, allowBackslash ? IDS_ERR_PATH_NAME_CHARS : IDS_ERR_FILE_NAME_CHARS);
       return FALSE;
     }
+  }
+  if (allowBackslash ? HasDotsOnlyPart(name) : !name || !name[0] || IsDotsOnly(name, name + wcslen(name))) {
+    // ".wav" would be a hidden file, ".." the folder above.
+    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_FILE_NAME_EMPTY);
+    return FALSE;
   }
   return TRUE;
 }

@@ -417,6 +417,10 @@ HRESULT LibraryContextMenu::RunRename(const WCHAR* newName, BOOL checkName) {
     ShowActionFailed(IDS_FM_EMPTY_NAME, nullptr, nullptr, FALSE);
     return kFailed;
   }
+  if (IsDotsOnlyName(newName)) {
+    ShowActionFailed(IDS_FM_DOTS_NAME, nullptr, nullptr, FALSE);
+    return kFailed;
+  }
   if (checkName && HasBadNameCharacter(newName)) {
     ShowActionFailed(IDS_FM_BAD_NAME_CHARS, nullptr, nullptr, FALSE);
     return kFailed;

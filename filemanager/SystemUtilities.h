@@ -53,3 +53,6 @@ BOOL FormatVolume(const WCHAR* cardName);
 // TRUE when the name holds a character no file name may hold (separators
 // and wildcards among them: / \ : * ? " < > |).
 BOOL HasBadNameCharacter(const WCHAR* name);
+// TRUE for a name of dots only ("." or ".."): the folder itself or its
+// parent, never an entry of its own.
+BOOL IsDotsOnlyName(const WCHAR* name);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -180,6 +181,23 @@ TEST_F(FileListElementTest, ListsTheFormatsFilesWithTheirImagesAndFoldersWhenAsk
   EXPECT_EQ(m_list->ShowFolder(nullptr), 4);
 }
 
+// Without a format's icon a file shows the plain file's picture, never the
+// folder's; the pictures are added once, however often the icons are set.
+TEST_F(FileListElementTest, AFileOfNoFormatLooksLikeAFileNotAFolder) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  HIMAGELIST bare = ImageList_Create(16, 16, 0, 0, 1);
+  m_list->SetFormatIcons(bare, nullptr);
+  m_list->SetFormatIcons(bare, nullptr);
+  ImageList_Destroy(m_images);
+  m_images = bare;
+  m_list->SetShowFolders(TRUE);
+  Show(u"\\Rec");
+  EXPECT_EQ(ImageList_GetImageCount(bare), 2);
+  EXPECT_EQ(ImageOf(Row(u"Sub")), 0);
+  EXPECT_EQ(ImageOf(Row(u"c.txt")), 1);
+  EXPECT_EQ(ImageOf(Row(u"b.wav")), 1);
+}
+
 TEST_F(FileListElementTest, SortsOnlyByNameSizeOrDate) {
   const struct {
     DWORD asked;
@@ -204,6 +222,34 @@ TEST_F(FileListElementTest, SecondColumnComesWithTheFirstFolderAndStaysAcrossFol
   EXPECT_EQ(secondWidth(), width);
   m_list->SetSecondColumn(kCmdColumnNone);
   EXPECT_EQ(secondWidth(), 0);
+}
+
+// The second column holds its text whole, or takes half of the list when
+// the text is longer: the name keeps at least half.
+TEST_F(FileListElementTest, SecondColumnFitsItsTextAndLeavesTheNameHalf) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  Show(u"\\Rec");
+  const struct {
+    UINT command;
+    UINT kind;
+  } columns[] = {{kCmdColumnDate, kDisplayDate}, {kCmdColumnTime, kDisplayDateTime}, {kCmdColumnSize, kDisplaySize}};
+  HWND list = m_list->ListWindow();
+  for (const auto& column : columns) {
+    m_list->SetSecondColumn(column.command);
+    const LRESULT name = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0);
+    const LRESULT second = SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+    ShellItem* item = m_list->View()->GetItem(0);
+    WCHAR text[64] = {};
+    item->folder->GetDisplayNameOf(item, column.kind, text, 64);
+    HDC dc = GetDC(list);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+    EXPECT_GE(second, std::min<LRESULT>(extent.cx + 1, (name + second) / 2)) << column.kind;
+    EXPECT_GE(name, second) << column.kind;
+  }
 }
 
 TEST_F(FileListElementTest, ParentRowShowsTheParentWithTheFolderLeftSelected) {
@@ -575,7 +621,7 @@ TEST(FileListPatterns, PatternListHoldsEveryExtensionHoweverMany) {
   FreeIconGroups(groups);
   IconGroups two = WavAndOgg();
   EXPECT_EQ(FindIconGroup(two, u"OGG"), 1);
-  EXPECT_EQ(FindIconGroup(two, u"mp3"), 0);
+  EXPECT_EQ(FindIconGroup(two, u"mp3"), -1) << "no group of that type";
   FreeIconGroups(two);
 }
 

@@ -86,14 +86,19 @@ class MainWindowProgram : public testing::Test {
     return window;
   }
 
-  // Starts the program on the 240x320 screen with a listed recording,
-  // holds the first row, chooses Rename in its menu and types name.
-  void RenameFirstRow(const char* name) {
+  // Starts the program on the 240x320 screen with a listed recording and
+  // holds the first row: its item menu opens.
+  void HoldFirstRow() {
     Start("240x320");
     ASSERT_NE(WaitForWindow(), nullptr);
     ASSERT_TRUE(WaitForPicture());
     ASSERT_TRUE(WaitForFirstRow(true));
     ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  }
+
+  // Holds the first row, chooses Rename in its menu and types name.
+  void RenameFirstRow(const char* name) {
+    ASSERT_NO_FATAL_FAILURE(HoldFirstRow());
     ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
     ASSERT_EQ(RunDeviceTool({"text", name}).exitCode, 0);
     ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
@@ -124,6 +129,9 @@ class MainWindowProgram : public testing::Test {
     }
     return false;
   }
+
+  void HoldListedRecording();
+  void TapSendToOfARecording();
 
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
@@ -186,8 +194,15 @@ void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.screen; }
 class MainWindowPicture : public MainWindowProgram, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
-  // One recording in the list, with the format's icon.
+  // A folder with the folder's icon and one recording with the icon its
+  // decoder's registration names, all above the soft keys.
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Interview.wav"), "RIFF"));
+  std::error_code error;
+  ASSERT_TRUE(fs::create_directory(testing_support::HostPath("\\Recordings\\Older"), error)) << error.message();
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"ShowFolders", 1);
+  key.Flush();
   Start(GetParam().screen);
   ASSERT_NE(WaitForWindow(), nullptr);
   // The window paints after it exists: look again until the picture is the
@@ -204,8 +219,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0x638391224a0f0b1aull},
-                                         ScreenCase{"480x640", 0x1de349a6ec7808fdull}));
+                         testing::Values(ScreenCase{"240x320", 0xc5181a193164ff88ull},
+                                         ScreenCase{"480x640", 0x4190011e17404781ull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -581,6 +596,13 @@ TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
   EXPECT_EQ(testing_support::ReadHostFile(sourceHost), source);
 }
 
+// The program on a 240x320 screen listing "Memo.wav", whose row the stylus
+// holds: its item menu opens.
+void MainWindowProgram::HoldListedRecording() {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  ASSERT_NO_FATAL_FAILURE(HoldFirstRow());
+}
+
 // Holding the stylus on a listed recording opens its item menu, whose
 // Rename edits the name in place.
 TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
@@ -677,6 +699,143 @@ TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
+}
+
+// ---- Acting on the right thing ----
+
+bool MenuOpen() {
+  return FindWindowW(u"MenuPopup", nullptr) != nullptr;
+}
+
+// Back while a soft-key menu is open closes the menu and nothing else: the
+// dialog below stays, and the text selected in its field is not deleted.
+TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
+  Start("240x320");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(main, WM_COMMAND, 13017, 0);  // the bookmark manager
+  HWND manager = WaitForDialog(u"Bookmarks");
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(manager)) << "the manager stays";
+  ASSERT_TRUE(PressKeys({"back"}));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(manager); })) << "Back without a menu closes it";
+
+  PostMessageW(main, WM_COMMAND, 13189, 0);  // the scheduler
+  HWND scheduler = WaitForDialog(u"Scheduler");
+  ASSERT_NE(scheduler, nullptr);
+  ASSERT_TRUE(PressKeys({"soft1"}));  // New: the event page, its name selected in the field
+  HWND page = WaitForDialog(u"Event");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  const uint64_t before = ScreenHash("event.png");
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(page));
+  EXPECT_EQ(ScreenHash("event.png"), before) << "the name is as it was";
+}
+
+// Holding a recording's row, then tapping "Send To": the sub-menu opens
+// under the stylus and the tap picks nothing in it. Its "Bluetooth
+// Recipient" then sends the recording to the peer the Send dialog finds.
+// "Send To" tapped in a listed recording's item menu.
+void MainWindowProgram::TapSendToOfARecording() {
+  ASSERT_NO_FATAL_FAILURE(HoldListedRecording());
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "228"}).exitCode, 0);  // Send To
+  ASSERT_TRUE(WaitForPicture());
+}
+
+TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
+  ASSERT_EQ(RunDeviceTool({"bt", "stack", "on"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"bt", "peer", "add", "Phone", "00:10:C6:A1:B2:C3"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
+  EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr) << "the tap that opened the sub-menu picked nothing";
+  ASSERT_TRUE(MenuOpen());
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "248"}).exitCode, 0);  // Bluetooth Recipient
+  HWND send = WaitForDialog(u"Send File(s)");
+  ASSERT_NE(send, nullptr);
+  // Send picks the device the search selected; before it is found Send
+  // only beeps.
+  WaitUntil([&] {
+    if (IsWindow(send))
+      PressKeys({"soft1"});
+    return !IsWindow(send);
+  });
+  EXPECT_TRUE(WaitUntil([] {
+    return RunDeviceTool({"bt", "received", "Phone"}).output.find("Memo.wav") != std::string::npos;
+  }));
+}
+
+// Infrared has no transport on this device: the Send dialog says so and
+// ends instead of searching for ever.
+TEST_F(MainWindowProgram, InfraredSendSaysWhyItCannotStart) {
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "228"}).exitCode, 0);  // Infrared Recipient
+  // Its message box is answered as a person would (on a screen without a
+  // display its default button may answer at once).
+  EXPECT_TRUE(WaitUntil([] {
+    if (!FindWindowW(nullptr, u"Send File(s)"))
+      return true;
+    PressKeys({"action"});
+    return false;
+  }));
+}
+
+// On the Files page a tap puts the caret where the stylus is, and Up and
+// Down go from field to field (selecting the field's text, so that typing
+// replaces it).
+TEST_F(MainWindowProgram, ATapPlacesTheCaretAndArrowsGoFromFieldToField) {
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "down", "right", "action"}));  // Options > General
+  HWND settings = WaitForDialog(u"Settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(PressKeys({"3"}));
+  HWND files = WaitForDialog(u"Files");
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"tap", "41", "120"}).exitCode, 0);  // within "Recording"
+  ASSERT_EQ(RunDeviceTool({"text", "X"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"down", "up", "up"}));  // the next field, back, and the directory above
+  ASSERT_EQ(RunDeviceTool({"text", "\\Recordings\\Tiny"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Done
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files); }));
+  ASSERT_TRUE(PressKeys({"soft1"}));  // the settings' Done stores them
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+  const std::string name = RunDeviceTool({"reg", "get", "HKLM\\Software\\Tarvo\\Vocel", "FileName"}).output;
+  const std::string folder = RunDeviceTool({"reg", "get", "HKLM\\Software\\Tarvo\\Vocel", "RecDir"}).output;
+  EXPECT_EQ(name.find("RecordingX"), std::string::npos) << name;
+  EXPECT_NE(name.find("Rec"), std::string::npos) << name;
+  EXPECT_NE(name.find('X'), std::string::npos) << name;
+  EXPECT_NE(folder.find("\\Recordings\\Tiny"), std::string::npos) << folder;
+  EXPECT_EQ(folder.find("\\Recordings\\Recordings"), std::string::npos) << "typing replaced the field's text";
+}
+
+// A storage card pulled takes its files out of the list, which shows them
+// again when the card comes back.
+TEST_F(MainWindowProgram, TheListFollowsAStorageCardGoingAndComingBack) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Storage Card\\Memo.wav"), "RIFF"));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"Last", u"\\Storage Card");
+  key.Flush();
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"card", "remove", "Storage Card"}).exitCode, 0);
+  EXPECT_TRUE(WaitForFirstRow(false)) << "the card's file left the list";
+  ASSERT_EQ(RunDeviceTool({"card", "insert", "Storage Card"}).exitCode, 0);
+  EXPECT_TRUE(WaitForFirstRow(true)) << "and came back with it";
 }
 
 }  // namespace

@@ -172,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FilesCase{"RelativeFolder", u"Memos", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
                     FilesCase{"EmptyFolder", u"", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
                     FilesCase{"BadFolderCharacter", u"\\Me|mos", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
-                    FilesCase{"BadDateFormat", u"\\Memos", u"Memo", u"%Y?", IDC_SETTINGS_EDIT3}),
+                    FilesCase{"BadDateFormat", u"\\Memos", u"Memo", u"%Y?", IDC_SETTINGS_EDIT3},
+                    FilesCase{"EmptyName", u"\\Memos", u"", u"%Y", IDC_SETTINGS_EDIT2},
+                    FilesCase{"DotsName", u"\\Memos", u"..", u"%Y", IDC_SETTINGS_EDIT2},
+                    FilesCase{"DotsInFolder", u"\\Memos\\..", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
+                    FilesCase{"EmptyDateFormat", u"\\Memos", u"Memo", u"", IDC_SETTINGS_EDIT3}),
     [](const testing::TestParamInfo<FilesCase>& info) { return std::string(info.param.name); });
 
 // Typed text stops at 259 characters; the date format box follows its

@@ -178,6 +178,8 @@ TEST_P(RenameNames, AreBareNamesWithoutForbiddenCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, RenameNames,
     testing::Values(RenameCase{"Empty", u"", u"A filename cannot be empty."},
+                    RenameCase{"Dot", u".", u"A filename cannot be made of dots only."},
+                    RenameCase{"Dots", u"...", u"A filename cannot be made of dots only."},
                     RenameCase{"Colon", u"a:b.txt",
                                u"A filename cannot contain any of the following characters:\n/\\:*?\"<>|"},
                     RenameCase{"FullPath", u"\\Work\\b.txt",

@@ -404,7 +404,7 @@ TEST_F(ObexSend, APeerStoresNoMoreThanItsStorageSize) {
   EXPECT_EQ(Send(u"\\Work\\b.ogg", u"Phone"), kFailed);
   const std::vector<std::u16string> texts = BoxTexts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].compare(0, 29, u"An error occured sending file"), 0);
+  EXPECT_EQ(texts[0].compare(0, 30, u"An error occurred sending file"), 0);
   EXPECT_EQ(testing_support::RunDeviceTool({"bt", "received", "Phone"}).output, "a.ogg\t3000\n");
   EXPECT_EQ(FilesReceived(kPhone), 1) << "no partial object is left";
 }
@@ -420,16 +420,19 @@ TEST_F(ObexSend, AFileOf4GBOrMoreIsNotCutToTheLow32BitsOfItsSize) {
   EXPECT_EQ(Send(u"\\Work\\big.wav", u"Phone"), kFailed);
   const std::vector<std::u16string> texts = BoxTexts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].compare(0, 29, u"An error occured sending file"), 0);
+  EXPECT_EQ(texts[0].compare(0, 30, u"An error occurred sending file"), 0);
   EXPECT_EQ(FilesReceived(kPhone), 0);
 }
 
-TEST_F(ObexSend, InfraredFindsNothingOnThisHost) {
+// This host has no infrared transport: instead of searching for ever, the
+// dialog says so and the send ends.
+TEST_F(ObexSend, InfraredSaysThereIsNoPortAndEnds) {
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
-  DialogDriver driver(u"");
   EXPECT_EQ(Invoke(kCmdSendInfrared, {u"\\Work\\memo.ogg"}), kFailed);
-  ASSERT_FALSE(driver.firstSeen.empty());
-  EXPECT_EQ(driver.firstSeen, std::vector<std::u16string>{u"Searching..."});
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], u"Cannot search for infrared devices.\nThis device has no infrared port.");
+  EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr);
 }
 
 TEST_F(ObexSend, WithoutTheStackBluetoothDoesNotApply) {

@@ -4,6 +4,8 @@
 // Kingdom) locale. The fake Record and Play types stand in for the real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SchedulerTestSupport.h"
 #include "resources/resource.h"
 #include "scheduler/EventActionPage.h"
@@ -442,6 +444,7 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
   const int before = m_list.Count();
   std::u16string pageAfter;
   int focusAfter = -1;
+  std::u16string nameAfter;
   std::vector<Script::Step> steps = {[&](HWND page) {
                                        SetDlgItemTextW(page, IDC_EVENT_NAME, c.eventName.c_str());
                                        Command(page, kEventNext);
@@ -459,6 +462,9 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
     steps.push_back([&](HWND page) {
       pageAfter = Text(page);
       focusAfter = GetDlgCtrlID(GetFocus());
+      WCHAR name[64] = {};
+      GetDlgItemTextW(page, IDC_EVENT_NAME, name, 64);
+      nameAfter = name;
       Command(page, IDCANCEL);
     });
   }
@@ -468,6 +474,9 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
   EXPECT_EQ(pageAfter, c.pageAfter);
   if (c.focusAfter) {
     EXPECT_EQ(focusAfter, c.focusAfter);
+  }
+  if (c.pageAfter == u"Event") {
+    EXPECT_EQ(nameAfter, c.eventName) << "the name stays as the user left it";
   }
   EXPECT_EQ(m_list.Count(), before) << "nothing reached the list";
 }
@@ -611,6 +620,38 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"PastNinetyNine", Numbered(70, 100), u"Record1"}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
+// The time column holds its longest text; the name keeps at least a third.
+TEST_F(SchedulerDialogs, TimeColumnHoldsItsTextAndTheNameKeepsAThird) {
+  AddEvent(u"Evening", MakeTime(2026, 12, 17, 19, 1), 0, kPlayType);
+  AddEvent(u"Weekdays", MakeTime(2026, 3, 2, 7, 30), kMonday | kTuesday | kWednesday, kRecordType);
+  LRESULT name = 0;
+  LRESULT time = 0;
+  int longest = 0;
+  int listWidth = 0;
+  RunList({[&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_EVENT_LIST);
+    name = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0);
+    time = SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+    RECT rows;
+    GetClientRect(list, &rows);
+    listWidth = rows.right;
+    for (int row = 0; row < 2; ++row) {
+      WCHAR text[128] = {};
+      LVITEMW item = {};
+      item.iSubItem = 1;
+      item.pszText = text;
+      item.cchTextMax = 128;
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      longest = std::max(longest, static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                                  reinterpret_cast<LPARAM>(text))));
+    }
+    Command(dialog, IDCANCEL);
+  }});
+  EXPECT_GT(time, longest);
+  EXPECT_GE(name, listWidth / 3);
+  EXPECT_EQ(name + time, listWidth);
+}
+
 // ---- Drawing ----
 
 TEST_F(SchedulerDialogs, ListLooksRight) {
@@ -622,9 +663,35 @@ TEST_F(SchedulerDialogs, ListLooksRight) {
   RunList({[&](HWND dialog) {
              SetRowState(dialog, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
              testing_support::PumpUntilIdle();
-             testing_support::ExpectScreen("scheduler-list", 0x09ba8548dd0c8171ull);
+             testing_support::ExpectScreen("scheduler-list", 0x819ed4360c3cfad1ull);
              Command(dialog, IDCANCEL);
            }});
 }
+
+// The editor's two pages at every default screen size: full screen, each
+// field shown or reached by scrolling, and as they look at the two main
+// sizes.
+class EditorScreens : public SchedulerDialogs, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(EditorScreens, FitOrScroll) {
+  const int width = GetParam().first;
+  const int height = GetParam().second;
+  if (!testing_support::RunsOnScreen(width, height)) return;
+  RunEditor(nullptr, {[&](HWND page) {
+                        testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_NAME),
+                                                                false, "event-page", {0x46e76a845c1c415eull, 0xb28f79c6860d5e1aull});
+                        Command(page, kEventNext);
+                      },
+                      [&](HWND page) {
+                        testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
+                                                                false, "time-page", {0xd16f1b5a6205a65cull, 0x240e2eda89208242ull});
+                        Command(page, IDCANCEL);
+                      }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorScreens, testing::ValuesIn(testing_support::DialogScreenSizes()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "At" + std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
