@@ -3,11 +3,8 @@
 #include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
-// The vector code is compiled for processors newer than the build's
-// baseline and runs only where the processor says it has them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef VOCEL_SIMD_X86
 #include <immintrin.h>
-#define EQ_HAVE_VECTOR_PATHS 1
 #endif
 
 namespace {
@@ -33,30 +30,12 @@ inline int32_t Preamplified(const uint8_t* at, int32_t preamp) {
   return Saturate16((ReadSample(at) * preamp) >> kQ11Shift);
 }
 
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
 
 void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
                    uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
 void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
                      uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
-
-bool ProcessorRuns(EqBandBank::Path path) {
-  static const bool eight = __builtin_cpu_supports("avx2");
-  static const bool sixteen = eight && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  switch (path) {
-    case EqBandBank::Path::Scalar: return true;
-    case EqBandBank::Path::EightLanes: return eight;
-    case EqBandBank::Path::SixteenLanes: return sixteen;
-    case EqBandBank::Path::Fastest: return true;
-  }
-  return false;
-}
-
-#else
-
-bool ProcessorRuns(EqBandBank::Path path) {
-  return path == EqBandBank::Path::Scalar || path == EqBandBank::Path::Fastest;
-}
 
 #endif
 
@@ -87,29 +66,23 @@ void EqBandBank::Store(int32_t (*state)[3]) const {
   }
 }
 
-bool EqBandBank::Runs(Path path) { return ProcessorRuns(path); }
-
 EqBandBank::Path EqBandBank::VectorShape(Path path, EqBandBank* const* banks, int channels) {
   for (int c = 0; c < channels; ++c) {
     for (int k = 0; k < kEqBandCount; ++k) {
       if (banks[c]->m_bands.gain[k] > INT16_MAX) return Path::Scalar;
     }
   }
-  if (path == Path::Fastest) {
-    if (ProcessorRuns(Path::SixteenLanes)) return Path::SixteenLanes;
-    return ProcessorRuns(Path::EightLanes) ? Path::EightLanes : Path::Scalar;
-  }
-  return ProcessorRuns(path) ? path : Path::Scalar;
+  return ResolveSimdPath(path);
 }
 
 void EqBandBank::RunChannels(Path path, EqBandBank* const* banks, uint8_t* const* first, int channels,
                              uint32_t stride, uint32_t frames, int32_t preamp) {
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
   const Path shape = VectorShape(path, banks, channels);
   if (shape != Path::Scalar) {
     // The bands are the same for every channel of a filter.
     Resonators* state[2] = {&banks[0]->m_state, &banks[channels - 1]->m_state};
-    if (shape == Path::SixteenLanes)
+    if (shape == Path::Avx512)
       RunSixteenLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
     else
       RunEightLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
@@ -158,7 +131,7 @@ void EqBandBank::RunScalar(uint8_t* first, uint32_t stride, uint32_t frames, int
   }
 }
 
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
 
 // ---- The vector code ----
 //
