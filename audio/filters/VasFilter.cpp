@@ -14,10 +14,17 @@ constexpr uint64_t kMaxPauseBytes = 64u << 20;
 // Frames classed by the envelope before their runs are moved.
 constexpr DWORD kClassifyFrames = 256;
 
-// The mono mix of a frame: its first sample, or the mean of the first two.
-inline int32_t MonoMix(const BYTE* frame, bool stereo) {
-  const int32_t first = ReadSample(frame);
-  return stereo ? (first + ReadSample(frame + 2)) / 2 : first;
+// The mono mix of count frames: each frame's first sample, or the mean of
+// its first two (rounded toward zero).
+void MonoMix(const BYTE* frames, DWORD frameBytes, bool stereo, int16_t* mixes, DWORD count) {
+  if (!stereo) {
+    ReadSamples(frames, frameBytes, mixes, count);
+    return;
+  }
+  for (DWORD j = 0; j < count; ++j) {
+    const BYTE* frame = frames + DWORD_PTR{j} * frameBytes;
+    mixes[j] = static_cast<int16_t>((ReadSample(frame) + ReadSample(frame + 2)) / 2);
+  }
 }
 
 bool IsQuiet(int32_t gated) { return gated >= -VasFilter::kQuietLimit && gated <= VasFilter::kQuietLimit; }
@@ -84,13 +91,11 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
     // steps then never waits for the branches of the copying below, which
     // moves whole runs of quiet or loud frames.
     const GateEnvelope pieceStart = envelope;
-    int16_t mixes[kClassifyFrames];
+    int16_t mixes[kClassifyFrames], gated[kClassifyFrames];
     bool quiet[kClassifyFrames];
-    const BYTE* unread = data + DWORD_PTR{readFrame} * frameBytes;
-    for (DWORD j = 0; j < count; ++j) {
-      mixes[j] = static_cast<int16_t>(MonoMix(unread + DWORD_PTR{j} * frameBytes, stereo));
-      quiet[j] = IsQuiet(envelope.Step(mixes[j]));
-    }
+    MonoMix(data + DWORD_PTR{readFrame} * frameBytes, frameBytes, stereo, mixes, count);
+    envelope.Run(mixes, gated, static_cast<int>(count), m_path);
+    for (DWORD j = 0; j < count; ++j) quiet[j] = IsQuiet(gated[j]);
     for (DWORD j = 0; j < count;) {
       DWORD end = j + 1;
       while (end < count && quiet[end] == quiet[j]) ++end;
@@ -110,7 +115,7 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
           !ReleasePause(data, frames, room, base + j, held, &readFrame, &writeFrame)) {
         // The envelope has taken the frames up to this one, as frame by frame.
         envelope = pieceStart;
-        for (DWORD k = 0; k <= j; ++k) envelope.Step(mixes[k]);
+        envelope.Run(mixes, gated, static_cast<int>(j + 1), m_path);
         m_envelope = envelope;
         m_held = held;
         return FALSE;

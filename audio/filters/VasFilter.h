@@ -21,6 +21,11 @@ class VasFilter final : public FilterBase {
   // Frames the pause buffer holds (three seconds of frames once opened).
   DWORD Capacity() const { return m_capacity; }
 
+  // The code the envelope runs: Fastest (the default) or one form by name,
+  // which the tests hold to the scalar code. Not locked: set it before the
+  // filter is shared.
+  void UseSimdPath(SimdPath path) { m_path = path; }
+
  private:
   ~VasFilter() override;
 
@@ -41,6 +46,7 @@ class VasFilter final : public FilterBase {
   BYTE* m_pause = nullptr;  // owned, m_capacity frames of all channels
   DWORD m_capacity = 0;
   DWORD m_held = 0;
+  SimdPath m_path = SimdPath::Fastest;
 };
 
 BOOL CreateVasFilter(void** out, const CodecEntry* entry, const CodecEntry* table);
