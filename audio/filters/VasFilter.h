@@ -37,10 +37,22 @@ class VasFilter final : public FilterBase {
   }
   void DropHeldLocked() override { m_held = 0; }
 
+  // The pause being held while a buffer is processed: held frames, the
+  // first stored of them in the pause buffer (from earlier buffers), the
+  // rest in the buffer from frame start on.
+  struct Pause {
+    DWORD held = 0;
+    DWORD stored = 0;
+    DWORD start = 0;
+  };
+
   // Puts the held pause back in front of the loud frame at readFrame;
   // false when the buffer has no room for a pause from an earlier buffer.
-  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD held, DWORD* readFrame,
+  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, const Pause& pause, DWORD* readFrame,
                     DWORD* writeFrame) const;
+  // Copies the pause's frames of this buffer behind those stored and holds
+  // them all for the next buffer.
+  void StorePause(const BYTE* data, const Pause& pause);
 
   GateEnvelope m_envelope;
   BYTE* m_pause = nullptr;  // owned, m_capacity frames of all channels

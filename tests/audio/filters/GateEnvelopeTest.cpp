@@ -1,8 +1,11 @@
 // The gated envelope shared by the noise and voice-activation filters.
 #include "audio/filters/GateEnvelope.h"
 
+#include "FilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,20 +106,17 @@ std::vector<int16_t> EnvelopeWorkout() {
   return samples;
 }
 
-struct RunCase {
-  std::string name;
-  SimdPath path;
-};
-void PrintTo(const RunCase& row, std::ostream* os) { *os << row.name; }
-
-class GateEnvelopeRun : public testing::TestWithParam<RunCase> {};
+class GateEnvelopeRun : public testing::TestWithParam<filter_test::SimdForm> {};
 
 // Each vector form gives Step's samples and leaves Step's state, in runs of
 // lengths around the register widths, the collapse period and the piece
 // size, with the state carried between runs.
 TEST_P(GateEnvelopeRun, GivesTheStepByStepSamples) {
-  if (!SimdPathRuns(GetParam().path)) GTEST_SKIP() << "the processor lacks this form";
-  const std::vector<int16_t> input = EnvelopeWorkout();
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  std::vector<int16_t> input = EnvelopeWorkout();
+  // And recording material at a low rate, where its sections are short.
+  const std::vector<int16_t> recording = filter_test::RecordingWorkout(4000, 1);
+  input.insert(input.end(), recording.begin(), recording.end());
   const int lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 48, 49, 50, 51, 255, 256, 257, 1000, 4410, 3};
   GateEnvelope vector, scalar;
   size_t at = 0;
@@ -134,8 +134,6 @@ TEST_P(GateEnvelopeRun, GivesTheStepByStepSamples) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(vector.Step(input[i]), scalar.Step(input[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, GateEnvelopeRun,
-                         testing::Values(RunCase{"Avx2", SimdPath::Avx2}, RunCase{"Avx512", SimdPath::Avx512}),
-                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Forms, GateEnvelopeRun, filter_test::VectorForms(), filter_test::FormName);
 
 }  // namespace

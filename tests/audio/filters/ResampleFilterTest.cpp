@@ -26,24 +26,6 @@ AudioFilter* OpenResampler(const WAVEFORMATEX& in, const WAVEFORMATEX& out, int 
   return filter;
 }
 
-// Runs bytes through the filter in pieces of the given sizes (repeated),
-// each in a buffer with room for its output; the output bytes in order.
-std::vector<BYTE> Stream(AudioFilter* filter, const std::vector<BYTE>& input, const std::vector<size_t>& pieces) {
-  std::vector<BYTE> output;
-  size_t at = 0;
-  for (size_t n = 0; at < input.size(); ++n) {
-    const size_t length = std::min(pieces[n % pieces.size()], input.size() - at);
-    const std::vector<BYTE> piece(input.begin() + at, input.begin() + at + length);
-    const DWORD room = static_cast<DWORD>(filter->Control(kFilterOutputBytes, length, 0));
-    PcmBuffer pcm(piece, room > length ? room - static_cast<DWORD>(length) : 0);
-    EXPECT_TRUE(filter->Process(&pcm.buffer)) << "piece " << n;
-    const std::vector<BYTE> bytes = pcm.Bytes();
-    output.insert(output.end(), bytes.begin(), bytes.end());
-    at += length;
-  }
-  return output;
-}
-
 std::vector<int16_t> Sine(double frequency, double rate, size_t frames, int channels, double amplitude = 16000) {
   std::vector<int16_t> samples;
   const double pi = 3.14159265358979323846;
