@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/BookmarkStore.h"
+#include "audio/engine/AudioEngine.h"
 #include "app/SettingsStore.h"
 #include "app/MainWindow.h"
 #include "app/SystemIntegration.h"
@@ -124,8 +125,6 @@ void Application::BuildPaths() {
 
 void Application::LoadSettings() {
   TheSettings.Load(m_keyPath);
-  if (TheSettings.GetDword(kSettingFirstTime))
-    WriteFirstStartValues();
 }
 
 // What an installer or an update tool reads to learn the installed version
@@ -220,6 +219,11 @@ void Application::MessageLoop() {
 }
 
 void Application::Shutdown(BOOL failed) {
+  // Every audio thread ends here, while the globals it reports to (the
+  // error stack above all) still exist: a recording in progress is
+  // finished, a player and the level monitor stop, and releasing each
+  // joins its worker and device threads.
+  TheAudioEngine.Close();
   if (m_scheduler)
     m_scheduler->Release();
   m_scheduler = nullptr;
@@ -259,6 +263,10 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
     DestroyAllocator();
     return 0;
   }
+  // Only the instance that runs writes them: a start that hands over writes
+  // nothing (and loads no resources).
+  if (TheSettings.GetDword(kSettingFirstTime))
+    WriteFirstStartValues();
 
   LoadLanguage(instance, m_keyName, kLanguageModule);
   BOOL started = InitLibraries() && StartMainWindow(commandLine);

@@ -20,6 +20,9 @@
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "app/StagedProgram.h"
+#include "audio/engine/AudioEngine.h"
+
+#include <vocel/audio.h>
 
 #include <vocel/shell.h>
 
@@ -425,5 +428,22 @@ TEST(Application, BookmarkStoreLoadsOnFirstUseAndIsWrittenAtShutdown) {
   ASSERT_TRUE(file.Read(path.c_str(), &written));
   ASSERT_EQ(1, written.GetCount());
   EXPECT_EQ(2, written.GetAt(0)->GetCount());
+  DestroyAllocator();
+}
+
+// The level monitor's threads report to globals (the error stack): they
+// must end before static destruction begins, so shutdown stops them.
+TEST(Application, ShutdownStopsTheLevelMonitorAndItsThreads) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::StageProgramWithWavPreset());
+  device::SetAudioInput("sine:440");
+  ASSERT_TRUE(CreateAllocator());
+  ASSERT_TRUE(TheAudioEngine.StartMonitor());
+  Recorder* monitor = TheAudioEngine.GetMonitor();
+  ASSERT_NE(monitor, nullptr);
+  monitor->Release();
+  Application application;
+  application.BuildPaths();
+  application.Shutdown(FALSE);
+  EXPECT_EQ(TheAudioEngine.GetMonitor(), nullptr);
   DestroyAllocator();
 }

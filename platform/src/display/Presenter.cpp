@@ -5,6 +5,7 @@
 #include "display/KeyMap.h"
 #include "display/SdlVideo.h"
 #include "gdi/ScreenSurface.h"
+#include "hostlib/Sdl.h"
 #include "user/Input.h"
 #include "user/user_private.h"
 
@@ -16,11 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,20 +33,54 @@ namespace platform::display {
 
 namespace {
 
-// How long the thread waits for host events before it looks at the screen
-// again: about one frame of a 60 Hz desktop.
-constexpr int kFrameMs = 16;
 // Share of the desktop a new window may take.
 constexpr int kDesktopPercent = 85;
 // How often the thread looks whether the device was switched off or on.
 constexpr int kPowerLookMs = 250;
+// How long a frame may wait for a window that is still painting.
+constexpr int kFinishWaitMs = 50;
+
+// A window finished drawing while the thread waits for host events: one
+// wake-up event at a time is enough.
+std::atomic<bool> s_wakePending{false};
+
+// Whether the presenter waits for SDL's events, so that a wake-up event can
+// be pushed: only between opening SDL's event queue on the presenter's
+// thread and closing it there. The lock keeps a push from another thread
+// out of SDL while it closes.
+std::mutex s_wakeLock;
+bool s_eventsOpen = false;
+
+void SetEventsOpen(bool open) {
+  std::lock_guard<std::mutex> guard(s_wakeLock);
+  s_eventsOpen = open;
+}
+
+void WakeForScreen() {
+  if (s_wakePending.exchange(true))
+    return;
+  std::lock_guard<std::mutex> guard(s_wakeLock);
+  if (!s_eventsOpen)
+    return;
+  std::string failure;
+  if (const platform::hostlib::SdlFunctions* sdl = platform::hostlib::Sdl(&failure)) {
+    SDL_Event wake = {};
+    wake.type = SDL_USEREVENT;
+    sdl->SDL_PushEvent(&wake);
+  }
+}
 
 int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
 
 class Presenter {
  public:
   void Run();
-  void Stop() { m_stopping = true; }
+  void Stop() {
+    m_stopping = true;
+    gdi::WakeScreenWaiters();
+    s_wakePending = false;
+    WakeForScreen();
+  }
 
  private:
   bool Open();
@@ -51,6 +88,9 @@ class Presenter {
   void Handle(const HostEvent& event);
   void HandleKey(const HostEvent& event);
   void HandleText(const std::string& utf8);
+  // Sleeps until a host event, a finished frame or the next power look;
+  // handles the events.
+  void WaitForWork();
   // Whether the device's power state changed since the last look.
   bool PowerChanged();
   void Show();
@@ -58,10 +98,14 @@ class Presenter {
   SdlVideo m_video;
   std::atomic<bool> m_stopping{false};
   Placement m_placement = {1, 0, 0};
-  uint64_t m_shownGeneration = ~uint64_t{0};
+  uint64_t m_shownGeneration = 0;
+  // The screen as the window shows it (kept while the device is off).
   std::vector<uint16_t> m_frame;
+  std::vector<uint16_t> m_dark;
+  std::vector<RECT> m_changes;
+  bool m_wholeWanted = true;  // the window needs every pixel again
   bool m_off = false;
-  int m_sincePowerLookMs = 0;
+  std::chrono::steady_clock::time_point m_nextPowerLook;
   // Device keys held down, by the host key that pressed them, so that a
   // release lets go of the same key whatever the modifiers did meanwhile.
   std::unordered_map<int, UINT> m_heldKeys;
@@ -132,7 +176,7 @@ bool Presenter::Open() {
                   : 1;
     const std::string title = std::string(program_invocation_short_name) + " - " + std::to_string(screen.width) +
                               "x" + std::to_string(screen.height);
-    if (m_video.OpenWindow(title, screen.width * scale, screen.height * scale, screen.width, screen.height, &error))
+    if (m_video.OpenWindow(title, screen.width * scale, screen.height * scale, &error))
       return true;
   }
   std::fprintf(stderr, "%s: no display, the screen stays in memory (%s)\n", program_invocation_short_name,
@@ -146,24 +190,56 @@ void Presenter::Run() {
   m_video.Close();
 }
 
+// Shows what changed, at most once per refresh of the display, and nothing
+// while nothing changed.
 void Presenter::ShowUntilStopped() {
+  const std::chrono::milliseconds refresh(m_video.RefreshMs());
+  if (!m_video.Headless()) {
+    SetEventsOpen(true);
+    gdi::SetScreenDrawnListener(WakeForScreen);
+  }
+  auto nextFrame = std::chrono::steady_clock::now();
+  m_nextPowerLook = nextFrame;
   while (!m_stopping) {
-    HostEvent event;
-    bool redraw = false;
-    for (int wait = kFrameMs; m_video.WaitEvent(wait, &event); wait = 0) {
-      redraw = redraw || event.kind == HostEvent::Kind::Redraw;
+    WaitForWork();
+    if (PowerChanged())
+      m_wholeWanted = true;
+    if (!m_wholeWanted && gdi::ScreenGeneration() == m_shownGeneration)
+      continue;
+    std::this_thread::sleep_until(nextFrame);  // drawing meanwhile joins this frame
+    Show();
+    nextFrame = std::chrono::steady_clock::now() + refresh;
+  }
+  gdi::SetScreenDrawnListener(nullptr);
+  SetEventsOpen(false);
+}
+
+void Presenter::WaitForWork() {
+  const auto now = std::chrono::steady_clock::now();
+  const int untilPowerLookMs = static_cast<int>(
+      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(m_nextPowerLook - now).count()));
+  HostEvent event;
+  if (m_video.Headless()) {
+    gdi::WaitScreenDrawn(m_shownGeneration, untilPowerLookMs);
+    while (m_video.WaitEvent(0, &event))
       Handle(event);
-    }
-    if (PowerChanged() || redraw || gdi::ScreenGeneration() != m_shownGeneration)
-      Show();
+    return;
+  }
+  s_wakePending = false;
+  if (gdi::ScreenGeneration() != m_shownGeneration)
+    return;
+  for (int wait = untilPowerLookMs; m_video.WaitEvent(wait, &event); wait = 0) {
+    if (event.kind == HostEvent::Kind::Redraw)
+      m_wholeWanted = true;
+    Handle(event);
   }
 }
 
 bool Presenter::PowerChanged() {
-  m_sincePowerLookMs += kFrameMs;
-  if (m_sincePowerLookMs < kPowerLookMs)
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_nextPowerLook)
     return false;
-  m_sincePowerLookMs = 0;
+  m_nextPowerLook = now + std::chrono::milliseconds(kPowerLookMs);
   const bool off = device::CurrentPowerState() == device::PowerState::Suspended;
   const bool changed = off != m_off;
   m_off = off;
@@ -175,16 +251,25 @@ void Presenter::Show() {
   m_shownGeneration = gdi::ScreenGeneration();
   int width = 0;
   int height = 0;
-  if (!gdi::CopyScreen(&m_frame, &width, &height))
+  if (!gdi::TakeScreenChanges(&m_frame, &width, &height, &m_changes, kFinishWaitMs))
     return;
-  if (m_off)
-    std::fill(m_frame.begin(), m_frame.end(), 0);
   int windowWidth = 0;
   int windowHeight = 0;
   m_video.WindowSize(&windowWidth, &windowHeight);
-  m_placement = PlaceScreen(windowWidth, windowHeight, width, height);
-  m_video.Present(m_frame.data(), width * 2, m_placement.x, m_placement.y, width * m_placement.scale,
-                  height * m_placement.scale);
+  const Placement placement = PlaceScreen(windowWidth, windowHeight, width, height);
+  if (placement.scale != m_placement.scale || placement.x != m_placement.x || placement.y != m_placement.y)
+    m_wholeWanted = true;
+  m_placement = placement;
+  if (!m_wholeWanted && (m_off || m_changes.empty()))
+    return;
+  const ScaledPlacement scaled = {placement.scale, placement.x, placement.y, windowWidth, windowHeight};
+  if (m_off) {
+    m_dark.assign(m_frame.size(), 0);
+    m_video.Show(m_dark.data(), width, height, m_changes, scaled, true);
+  } else {
+    m_video.Show(m_frame.data(), width, height, m_changes, scaled, m_wholeWanted);
+  }
+  m_wholeWanted = false;
 }
 
 void Presenter::Handle(const HostEvent& event) {

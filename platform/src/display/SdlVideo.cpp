@@ -12,8 +12,24 @@ namespace platform::display {
 namespace {
 
 SDL_Window* AsWindow(void* window) { return static_cast<SDL_Window*>(window); }
-SDL_Renderer* AsRenderer(void* renderer) { return static_cast<SDL_Renderer*>(renderer); }
-SDL_Texture* AsTexture(void* texture) { return static_cast<SDL_Texture*>(texture); }
+
+// How a frame is put into SDL's window surface.
+PixelLayout LayoutOf(const SDL_PixelFormat& format) {
+  PixelLayout layout;
+  layout.bytesPerPixel = format.BytesPerPixel;
+  layout.redShift = format.Rshift;
+  layout.greenShift = format.Gshift;
+  layout.blueShift = format.Bshift;
+  layout.redLoss = format.Rloss;
+  layout.greenLoss = format.Gloss;
+  layout.blueLoss = format.Bloss;
+  layout.alphaMask = format.Amask;
+  return layout;
+}
+
+SDL_Rect AsSdlRect(const RECT& rect) {
+  return SDL_Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
 
 uint16_t ModifiersOf(Uint16 sdl) {
   uint16_t modifiers = 0;
@@ -93,20 +109,16 @@ bool SdlVideo::Start(std::string* error) {
   return true;
 }
 
-bool SdlVideo::OpenWindow(const std::string& title, int windowWidth, int windowHeight, int frameWidth,
-                          int frameHeight, std::string* error) {
+bool SdlVideo::OpenWindow(const std::string& title, int windowWidth, int windowHeight, std::string* error) {
+  // The window surface is drawn in software; SDL would otherwise make it a
+  // texture of a GL renderer (on a machine without a GPU, a software GL).
+  m_sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   m_window = m_sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
                                      windowHeight, SDL_WINDOW_RESIZABLE);
-  if (m_window)
-    m_renderer = m_sdl->SDL_CreateRenderer(AsWindow(m_window), -1, 0);
-  if (m_renderer)
-    m_texture = m_sdl->SDL_CreateTexture(AsRenderer(m_renderer), SDL_PIXELFORMAT_RGB565,
-                                         SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
-  if (!m_texture) {
+  if (!m_window || !m_sdl->SDL_GetWindowSurface(AsWindow(m_window))) {
     *error = m_sdl->SDL_GetError();
     return false;
   }
-  m_sdl->SDL_SetTextureScaleMode(AsTexture(m_texture), SDL_ScaleModeNearest);  // crisp pixels
   m_sdl->SDL_StartTextInput();
   return true;
 }
@@ -122,8 +134,15 @@ bool SdlVideo::DesktopSize(int* width, int* height) const {
 
 void SdlVideo::WindowSize(int* width, int* height) const {
   *width = *height = 0;
-  if (m_renderer)
-    m_sdl->SDL_GetRendererOutputSize(AsRenderer(m_renderer), width, height);
+  if (m_window)
+    m_sdl->SDL_GetWindowSize(AsWindow(m_window), width, height);
+}
+
+int SdlVideo::RefreshMs() const {
+  SDL_DisplayMode mode;
+  if (!m_window || m_sdl->SDL_GetWindowDisplayMode(AsWindow(m_window), &mode) != 0 || mode.refresh_rate <= 0)
+    return 16;
+  return 1000 / mode.refresh_rate > 0 ? 1000 / mode.refresh_rate : 1;
 }
 
 bool SdlVideo::WaitEvent(int timeoutMs, HostEvent* event) {
@@ -133,38 +152,63 @@ bool SdlVideo::WaitEvent(int timeoutMs, HostEvent* event) {
       if (Translate(sdl, event))
         return true;
     }
-    m_sdl->SDL_Delay(static_cast<Uint32>(timeoutMs));
     return false;
   }
-  while (m_sdl->SDL_WaitEventTimeout(&sdl, timeoutMs)) {
+  while (timeoutMs < 0 ? m_sdl->SDL_WaitEventTimeout(&sdl, -1) : m_sdl->SDL_WaitEventTimeout(&sdl, timeoutMs)) {
     if (Translate(sdl, event))
       return true;
+    if (sdl.type == SDL_USEREVENT)
+      return false;  // Wake
     timeoutMs = 0;  // an event of no interest: look only at what is already there
   }
   return false;
 }
 
-void SdlVideo::Present(const uint16_t* pixels, int stride, int x, int y, int width, int height) {
-  if (!m_texture)
+void SdlVideo::Wake() {
+  if (!m_sdl || m_headless)
     return;
-  m_sdl->SDL_UpdateTexture(AsTexture(m_texture), nullptr, pixels, stride);
-  m_sdl->SDL_SetRenderDrawColor(AsRenderer(m_renderer), 0, 0, 0, 255);
-  m_sdl->SDL_RenderClear(AsRenderer(m_renderer));
-  const SDL_Rect destination = {x, y, width, height};
-  m_sdl->SDL_RenderCopy(AsRenderer(m_renderer), AsTexture(m_texture), nullptr, &destination);
-  m_sdl->SDL_RenderPresent(AsRenderer(m_renderer));
+  SDL_Event wake = {};
+  wake.type = SDL_USEREVENT;
+  m_sdl->SDL_PushEvent(&wake);
+}
+
+void SdlVideo::Show(const uint16_t* screen, int screenWidth, int screenHeight, const std::vector<RECT>& parts,
+                    const ScaledPlacement& placement, bool whole) {
+  SDL_Surface* surface = m_window ? m_sdl->SDL_GetWindowSurface(AsWindow(m_window)) : nullptr;
+  if (!surface)
+    return;
+  if (SDL_MUSTLOCK(surface) && m_sdl->SDL_LockSurface(surface) != 0)
+    return;
+  ScaledPlacement cut = placement;
+  cut.width = surface->w < placement.width ? surface->w : placement.width;
+  cut.height = surface->h < placement.height ? surface->h : placement.height;
+  const PixelLayout layout = LayoutOf(*surface->format);
+  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+  std::vector<SDL_Rect> written;
+  if (whole) {
+    m_sdl->SDL_FillRect(surface, nullptr, 0);
+    m_scaler.Put(screen, screenWidth, RECT{0, 0, screenWidth, screenHeight}, cut, layout, pixels, surface->pitch);
+  } else {
+    for (const RECT& part : parts) {
+      const RECT done = m_scaler.Put(screen, screenWidth, part, cut, layout, pixels, surface->pitch);
+      if (done.right > done.left)
+        written.push_back(AsSdlRect(done));
+    }
+  }
+  if (SDL_MUSTLOCK(surface))
+    m_sdl->SDL_UnlockSurface(surface);
+  if (whole)
+    m_sdl->SDL_UpdateWindowSurface(AsWindow(m_window));
+  else if (!written.empty())
+    m_sdl->SDL_UpdateWindowSurfaceRects(AsWindow(m_window), written.data(), static_cast<int>(written.size()));
 }
 
 void SdlVideo::Close() {
   if (!m_sdl)
     return;
-  if (m_texture)
-    m_sdl->SDL_DestroyTexture(AsTexture(m_texture));
-  if (m_renderer)
-    m_sdl->SDL_DestroyRenderer(AsRenderer(m_renderer));
   if (m_window)
-    m_sdl->SDL_DestroyWindow(AsWindow(m_window));
-  m_texture = m_renderer = m_window = nullptr;
+    m_sdl->SDL_DestroyWindow(AsWindow(m_window));  // frees its surface
+  m_window = nullptr;
   if (m_started) {
     std::lock_guard<std::mutex> lock(hostlib::SdlSubsystemLock());
     m_sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);

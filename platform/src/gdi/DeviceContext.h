@@ -9,6 +9,7 @@
 #pragma once
 
 #include "gdi/Dib.h"
+#include "gdi/ScreenSurface.h"
 
 #include <vector>
 
@@ -71,7 +72,7 @@ class DeviceContext : public GdiObject {
   RECT DrawableRect() const;
   // Calls draw(part) for each disjoint part of rect (DC coordinates) that
   // drawing may touch: one for a memory DC, one per visible piece for a
-  // window's DC.
+  // window's DC (holding the screen's lock).
   template <typename Draw>
   void ForEachDrawable(const RECT& rect, Draw&& draw) const;
   // The selected font (the stock system font when the selected one is gone).
@@ -90,10 +91,15 @@ void DeviceContext::ForEachDrawable(const RECT& rect, Draw&& draw) const {
     draw(part);
     return;
   }
+  // A window's DC writes into the screen: under its lock, noting what it
+  // writes for the display.
+  ScreenDrawing screen;
   RECT piece;
   for (const RECT& each : pieces) {
-    if (IntersectRects(part, each, &piece))
+    if (IntersectRects(part, each, &piece)) {
+      screen.Note(RECT{piece.left + originX, piece.top + originY, piece.right + originX, piece.bottom + originY});
       draw(piece);
+    }
   }
 }
 

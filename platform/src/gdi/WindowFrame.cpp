@@ -141,9 +141,14 @@ void FillScreenPieces(const std::vector<RECT>& pieces, COLORREF color) {
   Dib* screen = ScreenDib();
   if (!screen || pieces.empty())
     return;
-  for (const RECT& piece : pieces) {
-    for (int y = piece.top; y < piece.bottom; ++y)
-      screen->Ops().fillRow(*screen, piece.left, y, piece.right - piece.left, color);
+  NoteScreenDCOpened();
+  {
+    ScreenDrawing drawing;
+    for (const RECT& piece : pieces) {
+      drawing.Note(piece);
+      for (int y = piece.top; y < piece.bottom; ++y)
+        screen->Ops().fillRow(*screen, piece.left, y, piece.right - piece.left, color);
+    }
   }
   NoteScreenDrawn();
 }

@@ -57,6 +57,7 @@ HDC CreateSurfaceDC(const SurfacePlace& place) {
   for (RECT& piece : dc->pieces)
     OffsetRect(&piece, -place.origin.x, -place.origin.y);
   dc->area = platform::user::BoundsOfPieces(dc->pieces);
+  NoteScreenDCOpened();  // closed again by DeleteDC
   return static_cast<HDC>(RegisterObject(dc));
 }
 

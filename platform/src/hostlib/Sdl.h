@@ -33,17 +33,15 @@ static_assert(SDL_MAJOR_VERSION == 2, "the table names libSDL2-2.0.so.0");
   X(SDL_GetDesktopDisplayMode)   \
   X(SDL_CreateWindow)            \
   X(SDL_DestroyWindow)           \
-  X(SDL_CreateRenderer)          \
-  X(SDL_DestroyRenderer)         \
-  X(SDL_GetRendererOutputSize)   \
-  X(SDL_CreateTexture)           \
-  X(SDL_DestroyTexture)          \
-  X(SDL_SetTextureScaleMode)     \
-  X(SDL_UpdateTexture)           \
-  X(SDL_SetRenderDrawColor)      \
-  X(SDL_RenderClear)             \
-  X(SDL_RenderCopy)              \
-  X(SDL_RenderPresent)           \
+  X(SDL_GetWindowSize)           \
+  X(SDL_GetWindowDisplayMode)    \
+  X(SDL_GetWindowSurface)        \
+  X(SDL_UpdateWindowSurface)     \
+  X(SDL_UpdateWindowSurfaceRects) \
+  X(SDL_FillRect)                \
+  X(SDL_LockSurface)             \
+  X(SDL_UnlockSurface)           \
+  X(SDL_PushEvent)               \
   X(SDL_StartTextInput)          \
   X(SDL_PollEvent)               \
   X(SDL_WaitEventTimeout)

@@ -2,12 +2,16 @@
 // which stylus point a window point is, and which device key each desktop
 // key stands for.
 
+#include "display/FrameScaler.h"
 #include "display/KeyMap.h"
 #include "display/Presenter.h"
 #include "display/SdlVideo.h"
 
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -80,3 +84,49 @@ TEST(KeyMap, TypedCharactersThatNoKeyTypedComeAsText) {
 }
 
 }  // namespace
+
+// Parts of the screen go into the window scaled with repeated pixels, in the
+// window's pixel layout, and cut at the window's edges.
+TEST(FrameScaler, PutsPartsScaledAndConvertedAndCutAtTheWindow) {
+  const uint16_t screen[2 * 2] = {0xF800, 0x07E0, 0x001F, 0xFFFF};  // red green / blue white
+  struct Case {
+    PixelLayout layout;
+    ScaledPlacement placement;
+    RECT part;
+    RECT written;
+    int x, y;  // a window pixel to look at
+    uint32_t value;
+  };
+  PixelLayout rgb888;  // the default: XRGB 8888
+  PixelLayout argb = rgb888;
+  argb.alphaMask = 0xFF000000;
+  PixelLayout rgb565;
+  rgb565.bytesPerPixel = 2;
+  rgb565.redShift = 11;
+  rgb565.greenShift = 5;
+  rgb565.redLoss = 3;
+  rgb565.greenLoss = 2;
+  rgb565.blueLoss = 3;
+  const Case cases[] = {
+      {rgb888, {2, 0, 0, 8, 8}, {0, 0, 2, 2}, {0, 0, 4, 4}, 3, 1, 0x00FF00},
+      {rgb888, {2, 0, 0, 8, 8}, {0, 1, 1, 2}, {0, 2, 2, 4}, 1, 3, 0x0000FF},
+      {argb, {3, 1, 1, 8, 8}, {1, 1, 2, 2}, {4, 4, 7, 7}, 6, 6, 0xFFFFFFFF},
+      {rgb565, {1, 0, 0, 8, 8}, {0, 0, 2, 2}, {0, 0, 2, 2}, 0, 0, 0xF800},
+      {rgb888, {3, -2, -2, 3, 3}, {0, 0, 2, 2}, {0, 0, 3, 3}, 0, 0, 0xFF0000},  // window smaller than the screen
+      {rgb888, {3, -2, -2, 3, 3}, {0, 0, 2, 2}, {0, 0, 3, 3}, 2, 2, 0xFFFFFF},
+      {rgb888, {2, 6, 6, 8, 8}, {1, 1, 2, 2}, {0, 0, 0, 0}, 0, 0, 0},  // off the window
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> window(8 * 8 * 4, 0);
+    const int pitch = 8 * c.layout.bytesPerPixel;
+    FrameScaler scaler;
+    const RECT written = scaler.Put(screen, 2, c.part, c.placement, c.layout, window.data(), pitch);
+    EXPECT_EQ(written.left, c.written.left);
+    EXPECT_EQ(written.top, c.written.top);
+    EXPECT_EQ(written.right, c.written.right);
+    EXPECT_EQ(written.bottom, c.written.bottom);
+    uint32_t value = 0;
+    std::memcpy(&value, window.data() + c.y * pitch + c.x * c.layout.bytesPerPixel, c.layout.bytesPerPixel);
+    EXPECT_EQ(value, c.value) << c.x << "," << c.y;
+  }
+}
