@@ -181,8 +181,7 @@ void DspMix255(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t 
 // for a + b below 66052 the second part is ((a + b) x 32897) >> 23 exactly.
 // Both forms stop at the last whole register and return where they stopped.
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -210,13 +209,9 @@ int DspMix255Avx2(const int16_t* x, const int16_t* y, int16_t* out, int n, int32
 
 }  // namespace
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -245,7 +240,6 @@ int DspMix255Avx512(const int16_t* x, const int16_t* y, int16_t* out, int n, int
 
 }  // namespace
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

@@ -339,8 +339,7 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -435,13 +434,9 @@ void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const
 
 }  // namespace
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -493,7 +488,6 @@ void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* con
 
 }  // namespace
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

@@ -317,8 +317,7 @@ int AmplifyLanes(const int16_t* samples, const int16_t* gains, int16_t* out, int
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -379,13 +378,9 @@ void GainControl::TrackAvx2(const int16_t* first, const int16_t* second, int cou
   TrackBatches<Avx2Shape>(first, second, count, gains);
 }
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -440,7 +435,6 @@ void GainControl::TrackAvx512(const int16_t* first, const int16_t* second, int c
   TrackBatches<Avx512Shape>(first, second, count, gains);
 }
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

@@ -154,8 +154,7 @@ void GateEnvelope::Run(const int16_t* input, int16_t* gated, int count, SimdPath
 
 // ---- The register shapes ----
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -221,13 +220,9 @@ void RunPieceAvx2(Fields* fields, const int16_t* input, int16_t* gated, int coun
 
 }  // namespace
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -285,7 +280,6 @@ void RunPieceAvx512(Fields* fields, const int16_t* input, int16_t* gated, int co
 
 }  // namespace
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

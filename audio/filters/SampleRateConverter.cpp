@@ -121,9 +121,9 @@ int FillTaps(const LowpassTable& table, bool interpolate, uint32_t time, uint32_
 }
 
 // The sum of the products of the taps and as many samples, each rounded at
-// bit 13 and shifted down by 14: the converter's inner loop. Vectorised, it
-// takes half the time of the scalar loop (bench/resample.sh); the build's
-// -O2 leaves loops of unknown length scalar, so it is asked for here.
+// bit 13 and shifted down by 14: the scalar code's inner loop. The compiler
+// is asked to vectorise it (the build's -O2 leaves loops of unknown length
+// scalar), which halves its time where the vector code cannot run.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC optimize("tree-vectorize")
@@ -525,8 +525,7 @@ void ProduceShape(SampleRateConverter::PhaseRows* rows, const int16_t* const* in
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -576,13 +575,9 @@ void ProduceAvx2(SampleRateConverter::PhaseRows* rows, const int16_t* const* inp
 
 }  // namespace
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -625,7 +620,6 @@ void ProduceAvx512(SampleRateConverter::PhaseRows* rows, const int16_t* const* i
 
 }  // namespace
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

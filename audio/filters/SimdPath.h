@@ -11,6 +11,16 @@
 #define VOCEL_SIMD_X86 1
 #endif
 
+// Regions of a source file compiled for one form's instructions (the
+// instructions SimdPathRuns checks for). The compiler's own 512-bit headers
+// leave lanes undefined on purpose, which its warnings would report.
+#define VOCEL_SIMD_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define VOCEL_SIMD_AVX2_END _Pragma("GCC pop_options")
+#define VOCEL_SIMD_AVX512_BEGIN                                           \
+  _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,avx512f,avx512bw,avx512vl\")") \
+      _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define VOCEL_SIMD_AVX512_END _Pragma("GCC diagnostic pop") _Pragma("GCC pop_options")
+
 enum class SimdPath {
   Fastest,  // the widest form this processor runs
   Scalar,   // the plain code: the reference
