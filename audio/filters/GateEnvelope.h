@@ -9,9 +9,10 @@
 //
 // Step takes one sample: the plain code, which is the reference. Run takes
 // a run of samples and has vector forms with the same results: the two
-// low-pass stages (the chain from one sample to the next) run first, in a
-// form that leaves the shortest chain, then the range, the gate and the
-// output of several samples at a time in vector registers.
+// low-pass stages (the chain from one sample to the next), in a form that
+// leaves the shortest chain, run a register of samples ahead of the range,
+// the gate and the output, which are worked out a register of samples at a
+// time.
 #pragma once
 
 #include <cstdint>
