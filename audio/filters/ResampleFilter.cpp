@@ -176,11 +176,14 @@ void ResampleFilter::StoreOutput(BYTE* data, DWORD frames, const int16_t* runs, 
     // Mono to stereo repeats the one run.
     const int16_t* run = runs + static_cast<size_t>(std::min(ch, inChannels - 1)) * stride;
     BYTE* at = data + ch * sampleBytes;
-    if (narrow)
-      mixDown ? StoreRun<true, true>(at, step, frames, run, stride) : StoreRun<true, false>(at, step, frames, run, stride);
+    if (narrow && mixDown)
+      StoreRun<true, true>(at, step, frames, run, stride);
+    else if (narrow)
+      StoreRun<true, false>(at, step, frames, run, stride);
+    else if (mixDown)
+      StoreRun<false, true>(at, step, frames, run, stride);
     else
-      mixDown ? StoreRun<false, true>(at, step, frames, run, stride)
-              : StoreRun<false, false>(at, step, frames, run, stride);
+      StoreRun<false, false>(at, step, frames, run, stride);
   }
 }
 

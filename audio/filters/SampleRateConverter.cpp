@@ -237,12 +237,11 @@ struct Wings {
 inline void PrefetchWings(const SampleRateConverter::PhaseRows* rows, uint32_t time) {
   const uint32_t leftPhase = time & kPhaseMask;
   const uint32_t rightPhase = (kOne - leftPhase) & kPhaseMask;
-  const char* left = reinterpret_cast<const char*>(rows->taps + size_t{(leftPhase * rows->step) >> kPhaseBits} * rows->stride);
-  const char* right =
-      reinterpret_cast<const char*>(rows->taps + size_t{(rightPhase * rows->step) >> kPhaseBits} * rows->stride);
-  for (size_t at = 0; at < rows->stride * sizeof(int16_t); at += kLineBytes) {
-    __builtin_prefetch(left + at);
-    __builtin_prefetch(right + at);
+  const int16_t* left = rows->taps + rows->stride * size_t{(leftPhase * rows->step) >> kPhaseBits};
+  const int16_t* right = rows->taps + rows->stride * size_t{(rightPhase * rows->step) >> kPhaseBits};
+  for (uint32_t k = 0; k < rows->stride; k += kLineTaps) {
+    __builtin_prefetch(left + k);
+    __builtin_prefetch(right + k);
   }
 }
 

@@ -158,7 +158,8 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
         continue;
       }
       // A pause that filled the buffer is dropped whole.
-      if (pause.held > 0 && pause.held < m_capacity && !ReleasePause(data, frames, room, pause, &readFrame, &writeFrame)) {
+      const bool putBack = pause.held > 0 && pause.held < m_capacity;
+      if (putBack && !ReleasePause(data, frames, room, pause, &readFrame, &writeFrame)) {
         // The envelope has taken the frames up to this one, as frame by frame.
         envelope = pieceStart;
         envelope.Run(mixes, gated, static_cast<int>(j + 1), m_path);
