@@ -136,6 +136,9 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
     return FALSE;
   if (!Create(instance, className, 0, 0, TRUE))
     return FALSE;
+  // Before anything is recorded, so that no recording of this run is taken
+  // for one left behind; the user hears of it once the window is up.
+  m_recovery.Start(Handle());
   if (commandLine && commandLine[0]) {
     m_commandLine.Execute(commandLine);
   } else {
@@ -826,6 +829,9 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kHwKeyReleased:
       m_transportButtons->Release(static_cast<UINT>(lParam), TRUE);
       return 0;
+    case RecordingRecovery::kRecoveredMessage:
+      ShowRecovered(static_cast<int>(wParam));
+      return 0;
     case WM_FILECHANGEINFO: {
       FILECHANGENOTIFY* notify = reinterpret_cast<FILECHANGENOTIFY*>(lParam);
       m_filesView.OnShellChange(notify);
@@ -856,6 +862,12 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return FrameWindow::WindowProc(message, wParam, lParam);
+}
+
+void MainWindow::ShowRecovered(int count) {
+  WCHAR text[kSharedTextBufferChars];
+  if (FormatRecoveredText(count, text, kSharedTextBufferChars))
+    MessageBoxW(Handle(), text, TheApplication.GetTitle(), MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::OnActivate(BOOL active) {

@@ -15,6 +15,7 @@
 #include "app/LevelTimer.h"
 #include "app/PositionSlider.h"
 #include "app/ProgramFilesHost.h"
+#include "app/RecordingRecovery.h"
 #include "app/StatusLine.h"
 #include "app/TimeDisplay.h"
 #include "app/TransportButtons.h"
@@ -158,6 +159,8 @@ class MainWindow : public FrameWindow,
   void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;
   void ShowError();
+  // Tells once how many recordings a crash or a pulled card had left hidden.
+  void ShowRecovered(int count);
   BOOL IsPlayerRunning(BOOL openCounts);
 
   ButtonElement* FindButton(const char* name);
@@ -204,6 +207,7 @@ class MainWindow : public FrameWindow,
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;
   CommandLine m_commandLine{this};
+  RecordingRecovery m_recovery;
   std::atomic<bool> m_closing{false};
   std::atomic<LPARAM> m_openingNumber{0};
   LPARAM m_openingHandled = 0;

@@ -43,6 +43,11 @@ void SetUiPriority(BOOL lowered) {
   SetThreadPriority(GetCurrentThread(), lowered ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
 }
 
+bool IsShownFile(const WCHAR* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY));
+}
+
 void SetLed(BOOL on) {
   NLED_SETTINGS_INFO settings = {};
   settings.LedNum = 0;
@@ -374,8 +379,14 @@ void TransportController::OnRecorderStarted(BOOL ok) {
 BOOL TransportController::OnRecorderClosed(BOOL ok) {
   BOOL result = TRUE;
   // A recording that failed (a full card) keeps what it got and opens it.
-  if (!ok && m_pendingAction == PendingAction::None)
-    result = Stop(Form::Internal);
+  // One its recorder had to leave hidden (its card was pulled) is out of
+  // reach until the program recovers it: it is only closed.
+  if (!ok && m_pendingAction == PendingAction::None) {
+    if (IsShownFile(m_path->GetPath()))
+      result = Stop(Form::Internal);
+    else
+      CloseAll(Form::Internal);
+  }
   SetLed(FALSE);
   StopMaxLength();
   m_engine->ReleaseBitDepthFilters();

@@ -33,7 +33,7 @@ for ((i = 0; i < files; i++)); do
   printf "%*s" $(((i * 7919) % 4096)) "" >"$folder/rec$(((i * 7919) % 100003)).wav"
 done
 
-export VOCEL_DISPLAY=none SDL_VIDEODRIVER=dummy
+export VOCEL_DISPLAY=none SDL_VIDEODRIVER=dummy VOCEL_MESSAGEBOX=default
 ours_name() { "$work/FileListBench" "$device" big name; }
 peer_name() { ls -l "$folder"; }
 ours_size() { "$work/FileListBench" "$device" big size; }

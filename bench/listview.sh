@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root/platform/include" "$root/bench/ListViewBench.cpp" \
   "$build/bin/libvocelplatform.so" -Wl,-rpath,"$build/bin" -o "$work/ListViewBench"
 
-VOCEL_DISPLAY=none SDL_VIDEODRIVER=dummy "$work/ListViewBench" "$work/device" "$repaints" | awk '
+VOCEL_DISPLAY=none SDL_VIDEODRIVER=dummy VOCEL_MESSAGEBOX=default "$work/ListViewBench" "$work/device" "$repaints" | awk '
   { us[$1] = $2 }
   END {
     printf "%-12s %12s\n", "case", "us/repaint"

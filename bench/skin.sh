@@ -27,7 +27,7 @@ c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include
   -L"$build/bin" -lvocelplatform $(pkg-config --libs libpng) \
   -Wl,-rpath,"$build/bin" -o "$work/SkinBench"
 
-export VOCEL_DEVICE_ROOT=$work/device VOCEL_DISPLAY=none
+export VOCEL_DEVICE_ROOT=$work/device VOCEL_DISPLAY=none VOCEL_MESSAGEBOX=default
 mkdir -p "$work/device/fs/Skins"
 cp -r "$root"/resources/skins/default* "$work/device/fs/Skins/"
 

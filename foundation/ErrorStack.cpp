@@ -99,16 +99,23 @@ void ErrorStack::Clear() {
   m_count = 0;
 }
 
+// The message names what failed in the detail of its record ("Cannot create
+// encoder!" and the encoder's name): the detail follows on a line of its own.
 void ErrorStack::Show(HWND owner) {
   device::ScopedLock lock(&m_lock);
   if (m_count == 0)
     return;
-  const WCHAR* text = kInternalError;
+  WCHAR text[kSharedTextBufferChars + 1 + MAX_PATH];
+  wcscpy(text, kInternalError);
   for (int i = m_count - 1; i >= 0; --i) {
     if (m_entries[i].code == kNoErrorMessage)
       continue;
     LoadResString(m_entries[i].code, SharedTextBuffer, kSharedTextBufferChars);
-    text = SharedTextBuffer[0] ? SharedTextBuffer : kUnknownError;
+    wcscpy(text, SharedTextBuffer[0] ? SharedTextBuffer : kUnknownError);
+    if (m_entries[i].text[0]) {
+      wcscat(text, u"\n");
+      wcscat(text, m_entries[i].text);
+    }
     break;
   }
   MessageBoxW(owner, text, m_title, MB_ICONHAND);

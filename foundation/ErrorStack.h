@@ -12,7 +12,7 @@ struct ErrorEntry {
   WCHAR file[MAX_PATH];  // converted from the pusher's 8-bit name; empty when none
   DWORD line;
   DWORD code;            // string id of the user message, or kNoErrorMessage
-  WCHAR text[MAX_PATH];  // formatted detail; never shown to the user
+  WCHAR text[MAX_PATH];  // formatted detail; Show puts it below the message
 };
 
 class ErrorStackBase {
@@ -28,7 +28,8 @@ class ErrorStackBase {
   // The newest record's code (kNoErrorMessage when it has none); 0 when empty.
   virtual DWORD GetLastCode() = 0;
   virtual void Clear() = 0;
-  // Shows the newest message in a box owned by owner, then clears. The lock
+  // Shows the newest message, with its record's detail on a line of its own,
+  // in a box owned by owner, then clears. The lock
   // stays held while the box is open: pushes from other threads wait.
   virtual void Show(HWND owner) = 0;
 };

@@ -87,6 +87,9 @@
 #define IDS_ERR_RECORD_FILTERING 37006
 // The call-recording service could not be activated.
 #define IDS_ERR_CALL_SERVICE 37007
+// Recordings left hidden by a crash or a pulled card, made whole again.
+#define IDS_RECORDING_RECOVERED 37008
+#define IDS_RECORDINGS_RECOVERED 37009
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.

@@ -6,6 +6,7 @@
 
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
+#include "audio/recorder/RecordingRepair.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr DWORD kWriterBufferBytes = 32768;
 constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
+// The writer's buffer goes to the file at least this often, in audio time:
+// a crash or a pulled card loses what was still in it. With the encoder's
+// own lag (an Ogg page is cut at least every second) a recording is on disk
+// up to two seconds before its end.
+constexpr DWORD kFlushEveryMs = 250;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -218,6 +224,7 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
   m_recordedMs = 0;
+  m_flushedMs = 0;
   m_loadPercent = 0;
   m_bytesWritten = 0;
   m_allocation = 0;
@@ -463,10 +470,24 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
   const DWORD byteRate = m_format.format.nAvgBytesPerSec;
   const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   m_recordedMs += ms;
+  if (m_output && !FlushWhenDue()) {
+    FailBuffer(IDS_ERR_ENCODE);
+    return FALSE;
+  }
   if (m_output)
     m_bytesWritten = m_output->Tell();
   m_loadPercent = ms ? static_cast<WORD>((GetTickCount() - entered) * 100 / ms) : 0;
   return TRUE;
+}
+
+// A seek makes the writer hand the file what it holds; it fails on a full
+// or pulled card.
+BOOL WaveRecorder::FlushWhenDue() {
+  const DWORD recorded = m_recordedMs.load();
+  if (recorded - m_flushedMs < kFlushEveryMs)
+    return TRUE;
+  m_flushedMs = recorded;
+  return m_output->Seek(0, kSeekFromCurrent) != INVALID_SET_FILE_POINTER;
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -549,11 +570,15 @@ BOOL WaveRecorder::FinishFile() {
   if (!finished && TheErrorStack->GetLastCode() != IDS_ERR_ENCODE)
     TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_ENCODE);
   if (m_path) {
-    // Whatever reached the file stays, visible, even when its end was lost.
-    if (m_recordedMs.load() != 0)
+    // Whatever reached the file stays. A recording cut off (a full card)
+    // gets the end its format needs first; one out of reach (a pulled card)
+    // stays hidden until the card is back and the program recovers it.
+    if (m_recordedMs.load() == 0)
+      DeleteFileW(m_path);
+    else if (finished)
       SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
     else
-      DeleteFileW(m_path);
+      (void)SettleRecording(m_path);
     delete[] m_path;
     m_path = nullptr;
   }

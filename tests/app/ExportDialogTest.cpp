@@ -368,7 +368,7 @@ TEST_F(ExportDialogTest, AFailedConversionIsReportedAndLeavesNoTarget) {
   EXPECT_EQ(kExportFailed, dialog.Run(kSource));
   const std::vector<std::string> boxes = AskedBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("Cannot create encoder!|")) << boxes[0];
+  EXPECT_EQ(0u, boxes[0].find("Cannot create encoder!\nMP3 encoder|")) << boxes[0];
   // Without a known encoder the target has no extension.
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01"));
   EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
@@ -382,7 +382,7 @@ TEST_F(ExportDialogTest, ASourceThatIsNotAudioIsReportedInsteadOfOpening) {
   EXPECT_FALSE(dialog.HasSource());
   const std::vector<std::string> boxes = AskedBoxes();
   ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("Cannot open decoder!|")) << boxes[0];
+  EXPECT_EQ(0u, boxes[0].find("Cannot open decoder!\n\\My Documents\\Notes.wav|")) << boxes[0];
   EXPECT_EQ("not a recording at all", ReadHostFile(HostPath("\\My Documents\\Notes.wav")));
 }
 

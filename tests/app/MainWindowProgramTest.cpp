@@ -40,7 +40,6 @@ constexpr int kTitleRows = 26;
 // Where the recordings go: a folder that exists (the program never makes
 // RecDir; without it recordings go to "\My Documents").
 const char kRecDir[] = "\\Recordings";
-constexpr DWORD kProgramIconId = 101;
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -52,12 +51,10 @@ class MainWindowProgram : public testing::Test {
     std::error_code error;
     ASSERT_TRUE(fs::create_directory(testing_support::HostPath(kRecDir), error)) << error.message();
     key.SetString(u"RecDir", u"\\Recordings");
-    // The file list shows the recordings' folder, and WAV files with an icon
-    // (the program's own), so that screenshots saved elsewhere stay out.
+    // The file list shows the recordings' folder (WAV files with the WAV
+    // plug-in's icon), so that screenshots saved elsewhere stay out.
     key.SetString(u"Last", u"\\Recordings");
     key.Flush();
-    ASSERT_TRUE(testing_support::RegisterComponent(
-        {u"wav", u"\\Program Files\\Vocel\\wavplugin.dll", u"wav", u"wav", 2, kProgramIconId}));
     setenv("VOCEL_AUDIO_IN", "sine:440", 1);
     setenv("VOCEL_AUDIO_OUT", "null", 1);
   }
@@ -113,15 +110,15 @@ class MainWindowProgram : public testing::Test {
 };
 
 // FNV-1a of a screenshot's pixels below the title line; 0 when none was
-// taken.
+// taken or the screen is not painted yet.
 uint64_t ScreenHash(const char* name) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
     return 0;
   const std::u16string path(device.begin(), device.end());
-  HBITMAP picture = SHLoadImageFile(path.c_str());
+  HBITMAP picture = testing_support::ShowsAPicture(path.c_str()) ? SHLoadImageFile(path.c_str()) : nullptr;
   if (!picture)
-    return 0;
+    return 0;  // none, or a screen not painted yet
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, picture);
   BITMAP info = {};
@@ -182,8 +179,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0xb64e865662e3729bull},
-                                         ScreenCase{"480x640", 0x328e41fce1525a8aull}));
+                         testing::Values(ScreenCase{"240x320", 0x638391224a0f0b1aull},
+                                         ScreenCase{"480x640", 0x1de349a6ec7808fdull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -422,8 +419,8 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   ASSERT_EQ(RunDeviceTool({"key", "soft2"}).exitCode, 0);      // Action
   for (const char* key : {"down", "down", "down", "right"})    // Files
     ASSERT_EQ(RunDeviceTool({"key", key}).exitCode, 0);
-  // The question is asked; on the tests' headless screen its default
-  // button (Yes) answers it.
+  // The question is asked; the tests' switch (VOCEL_MESSAGEBOX=default, which
+  // the program inherits) answers it with its default button, Yes.
   ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
@@ -486,8 +483,10 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
   HWND formatDialog = WaitForDialog(u"Change format");
   ASSERT_NE(formatDialog, nullptr);
-  // The first encoder (OGG) is chosen; its properties start at 8000 Hz and
-  // step on through 11025, 12000 and 16000 to 22050 Hz (mono, 16 bits).
+  // The first encoder (MP3) is chosen; the next is OGG, whose properties
+  // start at 8000 Hz and step on through 11025, 12000 and 16000 to 22050 Hz
+  // (mono, 16 bits).
+  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
   for (int step = 0; step < 4; ++step)
     ASSERT_EQ(RunDeviceTool({"tap", "225", "183"}).exitCode, 0);  // the properties' spinner, forward
   ASSERT_TRUE(PressKeys({"soft1"}));  // Done

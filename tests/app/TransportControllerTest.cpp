@@ -32,6 +32,7 @@ enum class Action {
   PlayKey,     // TogglePlayPause
   Advance,     // the recording clock runs arg ms
   Fail,        // the recording fails (full card)
+  Pull,        // the recording's card is pulled: it fails, its file stays hidden
   End,         // the player reaches the end of the file
   Fire,        // the timer of arg ms elapses
   Exit,        // StoreVolume, as the main window closes
@@ -121,12 +122,16 @@ const SequenceCase kSequences[] = {
      {{Action::RecordKey, 0, kRecordFromIdle, kNone, kBlink},
       {Action::Advance, 2000, "", kNone, kBlink},
       {Action::Fail, 0,
-       "ev rec close 0; beep end; rec kept; play open Recording.mp3; kill keep-awake; ev play open", kNone, kOff}}},
+       "rec kept; ev rec close 0; beep end; play open Recording.mp3; kill keep-awake; ev play open", kNone, kOff}}},
+    {"ARecordingWhoseCardWasPulledIsClosedNotOpened",
+     {{Action::RecordKey, 0, kRecordFromIdle, kNone, kBlink},
+      {Action::Advance, 2000, "", kNone, kBlink},
+      {Action::Pull, 0, "rec left hidden; ev rec close 0; kill keep-awake", kNone, kOff}}},
     {"AFailedLimitedRecordingDropsItsTimer",
      {{Action::Request, 60, std::string(kRecordFromIdle).append("; timer max 60000"), kNone, kBlink},
       {Action::Advance, 2000, "", kNone, kBlink},
       {Action::Fail, 0,
-       "ev rec close 0; beep end; rec kept; play open Recording.mp3; kill max 60000; kill keep-awake; "
+       "rec kept; ev rec close 0; beep end; play open Recording.mp3; kill max 60000; kill keep-awake; "
        "ev play open",
        kNone, kOff},
       {Action::Fire, 60000, "result 0", kNone, kOff}}},
@@ -187,7 +192,8 @@ class TransportFixture : public ::testing::Test {
         transport_test::AdvanceClock(arg);
         return TRUE;
       case Action::Fail:
-        transport_test::FailRecording();
+      case Action::Pull:
+        transport_test::FailRecording(action == Action::Pull);
         return TRUE;
       case Action::End:
         transport_test::ReachEndOfFile();

@@ -94,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"NewestIdWins", {37001, 37005}, u"Cannot encode data! Check free space."}),
     [](const testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
 
+// The message names what failed: the detail of the shown record follows on a
+// line of its own; a newer record without a message adds nothing.
+TEST_F(ErrorStackTest, ShowsTheDetailOfTheShownMessageBelowIt) {
+  m_stack.PushCodeText(nullptr, 0, 37002, u"%s (%d)", u"\\My Documents\\a.wav", 5);
+  m_stack.PushCodeText(nullptr, 0, 37000, u"%s", u"TAF encoder");
+  m_stack.PushText(nullptr, 0, u"lower layer");
+  m_stack.Show(nullptr);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Cannot create encoder!\nTAF encoder");
+}
+
 TEST_F(ErrorStackTest, EmptyStackShowsNothing) {
   m_stack.Show(nullptr);
   EXPECT_TRUE(Boxes().empty());

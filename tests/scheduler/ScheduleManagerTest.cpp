@@ -227,7 +227,9 @@ TEST_F(Manager, AFailedSaveIsShown) {
   g_dialog.result = 1;
   m_manager.ShowScheduler(nullptr);
   ASSERT_EQ(device::MessageBoxes().size(), 1u);
-  EXPECT_EQ(device::MessageBoxes()[0].text, u"Cannot save the schedule!");
+  const std::u16string shown = device::MessageBoxes()[0].text;
+  EXPECT_EQ(shown.substr(0, shown.find(u'\n')), u"Cannot save the schedule!");
+  EXPECT_NE(shown.find(u"Vocel.sch"), std::u16string::npos) << "the file that failed";
   EXPECT_EQ(ScheduleBytes(), before);
   EXPECT_TRUE(m_manager.List()->IsChanged());
 }

@@ -109,6 +109,22 @@ Decoded DecodeWithOggdec(const std::string& oggPath) {
   return decoded;
 }
 
+Decoded DecodeWithMpg123(const std::string& mp3Path) {
+  Decoded decoded;
+  decoded.wavPath = mp3Path + ".wav";
+  int exitCode = 0;
+  decoded.log = RunCommand("mpg123 -q -e s16 -w " + Quote(decoded.wavPath) + " " + Quote(mp3Path), &exitCode);
+  decoded.ok = exitCode == 0 && ParseWave(ReadFile(decoded.wavPath), &decoded);
+  return decoded;
+}
+
+Decoded ReadWave(const std::string& wavPath) {
+  Decoded decoded;
+  decoded.wavPath = wavPath;
+  decoded.ok = ParseWave(ReadFile(wavPath), &decoded);
+  return decoded;
+}
+
 double MeasureFrequencyWithSox(const std::string& wavPath) {
   int exitCode = 0;
   const std::string report = RunCommand("sox " + Quote(wavPath) + " -n remix 1 stat", &exitCode);

@@ -1,5 +1,5 @@
-// The independent checkers of the tests: the vorbis-tools (ogginfo, oggdec)
-// and sox read what the encoder wrote. Also a walker over Ogg page headers,
+// The independent checkers of the tests: the vorbis-tools (ogginfo, oggdec),
+// mpg123 and sox read what the encoders wrote. Also a walker over Ogg page headers,
 // which looks only at the framing, never at the Vorbis data.
 #pragma once
 
@@ -35,6 +35,10 @@ struct Decoded {
   size_t Frames() const { return channels ? samples.size() / channels : 0; }
 };
 Decoded DecodeWithOggdec(const std::string& oggPath);
+// The same from an MP3 file, decoded by mpg123 (gapless, as it does by default).
+Decoded DecodeWithMpg123(const std::string& mp3Path);
+// A 16-bit WAV file as it is.
+Decoded ReadWave(const std::string& wavPath);
 
 // sox's rough frequency of the first channel of a WAV file in Hz; 0 when sox failed.
 double MeasureFrequencyWithSox(const std::string& wavPath);

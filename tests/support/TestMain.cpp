@@ -52,10 +52,13 @@ int main(int argc, char** argv) {
   setenv("VOCEL_AUDIO_IN", "silence", 0);
   setenv("VOCEL_AUDIO_OUT", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  // The screen's window opens on SDL's dummy driver: the same code runs, no
-  // desktop window appears, and message boxes nobody answers take their
-  // default button.
+  // The screen's window opens on SDL's dummy driver: the same code runs and
+  // no desktop window appears.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  // Message boxes that no test answers take their default button at once, in
+  // the tests and in the programs they start; a test that answers boxes as a
+  // user does takes the switch away.
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
   unsetenv("VOCEL_CARDS");  // every test device starts with the one default card
   testing::UnitTest::GetInstance()->listeners().Append(new DeviceRootPerTest);
   return RUN_ALL_TESTS();

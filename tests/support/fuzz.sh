@@ -14,6 +14,8 @@ fuzz_workspace() {
   mkdir -p "$work/corpus" "$work/device"
   cp "$@" "$work/corpus/" 2>/dev/null
   export VOCEL_DEVICE_ROOT="$work/device"
+  # A message box takes its default button at once: nobody answers a fuzz run.
+  export VOCEL_MESSAGEBOX=default
 }
 
 # build_fuzzer <what> <output> <clang arguments: sources and flags...>

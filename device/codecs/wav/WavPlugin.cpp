@@ -1,8 +1,9 @@
-// The test plug-in's one export: a WAV decoder and the "WAV encoder".
+// The WAV plug-in's one export: a WAV decoder and the "WAV encoder".
 #include <new>
 
 #include "WavDecoder.h"
 #include "WavEncoder.h"
+#include "WavIcons.h"
 #include "audio/codecs/CodecDescriptor.h"
 
 namespace {
@@ -25,7 +26,7 @@ BOOL CreateWavEncoder(void** out, const CodecEntry*, const CodecEntry*) {
 }
 
 const CodecDescriptor kFormats[] = {
-    {u"wav", u"wav\0", kCodecTypeDecoder, 0, CreateWavDecoder},
+    {u"wav", u"wav\0", kCodecTypeDecoder, IDI_WAV_FILE, CreateWavDecoder},
     // WAV files named .lwav, whose header the decoder parses in place.
     {u"lwav", u"lwav\0", kCodecTypeDecoder, 0, CreateLentHeaderWavDecoder},
     {u"WAV encoder", u"wav\0", kCodecTypeEncoder, 0, CreateWavEncoder},

@@ -3,9 +3,11 @@
 //
 // Who answers: a test's hook (device::SetMessageBoxAnswer) answers at once,
 // while the box is on the screen, so the hook can take a screenshot of it;
-// on a headless screen with no hook the default button answers, so a
-// program nobody watches never blocks; otherwise the user does, in a modal
-// loop that disables the owner.
+// with the test switch VOCEL_MESSAGEBOX=default the default button answers
+// at once; otherwise the user does, in a modal loop that disables the owner,
+// also on a screen that stays in memory (the device tool's keys and taps
+// reach it). A box nobody's hook answers also goes to the program's log
+// (standard error), so a failure is seen where nobody looks at the screen.
 
 #include "user/ControlSupport.h"
 #include "user/DialogInfo.h"
@@ -105,15 +107,15 @@ std::u16string Text(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
 }
 
-// Nobody watches the screen: no desktop window is wanted (VOCEL_DISPLAY=none)
-// or SDL's drivers without a display are chosen (the tests run on them).
-// A screen that stays in memory only because the host has no display still
-// takes answers from the device tool.
-bool ScreenIsHeadless() {
-  const char* display = std::getenv("VOCEL_DISPLAY");
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return (display && std::strcmp(display, "none") == 0) ||
-         (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0));
+// The test switch: every box takes its default button at once. Tests set it;
+// a device program never answers for its user by itself.
+bool AnswersByDefault() {
+  const char* answer = std::getenv("VOCEL_MESSAGEBOX");
+  return answer && std::strcmp(answer, "default") == 0;
+}
+
+void WriteToLog(const device::MessageBoxRecord& box) {
+  OutputDebugStringW((u"message box \"" + box.caption + u"\": " + box.text + u"\n").c_str());
 }
 
 // ---- The box ----
@@ -325,7 +327,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   Log().Record(box, &answer, &context);
   if (answer)
     return AnswerOnScreen(box, answer, context);
-  if (ScreenIsHeadless())
+  WriteToLog(box);
+  if (AnswersByDefault())
     return DefaultButton(type);
   return AnswerByUser(box);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,25 +28,43 @@ const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
 const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
                                      "libvocelplatform.so", "vnotifyd", "vservices", "vshell", "vbluetooth"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
-// Codec plug-ins from outside the system that a device comes with: the PCM
-// WAV plug-in (a "wav" decoder and the "WAV encoder" the default presets
-// name), built beside the deliverables in outside/.
+// Codec plug-ins from outside the system that a device comes with, built
+// beside the deliverables in outside/: the PCM WAV plug-in (a "wav" decoder
+// and the "WAV encoder" the default presets name), the MP3 plug-in (the "MP3
+// encoder" of the default presets and an "mp3" decoder) and the Ogg Vorbis
+// decoder "ogg" for the system's own OGG encoder. No plug-in provides the
+// "TAF encoder" of the first preset.
 const char kOutsideFolder[] = "outside";
-const char kWavPlugin[] = "wavplugin.dll";
 
 // Plug-in registrations under the codec registry's key, in the form the
 // codec registry reads: library path, component name, extensions, icon id
-// and component type.
+// (inside the library; the file list shows it for the extensions) and
+// component type.
 const char16_t kFormatsKey[] = u"\\Software\\Tarvo\\Formats\\";
 constexpr DWORD kDecoderType = 2;
 constexpr DWORD kEncoderType = 4;
+constexpr DWORD kNoIcon = 0;
+// The icons of the file types, as the plug-ins' own descriptors name them.
+constexpr DWORD kWavFileIcon = 201;
+constexpr DWORD kMp3FileIcon = 202;
+constexpr DWORD kOggFileIcon = 203;
 struct Component {
   const char16_t* name;  // also the registration's subkey
   const char16_t* extensions;
   DWORD type;
+  DWORD icon;
 };
-const Component kOggComponents[] = {{u"OGG encoder", u"ogg", kEncoderType}};
-const Component kWavComponents[] = {{u"wav", u"wav", kDecoderType}, {u"WAV encoder", u"wav", kEncoderType}};
+const Component kOggComponents[] = {{u"OGG encoder", u"ogg", kEncoderType, kNoIcon}};
+
+struct OutsidePlugin {
+  const char* fileName;
+  std::vector<Component> components;
+};
+const OutsidePlugin kOutsidePlugins[] = {
+    {"wavplugin.dll", {{u"wav", u"wav", kDecoderType, kWavFileIcon}, {u"WAV encoder", u"wav", kEncoderType, kNoIcon}}},
+    {"mp3plugin.dll", {{u"mp3", u"mp3", kDecoderType, kMp3FileIcon}, {u"MP3 encoder", u"mp3", kEncoderType, kNoIcon}}},
+    {"vorbisplugin.dll", {{u"ogg", u"ogg", kDecoderType, kOggFileIcon}}},
+};
 
 // What the installer writes: where the program lives (the call service
 // reads it), and on a fresh install the flag that makes the program's first
@@ -157,7 +176,7 @@ LONG RegisterComponent(const std::u16string& library, const Component& component
   if (error != ERROR_SUCCESS)
     return error;
   for (LONG result : {SetString(key, u"Dll", library), SetString(key, u"Name", component.name),
-                      SetString(key, u"Ext", component.extensions), SetDword(key, u"Icon", 0),
+                      SetString(key, u"Ext", component.extensions), SetDword(key, u"Icon", component.icon),
                       SetDword(key, u"Codec", component.type), RegFlushKey(key)}) {
     if (error == ERROR_SUCCESS)
       error = result;
@@ -166,19 +185,28 @@ LONG RegisterComponent(const std::u16string& library, const Component& component
   return error;
 }
 
-template <size_t N>
-bool RegisterPlugin(const char* fileName, const Component (&components)[N]) {
+bool RegisterPlugin(const char* fileName, const Component* components, size_t count) {
   const std::u16string library = std::u16string(kProgramFolderDevicePath) + u"\\" +
                                  std::u16string(fileName, fileName + std::strlen(fileName));
   LONG error = ERROR_SUCCESS;
-  for (const Component& component : components) {
-    if (error == ERROR_SUCCESS)
-      error = RegisterComponent(library, component);
-  }
+  for (size_t i = 0; i < count && error == ERROR_SUCCESS; ++i)
+    error = RegisterComponent(library, components[i]);
   if (error != ERROR_SUCCESS)
     std::fprintf(stderr, "vdevice stage: cannot register the plug-in %s: error %ld\n", fileName,
                  static_cast<long>(error));
   return error == ERROR_SUCCESS;
+}
+
+// The outside plug-ins the build made, each copied and registered.
+bool StageOutsidePlugins(const std::string& binFolder, const std::string& programFolder) {
+  bool staged = true;
+  for (const OutsidePlugin& plugin : kOutsidePlugins) {
+    const std::string built = binFolder + "/" + kOutsideFolder + "/" + plugin.fileName;
+    if (Exists(built))
+      staged = CopyFile(built, programFolder + "/" + plugin.fileName) &&
+               RegisterPlugin(plugin.fileName, plugin.components.data(), plugin.components.size()) && staged;
+  }
+  return staged;
 }
 
 // The installation key the device's installer writes (the call-watching
@@ -227,10 +255,7 @@ int StageDeliverables(const std::string& binFolder) {
     encoderStaged = encoderStaged || (copied && std::strcmp(name, "Sonarix.dll") == 0);
     programStaged = programStaged || (copied && std::strcmp(name, "Vocel.exe") == 0);
   }
-  const std::string wavPlugin = binFolder + "/" + kOutsideFolder + "/" + kWavPlugin;
-  if (Exists(wavPlugin))
-    staged = CopyFile(wavPlugin, programFolder + "/" + kWavPlugin) && RegisterPlugin(kWavPlugin, kWavComponents) &&
-             staged;
+  staged = StageOutsidePlugins(binFolder, programFolder) && staged;
   for (const char* name : kDataFolders) {
     bool isFolder = false;
     const std::string from = binFolder + "/" + name;
@@ -238,7 +263,7 @@ int StageDeliverables(const std::string& binFolder) {
       staged = CopyFolder(from, programFolder + "/" + name) && staged;
   }
   if (encoderStaged)
-    staged = RegisterPlugin("Sonarix.dll", kOggComponents) && staged;
+    staged = RegisterPlugin("Sonarix.dll", kOggComponents, sizeof kOggComponents / sizeof kOggComponents[0]) && staged;
   if (programStaged)
     staged = WriteInstallation() && staged;
   // The device comes with its Bluetooth stack.

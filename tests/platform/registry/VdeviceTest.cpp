@@ -86,28 +86,43 @@ TEST_F(Vdevice, StageCopiesTheDeliverablesAndRegistersTheEncoderOnce) {
   RegCloseKey(formats);
 }
 
-TEST_F(Vdevice, StageInstallsTheProgramAsItsInstallerWouldWithTheOutsideWavPlugIn) {
+// The device's codec plug-ins are copied beside the program and their
+// components registered, decoders with the icons of their file types; no
+// plug-in offers the "TAF encoder".
+TEST_F(Vdevice, StageInstallsTheProgramAsItsInstallerWouldWithTheOutsideCodecPlugIns) {
   ASSERT_EQ(mkdir((m_bin + "/outside").c_str(), 0755), 0);
-  ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/outside/wavplugin.dll", "wav plug-in"));
+  for (const char* plugin : {"wavplugin.dll", "mp3plugin.dll", "vorbisplugin.dll"})
+    ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/outside/" + plugin, plugin));
   ASSERT_TRUE(testing_support::WriteHostFile(m_bin + "/Vocel.exe", "program"));
   ASSERT_EQ(RunTool({"stage", m_bin}).exitCode, 0);
-  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\wavplugin.dll")),
-            "wav plug-in");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\mp3plugin.dll")),
+            "mp3plugin.dll");
 
   struct Expected {
     const char16_t* key;
+    const char16_t* dll;
     const char16_t* ext;
     DWORD codec;
+    DWORD icon;
   };
-  for (const Expected& expected : {Expected{u"\\Software\\Tarvo\\Formats\\wav", u"wav", 2},
-                                   Expected{u"\\Software\\Tarvo\\Formats\\WAV encoder", u"wav", 4}}) {
+  for (const Expected& expected :
+       {Expected{u"wav", u"wavplugin.dll", u"wav", 2, 201}, Expected{u"WAV encoder", u"wavplugin.dll", u"wav", 4, 0},
+        Expected{u"mp3", u"mp3plugin.dll", u"mp3", 2, 202}, Expected{u"MP3 encoder", u"mp3plugin.dll", u"mp3", 4, 0},
+        Expected{u"ogg", u"vorbisplugin.dll", u"ogg", 2, 203}}) {
     HKEY key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, expected.key, 0, KEY_READ, &key), ERROR_SUCCESS);
-    EXPECT_EQ(ReadText(key, u"Dll"), u"\\Program Files\\Vocel\\wavplugin.dll");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(u"\\Software\\Tarvo\\Formats\\") + expected.key).c_str(),
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(key, u"Dll"), std::u16string(u"\\Program Files\\Vocel\\") + expected.dll);
+    EXPECT_EQ(ReadText(key, u"Name"), expected.key);
     EXPECT_EQ(ReadText(key, u"Ext"), expected.ext);
     EXPECT_EQ(ReadDword(key, u"Codec"), expected.codec);
+    EXPECT_EQ(ReadDword(key, u"Icon"), expected.icon);
     RegCloseKey(key);
   }
+  HKEY missing;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Tarvo\\Formats\\TAF encoder", 0, KEY_READ, &missing),
+            ERROR_SUCCESS);
 
   HKEY key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Tarvo Vocello", 0, KEY_READ, &key), ERROR_SUCCESS);

@@ -1,6 +1,6 @@
 // Message boxes: each is recorded; a test's hook answers while the box is on
-// the screen, a headless screen answers with the default button, and
-// otherwise the user answers in a modal loop.
+// the screen, the tests' switch answers with the default button, and
+// otherwise the user answers in a modal loop, on any screen.
 
 #include <gtest/gtest.h>
 #include <vocel/testhooks.h>
@@ -12,6 +12,31 @@
 
 namespace {
 
+// One environment variable set (or, with null, removed) for a test's time.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    m_old = old ? old : "";
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (m_had)
+      setenv(m_name, m_old.c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  bool m_had;
+  std::string m_old;
+};
+
 struct DefaultAnswer {
   const char* name;
   UINT type;
@@ -20,7 +45,11 @@ struct DefaultAnswer {
 
 void PrintTo(const DefaultAnswer& answer, std::ostream* out) { *out << answer.name; }
 
-class MessageBoxDefault : public testing::TestWithParam<DefaultAnswer> {};
+// The tests' switch: every box takes its default button at once.
+class MessageBoxDefault : public testing::TestWithParam<DefaultAnswer> {
+ protected:
+  ScopedEnvironment m_answer{"VOCEL_MESSAGEBOX", "default"};
+};
 
 TEST_P(MessageBoxDefault, AnswersWithTheDefaultButton) {
   EXPECT_EQ(MessageBoxW(nullptr, u"text", u"caption", GetParam().type), GetParam().expected);
@@ -114,22 +143,20 @@ LRESULT CALLBACK TypistProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The box waits for its user on every screen: on the desktop's window, and
+// on a screen that stays in memory (VOCEL_DISPLAY=none), where the device
+// tool's keys answer it.
 class MessageBoxByUser : public testing::TestWithParam<UserAnswer> {
  protected:
   void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    m_driver = driver ? driver : "";
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // as on a desktop: somebody watches the screen
     WNDCLASSW typist = {};
     typist.lpfnWndProc = TypistProc;
     typist.lpszClassName = u"Typist";
     RegisterClassW(&typist);
   }
-  void TearDown() override {
-    setenv("SDL_VIDEODRIVER", m_driver.c_str(), 1);
-    UnregisterClassW(u"Typist", nullptr);
-  }
-  std::string m_driver;
+  void TearDown() override { UnregisterClassW(u"Typist", nullptr); }
+  ScopedEnvironment m_noSwitch{"VOCEL_MESSAGEBOX", nullptr};
+  ScopedEnvironment m_display{"VOCEL_DISPLAY", "none"};
 };
 
 TEST_P(MessageBoxByUser, AnswersWithTheButtonTheKeysChoose) {

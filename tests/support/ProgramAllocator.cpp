@@ -1,5 +1,7 @@
-// The audio engine runs inside the program, which makes its allocator at
-// start and frees it at exit; so does every audio test process.
+// The audio engine and the codec plug-ins run inside the program, which
+// makes its allocator at start and frees it at exit (the read-ahead streams
+// take their rings from it); so does every test process of the audio engine
+// and of the device's plug-ins (tests/CMakeLists.txt adds this file to them).
 #include <gtest/gtest.h>
 
 #include "foundation/Allocator.h"
