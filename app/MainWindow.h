@@ -43,6 +43,8 @@ constexpr WPARAM kScreenTurned = 0x3002;
 
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
+// Starts the outside updater; no menu or key row sends it.
+constexpr UINT kCmdUpdate = 13001;
 constexpr UINT kCmdSoftRecord = 13015;
 constexpr UINT kCmdSettings = 13019;
 constexpr UINT kCmdAssociations = 13021;
@@ -153,6 +155,7 @@ class MainWindow : public FrameWindow,
   // Runs the settings dialog; after its Done saves the settings and makes
   // the recorder, the call service and the hardware keys follow them.
   void OpenSettings();
+  void RunUpdater();
   // Shows "<label>: On/Off" on the status line.
   void ShowSwitchMessage(UINT labelId, BOOL on);
   void SetSleepTimer(UINT minutes);

@@ -64,6 +64,7 @@ struct WaveRecorder::OpenBlock {
   WCHAR* path;
   WCHAR* encoderName;
   FormatBlock format;
+  DWORD maxMs;
 };
 
 BOOL CreateRecorder(Recorder** out) {
@@ -130,7 +131,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
       PushGeneric(__LINE__);
       return FALSE;
     }
-    return DoOpen(params->path, params->encoderName, *params->format);
+    return DoOpen(params->path, params->encoderName, *params->format, params->maxMs);
   }
   if (!HasWorker()) {
     if (m_state.load() != kRecorderStateClosed || !StartWorker()) {
@@ -138,7 +139,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
       return FALSE;
     }
   }
-  OpenBlock* block = new (std::nothrow) OpenBlock{nullptr, nullptr, *params->format};
+  OpenBlock* block = new (std::nothrow) OpenBlock{nullptr, nullptr, *params->format, params->maxMs};
   if (!block)
     return FALSE;
   block->path = CopyText(params->path);
@@ -217,7 +218,7 @@ LONG WaveRecorder::Release() {
 
 // ---- Open ----
 
-BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format) {
+BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs) {
   TheErrorStack->Clear();
   device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateClosed)
@@ -228,6 +229,7 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
   m_loadPercent = 0;
   m_bytesWritten = 0;
   m_allocation = 0;
+  m_maxMs = maxMs;
   m_failed = false;
   m_encoderOpened = false;
   m_format = format;
@@ -438,6 +440,20 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 
 // ---- The data path (processing thread) ----
 
+// The buffer that crosses the limit keeps the frames up to it (the last one
+// whole) and counts as exactly what was missing.
+DWORD WaveRecorder::FitToLimit(AudioBuffer* buffer, DWORD ms) const {
+  const DWORD missing = m_maxMs - m_recordedMs.load();
+  if (ms < missing)
+    return ms;
+  const DWORD frame = m_format.format.nBlockAlign ? m_format.format.nBlockAlign : 1;
+  const unsigned long long bytes = (static_cast<unsigned long long>(missing) * m_format.format.nAvgBytesPerSec + 999) / 1000;
+  const unsigned long long frames = (bytes + frame - 1) / frame;
+  if (frames * frame < buffer->length)
+    buffer->length = static_cast<DWORD>(frames * frame);
+  return missing;
+}
+
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
   device::ScopedLock hold(&m_stateLock);
   if (m_failed) {
@@ -445,6 +461,10 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     return FALSE;
   }
   const DWORD state = m_state.load();
+  // Only audio that reaches a file may come faster than real time: the level
+  // monitor, a paused recording and one at its limit keep real time.
+  m_input.SetPaced(!m_output || state != kRecorderStateRecording ||
+                   (m_maxMs != 0 && m_recordedMs.load() >= m_maxMs));
   if (state != kRecorderStateRecording && state != kRecorderStatePaused) {
     m_loadPercent = 0;
     return TRUE;
@@ -461,14 +481,21 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     m_loadPercent = 0;
     return TRUE;
   }
+  // Counted from the chain's output and the encoder's byte rate, so dropped
+  // silence shortens the recording.
+  const DWORD byteRate = m_format.format.nAvgBytesPerSec;
+  DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
+  if (m_maxMs != 0) {
+    if (m_recordedMs.load() >= m_maxMs) {
+      m_loadPercent = 0;
+      return TRUE;  // the limit is reached: the input runs on until the recording is stopped
+    }
+    ms = FitToLimit(&buffer, ms);
+  }
   if (!m_encoder.Encode(&buffer)) {
     FailBuffer(IDS_ERR_ENCODE);
     return FALSE;
   }
-  // Counted from the chain's output and the encoder's byte rate, so dropped
-  // silence shortens the recording.
-  const DWORD byteRate = m_format.format.nAvgBytesPerSec;
-  const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   m_recordedMs += ms;
   if (m_output && !FlushWhenDue()) {
     FailBuffer(IDS_ERR_ENCODE);
@@ -679,7 +706,7 @@ void WaveRecorder::Dispatch(const MSG& msg) {
   switch (msg.message) {
     case kCmdOpen: {
       OpenBlock* block = reinterpret_cast<OpenBlock*>(msg.wParam);
-      const BOOL opened = DoOpen(block->path, block->encoderName, block->format);
+      const BOOL opened = DoOpen(block->path, block->encoderName, block->format, block->maxMs);
       Discard(msg);
       Notify(kRecorderEventOpen, opened);
       break;

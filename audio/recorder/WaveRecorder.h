@@ -62,7 +62,10 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   struct OpenBlock;
 
   // The commands, run by the worker or directly.
-  BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format);
+  BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs);
+  // Cuts the buffer to what the limit leaves and answers its ms (called
+  // while the limit is not yet reached).
+  DWORD FitToLimit(AudioBuffer* buffer, DWORD ms) const;
   BOOL DoStart();
   BOOL DoPause();
   BOOL DoPreallocate(DWORD bytes);
@@ -115,6 +118,7 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   DWORD m_flushedMs = 0;  // recordedMs at the last flush
   std::atomic<WORD> m_loadPercent{0};
   DWORD m_allocation = 0;
+  DWORD m_maxMs = 0;  // RecordParams::maxMs of the open recording
   bool m_failed = false;
   bool m_encoderOpened = false;
   // Set while Start closes a device it could not start: that end is not the

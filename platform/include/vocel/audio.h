@@ -39,4 +39,9 @@ unsigned long long AudioBytesCaptured();
 unsigned long long AudioBytesConsumed();
 void ResetAudioCounters();
 
+// The sound card (SDL) picks its driver when its audio starts, which stays
+// for the process: this stops it, so that the next sdl device starts it
+// with the driver SDL_AUDIODRIVER names then. Only while no sdl device is open.
+void RestartSoundCard();
+
 }  // namespace device

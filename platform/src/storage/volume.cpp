@@ -3,6 +3,7 @@
 #include "storage/Volume.h"
 
 #include "file/NameCompare.h"
+#include "file/PathSeparators.h"
 #include "kernel/KernelObject.h"
 #include "storage/StorageCards.h"
 #include "text/Utf.h"
@@ -41,10 +42,10 @@ class VolumeObject final : public KernelObject {
 
 // The card's name in "\<card>\Vol:", empty when the path is no volume path.
 std::u16string CardNameOf(LPCWSTR fileName) {
-  if (!fileName || fileName[0] != u'\\')
+  if (!fileName || !IsPathSeparator(fileName[0]))
     return std::u16string();
   std::u16string path(fileName + 1);
-  size_t separator = path.find(u'\\');
+  size_t separator = FirstPathSeparator(path);
   if (separator == 0 || separator == std::u16string::npos || !NamesEqual(path.substr(separator + 1), kVolumeName))
     return std::u16string();
   return path.substr(0, separator);

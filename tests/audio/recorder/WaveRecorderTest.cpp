@@ -630,3 +630,34 @@ TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivat
   // still held at the pauses.
   EXPECT_NEAR(2000, static_cast<int>(m_recorder->GetRecordedMs()), 20);
 }
+
+// A limited recording takes its limit's audio exactly: the buffer that
+// crosses it is cut there, and what comes later is not encoded.
+TEST_F(RecorderTest, LimitedRecordingTakesExactlyItsLimit) {
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format, 2550};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
+  HandProbe();
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(4000, m_probe)) << "the chain goes on seeing the input";
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2550u, m_recorder->GetRecordedMs());
+  EndRecording();
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_EQ(long(kRate) * 2550 / 1000, decoded.frames);
+}
+
+// An input faster than real time (clock 0) that records into no file (the
+// level monitor) is held to real time; one that records a file is not.
+TEST_F(RecorderTest, MonitorOnAFastInputKeepsRealTime) {
+  device::SetAudioClock("0");
+  ASSERT_TRUE(OpenDirect(nullptr, nullptr, OggFormat()));
+  const DWORD started = GetTickCount();
+  ASSERT_TRUE(m_recorder->Start());
+  while (m_recorder->GetRecordedMs() < 600)
+    ASSERT_TRUE(m_probe->WaitBuffers(1));
+  EXPECT_GE(GetTickCount() - started, 400u) << "six buffers of 100 ms after the first";
+  EndRecording();
+  device::SetAudioClock("manual");
+}
