@@ -3,7 +3,7 @@
 # and presenting as in a desktop window, without a desktop) against peers, in
 # the same run, side by side by turns ($SCREEN_BENCH_RUNS rounds, default 3):
 #   idle     program CPU in % of a core over $SCREEN_BENCH_IDLE_SECONDS s
-#            (default 20) with nothing happening, screen shown / no screen
+#            (default 30) with nothing happening, screen shown / no screen
 #            (goal: shown <= 0.2 %)
 #   rss      its resident memory then, in MB, shown / no screen (goal: shown
 #            <= 30 MB); rss-rec the same at the end of the recording below
@@ -19,7 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${SCREEN_BENCH_RUNS:-3}
-idle_seconds=${SCREEN_BENCH_IDLE_SECONDS:-20}
+idle_seconds=${SCREEN_BENCH_IDLE_SECONDS:-30}
 record_seconds=${SCREEN_BENCH_RECORD_SECONDS:-60}
 idle_input=${SCREEN_BENCH_IDLE_INPUT:-none}
 
