@@ -105,7 +105,7 @@ peer() {
   local TIMEFORMAT='%U %S'
   { time (sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wav - synth "$record_seconds" pinknoise \
       synth "$record_seconds" sine mix 200-2000 tremolo 0.3 90 vol 0.5 | oggenc -Q -q 5 -o "$work/peer.ogg" -) ; } \
-    2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+    2>&1 | awk 'NF == 2 && $1 ~ /^[0-9.]+$/ { printf "%.3f\n", $1 + $2 }'
 }
 
 declare -a idle_shown idle_none rss_shown rss_none rec_cpu rec_rss peer_cpu

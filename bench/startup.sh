@@ -3,7 +3,7 @@
 # run, alternating run by run (bench/StartupBench.cpp):
 #   empty     an empty device program against an empty C program (goal: 2x)
 #   handover  a second Vocel.exe handing its command line to the running one,
-#             against the empty C program (goal: under 10 ms on an idle machine)
+#             against the empty C program, a peer as cheap as `true` (goal: 2x)
 #   encode    Sonarix.dll against oggenc on 60 s of 16 kHz mono speech, level 2
 #             and oggenc -q 5, the same Vorbis quality (goal: 1.03)
 # STARTUP_BENCH_SKIP_ENCODE=1 leaves the encode row out.
