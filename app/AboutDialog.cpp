@@ -6,6 +6,7 @@
 #include "foundation/AboutLinks.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/WebLink.h"
 #include "resources/resource.h"
 
 namespace {
@@ -21,7 +22,9 @@ const LinkRow kLinkRows[] = {{IDC_ABOUT_WEB_LABEL, IDC_ABOUT_WEB_LINK},
 
 }  // namespace
 
-AboutDialog::AboutDialog(HWND parent) : Dialog(IDD_ABOUT, parent) {}
+AboutDialog::AboutDialog(HWND parent) : Dialog(IDD_ABOUT, parent) {
+  ScrollWhenTooHigh();
+}
 
 AboutDialog::~AboutDialog() {
   if (m_icon)
@@ -38,9 +41,27 @@ BOOL AboutDialog::OnInitDialog() {
   if (m_icon)
     SendMessageW(Item(IDC_ABOUT_ICON), STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_icon));
   SetupAboutLinks(m_hwnd, TheApplication.GetRegistryKeyPath(), &m_iconImage, &m_logoImage, nullptr);
+  HideEmptyLinkRows();
   InitFullScreen(IDR_MENUBAR_DONE);
   SetForegroundWindow(m_hwnd);
   return 1;
+}
+
+// A row whose link has neither a title nor an address (the program names
+// no home page or support address of its own; a distributor may) says
+// nothing: it is left out.
+void AboutDialog::HideEmptyLinkRows() {
+  for (const LinkRow& row : kLinkRows) {
+    HWND link = Item(row.link);
+    if (!link)
+      continue;
+    WCHAR address[kWebLinkMaxUrl + 1] = {};
+    SendMessageW(link, kWebLinkGetUrl, kWebLinkMaxUrl + 1, reinterpret_cast<LPARAM>(address));
+    if (GetWindowTextLengthW(link) == 0 && !address[0]) {
+      ShowWindow(link, SW_HIDE);
+      ShowWindow(Item(row.label), SW_HIDE);
+    }
+  }
 }
 
 void AboutDialog::OnDestroy() {
@@ -64,6 +85,8 @@ void AboutDialog::Layout() {
   const int labelWidth = LayoutScale::ScaleX(kLabelWidth);
   const int linkLeft = margin + labelWidth + LayoutScale::ScaleX(kLabelGapUnits);
   for (const LinkRow& row : kLinkRows) {
+    if (!(GetWindowLongW(Item(row.link), GWL_STYLE) & WS_VISIBLE))
+      continue;  // left out
     MoveWindow(Item(row.label), margin, y, labelWidth, LayoutScale::ScaleY(kTextLineUnits), TRUE);
     MoveWindow(Item(row.link), linkLeft, y, right - linkLeft, LayoutScale::ScaleY(kTextLineUnits), TRUE);
     y += LayoutScale::ScaleY(kTextLineUnits) + LayoutScale::ScaleY(kLabelGapUnits);

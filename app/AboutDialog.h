@@ -15,6 +15,8 @@ class AboutDialog : public Dialog {
   void Layout() override;
 
  private:
+  void HideEmptyLinkRows();
+
   HICON m_icon = nullptr;
   BitmapHolder m_iconImage;
   BitmapHolder m_logoImage;

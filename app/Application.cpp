@@ -8,11 +8,13 @@
 #include "app/SettingsStore.h"
 #include "app/MainWindow.h"
 #include "app/SystemIntegration.h"
+#include "filemanager/ShellLibrary.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/Allocator.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
+#include "foundation/WindowHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "scheduler/PlayEventAction.h"
@@ -35,13 +37,6 @@ void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
   wcsncpy(out, text, outChars - 1);
   out[outChars - 1] = 0;
 }
-
-// The steps below belong to parts of the program that plug in here as they
-// come: each does nothing until its part exists.
-
-// The file manager library.
-BOOL InitShellLibrary() { return TRUE; }
-void ExitShellLibrary() {}
 
 const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
     {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
@@ -150,8 +145,9 @@ void Application::CopyIdentity() {
 
 BOOL Application::InitLibraries() {
   TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
-  if (!InitShellLibrary())
-    return FALSE;
+  // The language is loaded already. The library also puts back the power
+  // time-outs that a run ended during a long file operation left changed.
+  InitShellLibrary(nullptr, nullptr, nullptr);
   // The hyperlinks and progress bars of the dialog templates; a dialog
   // whose class is missing only loses that control.
   (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
@@ -231,15 +227,20 @@ void Application::Shutdown(BOOL failed) {
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();
   TheSettings.Save(m_keyPath);
-  ExitShellLibrary();
+  ExitShellLibrary(FALSE);
   if (m_buttons) {
     m_buttons->Release();
     m_buttons = nullptr;
   }
   TheMainWindow.Destroy();
   m_mainWindow = nullptr;
-  if (failed)
+  m_savedCursor.Restore();
+  if (failed) {
+    // What the failed start left queued (paints, the destroyed window's
+    // notices) is handled before the box takes the screen.
+    PumpMessages();
     TheErrorStack->Show(nullptr);
+  }
 }
 
 // As the power key does: down, up, and a moment for the device to act.
@@ -268,14 +269,18 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (TheSettings.GetDword(kSettingFirstTime))
     WriteFirstStartValues();
 
+  // Loading the language, the skin and the first recording takes a moment.
+  m_savedCursor.ShowWait();
   LoadLanguage(instance, m_keyName, kLanguageModule);
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
   // Later starts may look for the window from here on.
   m_singleInstance.Release();
   started = started && InitButtons();
   const int result = started ? 0 : -1;
-  if (started)
+  if (started) {
+    m_savedCursor.Restore();
     MessageLoop();
+  }
   Shutdown(!started);
   FreeLanguage();
   DestroyAllocator();

@@ -8,6 +8,7 @@
 
 #include "app/SingleInstance.h"
 #include "foundation/HwKeyManagerBase.h"
+#include "foundation/SavedCursor.h"
 
 class BookmarkStore;
 class ScheduleManager;
@@ -79,6 +80,8 @@ class Application {
   BookmarkStore* m_bookmarkStore;
   ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
+  // The cursor before the wait cursor of the start-up.
+  SavedCursor m_savedCursor;
 };
 
 extern Application TheApplication;

@@ -49,6 +49,17 @@ class MessageText {
   WCHAR m_text[kMessageChars] = {};
 };
 
+// A paragraph "<heading>\n\n<types>" after what the message holds.
+void AppendFailures(MessageText* message, UINT headingId, const MessageText& types) {
+  if (types.IsEmpty())
+    return;
+  if (!message->IsEmpty())
+    message->Append(u"\n");
+  message->AppendString(headingId);
+  message->Append(u"\n\n");
+  message->Append(types.Text());
+}
+
 void ShowMessage(const WCHAR* text, UINT icon) {
   MessageBoxW(GetForegroundWindow(), text, kBoxCaption, MB_OK | icon);
 }
@@ -156,10 +167,12 @@ void AssociationsDialog::SelectAll() {
 
 // Checked types are pointed at the program (those already there are left
 // alone) and listed as associated, or as failed when that could not be
-// written; unchecked types of the program get their earlier program back.
+// written; unchecked types of the program get their earlier program back,
+// and those that could not are listed too.
 void AssociationsDialog::Associate() {
   MessageText associated;
   MessageText failed;
+  MessageText notRestored;
   for (int box = 0; box < m_shownCount; ++box) {
     WCHAR dotted[kDottedChars];
     if (!ReadDottedExtension(box, dotted))
@@ -167,23 +180,18 @@ void AssociationsDialog::Associate() {
     const BOOL own = IsOwnType(dotted);
     if (IsDlgButtonChecked(m_hwnd, kBoxIds[box]) == BST_CHECKED)
       (own || RegisterType(dotted) ? associated : failed).AppendLine(dotted + 1);
-    else if (own)
-      UnregisterFileType(dotted);
+    else if (own && !UnregisterFileType(dotted))
+      notRestored.AppendLine(dotted + 1);
   }
   MessageText message;
-  if (!associated.IsEmpty() || failed.IsEmpty()) {
+  if (!associated.IsEmpty() || (failed.IsEmpty() && notRestored.IsEmpty())) {
     message.AppendString(IDS_ASSOCIATED);
     message.Append(u"\n\n");
     message.Append(associated.Text());
   }
-  if (!failed.IsEmpty()) {
-    if (!message.IsEmpty())
-      message.Append(u"\n");
-    message.AppendString(IDS_ASSOCIATION_FAILED);
-    message.Append(u"\n\n");
-    message.Append(failed.Text());
-  }
-  ShowMessage(message.Text(), failed.IsEmpty() ? 0 : MB_ICONEXCLAMATION);
+  AppendFailures(&message, IDS_ASSOCIATION_FAILED, failed);
+  AppendFailures(&message, IDS_ASSOCIATIONS_NOT_RESTORED, notRestored);
+  ShowMessage(message.Text(), failed.IsEmpty() && notRestored.IsEmpty() ? 0 : MB_ICONEXCLAMATION);
 }
 
 // The type's icon comes from the decoder's library, or from the program
@@ -199,15 +207,25 @@ BOOL AssociationsDialog::RegisterType(const WCHAR* dotted) const {
                           iconModule[0] ? iconModule : nullptr);
 }
 
+// A type that stays the program's (its earlier program could not be put
+// back) keeps its box checked and is named in the message.
 void AssociationsDialog::RestoreAll() {
+  MessageText notRestored;
   for (int box = 0; box < m_shownCount; ++box) {
     WCHAR dotted[kDottedChars];
-    if (ReadDottedExtension(box, dotted) && IsOwnType(dotted))
-      UnregisterFileType(dotted);
-    CheckDlgButton(m_hwnd, kBoxIds[box], BST_UNCHECKED);
+    const BOOL kept = ReadDottedExtension(box, dotted) && IsOwnType(dotted) && !UnregisterFileType(dotted);
+    if (kept)
+      notRestored.AppendLine(dotted + 1);
+    CheckDlgButton(m_hwnd, kBoxIds[box], kept ? BST_CHECKED : BST_UNCHECKED);
   }
-  WCHAR text[kSharedTextBufferChars];
-  ShowMessage(LoadResString(IDS_ASSOCIATIONS_RESTORED, text, kSharedTextBufferChars), 0);
+  if (notRestored.IsEmpty()) {
+    WCHAR text[kSharedTextBufferChars];
+    ShowMessage(LoadResString(IDS_ASSOCIATIONS_RESTORED, text, kSharedTextBufferChars), 0);
+    return;
+  }
+  MessageText message;
+  AppendFailures(&message, IDS_ASSOCIATIONS_NOT_RESTORED, notRestored);
+  ShowMessage(message.Text(), MB_ICONEXCLAMATION);
 }
 
 // --- Layout ------------------------------------------------------------------------------

@@ -158,6 +158,24 @@ void BookmarkCommands::AddAtPlayPosition() {
 
 // --- Menu --------------------------------------------------------------------------------
 
+// The time and, when the bookmark has one, its text on one line (its line
+// breaks as blanks), shortened with "..." to what a menu row shows.
+void BookmarkMenuText(const Bookmark& bookmark, WCHAR* out) {
+  FormatBookmarkTime(bookmark.GetPosition(), out);
+  const WCHAR* text = bookmark.GetText();
+  if (!text || !text[0])
+    return;
+  size_t at = wcslen(out);
+  out[at++] = u' ';
+  out[at++] = u' ';
+  const size_t last = kBookmarkMenuChars - 1;
+  for (; *text && at < last; ++text)
+    out[at++] = (*text == u'\r' || *text == u'\n') ? u' ' : *text;
+  out[at] = 0;
+  if (*text)
+    wcscpy(out + last - 3, u"...");
+}
+
 void BookmarkCommands::UpdateMenu(HMENU actionMenu) {
   const WCHAR* path = CurrentPath();
   BookmarkCollection* collection = Collection();
@@ -173,9 +191,9 @@ void BookmarkCommands::UpdateMenu(HMENU actionMenu) {
     return;
   AppendMenuW(bookmarks, MF_SEPARATOR, 0, nullptr);
   for (int i = 0; i < entry->GetCount() && i < kBookmarkJumpCount; ++i) {
-    WCHAR time[kBookmarkTimeChars];
-    FormatBookmarkTime(entry->GetAt(i)->GetPosition(), time);
-    AppendMenuW(bookmarks, MF_STRING, kCmdBookmarkNumber + i, time);
+    WCHAR item[kBookmarkMenuChars];
+    BookmarkMenuText(*entry->GetAt(i), item);
+    AppendMenuW(bookmarks, MF_STRING, kCmdBookmarkNumber + i, item);
   }
 }
 

@@ -23,6 +23,13 @@ constexpr UINT kCmdBookmarkNumber = 13080;   // 13080 .. 13088: bookmark #1 .. #
 constexpr UINT kCmdRecentBookmark = 13091;   // 13091 .. 13099: first bookmark of the nth recent entry
 constexpr int kBookmarkJumpCount = 9;
 
+class Bookmark;
+
+// A row of the Bookmarks submenu: the bookmark's time, then its text, at
+// most kBookmarkMenuChars - 1 characters (a longer one ends in "...").
+constexpr int kBookmarkMenuChars = 33;
+void BookmarkMenuText(const Bookmark& bookmark, WCHAR* out);
+
 // The bookmark options dialog, which the commands run but do not own; 1 or
 // 702 when its choice was stored.
 typedef int (*BookmarkOptionsRunner)(HWND parent);

@@ -22,5 +22,5 @@ void BookmarkListView::EraseBelowRows(HDC dc) {
       client.top = last.bottom;
   }
   if (client.top < client.bottom)
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
 }

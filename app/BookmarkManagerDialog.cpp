@@ -128,7 +128,7 @@ BOOL BookmarkManagerDialog::CreateDrawingTools() {
 
 BOOL BookmarkManagerDialog::CreateList() {
   HWND list = CreateWindowExW(0, WC_LISTVIEWW, nullptr,
-                              WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                              WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                                   LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER,
                               0, 0, 10, 10, m_hwnd, reinterpret_cast<HMENU>(IDC_BOOKMARK_LIST), nullptr, nullptr);
   if (!list || !m_list.Attach(list))
@@ -506,8 +506,10 @@ void BookmarkManagerDialog::Layout() {
     return;
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int border = Border();
-  MoveWindow(m_list.Handle(), -border, -border, client.right + 2 * border, client.bottom + 4 * border, TRUE);
+  // The list is the dialog's whole client area, without a border of its
+  // own: a border pushed off the edges would leave its line showing where
+  // the dialog clips it.
+  MoveWindow(m_list.Handle(), 0, 0, client.right, client.bottom, TRUE);
   UpdateColumns();
 }
 

@@ -17,7 +17,9 @@ const OptionBox kBoxes[] = {{IDC_BOOKMARK_OPTIONS_SHOW, kSettingBMShow}, {IDC_BO
 
 }  // namespace
 
-BookmarkOptionsDialog::BookmarkOptionsDialog(HWND parent) : Dialog(IDD_BOOKMARK_OPTIONS, parent) {}
+BookmarkOptionsDialog::BookmarkOptionsDialog(HWND parent) : Dialog(IDD_BOOKMARK_OPTIONS, parent) {
+  ScrollWhenTooHigh();
+}
 
 BOOL BookmarkOptionsDialog::OnInitDialog() {
   for (const OptionBox& option : kBoxes)

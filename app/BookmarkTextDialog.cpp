@@ -16,6 +16,7 @@ HWND BookmarkTextDialog::Edit() const {
 }
 
 BOOL BookmarkTextDialog::OnInitDialog() {
+  SetItemBold(IDC_BOOKMARK_TEXT_PROMPT);
   SetWindowTextW(Edit(), m_text);
   // The stored text holds at most this many characters; the edit box takes
   // no more, so that nothing typed is cut off silently.
@@ -85,9 +86,15 @@ int BookmarkTextDialog::GetCommandState(UINT commandId, int*, PopupMenu*) {
   }
 }
 
+// A prompt above a one-line box, as every text is asked for: the text is
+// one line (its line breaks show as blanks in the manager).
 void BookmarkTextDialog::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
   const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
-  MoveWindow(Edit(), margin, margin, client.right - 2 * margin, client.bottom - 2 * margin, TRUE);
+  const int width = client.right - 2 * margin;
+  const int labelHeight = LayoutScale::ScaleY(kLabelUnits);
+  MoveWindow(Item(IDC_BOOKMARK_TEXT_PROMPT), margin, margin, width, labelHeight, TRUE);
+  const int editTop = margin + labelHeight + LayoutScale::ScaleY(kLabelGapUnits);
+  MoveWindow(Edit(), margin, editTop, width, LayoutScale::ScaleY(kListUnits), TRUE);
 }

@@ -69,6 +69,7 @@ void TwoDigits(DWORD value, WCHAR* out) {
 
 ChangeFormatDialog::ChangeFormatDialog(HWND parent, CodecRegistry* registry)
     : Dialog(IDD_CHANGE_FORMAT, parent), m_registry(registry) {
+  ScrollWhenTooHigh();
   if (m_registry)
     m_registry->AddRef();
   else
@@ -197,11 +198,11 @@ int ChangeFormatDialog::FillProperties(int code) {
     return -1;
   const bool showAll = IsDlgButtonChecked(m_hwnd, IDC_FORMAT_SHOW_ALL) == BST_CHECKED;
   WCHAR bits[kSharedTextBufferChars];
-  WCHAR channel[kSharedTextBufferChars];
-  WCHAR channels[kSharedTextBufferChars];
+  WCHAR mono[kSharedTextBufferChars];
+  WCHAR stereo[kSharedTextBufferChars];
   LoadResString(IDS_BITS, bits, kSharedTextBufferChars);
-  LoadResString(IDS_CHANNEL, channel, kSharedTextBufferChars);
-  LoadResString(IDS_CHANNELS, channels, kSharedTextBufferChars);
+  LoadResString(IDS_MONO, mono, kSharedTextBufferChars);
+  LoadResString(IDS_STEREO, stereo, kSharedTextBufferChars);
   int selected = 0;
   for (int rate = 0; rate < kFormatRateCount; ++rate) {
     for (int bit = 0; bit < kFormatBitsCount; ++bit) {
@@ -212,10 +213,10 @@ int ChangeFormatDialog::FillProperties(int code) {
         WAVEFORMATEX format = PcmFormat(rowCode);
         if (!m_encoder->Control(kEncoderAcceptsFormat, reinterpret_cast<UINT_PTR>(&format), 0))
           continue;
+        // Short enough for the one-row list of the narrowest screen.
         WCHAR text[3 * kSharedTextBufferChars];
-        swprintf(text, sizeof text / sizeof text[0], u"%u Hz   -   %u %s   -   %u %s",
-                 static_cast<unsigned>(format.nSamplesPerSec), format.wBitsPerSample, bits, format.nChannels,
-                 format.nChannels == 1 ? channel : channels);
+        swprintf(text, sizeof text / sizeof text[0], u"%u Hz, %u %s, %s", static_cast<unsigned>(format.nSamplesPerSec),
+                 format.wBitsPerSample, bits, format.nChannels == 1 ? mono : stereo);
         const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (row < 0)
           continue;
@@ -258,7 +259,7 @@ void ChangeFormatDialog::UpdateInfo() {
   WCHAR label[kSharedTextBufferChars];
   LoadResString(IDS_BITRATE, label, kSharedTextBufferChars);
   WCHAR text[kSharedTextBufferChars + 32];
-  swprintf(text, sizeof text / sizeof text[0], u"%s : %u kbps", label, static_cast<unsigned>(m_bitRate));
+  swprintf(text, sizeof text / sizeof text[0], u"%s: %u kbps", label, static_cast<unsigned>(m_bitRate));
   SetWindowTextW(Item(IDC_FORMAT_BITRATE), text);
   if (m_showTime && m_bitRate > 0)
     ShowMaxTime(m_bitRate);
@@ -278,8 +279,9 @@ void ChangeFormatDialog::ShowMaxTime(DWORD kbps) {
   TwoDigits(seconds % 60, secondsText);
   WCHAR label[kSharedTextBufferChars];
   LoadResString(IDS_MAX_RECORDING_TIME, label, kSharedTextBufferChars);
+  // The label ends with its colon; the time goes on a line of its own.
   WCHAR text[kSharedTextBufferChars + 48];
-  swprintf(text, sizeof text / sizeof text[0], u"%s : %uh %sm %ss", label, static_cast<unsigned>(seconds / 3600),
+  swprintf(text, sizeof text / sizeof text[0], u"%s\n%uh %sm %ss", label, static_cast<unsigned>(seconds / 3600),
            minutes, secondsText);
   SetWindowTextW(Item(IDC_FORMAT_MAX_TIME), text);
 }
@@ -335,8 +337,7 @@ void ChangeFormatDialog::Layout() {
   }
   MoveWindow(Item(IDC_FORMAT_SHOW_ALL), margin, y, width, LayoutScale::ScaleY(kCheckBoxUnits), TRUE);
   y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
-  for (int info : {IDC_FORMAT_BITRATE, IDC_FORMAT_MAX_TIME}) {
-    MoveWindow(Item(info), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
-    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
-  }
+  MoveWindow(Item(IDC_FORMAT_BITRATE), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
+  y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
+  MoveWindow(Item(IDC_FORMAT_MAX_TIME), margin, y, width, LayoutScale::ScaleY(2 * kLabelUnits), TRUE);
 }

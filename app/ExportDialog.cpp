@@ -19,6 +19,7 @@
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/LeftoverFiles.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -128,6 +129,7 @@ void FormatSizeText(ULONGLONG bytes, WCHAR* out, int outChars) {
 }
 
 ExportDialog::ExportDialog(HWND parent, CodecRegistry* registry) : Dialog(IDD_EXPORT, parent), m_registry(registry) {
+  ScrollWhenTooHigh();
   if (m_registry)
     m_registry->AddRef();
   else
@@ -149,10 +151,19 @@ void ExportDialog::SetSource(const WCHAR* path, Decoder* decoder) {
   if (!path)
     return;
   wcsncpy(m_path, path, MAX_PATH - 1);
-  if (decoder)
+  if (decoder && HasLength(decoder))
     m_decoder = decoder;
   else
     OpenSource(m_path);
+}
+
+// Without a length only the stream under a decoder tells whether it read
+// its source whole; the player's stream is not ours to ask, so the dialog
+// then reads the file itself.
+BOOL ExportDialog::HasLength(Decoder* decoder) {
+  MediaInfo* info = nullptr;
+  decoder->GetInfo(&info);
+  return info && info->durationMs > 0;
 }
 
 BOOL ExportDialog::OpenSource(const WCHAR* path) {
@@ -473,6 +484,7 @@ void ExportDialog::StartConversion() {
   job.decoder = m_decoder;
   job.registry = m_registry;
   job.sourcePath = m_path;
+  job.source = m_ownsSource ? m_stream : nullptr;
   job.targetPath = m_target;
   job.encoderName = m_format.encoderName;
   job.format = m_format.format;
@@ -488,6 +500,7 @@ void ExportDialog::StopConversion() {
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   m_worker.Cancel();
   SetCursor(previous);
+  TheLeftoverFiles.Sweep();
   ShowConverting(FALSE);
   SetSaveKey(FALSE);
 }
@@ -521,6 +534,9 @@ void ExportDialog::OnConversionRunning(WPARAM seconds) {
 
 void ExportDialog::OnConversionEnded(WPARAM outcome) {
   m_worker.Join();
+  // A partial file on a storage card pulled meanwhile goes when the card
+  // comes back.
+  TheLeftoverFiles.Sweep();
   ShowConverting(FALSE);
   SetSaveKey(FALSE);
   if (static_cast<ExportOutcome>(outcome) != ExportOutcome::Converted) {

@@ -26,10 +26,10 @@ class ExportDialog : public Dialog {
   ~ExportDialog() override;
 
   // The recording to export. With a decoder (the player's, already open on
-  // the file) the dialog borrows it; the caller keeps it alive until the
-  // dialog is gone. Without one the dialog opens the file itself and owns
-  // what it opened; when that fails the reason is on the error stack and
-  // the dialog shows it instead of opening.
+  // the file) that gives the source's length the dialog borrows it; the
+  // caller keeps it alive until the dialog is gone. Otherwise the dialog
+  // opens the file itself and owns what it opened; when that fails the
+  // reason is on the error stack and the dialog shows it instead of opening.
   void SetSource(const WCHAR* path, Decoder* decoder);
   // SetSource, then DoModal.
   int Run(const WCHAR* path, Decoder* decoder = nullptr);
@@ -59,6 +59,7 @@ class ExportDialog : public Dialog {
   virtual BOOL ChooseTargetFormat(QualityPreset* preset, DWORD* bitRateKbps);
 
  private:
+  static BOOL HasLength(Decoder* decoder);
   BOOL OpenSource(const WCHAR* path);
   void ReleaseSource();
   void ShowSourceInfo();

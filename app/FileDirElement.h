@@ -17,8 +17,8 @@ enum FileElementEvent {
   kFolderEntered = 54,      // value: folder item
   kLabelEditStarts = 55,
   kLabelEditEnds = 56,
-  kExportAsked = 57,
-  kPropertiesAsked = 58,
+  kExportAsked = 57,        // value: the file the menu was opened for, or 0
+  kPropertiesAsked = 58,    // value: the file the menu was opened for, or 0
   kFileRenamed = 59,        // value: new path, extra: old path
   kFileCopied = 60,         // value: new path, extra: source path
   kFileDeleting = 61,       // value: path

@@ -21,6 +21,7 @@
 #include <aygshell.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -40,6 +41,7 @@ constexpr UINT kSipChanged = 224;  // SPI_SETSIPINFO
 constexpr int kSizeColumnUnits = 50;
 constexpr int kDateTimeColumnUnits = 140;
 constexpr int kDateColumnUnits = 90;
+constexpr int kColumnPaddingUnits = 6;  // on each side of a column's text
 constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder;
 constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
 constexpr size_t kMaxExtensionChars = 64;
@@ -153,32 +155,58 @@ WCHAR* BuildPatternList(const IconGroups groups) {
 
 int FindIconGroup(const IconGroups groups, const WCHAR* extension) {
   if (!groups || !extension)
-    return 0;
+    return -1;
   for (int index = 0; groups[index]; ++index) {
     for (const WCHAR* candidate = groups[index]; *candidate; candidate += wcslen(candidate) + 1) {
       if (_wcsicmp(candidate, extension) == 0)
         return index;
     }
   }
-  return 0;
+  return -1;
 }
 
 // ---- Targets: the given item or the selected rows ----
 
+// The targets are copies of their own: a change notice may reload the list,
+// and free its items, while a menu or a command's question is open.
 struct FileListElement::Targets {
   ShellItem** items = nullptr;
   UINT count = 0;
-  ~Targets() { delete[] items; }
+  ~Targets() {
+    for (UINT i = 0; i < count; ++i)
+      FreeShellItem(items[i]);
+    delete[] items;
+  }
+  BOOL Keep(ShellItem* item) {
+    ShellItem* copy = nullptr;
+    if (!item->folder || item->folder->MakeAbsoluteItem(item, &copy) != 0 || !copy)
+      return FALSE;
+    items[count++] = copy;
+    return TRUE;
+  }
+  // Drops the targets that are gone from their storage since they were
+  // taken; TRUE when some were there and none is left.
+  BOOL DropVanished() {
+    const UINT taken = count;
+    UINT kept = 0;
+    for (UINT i = 0; i < count; ++i) {
+      WCHAR path[MAX_PATH];
+      const BOOL there = !(items[i]->flags & kItemKindFileSystem) ||
+                         (GetItemPath(items[i], path, MAX_PATH) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES);
+      if (there)
+        items[kept++] = items[i];
+      else
+        FreeShellItem(items[i]);
+    }
+    count = kept;
+    return taken && !kept;
+  }
 };
 
 BOOL FileListElement::CollectTargets(ShellItem* item, Targets* targets) {
   if (item) {
     targets->items = new (std::nothrow) ShellItem*[1];
-    if (!targets->items)
-      return FALSE;
-    targets->items[0] = item;
-    targets->count = 1;
-    return TRUE;
+    return targets->items && targets->Keep(item);
   }
   if (!m_list)
     return FALSE;
@@ -192,7 +220,7 @@ BOOL FileListElement::CollectTargets(ShellItem* item, Targets* targets) {
   while (targets->count < static_cast<UINT>(selected) &&
          (row = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0) {
     if (ShellItem* selectedItem = m_view->GetItem(row))
-      targets->items[targets->count++] = selectedItem;
+      targets->Keep(selectedItem);
   }
   return targets->count > 0;
 }
@@ -253,6 +281,7 @@ bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement*
   m_patterns = old->m_patterns;
   old->m_patterns = nullptr;
   m_folderImage = old->m_folderImage;
+  m_fileImage = old->m_fileImage;
   m_showFolders = old->m_showFolders;
   m_sortKind = old->m_sortKind;
   m_secondColumn = old->m_secondColumn;
@@ -277,6 +306,8 @@ bool FileListElement::MakeList(const RECT& rect, const char* style, SkinElement*
 const WCHAR* FileListElement::FolderPath() const { return m_folder ? m_folder->name : u""; }
 
 int FileListElement::ShowFolder(ShellItem* folder) {
+  if (IsShownFolder(folder))
+    return Reload();
   BOOL firstFolder = FALSE;
   if (folder) {
     ShellItem* shown = nullptr;
@@ -318,18 +349,96 @@ int FileListElement::ShowFolder(ShellItem* folder) {
   return count;
 }
 
+BOOL FileListElement::IsShownFolder(const ShellItem* folder) const {
+  if (!folder)
+    return m_folder != nullptr;
+  WCHAR path[MAX_PATH];
+  return m_folder && !(folder->attributes & kItemVirtual) && GetItemPath(folder, path, MAX_PATH) &&
+         _wcsicmp(path, FolderPath()) == 0;
+}
+
+// The shown folder listed anew keeps the rows the user selected, by name,
+// so that a command chosen meanwhile acts on what the user chose; rows
+// that are gone stay unselected. While a name is edited in place the list
+// waits: the edit belongs to its row.
+int FileListElement::Reload() {
+  if (!m_view)
+    return -1;
+  if (SendMessageW(m_list, LVM_GETEDITCONTROL, 0, 0)) {
+    m_reloadAfterEdit = TRUE;
+    return m_view->Count();
+  }
+  return ListAnew();
+}
+
+int FileListElement::ListAnew() {
+  Targets selected;
+  const BOOL hadSelection = CollectTargets(nullptr, &selected);
+  const int focused = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  WCHAR focusedName[MAX_PATH] = {};
+  if (ShellItem* item = focused >= 0 ? m_view->GetItem(focused) : nullptr)
+    wcsncpy(focusedName, ItemNamePart(item), MAX_PATH - 1);
+  const DWORD flags = m_showFolders ? kBrowseWithFolders : kBrowseFiles;
+  const int count = m_view->Browse(m_folder, flags, m_sortKind, reinterpret_cast<uintptr_t>(m_patterns), 0);
+  if (count <= 0)
+    return count;
+  if (!hadSelection) {
+    SelectRow(0);
+    return count;
+  }
+  ClearSelection();
+  for (UINT i = 0; i < selected.count; ++i) {
+    const int row = FindRowByName(ItemNamePart(selected.items[i]));
+    if (row >= 0)
+      ListView_SetItemState(m_list, row, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  const int focusRow = focusedName[0] ? FindRowByName(focusedName) : -1;
+  if (focusRow >= 0)
+    ListView_SetItemState(m_list, focusRow, LVIS_FOCUSED, LVIS_FOCUSED);
+  return count;
+}
+
+BOOL FileListElement::HasSelection() const {
+  return m_list && SendMessageW(m_list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
+}
+
+// The second column is as wide as its widest text in the list's font (a
+// late date, a large size), and never more than half the list: the name
+// beside it stays readable at every size.
+int FileListElement::SecondColumnWidth(UINT kind, int listWidth) const {
+  WCHAR sample[64] = u"9999K";
+  if (kind == kDisplayDate || kind == kDisplayDateTime) {
+    const SYSTEMTIME late = {2028, 12, 0, 28, 23, 58, 58, 0};
+    FILETIME time = {};
+    SystemTimeToFileTime(&late, &time);
+    if (kind == kDisplayDate)
+      FormatFileDate(&time, sample, FALSE);
+    else
+      FormatFileTime(&time, sample, FALSE);
+  }
+  HDC dc = GetDC(m_list);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(m_list, WM_GETFONT, 0, 0)));
+  SIZE extent = {};
+  GetTextExtentPoint32W(dc, sample, static_cast<int>(wcslen(sample)), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(m_list, dc);
+  const int padding = 2 * LayoutScale::ScaleX(kColumnPaddingUnits);
+  const int width = extent.cx > 0 ? extent.cx + padding : LayoutScale::ScaleX(NominalColumnUnits(kind));
+  return std::min(width, listWidth / 2);
+}
+
 void FileListElement::RebuildSecondColumn() {
   if (!m_list)
     return;
   SendMessageW(m_list, LVM_DELETECOLUMN, 1, 0);
-  const UINT kind = DisplayKindOfColumn(m_secondColumn);
-  const int nominal = kind && m_folder ? LayoutScale::ScaleX(NominalColumnUnits(kind)) : 0;
-  if (nominal)
-    m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, nominal);
   RECT rect;
   GetWindowRect(m_list, &rect);
-  const int first = rect.right - rect.left - nominal - 3 * GetSystemMetrics(SM_CXBORDER) -
-                    GetSystemMetrics(SM_CXVSCROLL);
+  const int listWidth = rect.right - rect.left - 3 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  const UINT kind = DisplayKindOfColumn(m_secondColumn);
+  const int second = kind && m_folder ? SecondColumnWidth(kind, listWidth) : 0;
+  if (second)
+    m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, second);
+  const int first = listWidth - second;
   SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, first > 0 ? first : 0);
   InvalidateRect(m_list, nullptr, TRUE);
 }
@@ -353,13 +462,38 @@ void FileListElement::SelectRow(int row) {
   ListView_EnsureVisible(m_list, row, FALSE);
 }
 
-void FileListElement::SetFormatIcons(HIMAGELIST images, IconGroups groups) {
+HICON ShellSmallIcon(const WCHAR* name, DWORD attributes) {
   SHFILEINFO info = {};
-  if (images && SHGetFileInfo(u"\\Windows", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                              SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) &&
-      info.hIcon) {
-    m_folderImage = ImageList_AddIcon(images, info.hIcon);
-    DestroyIcon(info.hIcon);
+  if (!SHGetFileInfo(name, attributes, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
+    return nullptr;
+  return info.hIcon;
+}
+
+namespace {
+
+int AddShellIcon(HIMAGELIST images, const WCHAR* name, DWORD attributes) {
+  HICON icon = ShellSmallIcon(name, attributes);
+  if (!icon)
+    return 0xFFFF;
+  const int index = ImageList_AddIcon(images, icon);
+  DestroyIcon(icon);
+  return index < 0 ? 0xFFFF : index;
+}
+
+}  // namespace
+
+// The groups' icons come first; the folder's and a plain file's follow,
+// added once to a list that holds only the groups' icons.
+void FileListElement::SetFormatIcons(HIMAGELIST images, IconGroups groups) {
+  int groupCount = 0;
+  while (groups && groups[groupCount])
+    ++groupCount;
+  if (images && ImageList_GetImageCount(images) == groupCount) {
+    m_folderImage = AddShellIcon(images, u"\\Windows", FILE_ATTRIBUTE_DIRECTORY);
+    m_fileImage = AddShellIcon(images, u"file", FILE_ATTRIBUTE_NORMAL);
+  } else if (images) {
+    m_folderImage = groupCount;
+    m_fileImage = groupCount + 1;
   }
   if (m_view)
     m_view->SetImageLists(images, nullptr, FALSE);
@@ -493,6 +627,11 @@ BOOL FileListElement::FillMenu(HMENU menu, ShellItem* item) {
     return FALSE;
   Targets targets;
   CollectTargets(item, &targets);
+  FillMenuFor(menu, targets);
+  return TRUE;
+}
+
+void FileListElement::FillMenuFor(HMENU menu, const Targets& targets) {
   const DWORD capabilities = CapabilitiesOf(targets);
   const BOOL oneFile = targets.count == 1 && !(capabilities & kIsFolder);
   const BOOL fileCommands = (capabilities & kFileCommands) != 0;
@@ -519,9 +658,11 @@ BOOL FileListElement::FillMenu(HMENU menu, ShellItem* item) {
   AppendViewMenu(menu);
   if (fileCommands && oneFile)
     AppendString(menu, MF_STRING, kCmdFileProperties, IDS_CMD_PROPERTIES);
-  return TRUE;
 }
 
+// The menu's commands act on what the user held (or had selected) when it
+// opened: the targets are taken before the menu, and those gone meanwhile
+// are left out.
 void FileListElement::ShowItemMenuAt(POINT screenPoint) {
   if (m_menuOpen || !m_list)
     return;
@@ -530,18 +671,23 @@ void FileListElement::ShowItemMenuAt(POINT screenPoint) {
   LVHITTESTINFO hit = {};
   hit.pt = client;
   const int row = static_cast<int>(SendMessageW(m_list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  ShellItem* item = row >= 0 ? m_view->GetItem(row) : nullptr;
+  Targets targets;
+  CollectTargets(row >= 0 ? m_view->GetItem(row) : nullptr, &targets);
   HMENU menu = CreatePopupMenu();
   if (!menu)
     return;
   m_menuOpen = TRUE;
-  FillMenu(menu, item);
+  FillMenuFor(menu, targets);
   const UINT command = static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
                                                           screenPoint.x, screenPoint.y, ::GetParent(m_list), nullptr));
   DestroyMenu(menu);
   m_menuOpen = FALSE;
-  if (command)
-    HandleCommand(command, item);
+  if (!command)
+    return;
+  m_newPath[0] = 0;
+  if (targets.DropVanished() && IsItemCommand(command))
+    return;
+  RunCommand(command, targets);
 }
 
 // ---- Commands ----
@@ -549,25 +695,38 @@ void FileListElement::ShowItemMenuAt(POINT screenPoint) {
 BOOL FileListElement::HandleCommand(UINT command, ShellItem* item) {
   m_newPath[0] = 0;
   Targets targets;
+  CollectTargets(item, &targets);  // none for New Folder in an empty list
+  return RunCommand(command, targets);
+}
+
+// The commands that need a target; the others serve the list itself.
+BOOL FileListElement::IsItemCommand(UINT command) {
+  return (command >= kCmdOpenItem && command <= kCmdOpenItem + 999 && command != kCmdNewFolder) ||
+         command == kCmdFileExport || command == kCmdFileProperties || command == kCmdCopyTo ||
+         command == kCmdMoveTo || command == kCmdRenameFile;
+}
+
+BOOL FileListElement::RunCommand(UINT command, const Targets& targets) {
   if (command >= kCmdOpenItem && command <= kCmdOpenItem + 999) {
-    CollectTargets(item, &targets);  // none for New Folder in an empty list
     RunLibraryCommand(command, targets, nullptr);
     return TRUE;
   }
+  WCHAR path[MAX_PATH] = {};
+  const BOOL onePath = targets.count == 1 && GetItemPath(targets.items[0], path, MAX_PATH);
   switch (command) {
     case kCmdFileExport:
-      FireWideEvent(this, kExportAsked, 0, 0);
+      FireWideEvent(this, kExportAsked, onePath ? reinterpret_cast<intptr_t>(path) : 0, 0);
       return TRUE;
     case kCmdFileProperties:
-      FireWideEvent(this, kPropertiesAsked, 0, 0);
+      FireWideEvent(this, kPropertiesAsked, onePath ? reinterpret_cast<intptr_t>(path) : 0, 0);
       return TRUE;
     case kCmdCopyTo:
     case kCmdMoveTo:
-      if (CollectTargets(item, &targets))
+      if (targets.count)
         CopyOrMoveTo(command == kCmdMoveTo, targets);
       return TRUE;
     case kCmdRenameFile:
-      if (CollectTargets(item, &targets))
+      if (targets.count)
         StartRename(targets);
       return TRUE;
     case kCmdSortName:
@@ -633,6 +792,7 @@ void FileListElement::RunLibraryCommand(UINT command, const Targets& targets, Sh
   const BOOL hiddenFirst = targets.count && (targets.items[0]->attributes & FILE_ATTRIBUTE_HIDDEN);
   if (menu->QueryCommandState(command, target, 0) == 0) {
     m_deleteAnswer = 0;
+    m_deleteAnswerForGood = FALSE;
     m_reload = FALSE;
     menu->InvokeCommand(command, target, 0);
   }
@@ -689,9 +849,11 @@ void FileListElement::ReportNewPath() {
   FireWideEvent(this, kCurrentMoved, reinterpret_cast<intptr_t>(path), 0);
 }
 
+// The name is edited in the row of the target, found by its name: rows
+// move when the list is listed anew.
 void FileListElement::StartRename(const Targets& targets) {
-  const int focused = static_cast<int>(SendMessageW(m_list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  if (targets.count != 1 || focused < 0 || !(CapabilitiesOf(targets) & kCanRename))
+  const int row = targets.count == 1 ? FindRowByName(ItemNamePart(targets.items[0])) : -1;
+  if (row < 0 || !(CapabilitiesOf(targets) & kCanRename))
     return;
   ShellItem* item = targets.items[0];
   WCHAR path[MAX_PATH];
@@ -703,7 +865,8 @@ void FileListElement::StartRename(const Targets& targets) {
   FireWideEvent(this, kLabelEditStarts, 0, 0);
   FireWideEvent(this, kRenameAsked, reinterpret_cast<intptr_t>(asked), reinterpret_cast<intptr_t>(&handled));
   if (!handled) {
-    EditLabelOf(focused);
+    SelectRow(row);
+    EditLabelOf(row);
     return;
   }
   const WCHAR* newName = wcsrchr(asked, u'\\');
@@ -757,7 +920,8 @@ void FileListElement::FillDisplayInfo(NMLVDISPINFOW* info) {
   ShellItem* item = m_view->GetItem(info->item.iItem);
   if (!item)
     return;
-  info->item.iImage = IsFolderItem(item) ? m_folderImage : FindIconGroup(m_groups, ItemExtension(item));
+  const int group = IsFolderItem(item) ? -1 : FindIconGroup(m_groups, ItemExtension(item));
+  info->item.iImage = IsFolderItem(item) ? m_folderImage : group >= 0 ? group : m_fileImage;
 }
 
 LRESULT FileListElement::OnNotify(NMHDR* header, BOOL* handled) {
@@ -789,6 +953,10 @@ LRESULT FileListElement::OnNotify(NMHDR* header, BOOL* handled) {
       PostMessageW(::GetParent(m_list), WM_SETTINGCHANGE, kSipChanged, 0);
       FireWideEvent(this, kLabelEditEnds, 0, 0);
       m_view->HandleNotify(kFileListControlId, header, &result);
+      if (m_reloadAfterEdit) {
+        m_reloadAfterEdit = FALSE;
+        ListAnew();
+      }
       return result;
     case LVN_ITEMACTIVATE:
       if (SendMessageW(m_list, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
@@ -809,6 +977,11 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
   HWND owner = ::GetParent(m_list);
   WCHAR caption[64];
   LoadResString(IDS_PROGRAM_CAPTION, caption, 64);
+  // A file the Recycle Bin cannot take (too large, a full card) is deleted
+  // for good only when the user says so for that file: the command's
+  // question spoke of the bin.
+  if ((request->what & kAskDeleteForGood) && m_deleteAnswer > 0 && !m_deleteAnswerForGood)
+    return AskDeleteForGood(request);
   if (request->what & kAskDelete) {
     WCHAR question[2 * MAX_PATH] = {};
     FireWideEvent(this, kDeleteQuestion, reinterpret_cast<intptr_t>(question), 0);
@@ -817,6 +990,7 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     if (m_deleteAnswer == 0) {
       const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONEXCLAMATION);
       m_deleteAnswer = answer == IDYES ? 1 : -1;
+      m_deleteAnswerForGood = (request->what & kAskDeleteForGood) != 0;
       if (m_deleteAnswer < 0)
         request->answer = kAnswerCancel;
     }
@@ -831,7 +1005,8 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     LoadResString(IDS_ASK_REPLACE_FILE, format, MAX_PATH);
     const WCHAR* name = request->path1 ? wcsrchr(request->path1, u'\\') : nullptr;
     swprintf(question, 2 * MAX_PATH, format, name ? name + 1 : (request->path1 ? request->path1 : u""));
-    const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONQUESTION);
+    // No is the default: a key pressed in haste keeps the other file.
+    const int answer = MessageBoxW(owner, question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer == IDYES)
       return 1;
     if (answer != IDNO)
@@ -839,6 +1014,18 @@ LRESULT FileListElement::OnConfirm(ConfirmRequest* request) {
     return 0;
   }
   return 0;
+}
+
+LRESULT FileListElement::AskDeleteForGood(ConfirmRequest* request) {
+  WCHAR caption[64];
+  LoadResString(IDS_PROGRAM_CAPTION, caption, 64);
+  WCHAR format[MAX_PATH];
+  WCHAR question[2 * MAX_PATH];
+  LoadResString(IDS_ASK_DELETE_FOR_GOOD, format, MAX_PATH);
+  const WCHAR* name = request->path1 ? wcsrchr(request->path1, u'\\') : nullptr;
+  swprintf(question, 2 * MAX_PATH, format, name ? name + 1 : (request->path1 ? request->path1 : u""));
+  const int answer = MessageBoxW(::GetParent(m_list), question, caption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+  return answer == IDYES ? 1 : 0;
 }
 
 void FileListElement::OnChangeNotice(const ShellChangeNotify* notice) {

@@ -51,8 +51,12 @@ void FreeIconGroups(IconGroups groups);
 // an empty one; null without extensions or memory. The caller frees it
 // with delete[].
 WCHAR* BuildPatternList(const IconGroups groups);
-// The index of the first group holding extension (no case), 0 when none.
+// The index of the first group holding extension (no case), -1 when none.
 int FindIconGroup(const IconGroups groups, const WCHAR* extension);
+// The shell's small icon for an entry of that name and attributes (the
+// entry need not exist); null when the shell has none. The caller
+// destroys it.
+HICON ShellSmallIcon(const WCHAR* name, DWORD attributes);
 
 class FileListElement final : public SkinElement {
  public:
@@ -65,8 +69,10 @@ class FileListElement final : public SkinElement {
   bool MakeList(const RECT& rect, const char* style, SkinElement* previous);
 
   // Shows folder (null: reloads the shown one); the item count, -1
-  // without any folder.
+  // without any folder. The shown folder listed anew keeps the rows that
+  // were selected (by name); without a selection row 0 is selected.
   int ShowFolder(ShellItem* folder);
+  BOOL HasSelection() const;
   // The icons (the caller's list, which gets the folder icon added) and the
   // groups (taken over).
   void SetFormatIcons(HIMAGELIST images, IconGroups groups);
@@ -83,6 +89,7 @@ class FileListElement final : public SkinElement {
   void SetSecondColumn(UINT menuId);
   // Appends the item menu of item (null: the selection) and the View menu.
   BOOL FillMenu(HMENU menu, ShellItem* item);
+  // Runs a menu command on item (null: the selection).
   BOOL HandleCommand(UINT command, ShellItem* item);
   void UpdateSortChecks(HMENU menu);
 
@@ -98,9 +105,17 @@ class FileListElement final : public SkinElement {
   void FillDisplayInfo(NMLVDISPINFOW* info);
   void ShowItemMenuAt(POINT screenPoint);
   LRESULT OnConfirm(ConfirmRequest* request);
+  LRESULT AskDeleteForGood(ConfirmRequest* request);
   void OnChangeNotice(const ShellChangeNotify* notice);
 
+  // Copies of item, or of the selected rows' items; FALSE without any.
   BOOL CollectTargets(ShellItem* item, Targets* targets);
+  void FillMenuFor(HMENU menu, const Targets& targets);
+  BOOL RunCommand(UINT command, const Targets& targets);
+  static BOOL IsItemCommand(UINT command);
+  BOOL IsShownFolder(const ShellItem* folder) const;
+  int Reload();
+  int ListAnew();
   DWORD CapabilitiesOf(const Targets& targets);
   void AppendViewMenu(HMENU menu);
   void RunLibraryCommand(UINT command, const Targets& targets, ShellItem* argument);
@@ -114,6 +129,7 @@ class FileListElement final : public SkinElement {
   ContextMenu* CommandObject(ShellFolder* handler, const Targets& targets, DWORD flags);
 
   void RebuildSecondColumn();
+  int SecondColumnWidth(UINT kind, int listWidth) const;
   int FindRowByName(const WCHAR* name);
   void SelectRow(int row);
   void ClearSelection();
@@ -128,13 +144,16 @@ class FileListElement final : public SkinElement {
   HIMAGELIST m_ownImages = nullptr;  // a duplicate taken over from a previous list
   ShellItem* m_folder = nullptr;
   int m_deleteAnswer = 0;  // 0 not asked, 1 yes, -1 no
+  BOOL m_deleteAnswerForGood = FALSE;  // the question was one of deleting for good
   BOOL m_reload = FALSE;
   BOOL m_menuOpen = FALSE;
+  BOOL m_reloadAfterEdit = FALSE;  // a reload waits for the name being edited
   WCHAR m_currentFile[MAX_PATH] = {};
   WCHAR m_newPath[MAX_PATH] = {};
   WCHAR m_oldPath[MAX_PATH] = {};
   WCHAR m_leftFolder[MAX_PATH] = {};  // the folder just left through "..", selected after
   int m_folderImage = 0xFFFF;
+  int m_fileImage = 0xFFFF;  // a file of no group's type
   BOOL m_showFolders = FALSE;
   DWORD m_sortKind = kSortByName;
   UINT m_secondColumn = 0;

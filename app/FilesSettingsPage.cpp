@@ -47,7 +47,7 @@ BOOL FilesSettingsPage::Apply() {
   WCHAR name[MAX_PATH];
   WCHAR dateFormat[MAX_PATH];
   if (!ReadCheckedText(IDC_SETTINGS_EDIT1, TRUE, folder) || !ReadCheckedText(IDC_SETTINGS_EDIT2, FALSE, name) ||
-      !ReadCheckedText(IDC_SETTINGS_EDIT3, FALSE, dateFormat))
+      !ReadCheckedText(IDC_SETTINGS_EDIT3, FALSE, dateFormat, IsChecked(IDC_SETTINGS_CHECK2)))
     return FALSE;
   m_store->SetString(kSettingRecDir, folder);
   m_store->SetString(kSettingFileName, name);

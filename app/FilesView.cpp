@@ -28,6 +28,7 @@
 namespace {
 
 constexpr DWORD kWatchedEvents = SHCNE_RENAMEITEM | SHCNE_CREATE | SHCNE_DELETE | SHCNE_ATTRIBUTES | SHCNE_UPDATEDIR;
+constexpr DWORD kWatchedCardEvents = SHCNE_MKDIR | SHCNE_RMDIR;
 constexpr int kPlayerMode = 2;
 constexpr int kFilesSubmenu = 2;
 constexpr int kViewItemOfFile = 6;  // Export, Copy To, Move To, Send To, Rename, Delete, View
@@ -41,6 +42,14 @@ WCHAR* CopyExtensionList(const WCHAR* list) {
   if (copy)
     memcpy(copy, list, chars * sizeof(WCHAR));
   return copy;
+}
+
+// The shell's small icon of the decoder's first file type: what a decoder
+// without an icon of its own shows; null when the shell has none.
+HICON ShellTypeIcon(const WCHAR* extensions) {
+  WCHAR name[MAX_PATH] = u"file.";
+  wcsncat(name, extensions, MAX_PATH - wcslen(name) - 1);
+  return ShellSmallIcon(name, FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -82,8 +91,9 @@ void FilesView::Attach() {
   }
 }
 
-// Icon i of the image list belongs to extension list i: a decoder whose
-// icon cannot be had is left out.
+// Icon i of the image list belongs to extension list i. A decoder shows
+// the icon of its registration, else the shell's icon of its file type; a
+// decoder without either is left out.
 void FilesView::LoadFormatIcons() {
   if (!m_list)
     return;
@@ -101,11 +111,13 @@ void FilesView::LoadFormatIcons() {
   int used = 0;
   CodecInfo info;
   for (int index = 0; groups && index < count; ++index) {
-    if (!registry->GetEntry(&info, index) || info.type != kCodecTypeDecoder || !info.extensions[0] || !info.iconId)
+    if (!registry->GetEntry(&info, index) || info.type != kCodecTypeDecoder || !info.extensions[0])
       continue;
     WCHAR module[MAX_PATH];
     DWORD iconId = 0;
-    HICON icon = registry->LoadIcon(info.extensions, module, &iconId);
+    HICON icon = info.iconId ? registry->LoadIcon(info.extensions, module, &iconId) : nullptr;
+    if (!icon)
+      icon = ShellTypeIcon(info.extensions);
     WCHAR* extensions = icon ? CopyExtensionList(info.extensions) : nullptr;
     if (extensions) {
       groups[used++] = extensions;
@@ -165,6 +177,9 @@ void FilesView::ShowFolder(ShellItem* folder) {
 }
 
 // One folder is watched at a time: the previous one is given up first.
+// The root is watched beside it: a storage card comes and goes as a folder
+// of the root, and the list follows a card it shows (its files go with it
+// and come back with it).
 void FilesView::WatchFolder(const WCHAR* path) {
   HWND window = m_host->MainWindow();
   if (!window || !path || !path[0])
@@ -175,6 +190,11 @@ void FilesView::WatchFolder(const WCHAR* path) {
   folder[MAX_PATH - 1] = 0;
   SHCHANGENOTIFYENTRY entry = {static_cast<DWORD>(kWatchedEvents), folder, FALSE};
   m_watching = SHChangeNotifyRegister(window, &entry);
+  if (wcscmp(folder, u"\\") == 0)
+    return;
+  WCHAR root[] = u"\\";
+  SHCHANGENOTIFYENTRY cards = {static_cast<DWORD>(kWatchedCardEvents), root, FALSE};
+  m_watching = SHChangeNotifyRegister(window, &cards) || m_watching;
 }
 
 void FilesView::StopWatching() {
@@ -191,9 +211,12 @@ void FilesView::OnShellChange(const _FILECHANGENOTIFY* notify) {
   if (label)
     SendMessageW(label, kLabelGetFolder, 0, reinterpret_cast<LPARAM>(&folder));
   // The folder is watched already: only the list is brought up to date.
+  // Rows the user selected stay selected (a command chosen meanwhile acts
+  // on them); only a list without a selection marks the current file.
+  const BOOL selected = m_list && m_list->HasSelection();
   if (folder && m_list)
     m_list->ShowFolder(folder);
-  if (m_list)
+  if (m_list && !selected)
     m_list->SetCurrentFile(m_host->CurrentPath());
 }
 
@@ -344,8 +367,13 @@ BOOL FilesView::BrowseFolder() {
 
 // ---- Export, properties, rename and delete ----
 
-BOOL FilesView::CommandFile(WCHAR* path) {
+BOOL FilesView::CommandFile(const WCHAR* target, WCHAR* path) {
   path[0] = 0;
+  if (target) {
+    wcsncpy(path, target, MAX_PATH - 1);
+    path[MAX_PATH - 1] = 0;
+    return TRUE;
+  }
   const WCHAR* current = m_host->CurrentPath();
   if (ActsOnCurrentRecording() && current && current[0]) {
     wcsncpy(path, current, MAX_PATH - 1);
@@ -355,9 +383,9 @@ BOOL FilesView::CommandFile(WCHAR* path) {
   return m_list && m_list->GetSelectedPath(path);
 }
 
-void FilesView::ExportFile() {
+void FilesView::ExportFile(const WCHAR* target) {
   WCHAR path[MAX_PATH];
-  if (!CommandFile(path))
+  if (!CommandFile(target, path))
     return;
   const BOOL fromPlayer = IsCurrentRecording(path) && m_host->EngineMode() == kPlayerMode;
   if (fromPlayer)
@@ -366,9 +394,9 @@ void FilesView::ExportFile() {
     m_list->ShowFolder(nullptr);
 }
 
-void FilesView::ShowProperties() {
+void FilesView::ShowProperties(const WCHAR* target) {
   WCHAR path[MAX_PATH];
-  CommandFile(path);
+  CommandFile(target, path);
   const BOOL fromPlayer = IsCurrentRecording(path) && m_host->EngineMode() == kPlayerMode;
   m_host->ShowProperties(GetForegroundWindow(), path, fromPlayer);
 }
@@ -439,10 +467,10 @@ intptr_t FilesView::OnElementEventWide(SkinElement*, int code, intptr_t value, i
       m_host->EnableButtons(TRUE);
       break;
     case kExportAsked:
-      ExportFile();
+      ExportFile(path);
       break;
     case kPropertiesAsked:
-      ShowProperties();
+      ShowProperties(path);
       break;
     case kFileRenamed:
       m_host->RenameBookmarks(path, reinterpret_cast<const WCHAR*>(extra));

@@ -82,11 +82,12 @@ class FilesView final : public SkinListener, public ListedFiles {
   void OnFolderEntered(ShellItem* folder);
   void OpenFile(const WCHAR* path, BOOL start);
   BOOL IsCurrentRecording(const WCHAR* path);
-  // The file Export and Properties act on: the current recording in
-  // single-file mode, else the selected file; FALSE (empty) without one.
-  BOOL CommandFile(WCHAR* path);
-  void ExportFile();
-  void ShowProperties();
+  // The file Export and Properties act on: target (the file the menu was
+  // opened for, may be null), else the current recording in single-file
+  // mode, else the selected file; FALSE (empty) without one.
+  BOOL CommandFile(const WCHAR* target, WCHAR* path);
+  void ExportFile(const WCHAR* target);
+  void ShowProperties(const WCHAR* target);
   void AskNewName(WCHAR* path, BOOL* handled);
   void DeleteQuestion(WCHAR* text);
   BOOL BrowseFolder();

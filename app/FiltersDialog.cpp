@@ -36,7 +36,9 @@ WPARAM CheckState(DWORD on) {
 
 }  // namespace
 
-FiltersDialog::FiltersDialog(HWND parent) : Dialog(IDD_FILTERS, parent) {}
+FiltersDialog::FiltersDialog(HWND parent) : Dialog(IDD_FILTERS, parent) {
+  ScrollWhenTooHigh();
+}
 
 BOOL FiltersDialog::OnInitDialog() {
   for (const GradedFilter& filter : kGradedFilters) {

@@ -95,11 +95,12 @@ BOOL InputSettingsPage::OnInitDialog() {
     if (row >= 0)
       SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), i);
   }
+  // A RecID of no preset records with the default one, so that one is
+  // shown, and Done stores it.
   const DWORD recId = m_store->GetDword(kSettingRecID);
-  const bool known = recId < static_cast<DWORD>(kQualityPresetCount);
-  ShowRow(known ? static_cast<int>(recId) : kDefaultRow);
-  if (known)
-    ShowPresetInfo(static_cast<int>(recId));
+  const int row = recId < static_cast<DWORD>(kQualityPresetCount) ? static_cast<int>(recId) : kDefaultRow;
+  ShowRow(row);
+  ShowPresetInfo(row);
   CreateUpDown(list, IDC_SETTINGS_LIST_SPIN, kSpinnerStyle);
   SetItemBold(IDC_SETTINGS_LABEL1);
   InitFullScreen(IDR_MENUBAR_SETTINGS_INPUT);

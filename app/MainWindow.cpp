@@ -136,6 +136,9 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
     return FALSE;
   if (!Create(instance, className, 0, 0, TRUE))
     return FALSE;
+  // Before anything is recorded, so that no recording of this run is taken
+  // for one left behind; the user hears of it once the window is up.
+  m_recovery.Start(Handle());
   if (commandLine && commandLine[0]) {
     m_commandLine.Execute(commandLine);
   } else {
@@ -168,7 +171,7 @@ int MainWindow::OnCreate(CREATESTRUCTW* create) {
   TheTransportController.ApplyVolume();
   RegisterEngineCallbacks();
   HWND window = Handle();
-  m_statusLine = new (std::nothrow) StatusLine(window, m_instance);
+  m_statusLine = new (std::nothrow) StatusLine(window);
   m_levelTimer = new (std::nothrow) LevelTimer(window);
   m_positionSlider = new (std::nothrow) PositionSlider(&TheAudioEngine, &TheTransportController);
   m_transportButtons = new (std::nothrow) TransportButtons(this, window);
@@ -249,8 +252,10 @@ BOOL MainWindow::LoadSkin() {
     TheErrorStack->Push(__FILE__, __LINE__);
     return FALSE;
   }
-  if (TheSettings.GetDword(kSettingFirstTime))
-    sets->RemoveUnneededDefaults();
+  // The default skins of other sizes stay after a first run: a device root
+  // here is started on whatever screen VOCEL_SCREEN names, and a later start
+  // on another size must find its own skin (SkinSetManager's
+  // RemoveUnneededDefaults is for a device whose screen never changes).
   return TRUE;
 }
 
@@ -364,8 +369,7 @@ void MainWindow::SetSoftKey(UINT command, BOOL enable) {
   HWND bar = m_menuBar.Handle();
   if (bar && command != m_softKeyCommand) {
     WCHAR text[kSharedTextBufferChars];
-    LoadResString(command == kCmdSoftStop ? IDS_SOFTKEY_STOP : IDS_SOFTKEY_RECORD, text, kSharedTextBufferChars,
-                  m_instance);
+    LoadResString(command == kCmdSoftStop ? IDS_SOFTKEY_STOP : IDS_SOFTKEY_RECORD, text, kSharedTextBufferChars);
     TBBUTTONINFOW info = {};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_COMMAND | TBIF_TEXT;
@@ -440,10 +444,8 @@ void MainWindow::SetVolume(DWORD volume) {
 void MainWindow::SetVolumeFromSlider(DWORD volume) {
   if (volume > kMaxVolume)
     volume = kMaxVolume;
-  WCHAR label[kSharedTextBufferChars];
-  LoadResString(IDS_VOLUME, label, kSharedTextBufferChars, m_instance);
   WCHAR text[kSharedTextBufferChars + 16];
-  swprintf(text, sizeof text / sizeof text[0], u"%s %d%%", label, static_cast<int>(volume * 100 / kMaxVolume));
+  FormatVolumeText(volume, text, sizeof text / sizeof text[0]);
   m_statusLine->ShowMessage(text, TRUE);
   TheAudioEngine.SetVolume(volume);
 }
@@ -826,6 +828,9 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kHwKeyReleased:
       m_transportButtons->Release(static_cast<UINT>(lParam), TRUE);
       return 0;
+    case RecordingRecovery::kRecoveredMessage:
+      ShowRecovered(static_cast<int>(wParam));
+      return 0;
     case WM_FILECHANGEINFO: {
       FILECHANGENOTIFY* notify = reinterpret_cast<FILECHANGENOTIFY*>(lParam);
       m_filesView.OnShellChange(notify);
@@ -856,6 +861,12 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return FrameWindow::WindowProc(message, wParam, lParam);
+}
+
+void MainWindow::ShowRecovered(int count) {
+  WCHAR text[kSharedTextBufferChars];
+  if (FormatRecoveredText(count, text, kSharedTextBufferChars))
+    MessageBoxW(Handle(), text, TheApplication.GetTitle(), MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::OnActivate(BOOL active) {
@@ -983,6 +994,9 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdSettings:
       OpenSettings();
       return TRUE;
+    case kCmdUpdate:
+      RunUpdater();
+      return TRUE;
     case kCmdAbout: {
       AboutDialog about(Handle());
       about.DoModal();
@@ -1057,6 +1071,17 @@ void MainWindow::OpenSettings() {
   }
 }
 
+// The updater is a program of its own that a device may lack; the user
+// hears why nothing happens.
+void MainWindow::RunUpdater() {
+  WCHAR language[kSharedTextBufferChars];
+  LoadResString(IDS_LANGUAGE_NAME, language, kSharedTextBufferChars);
+  if (StartUpdater(TheApplication.GetWindowClassName(), language, static_cast<int>(kProgramVersion), FALSE))
+    return;
+  const UINT message = GetLastError() == ERROR_FILE_NOT_FOUND ? IDS_UPDATER_MISSING : IDS_UPDATER_FAILED;
+  ShowMessageBox(Handle(), MB_ICONEXCLAMATION, IDS_CAPTION_WARNING, message);
+}
+
 void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
   const DWORD on = TheSettings.GetDword(name) ? 0 : 1;
   TheSettings.SetDword(name, on);
@@ -1066,7 +1091,7 @@ void MainWindow::ToggleSetting(const WCHAR* name, UINT labelId) {
 
 void MainWindow::ShowSwitchMessage(UINT labelId, BOOL on) {
   WCHAR text[2 * kSharedTextBufferChars + 4];
-  FormatSwitchText(labelId, on, text, sizeof text / sizeof text[0], m_instance);
+  FormatSwitchText(labelId, on, text, sizeof text / sizeof text[0]);
   m_statusLine->ShowMessage(text, TRUE);
 }
 

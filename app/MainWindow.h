@@ -15,6 +15,7 @@
 #include "app/LevelTimer.h"
 #include "app/PositionSlider.h"
 #include "app/ProgramFilesHost.h"
+#include "app/RecordingRecovery.h"
 #include "app/StatusLine.h"
 #include "app/TimeDisplay.h"
 #include "app/TransportButtons.h"
@@ -42,6 +43,8 @@ constexpr WPARAM kScreenTurned = 0x3002;
 
 constexpr UINT kMainMenuBar = 1025;
 constexpr UINT kCmdSoftStop = 1027;
+// Starts the outside updater; no menu or key row sends it.
+constexpr UINT kCmdUpdate = 13001;
 constexpr UINT kCmdSoftRecord = 13015;
 constexpr UINT kCmdSettings = 13019;
 constexpr UINT kCmdAssociations = 13021;
@@ -152,12 +155,15 @@ class MainWindow : public FrameWindow,
   // Runs the settings dialog; after its Done saves the settings and makes
   // the recorder, the call service and the hardware keys follow them.
   void OpenSettings();
+  void RunUpdater();
   // Shows "<label>: On/Off" on the status line.
   void ShowSwitchMessage(UINT labelId, BOOL on);
   void SetSleepTimer(UINT minutes);
   void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;
   void ShowError();
+  // Tells once how many recordings a crash or a pulled card had left hidden.
+  void ShowRecovered(int count);
   BOOL IsPlayerRunning(BOOL openCounts);
 
   ButtonElement* FindButton(const char* name);
@@ -204,6 +210,7 @@ class MainWindow : public FrameWindow,
   DWORD m_cpuCheckTick = 0;
   UINT m_sleepMinutes = 0;
   CommandLine m_commandLine{this};
+  RecordingRecovery m_recovery;
   std::atomic<bool> m_closing{false};
   std::atomic<LPARAM> m_openingNumber{0};
   LPARAM m_openingHandled = 0;

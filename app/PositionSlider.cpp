@@ -10,6 +10,15 @@
 PositionSlider::PositionSlider(AudioEngine* engine, TransportController* controller)
     : m_engine(engine), m_controller(controller) {}
 
+void PositionSlider::Bind(SliderElement* slider) {
+  m_slider = slider;
+  if (!slider || m_bound)
+    return;
+  m_bound = 1;
+  slider->SetMax(0);
+  slider->SetValue(0);
+}
+
 void PositionSlider::SetupForRecording(DWORD lengthMs) {
   if (!m_slider)
     return;
@@ -94,10 +103,15 @@ DWORD PositionSlider::OnDragMove(DWORD seconds) {
   return seconds * 1000;
 }
 
+// Only a drag that paused a running playback plays on: a tap (no move
+// seen) and a drag over a paused playback leave it as it is, and so does a
+// drag whose pause did not take.
 void PositionSlider::OnDragEnd(DWORD seconds) {
+  const bool pausedByDrag = !m_seekArmed && !m_wasPaused;
   // A failed seek leaves the position where it was; the next tick shows it.
   (void)m_engine->Seek(seconds * 1000);
-  if (!m_wasPaused)
+  if (pausedByDrag)
     m_controller->TogglePlayPause();
   m_seekArmed = 1;
+  m_wasPaused = 0;
 }

@@ -1,7 +1,7 @@
 // The skin slider "Track": while recording a progress bar of the free
 // storage used, while playing a seek bar with the file's bookmarks as
-// marks. Dragging it pauses a running playback and seeks on release.
-// UI thread only.
+// marks. Dragging it pauses a running playback, seeks on release and plays
+// on; a tap seeks and leaves the playback as it was. UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +17,10 @@ class PositionSlider {
   PositionSlider(const PositionSlider&) = delete;
   PositionSlider& operator=(const PositionSlider&) = delete;
 
-  void Bind(SliderElement* slider) { m_slider = slider; }
+  // slider may be null. The first bind shows a new slider at the start,
+  // as it stays until something opens (a slider of a rebuilt skin has
+  // taken over the old one's state).
+  void Bind(SliderElement* slider);
 
   void SetupForRecording(DWORD lengthMs);
   // The marks are shown when showMarks (loaded by LoadMarks).
@@ -33,7 +36,7 @@ class PositionSlider {
 
   // The slider moved to seconds: the position to show, in ms.
   DWORD OnDragMove(DWORD seconds);
-  // The slider was let go at seconds.
+  // The slider was let go at seconds (a tap: without a move before).
   void OnDragEnd(DWORD seconds);
 
  private:
@@ -42,7 +45,8 @@ class PositionSlider {
   AudioEngine* m_engine;
   TransportController* m_controller;
   SliderElement* m_slider = nullptr;
-  BYTE m_seekArmed = 1;
-  BYTE m_wasPaused = 0;
+  BYTE m_seekArmed = 1;  // no move of the current drag has been seen yet
+  BYTE m_wasPaused = 0;  // the playback was paused when the drag began
   BYTE m_marksLoaded = 0;
+  BYTE m_bound = 0;
 };

@@ -34,6 +34,30 @@ struct PatternFields {
   WCHAR last[MAX_PATH];
 };
 
+// Whether the characters from begin to end (not empty) are all dots.
+bool IsDotsOnly(const WCHAR* begin, const WCHAR* end) {
+  if (begin == end)
+    return false;
+  for (const WCHAR* c = begin; c < end; ++c) {
+    if (*c != u'.')
+      return false;
+  }
+  return true;
+}
+
+// Whether a part of path between backslashes is "." or "..".
+bool HasDotsOnlyPart(const WCHAR* path) {
+  for (const WCHAR* part = path; part && *part;) {
+    const WCHAR* end = wcschr(part, u'\\');
+    if (!end)
+      end = part + wcslen(part);
+    if (IsDotsOnly(part, end))
+      return true;
+    part = *end ? end + 1 : end;
+  }
+  return false;
+}
+
 // A text that grows up to kMaxTextChars characters and says when it would not fit.
 class PathText {
  public:
@@ -66,19 +90,24 @@ bool IsForbidden(WCHAR c) {
   return c && wcschr(kForbiddenChars, c) != nullptr;
 }
 
-// "first;middle;last": forbidden characters become blanks, and the text
-// after the second ';' is the last part whatever it holds.
+bool IsControl(WCHAR c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// "first;middle;last": forbidden characters become blanks, control
+// characters are dropped, and the text after the second ';' is the last
+// part whatever it holds.
 void SplitCallerName(const WCHAR* callerName, PatternFields* fields) {
   fields->first[0] = fields->middle[0] = fields->last[0] = 0;
   if (!callerName)
     return;
   WCHAR copy[MAX_PATH];
-  wcsncpy(copy, callerName, kMaxTextChars);
-  copy[kMaxTextChars] = 0;
-  for (WCHAR* c = copy; *c; ++c) {
-    if (IsForbidden(*c))
-      *c = u' ';
+  size_t length = 0;
+  for (const WCHAR* c = callerName; *c && length < kMaxTextChars; ++c) {
+    if (!IsControl(*c))
+      copy[length++] = IsForbidden(*c) ? u' ' : *c;
   }
+  copy[length] = 0;
   WCHAR* parts[3] = {copy, nullptr, nullptr};
   for (int i = 1; i < 3; ++i) {
     WCHAR* separator = parts[i - 1] ? wcschr(parts[i - 1], u';') : nullptr;
@@ -405,6 +434,11 @@ BOOL CheckFileName(const WCHAR* name, BOOL allowBackslash) {
       TheErrorStack->PushCode(__FILE__, __LINE__, allowBackslash ? IDS_ERR_PATH_NAME_CHARS : IDS_ERR_FILE_NAME_CHARS);
       return FALSE;
     }
+  }
+  if (allowBackslash ? HasDotsOnlyPart(name) : !name || !name[0] || IsDotsOnly(name, name + wcslen(name))) {
+    // ".wav" would be a hidden file, ".." the folder above.
+    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_FILE_NAME_EMPTY);
+    return FALSE;
   }
   return TRUE;
 }

@@ -103,5 +103,6 @@ DWORD GetFreeSpace(const WCHAR* path, BOOL* isCard);
 
 // 1 when name holds none of \ / : * ? " < > | (the backslash allowed with
 // allowBackslash); else pushes 13062 (30190 with allowBackslash) and
-// returns 0.
+// returns 0. A name (without allowBackslash) must not be empty or dots
+// only, nor any part of a path between backslashes dots only (30188).
 BOOL CheckFileName(const WCHAR* name, BOOL allowBackslash);

@@ -32,15 +32,34 @@ int SettingsDialog::Run() {
   if (!m_settings || !m_working.CopyFrom(*m_settings))
     return -1;
   m_keyMapping = RecordKeyMapping{};
+  // The Buttons page changes the manager's table as the user assigns; the
+  // table as it was comes back unless this dialog ends with Done.
+  int assignedCount = 0;
+  HwKeyRecord* assigned = m_buttons ? m_buttons->CopyAssignments(&assignedCount) : nullptr;
   const int result = DoModal();
-  if (result != IDOK)
+  if (result != IDOK) {
+    if (assigned)
+      m_buttons->RestoreAssignments(assigned, assignedCount);
+    delete[] assigned;
     return result;
+  }
+  delete[] assigned;
   if (!m_settings->CopyFrom(m_working)) {
     TheErrorStack->Show(m_parent);
     return -1;
   }
+  StoreButtons();
   ApplyRecordKeyMapping(m_keyMapping);
   return IDOK;
+}
+
+// A table that cannot be stored stays in use until the program ends; the
+// user hears that it will not last.
+void SettingsDialog::StoreButtons() {
+  if (m_buttons && !m_buttons->Save()) {
+    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_WRITE);
+    TheErrorStack->Show(m_parent);
+  }
 }
 
 BOOL SettingsDialog::OnInitDialog() {
@@ -82,7 +101,9 @@ void SettingsDialog::OpenPage(int index) {
       int count = 0;
       Application::GetDefaultCommands(&commands, &count);
       void* made = nullptr;
-      if (!m_buttons || !m_buttons->CreateAssignDialog(&made, m_hwnd, commands, count, 0, 0, nullptr) || !made)
+      if (!m_buttons ||
+          !m_buttons->CreateAssignDialog(&made, m_hwnd, commands, count, 0, kAssignDialogDefersSave, nullptr) ||
+          !made)
         break;
       Dialog* page = static_cast<Dialog*>(made);
       page->DoModal();

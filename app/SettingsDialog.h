@@ -1,8 +1,10 @@
 // The settings dialog: a numbered list of the settings pages (Input,
 // Recording, Files, Phone, Buttons), each opened as a modal page of its
 // own. The pages edit a working copy of the settings; the copy replaces the
-// program's settings, and the record button's mapping reaches the shell,
-// only when this dialog ends with Done. UI thread only.
+// program's settings, the button assignments are stored ("HwKeys") and the
+// record button's mapping reaches the shell only when this dialog ends
+// with Done; otherwise the buttons are put back as they were. UI thread
+// only.
 #pragma once
 
 #include "app/RecordingSettingsPage.h"
@@ -21,8 +23,9 @@ class SettingsDialog : public ChoiceDialog {
   SettingsDialog(HWND parent, SettingsStore* settings, HwKeyManagerBase* buttons, CodecRegistry* registry = nullptr);
 
   // Runs the dialog. IDOK: the edited values are now the settings (not yet
-  // saved) and the shell's key table follows the Recording page; IDCANCEL:
-  // nothing changed; -1: the dialog could not run.
+  // saved), the button assignments are stored and the shell's key table
+  // follows the Recording page; IDCANCEL: nothing changed; -1: the dialog
+  // could not run.
   int Run();
 
   BOOL OnInitDialog() override;
@@ -33,6 +36,8 @@ class SettingsDialog : public ChoiceDialog {
   const SettingsStore& Working() const { return m_working; }
 
  private:
+  void StoreButtons();
+
   SettingsStore* m_settings;
   HwKeyManagerBase* m_buttons;
   CodecRegistry* m_registry;

@@ -14,7 +14,9 @@ SettingsPage::SettingsPage(UINT resId, HWND parent, SettingsStore* store, const 
       m_store(store),
       m_stack(stack),
       m_stackCount(stackCount),
-      m_spinnerListId(spinnerListId) {}
+      m_spinnerListId(spinnerListId) {
+  ScrollWhenTooHigh();
+}
 
 SettingsPage::~SettingsPage() = default;
 
@@ -51,9 +53,11 @@ void SettingsPage::ShowText(int id, const WCHAR* setting) {
 
 // A folder must be a whole path: a relative one would make every recording
 // fail.
-BOOL SettingsPage::ReadCheckedText(int id, BOOL isFolder, WCHAR* text) {
+BOOL SettingsPage::ReadCheckedText(int id, BOOL isFolder, WCHAR* text, BOOL required) {
   text[0] = 0;
   GetWindowTextW(Item(id), text, MAX_PATH);
+  if (!required && !text[0])
+    return TRUE;
   BOOL valid;
   if (isFolder && text[0] != u'\\') {
     TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_PATH_NOT_FOUND);

@@ -41,8 +41,9 @@ class SettingsPage : public Dialog {
   // The edit box's text into text (MAX_PATH characters) and checked: a
   // folder path (leading '\', backslashes allowed) or a plain name. A
   // failure shows the error once, puts the cursor into the box with its
-  // text selected and answers FALSE.
-  BOOL ReadCheckedText(int id, BOOL isFolder, WCHAR* text);
+  // text selected and answers FALSE. An empty text passes only when the
+  // setting is not in use (required FALSE).
+  BOOL ReadCheckedText(int id, BOOL isFolder, WCHAR* text, BOOL required = TRUE);
   // A plain box with the string, titled with the program's title.
   void ShowHelp(UINT stringId);
 

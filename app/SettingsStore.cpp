@@ -8,6 +8,8 @@
 #include "app/QualityPreset.h"
 #include "foundation/RegKey.h"
 
+#include <vocel/registry.h>
+
 const WCHAR kSettingRecDir[] = u"RecDir";
 const WCHAR kSettingFileName[] = u"FileName";
 const WCHAR kSettingDateDir[] = u"DateDir";
@@ -254,30 +256,38 @@ BOOL SettingsStore::Load(const WCHAR* keyPath) {
   return TRUE;
 }
 
+// Every row in one registry transaction: a save cut short by a crash or a
+// kill leaves the key with all its old values or all the new ones.
 BOOL SettingsStore::Save(const WCHAR* keyPath) {
   if (!keyPath)
     return FALSE;
-  RegKey key(keyPath, HKEY_LOCAL_MACHINE);
-  key.Open(nullptr, TRUE);
+  WCHAR texts[kSettingCount][kSettingTextChars];
+  device::KeyValueWrite values[kSettingCount];
   for (int row = 0; row < kSettingCount; ++row) {
-    const WCHAR* name = kTable[row].name;
+    device::KeyValueWrite& value = values[row];
+    value.name = kTable[row].name;
     switch (kTable[row].type) {
-      case SettingType::String: {
-        WCHAR text[kSettingTextChars];
-        GetString(name, text);
-        key.SetString(name, text);
+      case SettingType::String:
+        GetString(value.name, texts[row]);
+        value.type = REG_SZ;
+        value.data = reinterpret_cast<const BYTE*>(texts[row]);
+        value.size = static_cast<DWORD>((wcslen(texts[row]) + 1) * sizeof(WCHAR));
         break;
-      }
       case SettingType::Dword:
-        key.SetDword(name, m_values[row].number);
+        value.type = REG_DWORD;
+        value.data = reinterpret_cast<const BYTE*>(&m_values[row].number);
+        value.size = sizeof(DWORD);
         break;
-      case SettingType::Binary: {
-        const DWORD size = m_values[row].bytes ? m_values[row].size : 0;
-        key.SetBinary(name, m_values[row].bytes, &size);
+      case SettingType::Binary:
+        value.type = REG_BINARY;
+        value.data = m_values[row].bytes;
+        value.size = m_values[row].bytes ? m_values[row].size : 0;
         break;
-      }
     }
   }
+  RegKey key(keyPath, HKEY_LOCAL_MACHINE);
+  if (key.Open(nullptr, TRUE))
+    key.WriteValues(values, kSettingCount);
   key.Flush();
   key.Close();
   return TRUE;

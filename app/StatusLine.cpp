@@ -1,10 +1,11 @@
 #include "app/StatusLine.h"
 
+#include "app/TransportButtons.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "skin/TextElement.h"
 
-StatusLine::StatusLine(HWND window, HINSTANCE instance) : m_window(window), m_instance(instance) {}
+StatusLine::StatusLine(HWND window) : m_window(window) {}
 
 StatusLine::~StatusLine() { KillTimer(m_window, kStatusTimerId); }
 
@@ -41,7 +42,7 @@ void StatusLine::ShowMessage(const WCHAR* text, BOOL temporary) {
 
 void StatusLine::ShowMessage(UINT stringId, BOOL temporary) {
   WCHAR text[kSharedTextBufferChars];
-  LoadResString(stringId, text, kSharedTextBufferChars, m_instance);
+  LoadResString(stringId, text, kSharedTextBufferChars);
   ShowMessage(text, temporary);
 }
 
@@ -87,10 +88,16 @@ void StatusLine::OnPlayerClosed(BOOL ok) {
     SetTitle(nullptr);
 }
 
-void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars, HINSTANCE instance) {
+void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars) {
   WCHAR label[kSharedTextBufferChars];
   WCHAR state[kSharedTextBufferChars];
-  LoadResString(labelId, label, kSharedTextBufferChars, instance);
-  LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars, instance);
+  LoadResString(labelId, label, kSharedTextBufferChars);
+  LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars);
   swprintf(out, static_cast<size_t>(outChars), u"%s: %s", label, state);
+}
+
+void FormatVolumeText(DWORD volume, WCHAR* out, int outChars) {
+  WCHAR label[kSharedTextBufferChars];
+  LoadResString(IDS_VOLUME, label, kSharedTextBufferChars);
+  swprintf(out, static_cast<size_t>(outChars), u"%s %d%%", label, static_cast<int>(volume * 100 / kMaxVolume));
 }

@@ -9,14 +9,18 @@ class TextElement;
 constexpr UINT_PTR kStatusTimerId = 1214;
 constexpr UINT kStatusMessageMs = 1500;
 
+// The texts below come from the language module (ResourceInstance).
+
 // "<label>: on" or "<label>: off" into out (outChars), the label a string
-// of instance; the message of a switch the user flipped.
-void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars, HINSTANCE instance = nullptr);
+// id; the message of a switch the user flipped.
+void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars);
+// "Volume <percent>%" of an engine volume 0-65535 into out (outChars).
+void FormatVolumeText(DWORD volume, WCHAR* out, int outChars);
 
 class StatusLine {
  public:
-  // window receives kStatusTimerId; instance holds the message strings.
-  StatusLine(HWND window, HINSTANCE instance);
+  // window receives kStatusTimerId.
+  explicit StatusLine(HWND window);
   ~StatusLine();
   StatusLine(const StatusLine&) = delete;
   StatusLine& operator=(const StatusLine&) = delete;
@@ -44,7 +48,6 @@ class StatusLine {
   void ShowInfo(bool show);
 
   HWND m_window;
-  HINSTANCE m_instance;
   TextElement* m_title = nullptr;
   TextElement* m_info = nullptr;
   BYTE m_recordingShown = 0;

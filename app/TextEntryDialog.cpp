@@ -17,6 +17,7 @@ void CopyInto(WCHAR* buffer, const WCHAR* text) {
 
 TextEntryDialog::TextEntryDialog(HWND parent, const WCHAR* title, const WCHAR* prompt, const WCHAR* initialText)
     : Dialog(IDD_TEXT_ENTRY, parent) {
+  ScrollWhenTooHigh();
   CopyInto(m_title, title);
   CopyInto(m_prompt, prompt);
   CopyInto(m_text, initialText);

@@ -43,6 +43,11 @@ void SetUiPriority(BOOL lowered) {
   SetThreadPriority(GetCurrentThread(), lowered ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
 }
 
+bool IsShownFile(const WCHAR* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY));
+}
+
 void SetLed(BOOL on) {
   NLED_SETTINGS_INFO settings = {};
   settings.LedNum = 0;
@@ -159,7 +164,11 @@ BOOL TransportController::PrepareRecording(const RecordRequest& request) {
   if (!m_path->Prepare(pathRequest))
     return FALSE;
   m_beepMode = request.beepMode;
-  if (!m_engine->OpenRecorder(m_path->GetPath(), format.encoderName, &format.format)) {
+  // The recorder takes no more audio than the limit; the limit's timer then
+  // stops the recording (ArmMaxLength).
+  const unsigned long long maxMs = static_cast<unsigned long long>(m_maxSeconds) * 1000;
+  if (!m_engine->OpenRecorder(m_path->GetPath(), format.encoderName, &format.format,
+                              static_cast<DWORD>(maxMs < 0xFFFFFFFFull ? maxMs : 0xFFFFFFFFull))) {
     m_path->Reset();  // no recorder took the name over
     return FALSE;
   }
@@ -374,8 +383,14 @@ void TransportController::OnRecorderStarted(BOOL ok) {
 BOOL TransportController::OnRecorderClosed(BOOL ok) {
   BOOL result = TRUE;
   // A recording that failed (a full card) keeps what it got and opens it.
-  if (!ok && m_pendingAction == PendingAction::None)
-    result = Stop(Form::Internal);
+  // One its recorder had to leave hidden (its card was pulled) is out of
+  // reach until the program recovers it: it is only closed.
+  if (!ok && m_pendingAction == PendingAction::None) {
+    if (IsShownFile(m_path->GetPath()))
+      result = Stop(Form::Internal);
+    else
+      CloseAll(Form::Internal);
+  }
   SetLed(FALSE);
   StopMaxLength();
   m_engine->ReleaseBitDepthFilters();
@@ -575,22 +590,29 @@ void TransportController::StopKeepAwake() {
   m_keepAwakeTimer = 0;
 }
 
+// The maximum length counts the audio recorded, not the time passed.
 void TransportController::ArmMaxLength() {
-  m_maxRemainingMs = static_cast<unsigned long long>(m_maxSeconds) * 1000;
+  m_maxTotalMs = static_cast<unsigned long long>(m_maxSeconds) * 1000;
   ArmMaxLengthStep();
 }
 
 void TransportController::ArmMaxLengthStep() {
-  m_maxStepMs = static_cast<UINT>(m_maxRemainingMs < USER_TIMER_MAXIMUM ? m_maxRemainingMs : USER_TIMER_MAXIMUM);
+  const unsigned long long recorded = RecordedMs();
+  const unsigned long long missing = m_maxTotalMs > recorded ? m_maxTotalMs - recorded : 1;
+  const UINT step = static_cast<UINT>(missing < USER_TIMER_MAXIMUM ? missing : USER_TIMER_MAXIMUM);
   s_timerOwner = this;
-  m_maxTimer = m_device.setTimer(nullptr, 0, m_maxStepMs, MaxLengthElapsed);
+  m_maxTimer = m_device.setTimer(nullptr, 0, step, MaxLengthElapsed);
+}
+
+DWORD TransportController::RecordedMs() const {
+  return m_engine->GetMode() == kEngineRecorderOpen ? m_engine->GetPosition() : 0;
 }
 
 void TransportController::StopMaxLength() {
   if (m_maxTimer)
     m_device.killTimer(nullptr, m_maxTimer);
   m_maxTimer = 0;
-  m_maxRemainingMs = 0;
+  m_maxTotalMs = 0;
 }
 
 void CALLBACK TransportController::KeepAwakeElapsed(HWND, UINT, UINT_PTR, DWORD) {
@@ -604,8 +626,7 @@ void CALLBACK TransportController::MaxLengthElapsed(HWND, UINT, UINT_PTR, DWORD)
     return;
   owner->m_device.killTimer(nullptr, owner->m_maxTimer);
   owner->m_maxTimer = 0;
-  owner->m_maxRemainingMs -= owner->m_maxStepMs;
-  if (owner->m_maxRemainingMs > 0)
+  if (owner->RecordedMs() < owner->m_maxTotalMs)
     owner->ArmMaxLengthStep();
   else
     owner->Stop(Form::Public);

@@ -162,6 +162,8 @@ class TransportController {
   void StopKeepAwake();
   void ArmMaxLength();
   void ArmMaxLengthStep();
+  // Milliseconds of audio the open recording holds.
+  DWORD RecordedMs() const;
   void StopMaxLength();
   static void CALLBACK KeepAwakeElapsed(HWND, UINT, UINT_PTR, DWORD);
   static void CALLBACK MaxLengthElapsed(HWND, UINT, UINT_PTR, DWORD);
@@ -187,9 +189,11 @@ class TransportController {
   BYTE m_exitAndPowerOff = 0;
   UINT_PTR m_maxTimer = 0;
   UINT_PTR m_keepAwakeTimer = 0;
-  // A limit longer than one timer can wait is waited for in steps.
-  unsigned long long m_maxRemainingMs = 0;
-  UINT m_maxStepMs = 0;
+  // The limit in milliseconds of recorded audio: each step of the timer
+  // waits for what is still missing, which paused spans, audio that runs
+  // faster or slower than the timers, and limits longer than one timer can
+  // wait all leave.
+  unsigned long long m_maxTotalMs = 0;
 };
 
 // The program's one controller, over TheAudioEngine and TheRecordingPath.

@@ -47,7 +47,18 @@ int GetErrorText(DWORD code, WCHAR* buffer, int bufferChars) {
   return 0;
 }
 
+namespace {
+
+DWORD s_shown = 0;
+
+}  // namespace
+
+DWORD ActionFailedCount() {
+  return s_shown;
+}
+
 int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask) {
+  ++s_shown;
   SetLastError(0);
   WCHAR format[kMessageChars];
   WCHAR text[kMessageChars + 1];

@@ -20,6 +20,10 @@ int GetErrorText(DWORD code, WCHAR* buffer, int bufferChars);
 // buttons. 1 when the user chose to continue (only when asking).
 int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask);
 
+// How many "Action Failed" boxes were shown so far (UI thread): a command
+// tells by it whether an item failed, also when the user chose to go on.
+DWORD ActionFailedCount();
+
 // As ShowActionFailed with the detail of code: 0 means the thread's last
 // error, and when that is 0 too there is no detail.
 int ReportActionFailed(UINT messageId, const WCHAR* path, DWORD code, BOOL ask);

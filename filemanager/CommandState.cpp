@@ -4,6 +4,9 @@
 
 #include "filemanager/OperationConfirm.h"
 #include "filemanager/RecycleBin.h"
+#include "filemanager/RecycleSession.h"
+
+#include <new>
 
 namespace {
 
@@ -30,8 +33,11 @@ CommandState::CommandState()
       permanentDelete(0),
       twoBars(0),
       largeFileSeen(0),
+      successCount(0),
+      skipCount(0),
       obexConnection(nullptr),
       tempName(nullptr),
+      recycleSession(nullptr),
       confirmOptions(nullptr),
       items(nullptr),
       count(0),
@@ -42,6 +48,20 @@ CommandState::CommandState()
 CommandState::~CommandState() {
   delete[] copyBuffer;
   delete[] tempName;
+  EndRecycling();
+}
+
+RecycleSession* CommandState::Recycling() {
+  if (!recycleSession)
+    recycleSession = new (std::nothrow) RecycleSession(recycleLimit);
+  return recycleSession;
+}
+
+void CommandState::EndRecycling() {
+  if (recycleSession)
+    (void)recycleSession->Finish();
+  delete recycleSession;
+  recycleSession = nullptr;
 }
 
 void CommandState::StartCommand(UINT newCommand) {

@@ -8,6 +8,7 @@
 
 #include "filemanager/ShellCommands.h"
 
+class RecycleSession;
 struct ShellItem;
 
 constexpr DWORD kCopyBufferBytes = 32768;
@@ -31,6 +32,12 @@ class CommandState {
   // Tells the owner of a change (unless there is none or it asked for no notices).
   void Notify(DWORD event, const WCHAR* item1, const WCHAR* item2);
 
+  // The bin side of the delete that runs (made on first use, with the
+  // recycle limit); null when there is no memory for it.
+  RecycleSession* Recycling();
+  // Makes what the bin side wrote durable and ends it.
+  void EndRecycling();
+
   BYTE* copyBuffer;          // from the set-up to the operation end
   void* encryptionContext;   // while an encryption command runs
   DWORD copyBufferSize;
@@ -44,8 +51,11 @@ class CommandState {
   DWORD permanentDelete;     // the user ticked "Do not use Recycle Bin"
   DWORD twoBars;
   DWORD largeFileSeen;
+  DWORD successCount;        // files an encryption command did
+  DWORD skipCount;           // files it left as they were
   void* obexConnection;
   WCHAR* tempName;           // kTempNameChars, on first use
+  RecycleSession* recycleSession;  // owned; from the first recycled file to the operation end
   const DWORD* confirmOptions;  // null until asked; kNoConfirmOptions when the owner has none
   ShellItem* const* items;   // the caller's, outliving the object
   UINT count;

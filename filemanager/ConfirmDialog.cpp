@@ -3,6 +3,7 @@
 #include "filemanager/ConfirmDialog.h"
 
 #include "filemanager/ShellCommands.h"
+#include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
 ConfirmDialog::ConfirmDialog(UINT resId, HWND parent, DWORD question) : Dialog(resId, parent), m_question(question) {}
@@ -39,7 +40,22 @@ void ConfirmDialog::UpdateMenu(HMENU menu) {
   Dialog::UpdateMenu(menu);
 }
 
+// The program's own icons: its resources are the library's.
+HICON LoadConfirmIcon(UINT iconId) {
+  return LoadIconW(ExeInstance, MAKEINTRESOURCEW(iconId));
+}
+
+void SetStaticIcon(HWND dialog, int itemId, HICON icon) {
+  if (icon)
+    SendDlgItemMessageW(dialog, itemId, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+}
+
 BOOL ConfirmDialog::OnInitDialog() {
+  HICON file = LoadConfirmIcon(IDI_CONFIRM_FILE);
+  SetStaticIcon(m_hwnd, IDC_CONFIRM_ICON1, file);
+  SetStaticIcon(m_hwnd, IDC_CONFIRM_ICON2, file);
+  SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(file));
+  SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(file));
   InitFullScreen((m_question & kAskDelete) ? IDM_CONFIRM_OPERATION : IDM_CONFIRM_REPLACE);
   return Dialog::OnInitDialog();
 }

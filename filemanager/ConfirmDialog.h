@@ -26,6 +26,11 @@ class ConfirmDialog : public Dialog {
   BOOL m_forAll = FALSE;
 };
 
+// A shared icon of the program's resources (not to be destroyed).
+HICON LoadConfirmIcon(UINT iconId);
+// Puts icon (when there is one) on the dialog's static control itemId.
+void SetStaticIcon(HWND dialog, int itemId, HICON icon);
+
 // Shows text in window, at most maxChars characters of it: a longer text is
 // cut to its tail, from the first '\' or '/' in that tail, after "...".
 void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars);

@@ -57,6 +57,7 @@ BOOL ConfirmOperationDialog::OnInitDialog() {
     DestroyWindow(box);
   else
     CheckDlgButton(m_hwnd, IDC_CONFIRM_NO_BIN, (m_question & kAskUseRecycleBin) ? BST_UNCHECKED : BST_CHECKED);
+  SetStaticIcon(m_hwnd, IDC_CONFIRM_OP_ICON, LoadConfirmIcon(IDI_CONFIRM_DELETE));
   SetDlgItemTextW(m_hwnd, IDC_CONFIRM_MESSAGE, m_message);
   return ConfirmDialog::OnInitDialog();
 }

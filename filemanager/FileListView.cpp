@@ -1,11 +1,14 @@
 #include "filemanager/FileListView.h"
 
+#include "filemanager/ActionFailed.h"
 #include "filemanager/IconProvider.h"
 #include "filemanager/ShellAllocator.h"
 #include "filemanager/ShellFolder.h"
 #include "filemanager/ShellItem.h"
+#include "filemanager/SystemUtilities.h"
 #include "filemanager/ViewWindow.h"
 #include "foundation/WindowHelpers.h"
+#include "resources/resource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -476,13 +479,18 @@ LRESULT FileListView::EndLabelEdit(NMLVDISPINFOW* info) {
   if (!item)
     return FALSE;
   WCHAR name[MAX_PATH];
-  if (wcslen(info->item.pszText) >= MAX_PATH)
+  if (wcslen(info->item.pszText) >= MAX_PATH) {
+    // Said, not swallowed: the box takes more than a name can hold.
+    item->folder->GetDisplayNameOf(item, kDisplayName, name, MAX_PATH);
+    ReportActionFailed(IDS_FM_CANNOT_RENAME, name, ERROR_FILENAME_EXCED_RANGE, FALSE);
     return FALSE;
+  }
   wcscpy(name, info->item.pszText);
   // A column without extensions edits the title only; the extension comes
   // back unless the title shown already held it (folders keep their dots).
+  // An empty or all-dot title stays as it is, to be refused as a name.
   const WCHAR* extension = ItemExtension(item);
-  if (m_columnKinds[0] == kDisplayTitle && extension) {
+  if (m_columnKinds[0] == kDisplayTitle && extension && name[0] && !IsDotsOnlyName(name)) {
     WCHAR title[MAX_PATH];
     WCHAR full[MAX_PATH];
     item->folder->GetDisplayNameOf(item, kDisplayTitle, title, MAX_PATH);

@@ -8,6 +8,7 @@
 #include "filemanager/ProgressMsg.h"
 #include "filemanager/RecycleBin.h"
 #include "filemanager/RecycleOperations.h"
+#include "filemanager/RecycleSession.h"
 #include "filemanager/ShellItem.h"
 #include "filemanager/SystemUtilities.h"
 #include "foundation/FileFinder.h"
@@ -42,6 +43,34 @@ BOOL IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The name an existing entry is stored under (a path may spell it in
+// another case) into name (MAX_PATH).
+BOOL GetStoredName(const WCHAR* path, WCHAR* name) {
+  WIN32_FIND_DATAW data;
+  if (!FindFile(path, &data))
+    return FALSE;
+  wcscpy(name, data.cFileName);
+  return TRUE;
+}
+
+BOOL IsStoredSpelling(const WCHAR* path) {
+  WCHAR stored[MAX_PATH];
+  return GetStoredName(path, stored) && wcscmp(stored, NamePartOrPath(path)) == 0;
+}
+
+// Whether two paths of one folder lead to the same existing entry. A
+// storage may hold names that differ only in case: each path then finds
+// the entry spelled as it is, and the two are different files.
+BOOL NamesSameEntry(const WCHAR* first, const WCHAR* second) {
+  const size_t folderChars = static_cast<size_t>(NamePartOrPath(first) - first);
+  if (folderChars != static_cast<size_t>(NamePartOrPath(second) - second) ||
+      _wcsnicmp(first, second, folderChars) != 0)
+    return FALSE;
+  WCHAR firstName[MAX_PATH];
+  WCHAR secondName[MAX_PATH];
+  return GetStoredName(first, firstName) && GetStoredName(second, secondName) && wcscmp(firstName, secondName) == 0;
+}
+
 int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, DWORD* largeFileSeen) {
   WCHAR pattern[MAX_PATH];
   if (!JoinPathIfFits(pattern, folder, u"*"))
@@ -59,7 +88,7 @@ int CountFolderFiles(const WCHAR* folder, ULONGLONG* totalBytes, DWORD bigFile, 
       continue;
     }
     ++files;
-    *totalBytes += entry.nFileSizeLow;
+    *totalBytes += static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
     if (entry.nFileSizeHigh || entry.nFileSizeLow > bigFile)
       *largeFileSeen = 1;
   }
@@ -97,6 +126,48 @@ BOOL ListNames(const WCHAR* pattern, PtrArray* files, PtrArray* folders, const D
     PtrArray* list = (finder.findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
     if (!AddName(list, finder.findData.cFileName))
       return FALSE;
+  }
+  return TRUE;
+}
+
+// One entry of a folder as its listing found it.
+struct ListedEntry {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  WCHAR name[1];
+};
+
+ListedEntry* NewListedEntry(const WIN32_FIND_DATAW& found) {
+  const size_t chars = wcslen(found.cFileName) + 1;
+  ListedEntry* entry = static_cast<ListedEntry*>(malloc(sizeof(ListedEntry) + chars * sizeof(WCHAR)));
+  if (!entry)
+    return nullptr;
+  entry->data.dwFileAttributes = found.dwFileAttributes;
+  entry->data.ftCreationTime = found.ftCreationTime;
+  entry->data.ftLastAccessTime = found.ftLastAccessTime;
+  entry->data.ftLastWriteTime = found.ftLastWriteTime;
+  entry->data.nFileSizeHigh = found.nFileSizeHigh;
+  entry->data.nFileSizeLow = found.nFileSizeLow;
+  memcpy(entry->name, found.cFileName, chars * sizeof(WCHAR));
+  return entry;
+}
+
+// The entries that pattern finds (but "." and ".."), with what the listing
+// tells of each, so that a walk asks the storage about every folder once;
+// the listing ends early on a cancel. FALSE when an entry could not be kept.
+BOOL ListEntries(const WCHAR* pattern, PtrArray* entries, const DWORD& cancelled) {
+  constexpr int kListingGrowStep = 256;
+  entries->growStep = kListingGrowStep;
+  FileFinder finder;
+  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next()) {
+    if (!finder.IsWanted(FALSE, FALSE))
+      continue;
+    ListedEntry* entry = NewListedEntry(finder.findData);
+    if (!entry)
+      return FALSE;
+    if (!entries->AppendKeeping(entry)) {
+      free(entry);
+      return FALSE;
+    }
   }
   return TRUE;
 }
@@ -201,7 +272,7 @@ DWORD FileOp::CountItems(BOOL shortcutMode, ULONGLONG* totalBytes) {
         files += CountFolderFiles(path, totalBytes, bigFile, &m_state.largeFileSeen);
     } else {
       ++files;
-      *totalBytes += data.nFileSizeLow;
+      *totalBytes += static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
       if (data.nFileSizeHigh || data.nFileSizeLow > bigFile)
         m_state.largeFileSeen = 1;
     }
@@ -294,13 +365,16 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
 }
 
 void FileOp::Finish() {
+  // What the bin's index took is durable before the command reports.
+  m_state.EndRecycling();
   ObexClose(m_state);
-  EndEncryption(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
     DestroyWindow(m_state.progressWindow);
     PumpMessages();
   }
+  ShowEncryptionSummary(m_state);
+  EndEncryption(m_state);
   m_state.progressWindow = nullptr;
   delete[] m_state.copyBuffer;
   m_state.copyBuffer = nullptr;
@@ -314,6 +388,14 @@ void FileOp::Finish() {
 
 int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
   return ObexSendFile(*this, source);
+}
+
+int FileOp::EncryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, TRUE);
+}
+
+int FileOp::DecryptOne(const WCHAR* source, const WCHAR*) {
+  return CryptOne(*this, source, FALSE);
 }
 
 // --- checks --------------------------------------------------------------------------
@@ -576,7 +658,13 @@ int FileOp::MoveOne(const WCHAR* source, const WCHAR* target) {
 // --- walking folders ------------------------------------------------------------------
 
 UINT FileOp::OperationMessage(Operation operation) const {
-  return operation == &FileOp::MoveOne ? IDS_FM_CANNOT_MOVE : IDS_FM_CANNOT_COPY;
+  if (operation == &FileOp::MoveOne)
+    return IDS_FM_CANNOT_MOVE;
+  if (operation == &FileOp::EncryptOne)
+    return IDS_FM_CANNOT_ENCRYPT;
+  if (operation == &FileOp::DecryptOne)
+    return IDS_FM_CANNOT_DECRYPT;
+  return IDS_FM_CANNOT_COPY;
 }
 
 int FileOp::Walk(const WCHAR* source, const WCHAR* target, Operation operation) {
@@ -662,9 +750,14 @@ int FileOp::RemoveMovedFolder(const WCHAR* source, const WCHAR*) {
 // --- deleting --------------------------------------------------------------------------
 
 int FileOp::DeleteItem(const WCHAR* path, BOOL alreadyRecycled) {
-  DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES)
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
     return 0;
+  return DeleteEntry(path, data, alreadyRecycled);
+}
+
+int FileOp::DeleteEntry(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, BOOL alreadyRecycled) {
+  const DWORD attributes = data.dwFileAttributes;
   DWORD question = kAskDelete | (m_state.recycleBinDisabled || alreadyRecycled ? kAskDeleteForGood : 0);
   if ((attributes & FILE_ATTRIBUTE_INROM) && !m_state.Confirm(question | kAskRom, path, nullptr))
     return 1;
@@ -676,7 +769,7 @@ int FileOp::DeleteItem(const WCHAR* path, BOOL alreadyRecycled) {
     asked = TRUE;
   }
   int result = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? DeleteFolder(path, question, alreadyRecycled)
-                                                       : DeleteOneFile(path, question, asked, alreadyRecycled);
+                                                       : DeleteOneFile(path, data, question, asked, alreadyRecycled);
   // What was not deleted keeps its read-only bit.
   if ((attributes & FILE_ATTRIBUTE_READONLY) && Exists(path))
     SetFileAttributesW(path, attributes & kSettableAttributes);
@@ -689,25 +782,26 @@ int FileOp::DeleteForGood(const WCHAR* path) {
   return ReportActionFailed(IDS_FM_CANNOT_DELETE, path, 0, TRUE);
 }
 
-int FileOp::DeleteOneFile(const WCHAR* path, DWORD question, BOOL asked, BOOL alreadyRecycled) {
+int FileOp::DeleteOneFile(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD question, BOOL asked,
+                          BOOL alreadyRecycled) {
   if (!asked && !m_state.Confirm(question, path, nullptr))
     return 1;
   HCURSOR previous = nullptr;
   if (m_state.progressWindow) {
     if (ShowProgressItem(path, nullptr, nullptr))
       return 1;
-  } else if (GetFileSizeByName(path) > kWaitCursorBytes) {
+  } else if (data.nFileSizeHigh || data.nFileSizeLow > kWaitCursorBytes) {
     previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   }
   int result;
   if (alreadyRecycled) {
     result = DeleteForGood(path);
     if (!Exists(path))
-      ForgetRecycled(path);
+      ForgetDeleted(path);
   } else if (m_state.recycleBinDisabled || m_state.permanentDelete) {
     result = DeleteForGood(path);
   } else {
-    result = DeleteIntoBin(path);
+    result = DeleteIntoBin(path, data);
   }
   if (previous)
     SetCursor(previous);
@@ -716,8 +810,11 @@ int FileOp::DeleteOneFile(const WCHAR* path, DWORD question, BOOL asked, BOOL al
 
 // A file the bin cannot take (too large for it, or its place there would
 // not fit a path) is deleted for good only when the user says so.
-int FileOp::DeleteIntoBin(const WCHAR* path) {
-  switch (RecycleFile(m_state, path)) {
+int FileOp::DeleteIntoBin(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data) {
+  RecycleSession* session = m_state.Recycling();
+  if (!session)
+    return ReportActionFailed(IDS_FM_CANNOT_DELETE, path, ERROR_NOT_ENOUGH_MEMORY, TRUE);
+  switch (session->Recycle(path, data)) {
     case RecycleResult::Recycled:
     case RecycleResult::Deleted:
       return 1;
@@ -749,25 +846,33 @@ int FileOp::DeleteFolder(const WCHAR* path, DWORD question, BOOL alreadyRecycled
   return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, 0, TRUE);
 }
 
+// The folder is listed once; each entry is deleted as the listing found it.
 int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   WCHAR pattern[MAX_PATH];
   if (!JoinPathIfFits(pattern, path, u"*"))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  PtrArray names;
-  if (!ListNames(pattern, &names, &names, m_state.cancelled))
+  PtrArray entries;
+  if (!ListEntries(pattern, &entries, m_state.cancelled))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
-  for (int i = 0; i < names.count && !m_state.cancelled; ++i) {
+  for (int i = 0; i < entries.count && !m_state.cancelled; ++i) {
+    const ListedEntry* entry = static_cast<const ListedEntry*>(entries.At(i));
     WCHAR child[MAX_PATH];
-    if (!JoinPathIfFits(child, path, static_cast<const WCHAR*>(names.At(i)))) {
-      if (!ReportActionFailed(IDS_FM_CANNOT_DELETE, static_cast<const WCHAR*>(names.At(i)),
-                              ERROR_FILENAME_EXCED_RANGE, TRUE))
+    if (!JoinPathIfFits(child, path, entry->name)) {
+      if (!ReportActionFailed(IDS_FM_CANNOT_DELETE, entry->name, ERROR_FILENAME_EXCED_RANGE, TRUE))
         return 0;
       continue;
     }
-    if (!DeleteItem(child, alreadyRecycled))
+    if (!DeleteEntry(child, entry->data, alreadyRecycled))
       return 0;
   }
   return 1;
+}
+
+void FileOp::ForgetDeleted(const WCHAR* recycledPath) {
+  if (m_state.recycleSession)
+    m_state.recycleSession->Forget(recycledPath);
+  else
+    ForgetRecycled(recycledPath);
 }
 
 // --- rename, new folder, shortcut ------------------------------------------------------------
@@ -815,15 +920,17 @@ int FileOp::MoveAsOperation(const WCHAR* path, const WCHAR* target) {
   return result;
 }
 
+// A new spelling of the same name renames the file in place; any other
+// file under the target name, also one whose name differs only in case,
+// is replaced only through the overwrite protocol.
 int FileOp::RenameDirectly(const WCHAR* path, const WCHAR* target) {
   const WCHAR* temp = nullptr;
-  if (Exists(target)) {
-    if (wcscmp(target, path) == 0)
-      return 1;
-    if (_wcsicmp(target, path) != 0) {
-      if (PrepareOverwrite(path, target, &temp, IDS_FM_CANNOT_RENAME, FALSE) != kOverwriteProceed)
-        return 0;
-    }
+  const BOOL sameFile = NamesSameEntry(path, target);
+  if (Exists(target) && !sameFile) {
+    if (PrepareOverwrite(path, target, &temp, IDS_FM_CANNOT_RENAME, FALSE) != kOverwriteProceed)
+      return 0;
+  } else if (sameFile && IsStoredSpelling(target)) {
+    return 1;  // nothing to do
   }
   BOOL moved = MoveFileOrCopy(path, target);
   DWORD error = GetLastError();
@@ -832,7 +939,10 @@ int FileOp::RenameDirectly(const WCHAR* path, const WCHAR* target) {
     ReportActionFailed(IDS_FM_CANNOT_RENAME, path, error, FALSE);
     return 0;
   }
-  if (_wcsicmp(target, path) != 0 && Exists(path)) {
+  // A name that differs from the target only in case now finds the moved
+  // file; the source is still there only when it is found as it is spelled.
+  const BOOL sourceStays = _wcsicmp(target, path) == 0 ? IsStoredSpelling(path) : Exists(path);
+  if (!sameFile && sourceStays) {
     // Copied but not removed: the file is in both places.
     ReportActionFailed(IDS_FM_CANNOT_DELETE, path, 0, FALSE);
     return 0;

@@ -50,6 +50,10 @@ class FileOp {
   int MoveOne(const WCHAR* source, const WCHAR* target);
   // Sends source by OBEX over the connection of the device step (no target).
   int SendOne(const WCHAR* source, const WCHAR* target);
+  // Encrypt or decrypt source with the encryption library of the set-up
+  // (no target: the library names it).
+  int EncryptOne(const WCHAR* source, const WCHAR* target);
+  int DecryptOne(const WCHAR* source, const WCHAR* target);
   // Copies the bytes, times and attributes of source into a new target;
   // 0, or the error code (ERROR_CANCELLED after a cancel). A target it did
   // not complete is removed; a target that existed is never touched.
@@ -96,8 +100,12 @@ class FileOp {
   DWORD CopyBytes(HANDLE from, HANDLE to, DWORD size);
   int WalkFolder(WCHAR* source, WCHAR* target, Operation operation);
   int RemoveMovedFolder(const WCHAR* source, const WCHAR* target);
-  int DeleteOneFile(const WCHAR* path, DWORD question, BOOL asked, BOOL alreadyRecycled);
-  int DeleteIntoBin(const WCHAR* path);
+  // Deletes path as data describes it (from a listing, or just read).
+  int DeleteEntry(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, BOOL alreadyRecycled);
+  int DeleteOneFile(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data, DWORD question, BOOL asked,
+                    BOOL alreadyRecycled);
+  int DeleteIntoBin(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data);
+  void ForgetDeleted(const WCHAR* recycledPath);
   int DeleteForGood(const WCHAR* path);
   int DeleteFolder(const WCHAR* path, DWORD question, BOOL alreadyRecycled);
   int DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled);

@@ -184,3 +184,5 @@ void ResetIdleTimer() {
   s_lastIdleReset = now;
   s_idleResetDone = true;
 }
+
+void ForgetIdleTimerReset() { s_idleResetDone = false; }

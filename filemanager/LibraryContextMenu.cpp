@@ -4,6 +4,7 @@
 
 #include "filemanager/ActionFailed.h"
 #include "filemanager/BtSendToAdapter.h"
+#include "filemanager/EncryptionAdapter.h"
 #include "filemanager/FileDialogResults.h"
 #include "filemanager/FileDialogs.h"
 #include "filemanager/FileOp.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr HRESULT kFailed = static_cast<HRESULT>(0x80004005);
 constexpr WORD kRootOrNetwork = kItemRoot | kItemInNetwork | kItemNetwork;
 constexpr int kLastCopyNumber = 9999;
+// The extension the encryption library gives its files.
+constexpr WCHAR kEncryptedExtension[] = u"txf";
 
 BOOL IsFileSystem(const ShellItem* item) {
   return item && (item->flags & kItemKindFileSystem);
@@ -159,6 +162,22 @@ BOOL LibraryContextMenu::KeepsCapability(DWORD capability) const {
          (capabilities & capability);
 }
 
+// Both commands for several items or a folder; for one file, Decrypt only
+// for an encrypted file (".txf") and Encrypt only for any other.
+BOOL LibraryContextMenu::CryptApplies(UINT command) const {
+  const ShellItem* first = First();
+  if (!first || !CryptingAvailable() || !IsFileSystem(first) || AnyRootOrNetwork() ||
+      (first->attributes & (kItemVirtual | kItemRecycled)))
+    return FALSE;
+  if (m_state.count > 1 || IsFolder(first))
+    return TRUE;
+  WCHAR extension[MAX_PATH] = u"";
+  if (first->folder)
+    first->folder->GetDisplayNameOf(first, kDisplayExtension, extension, MAX_PATH);
+  const BOOL encrypted = _wcsicmp(extension, kEncryptedExtension) == 0;
+  return command == kCmdDecrypt ? encrypted : !encrypted;
+}
+
 BOOL LibraryContextMenu::ArchiveSupport() const {
   ZipFolderSupport* zip = GetZipFolderSupport();
   return zip && zip->IsEnabled();
@@ -193,8 +212,7 @@ HRESULT LibraryContextMenu::QueryCommandState(UINT command, uintptr_t, uintptr_t
       return 0;
     case kCmdEncrypt:
     case kCmdDecrypt:
-      // FIXME: the conditions on the items come with a present encryption library.
-      return kFailed;
+      return CryptApplies(command) ? 0 : kFailed;
     case kCmdDuplicate:
       if (!first)
         return -1;
@@ -399,6 +417,10 @@ HRESULT LibraryContextMenu::RunRename(const WCHAR* newName, BOOL checkName) {
     ShowActionFailed(IDS_FM_EMPTY_NAME, nullptr, nullptr, FALSE);
     return kFailed;
   }
+  if (IsDotsOnlyName(newName)) {
+    ShowActionFailed(IDS_FM_DOTS_NAME, nullptr, nullptr, FALSE);
+    return kFailed;
+  }
   if (checkName && HasBadNameCharacter(newName)) {
     ShowActionFailed(IDS_FM_BAD_NAME_CHARS, nullptr, nullptr, FALSE);
     return kFailed;
@@ -484,12 +506,14 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     WCHAR path[MAX_PATH];
     if (!IsFileSystem(item) || !FullPath(item, path))
       continue;
+    const DWORD failuresBefore = ActionFailedCount();
     int done = RunItem(operation, command, path, item->attributes, destination, insertAt);
     // A cancelled item is not done: the operation stopped halfway through it.
     if (done > 0 && m_state.cancelled)
       done = 0;
     unknown = done < 0;
-    failed = done == 0;
+    // An item whose failure the user chose to go on from failed all the same.
+    failed = failed || done == 0 || ActionFailedCount() != failuresBefore;
     if (done <= 0)
       break;
   }
@@ -523,6 +547,16 @@ int LibraryContextMenu::NotifyCancelledFolder(BOOL folder, const WCHAR* path) {
   if (folder)
     m_state.Notify(kEventFolderChanged, path, nullptr);
   return 0;
+}
+
+// An item that left its place is reported gone; one that is still there
+// (its move or delete failed, or was skipped) is not, though a folder may
+// have lost part of what it held.
+void LibraryContextMenu::NotifyItemLeft(DWORD goneEvent, BOOL folder, const WCHAR* path) {
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+    m_state.Notify(goneEvent, path, nullptr);
+  else if (folder)
+    m_state.Notify(kEventFolderChanged, path, nullptr);
 }
 
 int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* path, DWORD attributes,
@@ -566,9 +600,17 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         return NotifyCancelledFolder(folder || archive, path);
       if (recycled && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         ForgetRecycled(path);
-      m_state.Notify(folder || archive ? kEventFolderChanged : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || archive ? kEventFolderChanged : kEventFileGone, folder || archive, path);
       return 1;
     }
+    case kCmdEncrypt:
+      if (!operation.Walk(path, u"", &FileOp::EncryptOne))
+        return 0;
+      if (archive && !m_state.cancelled)
+        m_state.Notify(kEventFolderChanged, path, nullptr);
+      return 1;
+    case kCmdDecrypt:
+      return operation.Walk(path, u"", &FileOp::DecryptOne);
     case kCmdSendInfrared:
       return operation.Walk(path, u"", &FileOp::SendOne);
     case kCmdSendBluetooth:
@@ -581,12 +623,12 @@ int LibraryContextMenu::RunItem(FileOp& operation, UINT command, const WCHAR* pa
         return 0;
       if (m_state.cancelled)
         return NotifyCancelledFolder(folder, path);
-      m_state.Notify(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || (archive && !recycled) ? kEventFolderGone : kEventFileGone, folder, path);
       return 1;
     case kCmdRestore:
       if (!RestoreRecycled(operation, path) || m_state.cancelled)
         return 0;
-      m_state.Notify(folder || archive ? kEventFolderGone : kEventFileGone, path, nullptr);
+      NotifyItemLeft(folder || archive ? kEventFolderGone : kEventFileGone, folder, path);
       return 1;
     default:
       return -1;

@@ -34,6 +34,7 @@ class LibraryContextMenu final : public ContextMenu {
   BOOL ItemsAreValid() const;
   BOOL AnyRootOrNetwork() const;
   BOOL KeepsCapability(DWORD capability) const;
+  BOOL CryptApplies(UINT command) const;
   BOOL ArchiveSupport() const;
   BOOL IsListedCard(const ShellItem* item) const;
   static BOOL InsertEntry(HMENU menu, UINT* position, UINT command);
@@ -50,6 +51,7 @@ class LibraryContextMenu final : public ContextMenu {
   int CopyItem(FileOp& operation, const WCHAR* path, const WCHAR* target);
   // A cancelled item: reports a folder it changed halfway; 0.
   int NotifyCancelledFolder(BOOL folder, const WCHAR* path);
+  void NotifyItemLeft(DWORD goneEvent, BOOL folder, const WCHAR* path);
   void NotifyClosing(UINT command, const ShellItem* argument, WCHAR* destination, size_t insertAt);
 
   CommandState m_state;

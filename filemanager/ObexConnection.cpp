@@ -68,7 +68,6 @@ BOOL ObexConnection::ConnectAndGreet(SOCKET socket, const sockaddr* address, int
   m_socket = socket;
   const DWORD timeout = replyTimeoutMs;
   if (connect(m_socket, address, length) != 0 ||
-      setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0 ||
       setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0 ||
       !Greet()) {
     CloseSocket();
@@ -96,12 +95,14 @@ BOOL ObexConnection::SendPacket(const BYTE* packet, DWORD length) {
              static_cast<int>(length);
 }
 
-// Reads exactly one reply packet, in as many pieces as it comes.
+// Reads exactly one reply packet, in as many pieces as it comes, all of it
+// within one reply time-out.
 BOOL ObexConnection::ReceiveReply(BOOL connectReply, BYTE* code, WORD* peerMaxPacket) {
   ObexReplyReader reader(connectReply);
   BYTE block[kReplyBlock];
+  const DWORD deadline = GetTickCount() + replyTimeoutMs;
   while (DWORD wanted = reader.Wanted()) {
-    int received = recv(m_socket, reinterpret_cast<char*>(block), static_cast<int>(wanted < kReplyBlock ? wanted : kReplyBlock), 0);
+    int received = ReceiveBefore(block, static_cast<int>(wanted < kReplyBlock ? wanted : kReplyBlock), deadline);
     if (received <= 0 || !reader.Take(block, static_cast<DWORD>(received)))
       return FALSE;
   }
@@ -111,6 +112,24 @@ BOOL ObexConnection::ReceiveReply(BOOL connectReply, BYTE* code, WORD* peerMaxPa
   if (peerMaxPacket)
     *peerMaxPacket = reader.PeerMaxPacket();
   return TRUE;
+}
+
+// Each receive waits at most a slice, so that the waiter is asked in time.
+int ObexConnection::ReceiveBefore(BYTE* data, int count, DWORD deadline) {
+  for (;;) {
+    const LONG left = static_cast<LONG>(deadline - GetTickCount());
+    if (left <= 0)
+      return -1;
+    const DWORD slice = m_keepWaiting && static_cast<DWORD>(left) > kObexWaitSliceMs ? kObexWaitSliceMs
+                                                                                      : static_cast<DWORD>(left);
+    if (setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&slice), sizeof slice) != 0)
+      return -1;
+    const int received = recv(m_socket, reinterpret_cast<char*>(data), count, 0);
+    if (received >= 0 || WSAGetLastError() != WSAETIMEDOUT)
+      return received;
+    if (m_keepWaiting && !m_keepWaiting(m_waiterContext))
+      return -1;
+  }
 }
 
 BOOL ObexConnection::Exchange(const BYTE* packet, DWORD length, BYTE expected) {

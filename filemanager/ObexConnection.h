@@ -5,7 +5,10 @@
 //
 // Replies are read whole by their length (ObexReplyReader); body packets
 // never exceed the smaller of our maximum packet length and the peer's. A
-// peer that does not answer within the reply time-out fails the exchange.
+// whole reply must arrive within the reply time-out, however its bytes
+// trickle in, or the exchange fails. While a reply is awaited, the waiter
+// (a send with a progress window) is asked every kObexWaitSliceMs whether
+// to go on, so a Cancel ends a blocked exchange at once.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +19,8 @@ constexpr WORD kObexOurMaxPacket = 1024;
 // Bytes of a put packet before its data: opcode, length, header id, header length.
 constexpr DWORD kObexPutOverhead = 6;
 constexpr DWORD kObexReplyTimeoutMs = 15000;
+// How often a waiting exchange asks its waiter whether to go on.
+constexpr DWORD kObexWaitSliceMs = 100;
 
 class ObexConnection {
  public:
@@ -41,6 +46,14 @@ class ObexConnection {
   // The most data bytes one body packet may carry on this connection.
   DWORD BodyLimit() const { return m_packetLimit - kObexPutOverhead; }
 
+  // Asked while a reply is awaited: FALSE ends the wait (the exchange
+  // fails). Null: the wait ends only with the reply or its time-out.
+  typedef BOOL (*KeepWaiting)(void* context);
+  void SetWaiter(KeepWaiting keepWaiting, void* context) {
+    m_keepWaiting = keepWaiting;
+    m_waiterContext = context;
+  }
+
   // Tests shorten the wait for a reply.
   static void SetReplyTimeout(DWORD milliseconds);
 
@@ -54,8 +67,13 @@ class ObexConnection {
   BOOL SendPacket(const BYTE* packet, DWORD length);
   BOOL Exchange(const BYTE* packet, DWORD length, BYTE expected);
   BOOL ReceiveReply(BOOL connectReply, BYTE* code, WORD* peerMaxPacket);
+  // Receives up to count bytes before the deadline (a GetTickCount value);
+  // the bytes received, or -1 on failure, time-out or the waiter's stop.
+  int ReceiveBefore(BYTE* data, int count, DWORD deadline);
 
   WCHAR* m_name;
+  KeepWaiting m_keepWaiting = nullptr;
+  void* m_waiterContext = nullptr;
   SOCKET m_socket = INVALID_SOCKET;
   WORD m_packetLimit = kObexOurMaxPacket;
 };

@@ -10,9 +10,9 @@
 
 #include <windows.h>
 
-// Smallest packet that can still carry a header and one data byte; a peer
-// announcing less cannot take any object.
-constexpr WORD kObexSmallestPacket = 7;
+// The smallest maximum packet length OBEX allows; a peer announcing less
+// is no OBEX peer and is refused.
+constexpr WORD kObexSmallestPacket = 255;
 // The response code of a successful request.
 constexpr BYTE kObexSuccess = 0xA0;
 

@@ -185,27 +185,72 @@ void ObexClose(CommandState& state) {
 
 namespace {
 
+// The size of the open file, all 64 bits of it: OBEX sends no length here,
+// so a file of 4 GB or more goes whole, body packet after body packet.
+ULONGLONG FileSizeOf(HANDLE file, const WCHAR* path) {
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
+    return GetFileSizeByName(path);
+  const ULONGLONG size = static_cast<ULONGLONG>(high) << 32 | low;
+  return size ? size : GetFileSizeByName(path);
+}
+
+// The file bar counts in units that keep its range within 32 bits.
+struct FileBarScale {
+  explicit FileBarScale(ULONGLONG size) {
+    while ((size >> shift) > 0x7FFFFFFFull)
+      ++shift;
+  }
+  DWORD Units(ULONGLONG bytes) const { return static_cast<DWORD>(bytes >> shift); }
+  int shift = 0;
+};
+
+// A reply is awaited: the progress window gets its messages (its Cancel
+// among them), and a Cancel ends the wait.
+BOOL KeepWaitingUnlessCancelled(void* context) {
+  FileOp* operation = static_cast<FileOp*>(context);
+  return !operation->StepTotal(0, 1);
+}
+
+// Hands the connection a waiter while the operation sends through it.
+class WaiterScope {
+ public:
+  WaiterScope(ObexConnection* connection, FileOp& operation) : m_connection(connection) {
+    if (operation.State().progressWindow)
+      m_connection->SetWaiter(KeepWaitingUnlessCancelled, &operation);
+  }
+  ~WaiterScope() { m_connection->SetWaiter(nullptr, nullptr); }
+  WaiterScope(const WaiterScope&) = delete;
+  WaiterScope& operator=(const WaiterScope&) = delete;
+
+ private:
+  ObexConnection* m_connection;
+};
+
 // The open file as one object: its name, then its body. 1 go on, 0 stop
-// (the cancelled flag is then set).
+// (the cancelled flag is then set). A Cancel while a reply is awaited ends
+// the object at once, without an error box.
 int SendObject(FileOp& operation, ObexConnection* connection, HANDLE file, const WCHAR* path) {
   CommandState& state = operation.State();
-  DWORD size = GetFileSize(file, nullptr);
-  if (size == 0 || size == INVALID_FILE_SIZE)
-    size = GetFileSizeByName(path);
+  const ULONGLONG size = FileSizeOf(file, path);
+  WaiterScope waiter(connection, operation);
   if (!connection->SendName(path)) {
-    ReportCannotConnect(state);
+    if (!state.cancelled)
+      ReportCannotConnect(state);
     state.cancelled = 1;
     return 0;
   }
   DWORD chunk = state.copyBufferSize < kObexBodyBytes ? state.copyBufferSize : kObexBodyBytes;
   if (chunk > connection->BodyLimit())
     chunk = connection->BodyLimit();
-  BOOL fileBar = state.twoBars && size > chunk;
+  const BOOL fileBar = state.twoBars && size > chunk;
+  const FileBarScale scale(size);
   if (state.progressWindow) {
-    operation.SendProgress(kProgressSetFileRange, fileBar ? 0 : kFileBarFull, fileBar ? size : kFileBarFull);
+    operation.SendProgress(kProgressSetFileRange, fileBar ? 0 : kFileBarFull, fileBar ? scale.Units(size) : kFileBarFull);
     operation.SendProgress(kProgressRestartSpeed, 0, 0);
   }
-  DWORD sent = 0;
+  ULONGLONG sent = 0;
   BOOL failed = FALSE;
   // An empty file still ends its object with an empty end-of-body packet.
   for (BOOL first = TRUE; !state.cancelled; first = FALSE) {
@@ -214,12 +259,14 @@ int SendObject(FileOp& operation, ObexConnection* connection, HANDLE file, const
       break;
     BOOL last = sent + read >= size;
     if (!connection->SendBody(state.copyBuffer, read, last)) {
-      failed = TRUE;
+      failed = !state.cancelled;
       break;
     }
+    const DWORD unitsBefore = scale.Units(sent);
     sent += read;
     operation.StepTotal(read, 1);
-    if (fileBar && !state.cancelled && operation.SendProgress(kProgressStepFile, read, 1))
+    if (fileBar && !state.cancelled &&
+        operation.SendProgress(kProgressStepFile, scale.Units(sent) - unitsBefore, 1))
       state.cancelled = 1;
     operation.SendProgress(kProgressAddBytes, read, 0);
     if (last)

@@ -4,6 +4,7 @@
 
 #include "foundation/FileFinder.h"
 #include "foundation/RegKey.h"
+#include "foundation/SavedCursor.h"
 #include "foundation/StorageCards.h"
 
 namespace {
@@ -49,8 +50,10 @@ void ForEachRecycleBinFolder(void (*action)(const WCHAR* binFolder, DWORD value)
   FindClose(search);
 }
 
-// FIXME: shows the wait cursor once the screen offers cursors.
+// Deleting every bin may take a while on a full card.
 int EmptyRecycleBin() {
+  SavedCursor waiting;
+  waiting.ShowWait();
   ForEachRecycleBinFolder([](const WCHAR* bin, DWORD) { DeleteTree(bin); }, 0);
   return 1;
 }

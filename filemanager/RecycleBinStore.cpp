@@ -33,9 +33,24 @@ BOOL MakeSuffixedBinName(const WCHAR* name, int suffix, WCHAR* out) {
   return TRUE;
 }
 
+// "~Recycle.bad" or "~Recycle (N).bad".
+BOOL IsDamagedIndexName(const WCHAR* name) {
+  if (_wcsicmp(name, kRecycleDamagedName) == 0)
+    return TRUE;
+  const WCHAR* dot = wcsrchr(kRecycleDamagedName, u'.');
+  const size_t stem = static_cast<size_t>(dot - kRecycleDamagedName);
+  if (_wcsnicmp(name, kRecycleDamagedName, stem) != 0 || name[stem] != u' ' || name[stem + 1] != u'(')
+    return FALSE;
+  const WCHAR* digit = name + stem + 2;
+  const WCHAR* end = digit;
+  while (*end >= u'0' && *end <= u'9')
+    ++end;
+  return end != digit && *end == u')' && _wcsicmp(end + 1, dot) == 0;
+}
+
 BOOL IsRecycleIndexFile(const WCHAR* name) {
   return _wcsicmp(name, kRecycleIndexName) == 0 || _wcsicmp(name, kRecycleRewriteName) == 0 ||
-         _wcsicmp(name, kRecycleDamagedName) == 0;
+         IsDamagedIndexName(name);
 }
 
 DWORD RecycleNameHash(const WCHAR* name) {
@@ -75,9 +90,13 @@ RecycleBinStore::RecycleBinStore()
       m_count(0),
       m_capacity(0),
       m_total(0),
+      m_dirty(FALSE),
+      m_measured(FALSE),
       m_entries(nullptr),
+      m_entryRoom(0),
       m_paths(nullptr),
       m_pathBytes(0),
+      m_pathRoom(0),
       m_buffer(nullptr) {}
 
 BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
@@ -93,16 +112,28 @@ BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
     return mode == OpenMode::Create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
            CreateNew();
   }
-  if (ReadIndex())
+  const IndexState state = ReadIndex();
+  if (state == IndexState::Good)
     return TRUE;
+  // A read that failed proves nothing about the content: the index stays.
+  const DWORD error = GetLastError();
   Close();
-  return mode == OpenMode::Create && KeepDamagedIndex() && CreateNew();
+  if (state == IndexState::Unreadable || mode != OpenMode::Create) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return KeepDamagedIndex() && CreateNew();
 }
 
 void RecycleBinStore::Close() {
-  if (m_file != INVALID_HANDLE_VALUE)
+  if (m_file != INVALID_HANDLE_VALUE) {
+    if (m_dirty)
+      FlushFileBuffers(m_file);
     CloseHandle(m_file);
+  }
   m_file = INVALID_HANDLE_VALUE;
+  m_dirty = FALSE;
+  m_measured = FALSE;
   DropTable();
   delete[] m_buffer;
   m_buffer = nullptr;
@@ -111,9 +142,11 @@ void RecycleBinStore::Close() {
 void RecycleBinStore::DropTable() {
   delete[] m_entries;
   m_entries = nullptr;
+  m_entryRoom = 0;
   delete[] m_paths;
   m_paths = nullptr;
   m_pathBytes = 0;
+  m_pathRoom = 0;
   m_count = 0;
   m_capacity = 0;
   m_total = 0;
@@ -146,20 +179,38 @@ BOOL RecycleBinStore::CreateNew() {
 }
 
 // The damaged index stays beside the new one, for whoever wants the
-// origins of the files it still describes.
+// origins of the files it still describes; one set aside earlier is never
+// replaced.
 BOOL RecycleBinStore::KeepDamagedIndex() {
-  WCHAR damaged[MAX_PATH];
-  wsprintfW(damaged, u"%s\\%s", m_binFolder, kRecycleDamagedName);
-  SetFileAttributesW(damaged, FILE_ATTRIBUTE_NORMAL);
-  if (GetFileAttributesW(damaged) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(damaged))
-    return FALSE;
-  return MoveFileW(m_path, damaged);
+  for (int suffix = kFirstBinSuffix - 1; suffix <= kLastBinSuffix; ++suffix) {
+    WCHAR name[MAX_PATH];
+    WCHAR damaged[MAX_PATH];
+    if (suffix < kFirstBinSuffix)
+      wcscpy(name, kRecycleDamagedName);
+    else
+      MakeSuffixedBinName(kRecycleDamagedName, suffix, name);
+    if (!JoinPathIfFits(damaged, m_binFolder, name))
+      return FALSE;
+    if (GetFileAttributesW(damaged) != INVALID_FILE_ATTRIBUTES)
+      continue;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
+      return FALSE;  // whether the name is free cannot be told
+    return MoveFileW(m_path, damaged);
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return FALSE;
 }
 
 BOOL RecycleBinStore::ReadAt(DWORD offset, void* data, DWORD bytes) const {
   DWORD done = 0;
-  return SetFilePointer(m_file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-         ReadFile(m_file, data, bytes, &done, nullptr) && done == bytes;
+  if (SetFilePointer(m_file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !ReadFile(m_file, data, bytes, &done, nullptr))
+    return FALSE;
+  if (done != bytes) {
+    SetLastError(ERROR_READ_FAULT);  // shorter than the size just read: the storage is not to be trusted
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL RecycleBinStore::WriteAt(HANDLE file, DWORD offset, const void* data, DWORD bytes) {
@@ -219,46 +270,60 @@ BOOL RecycleBinStore::EnsureBuffer() {
 // table lies inside the file, every path lies in the path area, after the
 // one before it, and ends within MAX_PATH characters. The header's total
 // is recounted from the entries.
-BOOL RecycleBinStore::ReadIndex() {
+RecycleBinStore::IndexState RecycleBinStore::ReadIndex() {
   DropTable();
   DWORD high = 0;
+  SetLastError(NO_ERROR);
   DWORD fileSize = GetFileSize(m_file, &high);
+  if (fileSize == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+    return IndexState::Unreadable;
   BYTE header[kRecycleHeaderBytes];
-  if (fileSize == INVALID_FILE_SIZE || high || fileSize < kRecycleHeaderBytes || !ReadAt(0, header, sizeof header) ||
-      GetLe32(header) != kRecycleIndexMagic) {
+  if (high || fileSize < kRecycleHeaderBytes) {
     SetLastError(ERROR_INVALID_DATA);
-    return FALSE;
+    return IndexState::Damaged;
   }
+  if (!ReadAt(0, header, sizeof header))
+    return IndexState::Unreadable;
   DWORD count = GetLe32(header + 4);
   DWORD capacity = GetLe32(header + 8);
   ULONGLONG tableEnd = kRecycleHeaderBytes + static_cast<ULONGLONG>(capacity) * kRecycleEntryBytes;
-  if (count > capacity || tableEnd > fileSize) {
+  if (GetLe32(header) != kRecycleIndexMagic || count > capacity || tableEnd > fileSize) {
     SetLastError(ERROR_INVALID_DATA);
-    return FALSE;
+    return IndexState::Damaged;
   }
   m_capacity = capacity;
   m_count = count;
-  if (ReadEntries(fileSize))
-    return TRUE;
-  DropTable();
-  return FALSE;
+  const IndexState state = ReadEntries(fileSize);
+  if (state != IndexState::Good)
+    DropTable();
+  return state;
 }
 
 // The paths are read in one piece and kept: look-ups then read no file.
-BOOL RecycleBinStore::ReadEntries(DWORD fileSize) {
+RecycleBinStore::IndexState RecycleBinStore::ReadEntries(DWORD fileSize) {
   DWORD areaStart = PathAreaStart();
   m_pathBytes = fileSize - areaStart;
   if (!m_count)
     m_pathBytes = 0;
   if (m_pathBytes > kMaxPathAreaBytes) {
     SetLastError(ERROR_INVALID_DATA);
-    return FALSE;
+    return IndexState::Damaged;
   }
-  m_entries = new (std::nothrow) Entry[m_count ? m_count : 1];
-  m_paths = new (std::nothrow) BYTE[m_pathBytes ? m_pathBytes : 1];
+  m_entryRoom = m_count ? m_count : 1;
+  m_pathRoom = m_pathBytes ? m_pathBytes : 1;
+  m_entries = new (std::nothrow) Entry[m_entryRoom];
+  m_paths = new (std::nothrow) BYTE[m_pathRoom];
   BYTE* table = new (std::nothrow) BYTE[m_count ? m_count * kRecycleEntryBytes : 1];
-  BOOL ok = m_entries && m_paths && table && ReadAt(kRecycleHeaderBytes, table, m_count * kRecycleEntryBytes) &&
-            ReadAt(areaStart, m_paths, m_pathBytes);
+  if (!m_entries || !m_paths || !table) {
+    delete[] table;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return IndexState::Unreadable;
+  }
+  if (!ReadAt(kRecycleHeaderBytes, table, m_count * kRecycleEntryBytes) || !ReadAt(areaStart, m_paths, m_pathBytes)) {
+    delete[] table;
+    return IndexState::Unreadable;
+  }
+  BOOL ok = TRUE;
   DWORD nextFree = areaStart;
   for (DWORD i = 0; ok && i < m_count; ++i) {
     Entry& entry = m_entries[i];
@@ -276,9 +341,10 @@ BOOL RecycleBinStore::ReadEntries(DWORD fileSize) {
     m_total += entry.size;
   }
   delete[] table;
-  if (!ok)
-    SetLastError(ERROR_INVALID_DATA);
-  return ok;
+  if (ok)
+    return IndexState::Good;
+  SetLastError(ERROR_INVALID_DATA);
+  return IndexState::Damaged;
 }
 
 WCHAR RecycleBinStore::PathCharAt(DWORD at, DWORD index) const {
@@ -349,6 +415,39 @@ int RecycleBinStore::Find(const WCHAR* name, WCHAR* origin, int length) const {
   return -1;
 }
 
+BOOL RecycleBinStore::ReserveAppend(DWORD pathBytes) {
+  if (m_count == m_entryRoom) {
+    const DWORD room = m_entryRoom ? m_entryRoom * 2 : kRecycleSlotStep;
+    Entry* entries = new (std::nothrow) Entry[room];
+    if (!entries) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    for (DWORD i = 0; i < m_count; ++i)
+      entries[i] = m_entries[i];
+    delete[] m_entries;
+    m_entries = entries;
+    m_entryRoom = room;
+  }
+  const DWORD needed = PathAreaEnd() - PathAreaStart() + pathBytes;
+  if (needed > m_pathRoom) {
+    DWORD room = m_pathRoom ? m_pathRoom : 4096;
+    while (room < needed)
+      room *= 2;
+    BYTE* paths = new (std::nothrow) BYTE[room];
+    if (!paths) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    if (m_pathBytes)
+      memcpy(paths, m_paths, m_pathBytes);
+    delete[] m_paths;
+    m_paths = paths;
+    m_pathRoom = room;
+  }
+  return TRUE;
+}
+
 BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binName) {
   if (!IsOpen() || m_mode == OpenMode::ReadOnly || !originPath)
     return FALSE;
@@ -359,41 +458,48 @@ BOOL RecycleBinStore::Add(DWORD size, const WCHAR* originPath, const WCHAR* binN
   }
   if (m_count == m_capacity && !Grow())
     return FALSE;
-  DWORD pathBytes = (chars + 1) * sizeof(WCHAR);
-  DWORD offset = PathAreaEnd();
-  DWORD heldBytes = offset - PathAreaStart() + pathBytes;
-  Entry* entries = new (std::nothrow) Entry[m_count + 1];
-  BYTE* paths = new (std::nothrow) BYTE[heldBytes];
-  if (!entries || !paths) {
-    delete[] entries;
-    delete[] paths;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  const DWORD pathBytes = (chars + 1) * sizeof(WCHAR);
+  if (!ReserveAppend(pathBytes))
     return FALSE;
-  }
-  Entry& entry = entries[m_count];
+  Entry entry;
   entry.hash = RecycleNameHash(binName ? binName : NamePartOrPath(originPath));
   entry.size = size;
-  entry.offset = offset;
+  entry.offset = PathAreaEnd();
   entry.pathChars = chars;
   // The header comes last: until it counts the entry, the index is the old one.
-  if (!WriteAt(m_file, offset, originPath, pathBytes) || !WriteEntry(m_file, m_count, entry, offset) ||
-      !WriteHeader(m_file, m_count + 1, m_capacity, static_cast<DWORD>(m_total + size)) || !FlushFileBuffers(m_file)) {
-    delete[] entries;
-    delete[] paths;
+  m_dirty = TRUE;
+  if (!WriteAt(m_file, entry.offset, originPath, pathBytes) || !WriteEntry(m_file, m_count, entry, entry.offset) ||
+      !WriteHeader(m_file, m_count + 1, m_capacity, static_cast<DWORD>(m_total + size)))
     return FALSE;
-  }
-  for (DWORD i = 0; i < m_count; ++i)
-    entries[i] = m_entries[i];
-  if (offset > PathAreaStart())
-    memcpy(paths, m_paths, offset - PathAreaStart());
-  memcpy(paths + offset - PathAreaStart(), originPath, pathBytes);
-  delete[] m_entries;
-  delete[] m_paths;
-  m_entries = entries;
-  m_paths = paths;
-  m_pathBytes = heldBytes;
-  ++m_count;
+  const DWORD at = entry.offset - PathAreaStart();
+  memcpy(m_paths + at, originPath, pathBytes);
+  if (at + pathBytes > m_pathBytes)
+    m_pathBytes = at + pathBytes;
+  m_entries[m_count++] = entry;
   m_total += size;
+  return TRUE;
+}
+
+// The entry's path stays in the file past the last counted one, where the
+// next append writes over it.
+BOOL RecycleBinStore::DropLast() {
+  if (!IsOpen() || m_mode == OpenMode::ReadOnly || !m_count)
+    return FALSE;
+  const Entry& last = m_entries[m_count - 1];
+  m_dirty = TRUE;
+  if (!WriteHeader(m_file, m_count - 1, m_capacity, static_cast<DWORD>(m_total - last.size)))
+    return FALSE;
+  m_total -= last.size;
+  --m_count;
+  return TRUE;
+}
+
+BOOL RecycleBinStore::Flush() {
+  if (!IsOpen())
+    return FALSE;
+  if (m_dirty && !FlushFileBuffers(m_file))
+    return FALSE;
+  m_dirty = FALSE;
   return TRUE;
 }
 
@@ -422,6 +528,7 @@ BOOL RecycleBinStore::CopyRange(HANDLE target, DWORD targetOffset, DWORD sourceO
 // The rewrite file takes the index's place in one step; whatever fails
 // before leaves the index as it was, and the store reads it again.
 BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
+  const BOOL measured = m_measured;
   WCHAR rewritePath[MAX_PATH + 1];
   wsprintfW(rewritePath, u"%s2", m_path);
   BOOL replaced = FALSE;
@@ -429,6 +536,10 @@ BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
     BOOL complete = written && FlushFileBuffers(rewrite);
     CloseHandle(rewrite);
     if (complete) {
+      // What was appended before is durable before the index is replaced.
+      if (m_dirty)
+        FlushFileBuffers(m_file);
+      m_dirty = FALSE;
       CloseHandle(m_file);
       m_file = INVALID_HANDLE_VALUE;
       replaced = DeleteAndRenameFile(m_path, rewritePath);
@@ -437,13 +548,15 @@ BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
   DWORD error = GetLastError();
   if (!replaced)
     DeleteFileW(rewritePath);
-  if (m_file == INVALID_HANDLE_VALUE && (!OpenFile(m_mode) || !ReadIndex())) {
+  if (m_file == INVALID_HANDLE_VALUE && (!OpenFile(m_mode) || ReadIndex() != IndexState::Good)) {
     if (m_file != INVALID_HANDLE_VALUE)
       CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
     DropTable();
     return FALSE;
   }
+  // The rewrite carried the sizes held in memory.
+  m_measured = replaced && measured;
   SetLastError(error);
   return replaced;
 }
@@ -494,21 +607,49 @@ BOOL RecycleBinStore::Remove(int first, int last) {
   return ReplaceIndex(rewrite, written);
 }
 
+BOOL RecycleBinStore::BinPathOf(int index, WCHAR* path) const {
+  WCHAR name[MAX_PATH];
+  return GetBinName(index, name) && JoinPathIfFits(path, m_binFolder, name);
+}
+
+// An index written by anything (a card from another device, a crash) may
+// claim any size; only the files tell what the bin holds.
+void RecycleBinStore::MeasureEntries() {
+  m_total = 0;
+  for (DWORD i = 0; i < m_count; ++i) {
+    WCHAR path[MAX_PATH];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const BOOL found = BinPathOf(static_cast<int>(i), path) &&
+                       GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
+                       !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    m_entries[i].size = found && !data.nFileSizeHigh ? data.nFileSizeLow : found ? 0xFFFFFFFF : 0;
+    m_total += m_entries[i].size;
+  }
+  m_measured = TRUE;
+}
+
+BOOL RecycleBinStore::Purge(DWORD percent) {
+  return PurgeTo(RecycleLimit(m_binFolder, percent));
+}
+
 // Each purged entry's own file goes: the name it has in the bin, not the
 // name of its origin, which a newer recycled file may carry. A file that
 // stays (it cannot be deleted) keeps its entry and ends the purge.
-BOOL RecycleBinStore::Purge(DWORD percent) {
+BOOL RecycleBinStore::PurgeTo(ULONGLONG limit) {
   if (!IsOpen() || m_mode == OpenMode::ReadOnly)
     return FALSE;
-  ULONGLONG limit = RecycleLimit(m_binFolder, percent);
   if (m_total <= limit)
     return TRUE;
+  if (!m_measured) {
+    MeasureEntries();
+    if (m_total <= limit)
+      return TRUE;
+  }
   ULONGLONG total = m_total;
   DWORD purged = 0;
   while (purged < m_count && total > limit) {
-    WCHAR name[MAX_PATH];
     WCHAR path[MAX_PATH];
-    if (GetBinName(static_cast<int>(purged), name) && JoinPathIfFits(path, m_binFolder, name)) {
+    if (BinPathOf(static_cast<int>(purged), path)) {
       SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
       if (!DeleteFileW(path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
         break;

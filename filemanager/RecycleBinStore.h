@@ -15,6 +15,13 @@
 // under "name (N).ext"; the hash is always that of the name in the bin.
 // Changes of the table's size go through the rewrite file "~Recycle.trb2",
 // which then replaces the index in one step.
+//
+// Crash safety: a file goes into the bin only after its entry is counted
+// in the index (path, entry, then the header), so a process killed at any
+// moment leaves every file in its place or in the bin with its entry; an
+// entry whose move never happened names no file and is passed over. Appends
+// go through the system's cache; Flush makes them durable, once per
+// operation, before the operation reports.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +39,8 @@ constexpr DWORD kMaxPathAreaBytes = 64u << 20;
 
 constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
 constexpr WCHAR kRecycleRewriteName[] = u"~Recycle.trb2";
-// A damaged index is kept under this name when a new one replaces it.
+// A damaged index is kept under this name when a new one replaces it; a
+// later one under "~Recycle (2).bad" and so on, so none is ever lost.
 constexpr WCHAR kRecycleDamagedName[] = u"~Recycle.bad";
 
 // The index and the files made beside it: never a recycled file.
@@ -61,16 +69,23 @@ class RecycleBinStore {
   RecycleBinStore& operator=(const RecycleBinStore&) = delete;
 
   // Opens "<binFolder>\~Recycle.trb" and reads its table. An inert store
-  // (FALSE) does nothing and reports failure from every operation. A
-  // broken index opened with Create is kept as "~Recycle.bad" and replaced
-  // by a new, empty one.
+  // (FALSE) does nothing and reports failure from every operation. An index
+  // that cannot be read stays as it is (the last error tells why); one
+  // whose content is proven damaged and that is opened with Create is set
+  // aside as "~Recycle.bad" (or the first free "~Recycle (N).bad") and
+  // replaced by a new, empty one.
   [[nodiscard]] BOOL Open(const WCHAR* binFolder, OpenMode mode);
   void Close();
   BOOL IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
 
-  // Appends the entry of a file now lying in the bin as binName (null:
-  // under its origin name). FALSE leaves the index as it was.
+  // Appends the entry of a file about to be moved into the bin as binName
+  // (null: under its origin name), counted in the index before the move.
+  // FALSE leaves the index as it was (ERROR_DISK_FULL: no room for it).
   [[nodiscard]] BOOL Add(DWORD size, const WCHAR* originPath, const WCHAR* binName = nullptr);
+  // Takes back the newest entry (its move did not happen).
+  BOOL DropLast();
+  // Makes the appends durable; FALSE when the storage failed.
+  [[nodiscard]] BOOL Flush();
   // The newest entry of the file lying in the bin as name (any case), its
   // origin path into origin (length characters with the NUL; may be null);
   // -1 when there is none.
@@ -84,8 +99,11 @@ class RecycleBinStore {
   // Removes the entries first..last; FALSE leaves the index as it was.
   [[nodiscard]] BOOL Remove(int first, int last);
   // Deletes the oldest recycled files while the bin holds more than
-  // percent of its storage, and drops their entries.
+  // percent of its storage, and drops their entries. What the bin holds is
+  // measured on its files, not taken from the sizes the index claims.
   BOOL Purge(DWORD percent);
+  // As Purge, with the limit in bytes.
+  BOOL PurgeTo(ULONGLONG limit);
 
   int Count() const { return IsOpen() ? static_cast<int>(m_count) : 0; }
   ULONGLONG Total() const { return m_total; }
@@ -99,11 +117,19 @@ class RecycleBinStore {
     DWORD pathChars;   // without the NUL
   };
 
+  enum class IndexState {
+    Good,
+    Damaged,     // read in full, and its content is not an index
+    Unreadable,  // the storage failed: nothing is known about the content
+  };
+
   BOOL OpenFile(OpenMode mode);
   BOOL CreateNew();
   // Reads and checks the header, the table and every path.
-  BOOL ReadIndex();
-  BOOL ReadEntries(DWORD fileSize);
+  IndexState ReadIndex();
+  IndexState ReadEntries(DWORD fileSize);
+  // Every entry's size becomes that of its file in the bin (0 when gone).
+  void MeasureEntries();
   void DropTable();
   BOOL KeepDamagedIndex();
   BOOL ReadAt(DWORD offset, void* data, DWORD bytes) const;
@@ -113,6 +139,8 @@ class RecycleBinStore {
   BOOL WriteZeroSlots(HANDLE file, DWORD firstSlot, DWORD capacity);
   BOOL CopyRange(HANDLE target, DWORD targetOffset, DWORD sourceOffset, DWORD bytes);
   BOOL EnsureBuffer();
+  // Room in memory for one more entry and a path of pathBytes.
+  BOOL ReserveAppend(DWORD pathBytes);
   BOOL Grow();
   // Moves the rewrite file over the index when it was written in full (else
   // drops it) and reads the index again.
@@ -121,6 +149,7 @@ class RecycleBinStore {
   DWORD PathAreaStart() const { return kRecycleHeaderBytes + m_capacity * kRecycleEntryBytes; }
   DWORD PathAreaEnd() const;
   BOOL EntryMatches(int index, const WCHAR* name) const;
+  BOOL BinPathOf(int index, WCHAR* path) const;
 
   WCHAR m_binFolder[MAX_PATH];
   WCHAR m_path[MAX_PATH + 1];  // the index; room for the appended "2"
@@ -131,9 +160,13 @@ class RecycleBinStore {
   ULONGLONG m_total;
   WCHAR PathCharAt(DWORD at, DWORD index) const;
 
+  BOOL m_dirty;      // appends not yet flushed
+  BOOL m_measured;   // the entries' sizes are those of their files
   Entry* m_entries;  // m_count of them
+  DWORD m_entryRoom;
   BYTE* m_paths;     // the path area from its start, as far as it is held
   DWORD m_pathBytes;
+  DWORD m_pathRoom;
   BYTE* m_buffer;    // transfer buffer of the rewrites
 };
 

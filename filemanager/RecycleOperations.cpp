@@ -17,53 +17,6 @@ namespace {
 // Characters no name of an origin path may hold ('\' separates them).
 constexpr WCHAR kBadNameCharacters[] = u"/:*?\"<>|";
 
-// The folder part of path (without the last '\') into folder (MAX_PATH).
-BOOL FolderPart(const WCHAR* path, WCHAR* folder) {
-  const WCHAR* name = wcsrchr(path, u'\\');
-  if (!name || static_cast<size_t>(name - path) >= MAX_PATH)
-    return FALSE;
-  size_t length = static_cast<size_t>(name - path);
-  wcsncpy(folder, path, length);
-  folder[length] = 0;
-  return TRUE;
-}
-
-
-// A name for the file in the bin that neither a file there nor an entry
-// of the index uses, so that every entry keeps a file of its own.
-BOOL ChooseBinName(const RecycleBinStore& store, const WCHAR* bin, const WCHAR* name, WCHAR* binName,
-                   WCHAR* binPath) {
-  for (int suffix = kFirstBinSuffix - 1; suffix <= kLastBinSuffix; ++suffix) {
-    if (suffix < kFirstBinSuffix)
-      wcscpy(binName, name);
-    else if (!MakeSuffixedBinName(name, suffix, binName))
-      return FALSE;
-    if (!JoinPathIfFits(binPath, bin, binName))
-      return FALSE;
-    if (!IsRecycleIndexFile(binName) && GetFileAttributesW(binPath) == INVALID_FILE_ATTRIBUTES &&
-        store.Find(binName, nullptr, 0) < 0)
-      return TRUE;
-  }
-  return FALSE;
-}
-
-BOOL EnsureBinFolder(const WCHAR* bin) {
-  if (GetFileAttributesW(bin) != INVALID_FILE_ATTRIBUTES)
-    return TRUE;
-  if (!CreateDirectoryW(bin, nullptr))
-    return FALSE;
-  SetFileAttributesW(bin, FILE_ATTRIBUTE_HIDDEN);
-  return TRUE;
-}
-
-RecycleResult DeleteFromBin(const WCHAR* path) {
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  if (!DeleteFileW(path))
-    return RecycleResult::Failed;
-  ForgetRecycled(path);
-  return RecycleResult::Deleted;
-}
-
 // An origin the index names is used only when it is a plain path on the
 // bin's own storage, outside the bin: an index on a card may have been
 // written by anything.
@@ -92,7 +45,7 @@ BOOL IsSafeOrigin(const WCHAR* origin, const WCHAR* bin) {
 // Makes every missing folder on the way to path, telling the owner of each.
 BOOL MakeFoldersFor(CommandState& state, const WCHAR* path) {
   WCHAR folder[MAX_PATH];
-  if (!FolderPart(path, folder))
+  if (!GetFolderPart(path, folder))
     return FALSE;
   for (WCHAR* next = wcschr(folder + 1, u'\\');; next = wcschr(next + 1, u'\\')) {
     if (next)
@@ -130,33 +83,13 @@ RecycleResult RecycleFile(CommandState& state, const WCHAR* path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
     return RecycleResult::Failed;
-  WCHAR bin[MAX_PATH];
-  WCHAR folder[MAX_PATH];
-  if (data.nFileSizeHigh || path[0] != u'\\' || !GetRecycleBinFolder(path, bin) || !FolderPart(path, folder))
-    return RecycleResult::NoRoom;
-  if (_wcsicmp(folder, bin) == 0)
-    return DeleteFromBin(path);
-  if (!EnsureBinFolder(bin))
-    return RecycleResult::Failed;
-  RecycleBinStore store;
-  if (!store.Open(bin, RecycleBinStore::OpenMode::Create))
-    return RecycleResult::Failed;
-  WCHAR binName[MAX_PATH];
-  WCHAR binPath[MAX_PATH];
-  if (RecycleLimit(bin, state.recycleLimit) <= data.nFileSizeLow ||
-      !ChooseBinName(store, bin, NamePartOrPath(path), binName, binPath))
-    return RecycleResult::NoRoom;
-  if (!MoveFileW(path, binPath))
-    return RecycleResult::Failed;
-  if (!store.Add(data.nFileSizeLow, path, binName)) {
-    // Without its entry the file would be in the bin with no way home.
-    DWORD error = GetLastError();
-    MoveFileW(binPath, path);
-    SetLastError(error);
-    return RecycleResult::Failed;
-  }
-  store.Purge(state.recycleLimit);
-  return RecycleResult::Recycled;
+  RecycleSession session(state.recycleLimit);
+  const RecycleResult result = session.Recycle(path, data);
+  const DWORD error = GetLastError();
+  // The file is where the result says, durable or not.
+  (void)session.Finish();
+  SetLastError(error);
+  return result;
 }
 
 int RestoreRecycled(FileOp& operation, const WCHAR* recycledPath) {
@@ -165,7 +98,7 @@ int RestoreRecycled(FileOp& operation, const WCHAR* recycledPath) {
   WCHAR origin[MAX_PATH];
   RecycleBinStore store;
   int index = -1;
-  if (FolderPart(recycledPath, bin) && store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
+  if (GetFolderPart(recycledPath, bin) && store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
     index = store.Find(NamePartOrPath(recycledPath), origin, MAX_PATH);
   if (index < 0)
     return ReportActionFailed(IDS_FM_CANNOT_MOVE, recycledPath, ERROR_FILE_NOT_FOUND, TRUE);
@@ -191,7 +124,7 @@ int RestoreRecycled(FileOp& operation, const WCHAR* recycledPath) {
 void ForgetRecycled(const WCHAR* recycledPath) {
   WCHAR bin[MAX_PATH];
   RecycleBinStore store;
-  if (!FolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
+  if (!GetFolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
     return;
   int index = store.Find(NamePartOrPath(recycledPath), nullptr, 0);
   if (index >= 0)
@@ -201,7 +134,7 @@ void ForgetRecycled(const WCHAR* recycledPath) {
 int LookUpRecycledOrigin(const WCHAR* recycledPath, WCHAR* origin, int length) {
   WCHAR bin[MAX_PATH];
   RecycleBinStore store;
-  if (!FolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadOnly))
+  if (!GetFolderPart(recycledPath, bin) || !store.Open(bin, RecycleBinStore::OpenMode::ReadOnly))
     return 0;
   return store.Find(NamePartOrPath(recycledPath), origin, length) >= 0 ? 1 : 0;
 }

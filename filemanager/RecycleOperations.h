@@ -4,18 +4,14 @@
 
 #include <windows.h>
 
+#include "filemanager/RecycleSession.h"
+
 class CommandState;
 class FileOp;
 
-enum class RecycleResult {
-  Recycled,  // in the bin, with its entry
-  Deleted,   // it lay in the bin already and is gone for good
-  NoRoom,    // the bin cannot take it (too large, or no place in it); left in place
-  Failed,    // left in place; the last error tells why
-};
-
 // Moves the file into the bin of its storage (under a name of its own when
-// the bin holds its name already) and trims the bin to state's limit.
+// the bin holds its name already) and trims the bin to state's limit, as
+// an operation of its own (RecycleSession serves the files of one).
 RecycleResult RecycleFile(CommandState& state, const WCHAR* path);
 
 // Moves a recycled file back to its origin path, making the folders on the

@@ -88,6 +88,10 @@ LRESULT SendDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     AddDevice(reinterpret_cast<ObexConnection*>(lParam));
     return TRUE;
   }
+  if (message == kDiscoveryFailedMessage) {
+    ExplainFailedDiscovery();
+    return TRUE;
+  }
   if (message == WM_DESTROY) {
     StopDiscovery();
     DeleteListed();
@@ -122,6 +126,18 @@ void SendDialog::AddDevice(ObexConnection* connection) {
   }
   SendMessageW(m_list, LB_SETITEMDATA, index, reinterpret_cast<LPARAM>(connection));
   SendMessageW(m_list, LB_SETCURSEL, index, 0);
+}
+
+// Without a transport that can search (no infrared port, a Bluetooth
+// radio that is off) the list would say "Searching..." for ever: the user
+// is told why and the send ends.
+void SendDialog::ExplainFailedDiscovery() {
+  WCHAR text[kSharedTextBufferChars];
+  WCHAR caption[kSharedTextBufferChars];
+  LoadResString(m_bluetooth ? IDS_SEND_NO_BLUETOOTH : IDS_SEND_NO_INFRARED, text, kSharedTextBufferChars);
+  LoadResString(IDS_CAPTION_ERROR, caption, kSharedTextBufferChars);
+  MessageBoxW(m_hwnd, text, caption, MB_OK | MB_ICONSTOP);
+  EndDialog(IDCANCEL);
 }
 
 void SendDialog::Send() {
@@ -186,12 +202,16 @@ DWORD WINAPI SendDialog::DiscoveryThread(LPVOID dialog) {
 
 void SendDialog::Discover() {
   const SocketFunctions& functions = BoundSocketFunctions();
-  if (m_bluetooth && (!functions.lookupBegin || !functions.lookupNext || !functions.lookupEnd))
-    return;
-  while (m_bluetooth ? BluetoothRound() : InfraredRound()) {
+  const BOOL searches = !m_bluetooth || (functions.lookupBegin && functions.lookupNext && functions.lookupEnd);
+  BOOL searched = FALSE;
+  while (searches && (m_bluetooth ? BluetoothRound() : InfraredRound())) {
+    searched = TRUE;
     if (WaitForSingleObject(m_stopEvent, kRoundPauseMs) == WAIT_OBJECT_0)
       return;
   }
+  // A transport that failed later (the radio went off) keeps what it found.
+  if (!searched && !Stopping())
+    PostMessageW(m_hwnd, kDiscoveryFailedMessage, 0, 0);
 }
 
 BOOL SendDialog::Stopping() const {

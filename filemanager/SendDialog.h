@@ -2,7 +2,8 @@
 // finds, infrared or Bluetooth, and hands out the one the user picks.
 //
 // The discovery thread only posts kAddDeviceMessage with a new connection
-// (which the dialog then owns), reads the stop event and tests the window;
+// (which the dialog then owns) or, when its transport cannot search at all,
+// kDiscoveryFailedMessage, reads the stop event and tests the window;
 // the dialog signals the event and waits for the thread before its window
 // goes, then deletes whatever the thread posted that was not taken.
 #pragma once
@@ -12,6 +13,8 @@
 class ObexConnection;
 
 constexpr UINT kAddDeviceMessage = 0x485;
+// The first search of the transport failed: the dialog says why and ends.
+constexpr UINT kDiscoveryFailedMessage = 0x486;
 
 class SendDialog : public Dialog {
  public:
@@ -37,6 +40,7 @@ class SendDialog : public Dialog {
   BOOL Stopping() const;
 
   void AddDevice(ObexConnection* connection);
+  void ExplainFailedDiscovery();
   void Send();
   void StopDiscovery();
   void DeleteListed();

@@ -152,6 +152,16 @@ BOOL FormatVolume(const WCHAR* cardName) {
   return formatted;
 }
 
+BOOL IsDotsOnlyName(const WCHAR* name) {
+  if (!name || !name[0])
+    return FALSE;
+  for (; *name; ++name) {
+    if (*name != u'.')
+      return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL HasBadNameCharacter(const WCHAR* name) {
   static const WCHAR kBadNameCharacters[] = u"/\\:*?\"<>|";
   for (; *name; ++name) {

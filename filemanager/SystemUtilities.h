@@ -39,6 +39,9 @@ int KeepAwake(BOOL on);
 
 // Resets the shell's idle timer, at most once per 1000 ms.
 void ResetIdleTimer();
+// Tests start each case from a new device root, whose idle timer was never
+// reset: the next ResetIdleTimer resets it.
+void ForgetIdleTimerReset();
 
 // Puts back time-outs that a run which ended during a long operation left
 // suspended (their backups are still in the registry).
@@ -50,3 +53,6 @@ BOOL FormatVolume(const WCHAR* cardName);
 // TRUE when the name holds a character no file name may hold (separators
 // and wildcards among them: / \ : * ? " < > |).
 BOOL HasBadNameCharacter(const WCHAR* name);
+// TRUE for a name of dots only ("." or ".."): the folder itself or its
+// parent, never an entry of its own.
+BOOL IsDotsOnlyName(const WCHAR* name);

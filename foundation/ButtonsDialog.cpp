@@ -182,7 +182,7 @@ BOOL ButtonsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kDoneCommand:
       // A table that could not be stored is not kept as if it were: the
       // user hears why and can leave with Back, which puts the old one back.
-      if (m_manager && !m_manager->Save()) {
+      if (m_manager && !(m_reserved & kAssignDialogDefersSave) && !m_manager->Save()) {
         TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_WRITE);
         TheErrorStack->Show(m_hwnd);
         return 1;

@@ -1,7 +1,8 @@
 // The dialog that assigns hardware keys to commands: it lists the
 // assignable commands with the key each has and captures a new key for the
 // row the user activates (CaptureButtonDialog). Done stores the table
-// ("HwKeys") and ends the dialog only when it was stored; leaving any
+// ("HwKeys") and ends the dialog only when it was stored (with
+// kAssignDialogDefersSave it leaves storing to the caller); leaving any
 // other way puts back the assignments the dialog found. UI thread only.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include "foundation/ChoiceList.h"
 
+#include "foundation/LayoutScale.h"
+
 #include <cstdlib>
 #include <cwchar>
 #include <new>
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr WCHAR kMoreText[] = u"More...";
+// In layout units: the row's look follows the screen as every dialog does.
 constexpr int kLabelX = 8;
 constexpr int kIconSide = 16;
 constexpr int kIconTextGap = 20;
@@ -27,7 +30,7 @@ void DestroyChoiceItem(void* element) {
 
 HFONT CreateListFont() {
   LOGFONTW logFont = {};
-  logFont.lfHeight = kFontHeight;
+  logFont.lfHeight = LayoutScale::ScaleY(kFontHeight);
   logFont.lfWeight = FW_BOLD;
   logFont.lfPitchAndFamily = FF_SWISS;
   const WCHAR face[] = u"MS Sans Serif";
@@ -35,9 +38,6 @@ HFONT CreateListFont() {
   return CreateFontIndirectW(&logFont);
 }
 
-BYTE Interpolate(BYTE from, BYTE to, int x, int width) {
-  return static_cast<BYTE>(from + (static_cast<int>(to) - from) * x / width);
-}
 
 }  // namespace
 
@@ -168,15 +168,19 @@ void ChoiceList::BuildBackground() {
   HBITMAP bitmap = CreateDIBSection(m_memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap)
     return;
-  const COLORREF ends[2] = {GetSysColor(COLOR_MENU), GetSysColor(COLOR_BTNFACE)};
+  // The window's colour, as behind every other list, with a line of the
+  // button face along the row's bottom between the rows.
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  const COLORREF line = GetSysColor(COLOR_BTNFACE);
   const int stride = (m_rowWidth * 3 + 3) & ~3;
+  const int lineHeight = GetSystemMetrics(SM_CYBORDER);
   for (int y = 0; y < m_rowHeight; ++y) {
-    const COLORREF to = ends[(y / 2) % 2];
+    const COLORREF color = y >= m_rowHeight - lineHeight ? line : window;
     BYTE* row = static_cast<BYTE*>(bits) + static_cast<size_t>(y) * stride;
     for (int x = 0; x < m_rowWidth; ++x) {
-      row[3 * x] = Interpolate(255, GetBValue(to), x, m_rowWidth);
-      row[3 * x + 1] = Interpolate(255, GetGValue(to), x, m_rowWidth);
-      row[3 * x + 2] = Interpolate(255, GetRValue(to), x, m_rowWidth);
+      row[3 * x] = GetBValue(color);
+      row[3 * x + 1] = GetGValue(color);
+      row[3 * x + 2] = GetRValue(color);
     }
   }
   HGDIOBJ previous = SelectObject(m_memoryDc, bitmap);
@@ -201,16 +205,17 @@ void ChoiceList::PaintRow(HDC hdc, int row, bool landscape) {
   if (row >= kRowsPerPage || m_firstIndex + row >= m_items.count)
     return;
   const WCHAR label[2] = {static_cast<WCHAR>((landscape ? u'A' : u'1') + row), 0};
-  RECT labelRect{kLabelX, top, m_rowWidth, top + m_rowHeight};
+  const int labelX = LayoutScale::ScaleX(kLabelX);
+  RECT labelRect{labelX, top, m_rowWidth, top + m_rowHeight};
   DrawTextW(hdc, label, 1, &labelRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   const ChoiceItem* item = ItemAt(m_firstIndex + row);
   const bool more = row == kMoreRow && ShowsMore();
   const WCHAR* text = more ? kMoreText : item->text;
-  int textX = kLabelX + GetSystemMetrics(SM_CXSMICON);
+  int textX = labelX + GetSystemMetrics(SM_CXSMICON);
   if (!more && item->icon) {
-    DrawIconEx(hdc, textX, top + (m_rowHeight - kIconSide) / 2, item->icon, kIconSide, kIconSide, 0, nullptr,
-               DI_NORMAL);
-    textX += kIconTextGap;
+    const int side = LayoutScale::ScaleY(kIconSide);
+    DrawIconEx(hdc, textX, top + (m_rowHeight - side) / 2, item->icon, side, side, 0, nullptr, DI_NORMAL);
+    textX += LayoutScale::ScaleX(kIconTextGap);
   }
   RECT textRect{textX, top, m_rowWidth, top + m_rowHeight};
   DrawTextW(hdc, text, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);

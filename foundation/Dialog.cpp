@@ -1,11 +1,14 @@
 #include "foundation/Dialog.h"
 
+#include "foundation/DialogUnits.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/MenuBar.h"
 
 #include <aygshell.h>
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -14,6 +17,11 @@ int s_liveDialogs = 0;
 HFONT s_boldFont = nullptr;
 
 constexpr int kClassNameChars = 32;
+// Scrolling: the room kept below the last control and above a revealed
+// one (its label), and one step of the keys, in layout units.
+constexpr int kBottomRoomUnits = kDialogMarginUnits;
+constexpr int kLabelRoomUnits = kDialogMarginUnits + kLabelUnits + kLabelGapUnits;
+constexpr int kScrollLineUnits = kListUnits;
 constexpr DWORD kUpDownStyle = UDS_HORZ | UDS_ARROWKEYS | UDS_SETBUDDYINT;
 
 bool IsBackRelease(LPARAM lParam) {
@@ -24,6 +32,49 @@ bool FocusIsEdit() {
   WCHAR className[kClassNameChars] = {};
   HWND focus = GetFocus();
   return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0;
+}
+
+bool IsArrowUpOrDown(const MSG& msg) {
+  return msg.message == WM_KEYDOWN && (msg.wParam == VK_UP || msg.wParam == VK_DOWN);
+}
+
+// The child of dialog that holds window (itself when it is one); null when
+// window lies outside the dialog.
+HWND ChildHolding(HWND dialog, HWND window) {
+  while (window && GetParent(window) != dialog)
+    window = GetParent(window);
+  return window;
+}
+
+bool IsFieldToVisit(HWND control) {
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  return (style & WS_VISIBLE) && (style & WS_TABSTOP) && !(style & WS_DISABLED);
+}
+
+// The field before or after control in the dialog's order, without going
+// round; null at the first or last one.
+HWND NeighbourField(HWND dialog, HWND control, bool backwards) {
+  HWND found = nullptr;
+  bool passed = false;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child == control) {
+      if (backwards)
+        return found;
+      passed = true;
+    } else if (IsFieldToVisit(child)) {
+      if (passed)
+        return child;
+      found = child;
+    }
+  }
+  return nullptr;
+}
+
+RECT ClientRectOf(HWND dialog, HWND control) {
+  RECT rect = {};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
 }
 
 RECT ScreenRectOf(HWND window) {
@@ -63,12 +114,18 @@ LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED && ClientSizeChanged(m_hwnd, &m_lastClientSize))
-        Layout();
+        LayoutToFit();
       return 0;
     case WM_SETTINGCHANGE:
       if (wParam == kRotationReset && ClientSizeChanged(m_hwnd, &m_lastClientSize))
-        Layout();
+        LayoutToFit();
       return OnSettingChange(wParam, lParam);
+    case WM_VSCROLL:
+      // The dialog's own bar only: up-down controls report their steps as
+      // scrolls too.
+      if (m_scrollWhenTooHigh && lParam == 0)
+        OnScroll(wParam);
+      return 0;
     case WM_CLOSE:
     case WM_HIBERNATE:
       EndDialog(IDCANCEL);
@@ -122,6 +179,135 @@ void Dialog::Layout() {
   }
 }
 
+void Dialog::LayoutToFit() {
+  if (m_fitting)
+    return;
+  m_fitting = true;
+  const int kept = m_scrollOffset;
+  ShiftControls(m_scrollOffset);  // back where Layout puts them
+  m_scrollOffset = 0;
+  Layout();
+  if (m_scrollWhenTooHigh) {
+    RECT before;
+    GetClientRect(m_hwnd, &before);
+    SetScrollRangeToContent();
+    RECT after;
+    GetClientRect(m_hwnd, &after);
+    if (after.right != before.right) {  // the bar came or went
+      Layout();
+      SetScrollRangeToContent();
+    }
+    ScrollTo(kept);
+  }
+  m_fitting = false;
+}
+
+int Dialog::ContentHeight() const {
+  int bottom = 0;
+  for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)
+      bottom = std::max<int>(bottom, ClientRectOf(m_hwnd, child).bottom);
+  }
+  return bottom + m_scrollOffset;
+}
+
+// Controls that end within the client area need no bar, even without the
+// room below them; scrolled, the last one keeps that room.
+void Dialog::SetScrollRangeToContent() {
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  const int content = ContentHeight();
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  info.nMax = content > client.bottom ? content + LayoutScale::ScaleY(kBottomRoomUnits) - 1 : 0;
+  info.nPage = static_cast<UINT>(client.bottom);
+  SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
+}
+
+void Dialog::ShiftControls(int dy) const {
+  if (dy == 0)
+    return;
+  for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const RECT rect = ClientRectOf(m_hwnd, child);
+    SetWindowPos(child, nullptr, rect.left, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void Dialog::ScrollTo(int position) {
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  const int last = GetScrollInfo(m_hwnd, SB_VERT, &info) && (GetWindowLongW(m_hwnd, GWL_STYLE) & WS_VSCROLL)
+                       ? info.nMax + 1 - static_cast<int>(info.nPage)
+                       : 0;
+  position = std::clamp(position, 0, std::max(0, last));
+  if (position == m_scrollOffset)
+    return;
+  ShiftControls(m_scrollOffset - position);
+  m_scrollOffset = position;
+  SetScrollPos(m_hwnd, SB_VERT, position, TRUE);
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+int ScrollBarTarget(HWND window, WPARAM wParam, int position, int line) {
+  RECT client;
+  GetClientRect(window, &client);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: return position - line;
+    case SB_LINEDOWN: return position + line;
+    case SB_PAGEUP: return position - client.bottom;
+    case SB_PAGEDOWN: return position + client.bottom;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return HIWORD(wParam);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return INT_MAX;
+    default: return position;
+  }
+}
+
+void Dialog::OnScroll(WPARAM wParam) {
+  ScrollTo(ScrollBarTarget(m_hwnd, wParam, m_scrollOffset, LayoutScale::ScaleY(kScrollLineUnits)));
+}
+
+void Dialog::RevealFocus() {
+  if (!m_scrollWhenTooHigh || !m_hwnd)
+    return;
+  HWND focus = ChildHolding(m_hwnd, GetFocus());
+  if (!focus || focus == m_revealedFocus)
+    return;
+  m_revealedFocus = focus;
+  const RECT rect = ClientRectOf(m_hwnd, focus);
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  if (rect.top < 0)
+    ScrollTo(m_scrollOffset + rect.top - LayoutScale::ScaleY(kLabelRoomUnits));
+  else if (rect.bottom > client.bottom)
+    ScrollTo(m_scrollOffset + rect.bottom - client.bottom + LayoutScale::ScaleY(kBottomRoomUnits));
+}
+
+bool Dialog::MoveFocusByArrow(const MSG& msg) {
+  if (!IsArrowUpOrDown(msg) || !m_hwnd)
+    return false;
+  HWND focus = GetFocus();
+  HWND field = ChildHolding(m_hwnd, focus);
+  if (!field)
+    return false;
+  MSG copy = msg;
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy));
+  if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_RADIOBUTTON))
+    return false;  // the control's own keys, or a radio group's
+  const bool up = msg.wParam == VK_UP;
+  if (HWND next = NeighbourField(m_hwnd, field, up)) {
+    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+    RevealFocus();
+  } else if (m_scrollWhenTooHigh) {
+    const int line = LayoutScale::ScaleY(kScrollLineUnits);
+    ScrollTo(m_scrollOffset + (up ? -line : line));
+  }
+  return true;
+}
+
 const DLGTEMPLATE* Dialog::LoadTemplate() const {
   HRSRC found = FindResourceW(m_resInstance, MAKEINTRESOURCEW(m_resId), RT_DIALOG);
   HGLOBAL loaded = found ? LoadResource(m_resInstance, found) : nullptr;
@@ -138,6 +324,9 @@ int Dialog::DoModal() {
                                   reinterpret_cast<DLGPROC>(CommonWindowProc), reinterpret_cast<LPARAM>(this)))
     return -1;
   ShowWindow(m_hwnd, SW_SHOW);
+  // The dialog opens at its top, wherever its first focus lies; a focus
+  // the user moves is scrolled into view.
+  m_revealedFocus = ChildHolding(m_hwnd, GetFocus());
   MSG msg = {};
   bool quit = false;
   while (!(m_flags & kEnded)) {
@@ -149,12 +338,16 @@ int Dialog::DoModal() {
       // Any window's close ends the dialog first; the window still gets it.
       EndDialog(IDCLOSE);
       m_parent = nullptr;
+    } else if (MoveFocusByArrow(msg)) {
+      continue;
     } else if (!(m_keepEnter && msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) &&
                IsDialogMessageW(m_hwnd, &msg)) {
+      RevealFocus();
       continue;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    RevealFocus();
   }
   if (m_hwnd)
     DestroyWindow(m_hwnd);

@@ -72,6 +72,11 @@ class Dialog : public Window {
  protected:
   // The dialog's control with this id; null when there is none.
   HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
+  // For dialogs whose Layout stacks controls from the top: when they run
+  // below the client area the dialog gets a vertical scroll bar, scrolls
+  // the focused control into view and scrolls on at its first and last
+  // field. Call from the constructor.
+  void ScrollWhenTooHigh() { m_scrollWhenTooHigh = true; }
 
   static constexpr UINT kModal = 0x1;
   static constexpr UINT kEnded = 0x2;
@@ -92,7 +97,35 @@ class Dialog : public Window {
   // Moves every existing control of the list by (moveX, moveY) and makes it
   // growX wider and growY taller.
   void AdjustControls(const int* itemIds, int moveX, int moveY, int growX, int growY) const;
+
+  // Layout, then (with ScrollWhenTooHigh) the scroll bar the controls need
+  // and the scroll position kept.
+  void LayoutToFit();
+  // Sets the scroll range from the controls' height; the bar shows or hides
+  // as it asks.
+  void SetScrollRangeToContent();
+  int ContentHeight() const;
+  // Moves every control by dy pixels.
+  void ShiftControls(int dy) const;
+  void ScrollTo(int position);
+  void OnScroll(WPARAM wParam);
+  // Scrolls the focused control into view when the focus moved.
+  void RevealFocus();
+  // Up and Down on a control that leaves them to the dialog move the focus
+  // to the previous or next field; at the first or last one they scroll.
+  // False when the key is not for the dialog.
+  bool MoveFocusByArrow(const MSG& msg);
+
+  bool m_scrollWhenTooHigh = false;
+  bool m_fitting = false;       // LayoutToFit runs: the bar's WM_SIZE waits
+  int m_scrollOffset = 0;       // the controls are this many pixels higher
+  HWND m_revealedFocus = nullptr;
 };
+
+// Where a scroll of the window's vertical bar (wParam of WM_VSCROLL) goes
+// from position, with steps of line and pages of the client's height;
+// clamping is the caller's.
+int ScrollBarTarget(HWND window, WPARAM wParam, int position, int line);
 
 // Compares the window's client size with *lastSize, stores it and tells
 // whether it changed.

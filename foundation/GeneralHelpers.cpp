@@ -160,7 +160,9 @@ BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to) {
     RemoveDirectoryW(from);  // only when empty; the caller moves the contents
     return TRUE;
   }
-  if (!CopyFileW(from, to, FALSE))
+  // Step 1 removed whatever file held the name; one that is still there is
+  // another file whose name differs only in case, which a move never replaces.
+  if (!CopyFileW(from, to, TRUE))
     return FALSE;
   if (DeleteFileW(from))
     return TRUE;

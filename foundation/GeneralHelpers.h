@@ -38,6 +38,25 @@ WCHAR* ReplaceFileName(WCHAR* out, const WCHAR* path, const WCHAR* name);
 // does not fit. A null module is the program.
 BOOL GetModulePath(WCHAR* out, const WCHAR* fileName, HMODULE module = nullptr);
 
+// out = the shell's special folder csidl (not created). Where the shell has
+// none, the programs, favourites and start menu folders fall back to
+// "\Windows\Start Menu", the documents to "\My Documents" and the start-up
+// folder to "\Windows\StartUp", below the storage prefix (MakeStoragePath);
+// any other folder is FALSE with an empty out.
+BOOL GetSpecialFolder(int csidl, WCHAR* out);
+// out = the storage prefix joined to tail with one backslash: the first
+// component of the application-data folder (made when missing), else
+// "\Storage" when that is a mounted volume, else "\IPSM". Empty when it
+// would not fit MAX_PATH.
+WCHAR* MakeStoragePath(WCHAR* out, const WCHAR* tail);
+
+// Starts the separate updater, "TUpdate.exe" beside the program or else in
+// "\Windows", with "-app=<appId> -lang=<language> -version=<version>
+// -showall" (and " -skins"), without waiting for it. FALSE for a null appId
+// or language or a version below 1 (ERROR_INVALID_PARAMETER), when neither
+// updater exists (ERROR_FILE_NOT_FOUND) or when it cannot be started.
+BOOL StartUpdater(const WCHAR* appId, const WCHAR* language, int version, BOOL skins);
+
 // Whether the path (or pattern) finds an entry; findData gets it.
 BOOL FindFile(const WCHAR* path, WIN32_FIND_DATAW* findData);
 // The low 32 bits of the file's size; 0 when not found.

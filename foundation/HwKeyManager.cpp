@@ -156,7 +156,8 @@ void HwKeyManager::AssignKey(UINT vk, DWORD command) {
   }
   if (IsAppButton(vk))
     return;  // no table
-  if (HwKeyEntry* added = m_table.Add(1))
+  // The table holds the user's assignments: one that cannot grow keeps them.
+  if (HwKeyEntry* added = m_table.AddKeeping(1))
     *added = HwKeyEntry{vk, command, 0, 0};
 }
 

@@ -42,12 +42,8 @@ class HwKeyManager final : public HwKeyManagerBase {
   void UnassignKey(UINT vk);
   BOOL GetCommandForKey(UINT vk, DWORD* command);
 
-  // A copy of the table's assignments for RestoreAssignments (the caller
-  // delete[]s it); null when there is no table or no memory.
-  [[nodiscard]] HwKeyRecord* CopyAssignments(int* count) const;
-  // Puts a copy back as the whole table; the application buttons' hot keys
-  // follow it. FALSE for a copy without the fifteen application buttons.
-  BOOL RestoreAssignments(const HwKeyRecord* records, int count);
+  [[nodiscard]] HwKeyRecord* CopyAssignments(int* count) const override;
+  BOOL RestoreAssignments(const HwKeyRecord* records, int count) override;
 
   int GetCount() const { return m_table.count; }
   const HwKeyEntry* GetEntry(int row) const { return row >= 0 && row < m_table.count ? &m_table.items[row] : nullptr; }

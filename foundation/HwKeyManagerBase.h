@@ -68,4 +68,16 @@ class HwKeyManagerBase {
   virtual BOOL GetKeyForCommand(DWORD command, UINT* vk) = 0;
   // Deletes the manager.
   virtual void Release() = 0;
+
+  // A copy of the table's assignments for RestoreAssignments (the caller
+  // delete[]s it); null when there is no table or no memory.
+  [[nodiscard]] virtual HwKeyRecord* CopyAssignments(int* count) const = 0;
+  // Puts a copy back as the whole table; the application buttons' hot keys
+  // follow it. FALSE for a copy without the fifteen application buttons.
+  virtual BOOL RestoreAssignments(const HwKeyRecord* records, int count) = 0;
 };
+
+// A flag of CreateAssignDialog's reserved word: the dialog's Done keeps the
+// table in the manager without storing it, for a caller that stores it (or
+// puts the old one back) when its own dialog ends.
+constexpr DWORD kAssignDialogDefersSave = 0x1;

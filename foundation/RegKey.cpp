@@ -90,6 +90,10 @@ BOOL RegKey::Close() {
 
 BOOL RegKey::ReadAllValues() { return m_key && device::ReadKeyValuesAtOnce(m_key) == ERROR_SUCCESS; }
 
+BOOL RegKey::WriteValues(const device::KeyValueWrite* values, DWORD count) {
+  return m_key && device::WriteKeyValuesAtOnce(m_key, values, count) == ERROR_SUCCESS;
+}
+
 BOOL RegKey::Flush() { return m_key && RegFlushKey(m_key) == ERROR_SUCCESS; }
 
 BOOL RegKey::QueryValue(const WCHAR* name, void* data, DWORD* size) {

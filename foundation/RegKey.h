@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vocel/registry.h>
+
 class RegKey {
  public:
   // path may be null (empty); trailing '\' characters are removed.
@@ -32,6 +34,9 @@ class RegKey {
   // writes made meanwhile by others. A failure leaves the queries reading
   // value by value.
   BOOL ReadAllValues();
+  // Writes count values into the open key in one registry transaction: all
+  // of them or, when it fails (or the program ends meanwhile), none.
+  BOOL WriteValues(const device::KeyValueWrite* values, DWORD count);
 
   // Raw read of any type; LastType = the value's type.
   BOOL QueryValue(const WCHAR* name, void* data, DWORD* size);

@@ -68,29 +68,7 @@ void ScrollingDialog::ScrollTo(int position) {
 }
 
 void ScrollingDialog::OnScroll(WPARAM wParam) {
-  RECT client;
-  GetClientRect(m_hwnd, &client);
-  const int line = LayoutScale::ScaleY(kLineUnits);
-  switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-      ScrollTo(m_scroll - line);
-      break;
-    case SB_LINEDOWN:
-      ScrollTo(m_scroll + line);
-      break;
-    case SB_PAGEUP:
-      ScrollTo(m_scroll - client.bottom);
-      break;
-    case SB_PAGEDOWN:
-      ScrollTo(m_scroll + client.bottom);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      ScrollTo(HIWORD(wParam));
-      break;
-    default:
-      break;
-  }
+  ScrollTo(ScrollBarTarget(m_hwnd, wParam, m_scroll, LayoutScale::ScaleY(kLineUnits)));
 }
 
 void ScrollingDialog::Reveal(int firstId, int lastId) {

@@ -17,7 +17,9 @@ constexpr int kBoldLabels[] = {IDC_EVENT_LABEL1, IDC_EVENT_LABEL2, 0};
 
 EventActionPage::EventActionPage(HWND parent, ScheduleEventList* list, ScheduleEvent* event, BOOL isNew,
                                  DWORD errorId)
-    : EventPage(IDD_EVENT_ACTION, parent, list, event, isNew, errorId) {}
+    : EventPage(IDD_EVENT_ACTION, parent, list, event, isNew, errorId) {
+  ScrollWhenTooHigh();
+}
 
 EventActionPage::~EventActionPage() { ReleaseAction(); }
 

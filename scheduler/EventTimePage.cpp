@@ -26,7 +26,9 @@ bool IsDayBox(int id) {
 }  // namespace
 
 EventTimePage::EventTimePage(HWND parent, ScheduleEventList* list, ScheduleEvent* event, BOOL isNew, DWORD errorId)
-    : EventPage(IDD_EVENT_TIME, parent, list, event, isNew, errorId) {}
+    : EventPage(IDD_EVENT_TIME, parent, list, event, isNew, errorId) {
+  ScrollWhenTooHigh();
+}
 
 void EventTimePage::ShowStart() {
   WCHAR format[kTimeFormatChars];

@@ -44,6 +44,7 @@ size_t PutPatterns(CodecRegistry* registry, WCHAR* out, size_t capacity) {
 }  // namespace
 
 PlayEventDialog::PlayEventDialog(HWND parent, const WCHAR* path) : Dialog(IDD_PLAY_EVENT, parent), m_path() {
+  ScrollWhenTooHigh();
   if (path)
     wcsncpy(m_path, path, MAX_PATH - 1);
 }

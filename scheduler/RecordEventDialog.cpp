@@ -18,7 +18,9 @@ constexpr int kSpinnerRoom = 30;
 }  // namespace
 
 RecordEventDialog::RecordEventDialog(HWND parent, AfterRecording initial)
-    : Dialog(IDD_RECORD_EVENT, parent), m_choice(initial), m_spinner(nullptr) {}
+    : Dialog(IDD_RECORD_EVENT, parent), m_choice(initial), m_spinner(nullptr) {
+  ScrollWhenTooHigh();
+}
 
 BOOL RecordEventDialog::OnInitDialog() {
   InitFullScreen(IDR_MENUBAR_DONE_CANCEL);

@@ -58,6 +58,18 @@ BOOL TakeName(const BYTE** cursor, DWORD* remaining, ScheduleEvent* event) {
   return TRUE;
 }
 
+// The editor keeps whole minutes only: a new event that started now would
+// be in the past once stored, and its defaults could never be saved.
+SYSTEMTIME NextWholeMinute() {
+  constexpr LONGLONG kTicksPerMinute = 60 * kTicksPerSecond;
+  SYSTEMTIME time;
+  GetLocalTime(&time);
+  LONGLONG ticks;
+  if (LocalTicks(time, &ticks))
+    LocalTimeOf((ticks / kTicksPerMinute + 1) * kTicksPerMinute, &time);
+  return time;
+}
+
 }  // namespace
 
 ScheduleEvent::ScheduleEvent()
@@ -68,7 +80,7 @@ ScheduleEvent::ScheduleEvent()
       actionTypeId(0),
       params(nullptr),
       paramsSize(0) {
-  GetLocalTime(&start);
+  start = NextWholeMinute();
 }
 
 ScheduleEvent::~ScheduleEvent() {

@@ -23,8 +23,9 @@ class ScheduleEvent {
   // Parameter blocks are stored as one ParamItem, whose length is a u16.
   static constexpr DWORD kMaxParamsSize = 0xFFFF;
 
-  // A new event: empty name, disabled, starting now (local time), 1800
-  // seconds long, one-shot, no action type, no parameters.
+  // A new event: empty name, disabled, starting at the next whole minute
+  // (local time), 1800 seconds long, one-shot, no action type, no
+  // parameters.
   ScheduleEvent();
   virtual ~ScheduleEvent();
   ScheduleEvent(const ScheduleEvent&) = delete;

@@ -52,10 +52,14 @@ int ScheduleEventEditor::RunWizard() {
   }
   Page page = Page::Event;
   DWORD pendingError = 0;
+  // A new event gets its defaults on the first showing only: shown again
+  // (Back, or a name to mend) the page shows what the user left there.
+  BOOL eventPageShown = FALSE;
   for (;;) {
     int result;
     if (page == Page::Event) {
-      EventActionPage eventPage(m_parent, m_list, m_event, m_oldName == nullptr, pendingError);
+      EventActionPage eventPage(m_parent, m_list, m_event, m_oldName == nullptr && !eventPageShown, pendingError);
+      eventPageShown = TRUE;
       result = eventPage.DoModal();
       if (result == kEventNext) {
         page = Page::Time;

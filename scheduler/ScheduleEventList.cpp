@@ -3,6 +3,7 @@
 #include "resources/resource.h"
 #include "scheduler/ScheduleTime.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <new>
@@ -18,7 +19,8 @@ void DeleteEvent(void* element) {
 }
 
 // Local times of one event as ticks: from first to last, both included; a
-// single instant for a type without length.
+// single instant for a type without length. A span that would run past the
+// largest tick ends there: it still holds every start it can meet.
 struct Span {
   LONGLONG first;
   LONGLONG last;
@@ -28,7 +30,8 @@ struct Span {
 };
 
 Span SpanOf(LONGLONG start, DWORD lengthSeconds, bool hasLength) {
-  return Span{start, start + (hasLength ? lengthSeconds * kTicksPerSecond : 0), hasLength};
+  const LONGLONG length = hasLength ? static_cast<LONGLONG>(lengthSeconds) * kTicksPerSecond : 0;
+  return Span{start, length > LLONG_MAX - start ? LLONG_MAX : start + length, hasLength};
 }
 
 // Two spans collide when either holds the other's start: that covers
@@ -42,6 +45,80 @@ bool Overlap(const Span& a, const Span& b) {
 // event's date.
 BYTE DaysOf(const ScheduleEvent& event) {
   return event.weekdays ? event.weekdays : ScheduleEventList::WeekdayBit(event.start);
+}
+
+LONGLONG TimeOfDayTicks(const SYSTEMTIME& time) {
+  return ((time.wHour * 60LL + time.wMinute) * 60 + time.wSecond) * kTicksPerSecond +
+         time.wMilliseconds * (kTicksPerSecond / 1000);
+}
+
+// The repeat-mask bit of the day that begins at dayTicks: tick 0 is the
+// start of Monday, 1 January 1601.
+BYTE DayBitAt(LONGLONG dayTicks) {
+  return static_cast<BYTE>(1 << (dayTicks / kTicksPerDay % 7));
+}
+
+// Whole days a span reaches beyond the day it starts on, at most a week and
+// a day: by then a weekly event has met every day of its mask.
+LONGLONG DaysReached(DWORD lengthSeconds, bool hasLength) {
+  constexpr LONGLONG kMostDays = 8;
+  const LONGLONG days = hasLength ? lengthSeconds / 86400 + 1 : 0;
+  return days < kMostDays ? days : kMostDays;
+}
+
+// An event as the collision check sees it once the date is set aside: the
+// days it happens on at its time of day.
+struct Pattern {
+  LONGLONG timeOfDay;  // ticks after midnight
+  BYTE days;           // DaysOf
+  DWORD lengthSeconds;
+  bool hasLength;
+};
+
+Pattern PatternOf(const ScheduleEvent& event, bool hasLength) {
+  return Pattern{TimeOfDayTicks(event.start), DaysOf(event), event.lengthSeconds, hasLength};
+}
+
+// Whether any start of other on the days around one occurrence of an event
+// falls into it or holds its start. The days looked at reach back as far as
+// other's spans can reach forward, and forward to the occurrence's end, so
+// spans that cross midnight meet the next day's.
+bool MeetsOccurrence(LONGLONG start, const Pattern& event, const Pattern& other) {
+  const Span occurrence = SpanOf(start, event.lengthSeconds, event.hasLength);
+  const LONGLONG day = start - start % kTicksPerDay;
+  const LONGLONG after = DaysReached(event.lengthSeconds, event.hasLength);
+  for (LONGLONG offset = -DaysReached(other.lengthSeconds, other.hasLength); offset <= after; ++offset) {
+    const LONGLONG otherDay = day + offset * kTicksPerDay;
+    if (otherDay >= 0 && (DayBitAt(otherDay) & other.days) &&
+        Overlap(occurrence, SpanOf(otherDay + other.timeOfDay, other.lengthSeconds, other.hasLength)))
+      return true;
+  }
+  return false;
+}
+
+// At least one of the two repeats: each occurrence of event in the week of
+// its start against the starts of other around it. A one-shot event meets a
+// repeating one on its own date, and so stands for every date of its
+// weekday.
+bool PatternsCollide(LONGLONG start, const Pattern& event, const Pattern& other) {
+  const LONGLONG day = start - start % kTicksPerDay;
+  for (LONGLONG offset = 0; offset < 7; ++offset) {
+    const LONGLONG occurrenceDay = day + offset * kTicksPerDay;
+    if ((DayBitAt(occurrenceDay) & event.days) && MeetsOccurrence(occurrenceDay + event.timeOfDay, event, other))
+      return true;
+  }
+  return false;
+}
+
+// The event's start and end (start + length, whatever its type) are times
+// a SYSTEMTIME can hold.
+bool EndsInTime(const ScheduleEvent& event) {
+  LONGLONG start;
+  if (!LocalTicks(event.start, &start))
+    return false;
+  const LONGLONG length = static_cast<LONGLONG>(event.lengthSeconds) * kTicksPerSecond;
+  SYSTEMTIME end;
+  return length <= LLONG_MAX - start && LocalTimeOf(start + length, &end);
 }
 
 }  // namespace
@@ -58,7 +135,7 @@ BOOL ScheduleEventList::AddType(const EventActionType* type) {
     return FALSE;
   auto* copy = new (std::nothrow) EventActionType(type->typeId, type->displayName, type->description, type->hasLength,
                                                   type->hasProperties, type->create);
-  if (!copy || !m_types.Append(copy)) {
+  if (!copy || !m_types.AppendKeeping(copy)) {
     delete copy;
     return FALSE;
   }
@@ -129,22 +206,21 @@ BOOL ScheduleEventList::Collides(const ScheduleEvent& event, const WCHAR* oldNam
   LONGLONG start;
   if (!FindType(event.actionTypeId, nullptr) || !LocalTicks(event.start, &start))
     return TRUE;
-  const Span span = SpanOf(start, event.lengthSeconds, HasLength(event.actionTypeId));
-  const BYTE days = DaysOf(event);
+  const Pattern pattern = PatternOf(event, HasLength(event.actionTypeId));
   for (int i = 0; i < m_events.count; ++i) {
     const ScheduleEvent& other = *EventAt(i);
     if ((oldName && _wcsicmp(other.name, oldName) == 0) || !FindType(other.actionTypeId, nullptr))
       continue;
-    SYSTEMTIME otherStart = other.start;
+    const Pattern otherPattern = PatternOf(other, HasLength(other.actionTypeId));
+    LONGLONG otherStart;
     if (!event.IsOneShot() || !other.IsOneShot()) {
-      if ((days & DaysOf(other)) == 0)
-        continue;
-      otherStart = OnDateOf(other.start, event.start);
-    }
-    LONGLONG otherTicks;
-    if (LocalTicks(otherStart, &otherTicks) &&
-        Overlap(span, SpanOf(otherTicks, other.lengthSeconds, HasLength(other.actionTypeId))))
+      if (PatternsCollide(start, pattern, otherPattern))
+        return TRUE;
+    } else if (LocalTicks(other.start, &otherStart) &&
+               Overlap(SpanOf(start, event.lengthSeconds, pattern.hasLength),
+                       SpanOf(otherStart, other.lengthSeconds, otherPattern.hasLength))) {
       return TRUE;
+    }
   }
   return FALSE;
 }
@@ -160,6 +236,10 @@ BOOL ScheduleEventList::Validate(const ScheduleEvent* event, const WCHAR* oldNam
     if (event->name[0] == 0)
       return Fail(IDS_ERR_EVENT_NAME_EMPTY);
   }
+  // A span that ends beyond the last time there is cannot be compared with
+  // others, nor ever run to its end.
+  if (!EndsInTime(*event))
+    return Fail(IDS_ERR_EVENT_TIME);
   if (checkTime) {
     const EventActionType* type;
     if (!FindType(event->actionTypeId, &type))
@@ -185,7 +265,7 @@ BOOL ScheduleEventList::Add(const ScheduleEvent* event, BOOL skipTimeCheck) {
   if (!Validate(event, nullptr, FALSE, !skipTimeCheck))
     return FALSE;
   auto* copy = new (std::nothrow) ScheduleEvent;
-  if (!copy || !copy->Assign(*event) || !m_events.Append(copy)) {
+  if (!copy || !copy->Assign(*event) || !m_events.AppendKeeping(copy)) {
     delete copy;
     return FALSE;
   }
@@ -217,7 +297,7 @@ BOOL ScheduleEventList::SaveEvents() {
   m_saved.Clear();
   for (int i = 0; i < m_events.count; ++i) {
     auto* copy = new (std::nothrow) ScheduleEvent;
-    if (!copy || !copy->Assign(*static_cast<ScheduleEvent*>(m_events.items[i])) || !m_saved.Append(copy)) {
+    if (!copy || !copy->Assign(*static_cast<ScheduleEvent*>(m_events.items[i])) || !m_saved.AppendKeeping(copy)) {
       delete copy;
       m_saved.Clear();
       return FALSE;

@@ -7,12 +7,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 // List-view check boxes are state images 1 (clear) and 2 (checked).
 constexpr UINT kUncheckedImage = 1;
 constexpr UINT kCheckedImage = 2;
 constexpr int kTimeTextChars = 128;
+constexpr int kTextPaddingBorders = 6;  // on each side of a cell's text
 
 UINT CheckImageOf(UINT state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
 
@@ -49,13 +52,34 @@ void SchedulerDialog::Layout() {
   const int height = client.bottom - client.top;
   HWND list = ListView();
   MoveWindow(list, 1, 1, width - 2, height - 2, TRUE);
-  // Half the list's own client width each: the columns fill the rows
-  // without a horizontal scroll bar.
+  SizeColumns();
+  Dialog::Layout();
+}
+
+// The columns fill the list's own client width without a horizontal
+// scroll bar. The time takes what its longest text needs, at most two
+// thirds: the event's name keeps the rest.
+void SchedulerDialog::SizeColumns() {
+  HWND list = ListView();
   RECT rows;
   GetClientRect(list, &rows);
-  for (int column = 0; column < 2; ++column)
-    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, (rows.right - rows.left) / 2);
-  Dialog::Layout();
+  const int width = rows.right - rows.left;
+  const int padding = 2 * kTextPaddingBorders * GetSystemMetrics(SM_CXBORDER);
+  int needed = 0;
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    WCHAR time[kTimeTextChars] = {};
+    LVITEMW text = {};
+    text.iSubItem = 1;
+    text.pszText = time;
+    text.cchTextMax = kTimeTextChars;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
+    const int each = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(time)));
+    needed = std::max(needed, each + padding);
+  }
+  const int timeWidth = count ? std::min(needed, width * 2 / 3) : width / 2;
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width - timeWidth);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, timeWidth);
 }
 
 void SchedulerDialog::AddRow(int eventIndex) {
@@ -87,6 +111,7 @@ void SchedulerDialog::Fill() {
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   for (int i = 0; i < m_list->Count(); ++i) AddRow(i);
   m_filling = false;
+  SizeColumns();
   if (selectedEvent < 0) return;
   LVFINDINFOW find = {};
   find.flags = LVFI_PARAM;

@@ -33,6 +33,7 @@ class SchedulerDialog final : public Dialog {
   // Rebuilds the rows from the event list and selects the event that was
   // selected before, wherever its row is now.
   void Fill();
+  void SizeColumns();
   void AddRow(int eventIndex);
   int SelectedRow() const;
   // The event index a row stands for, or -1.

@@ -41,13 +41,13 @@ SkinElement* FindPrevious(SkinFrameList* previous, const char* name) {
 }
 
 // A skin made for a larger screen cannot be shown whole.
-bool FitsTheScreen(const SkinInfo& info) {
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  if (info.width > 0 && info.height > 0 && info.width <= screenWidth && info.height <= screenHeight)
+// Frames need a size to be made; a skin for a larger screen than this one
+// builds all the same (its frames run past the screen's edges).
+bool HasFrameSize(const SkinInfo& info) {
+  if (info.width > 0 && info.height > 0)
     return true;
-  TheErrorStack->PushText(__FILE__, __LINE__, u"The skin %s is made for %dx%d: it does not fit the screen (%dx%d)",
-                          info.path, info.width, info.height, screenWidth, screenHeight);
+  TheErrorStack->PushText(__FILE__, __LINE__, u"The frames of the skin %s have no size (%dx%d)", info.path,
+                          info.width, info.height);
   return false;
 }
 
@@ -85,20 +85,15 @@ SkinFrameList* SkinBuilder::BuildList(SkinDocument* document, const WCHAR* path,
     info->Release();
     return nullptr;
   }
-  if (!FitsTheScreen(*info)) {
+  if (!HasFrameSize(*info)) {
     delete list;
     return nullptr;
   }
-  SkinImageCache* cache = context->imageCache;
-  const DWORD requests = cache ? cache->Requests() : 0;
-  const DWORD failures = cache ? cache->Failures() : 0;
+  // Pictures that do not load leave their elements undrawn; the reasons
+  // stay on the error stack, but the skin builds.
   bool built = true;
   for (SkinNode* node = document->GetRoot(); built && node; node = document->FindNode(kFrameTag, node))
     built = BuildFrame(document, node, list, list->Count() == 0 ? parent : nullptr, previous);
-  if (built && cache && cache->Requests() > requests && cache->Failures() - failures == cache->Requests() - requests) {
-    TheErrorStack->PushText(__FILE__, __LINE__, u"None of the pictures of the skin %s could be loaded", path);
-    built = false;
-  }
   if (!built) {
     delete list;
     return nullptr;
@@ -159,7 +154,7 @@ bool SkinBuilder::BuildElements(SkinDocument* document, SkinNode* node, SkinFram
   if (!element)
     return true;
   element->OnChildrenCreated();
-  return !element->IsBroken();
+  return true;
 }
 
 void SkinBuilder::Release(SkinFrameList* list) {

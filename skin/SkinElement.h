@@ -52,9 +52,6 @@ class SkinElement : public SkinListener {
   SkinElementKind* Kind() const { return m_kind; }
   SkinMessageHandler MessageHandler() const { return m_messageHandler; }
   bool IsEnabled() const { return m_enabled != 0; }
-  // Set by a kind that found its skin description unusable once its
-  // children exist; the builder then fails the build.
-  bool IsBroken() const { return m_broken; }
 
   SkinElement(const SkinElement&) = delete;
   SkinElement& operator=(const SkinElement&) = delete;
@@ -72,7 +69,6 @@ class SkinElement : public SkinListener {
   // state can be taken over; an element of the same name may be of another
   // kind in the new skin.
   bool IsSameKind(const SkinElement* previous) const { return previous && previous->m_kind == m_kind; }
-  void MarkBroken() { m_broken = true; }
 
   char* m_name;
   SkinContext* m_context;
@@ -82,7 +78,6 @@ class SkinElement : public SkinListener {
   SkinElementKind* m_kind;
   SkinMessageHandler m_messageHandler;
   SkinContainer* m_container;
-  bool m_broken = false;
 };
 
 // The only index SkinElement::SetLong and GetLong know.

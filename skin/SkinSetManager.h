@@ -40,7 +40,9 @@ class SkinSetManager : public SkinComponent {
   // directions; -1 and false when none fits.
   virtual bool FindBest(int width, int height, int* out);
   // Deletes the default skin folders whose size is neither the screen's nor
-  // the best skin's (nor, on newer systems, either swapped).
+  // the best skin's (nor, on newer systems, either swapped): storage saved on
+  // a device whose screen never changes. The program does not call it, as a
+  // device root here may start on any screen size.
   virtual void RemoveUnneededDefaults();
 
   // The info of a skin file, read once and remembered; null when it cannot

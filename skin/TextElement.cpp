@@ -122,12 +122,15 @@ bool TextElement::Create(SkinDocument*, SkinNode* node, SkinContext* context, Sk
   return true;
 }
 
+// A text too long for the element is ignored whole: the old one stays and
+// nothing is redrawn.
 void TextElement::SetText(const WCHAR* text) {
+  if (text && wcslen(text) > static_cast<size_t>(kMaxTextChars))
+    return;
   m_text[0] = 0;
   m_textWidth = 0;
   if (text && *text) {
-    wcsncpy(m_text, text, kMaxTextChars);
-    m_text[kMaxTextChars] = 0;
+    wcscpy(m_text, text);
     HDC screen = GetDC(nullptr);
     HGDIOBJ previous = SelectObject(screen, m_font);
     SIZE size = {0, 0};

@@ -21,7 +21,7 @@ class TextElement : public SkinElement {
   void Show(int cmd) override;
 
   // Shows text (null: none); a text of more than kMaxTextChars characters
-  // keeps its start. Restarts from the reset position.
+  // is ignored (the old one stays). Restarts from the reset position.
   void SetText(const WCHAR* text);
   const WCHAR* GetText() const { return m_text; }
   // One step of the marquee: 0 resets, below 0 moves (or waits) to the

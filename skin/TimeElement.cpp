@@ -1,6 +1,5 @@
 #include "skin/TimeElement.h"
 
-#include "foundation/ErrorStack.h"
 #include "skin/SkinAttributes.h"
 #include "skin/SkinCanvas.h"
 #include "skin/SkinContainer.h"
@@ -114,10 +113,8 @@ void TimeElement::OnChildrenCreated() {
     m_glyphWidth = size.cx / kGlyphCount;
     m_glyphHeight = size.cy;
   }
-  if (!m_imageId) {
-    TheErrorStack->PushText(__FILE__, __LINE__, u"The time element %S has no sprite with its digits", GetName());
-    MarkBroken();
-  }
+  // Without a digit sprite the element draws nothing; the rest of the skin
+  // works on.
 }
 
 void TimeElement::SetTime(int index, int milliseconds) {
@@ -152,7 +149,7 @@ void TimeElement::DrawGlyph(int x, int glyph, int fade) {
 }
 
 void TimeElement::Draw() {
-  if (!Container()->canvas)
+  if (!Container()->canvas || !m_imageId)
     return;
   const BYTE* digits = m_digits[m_current];
   int top = -1;

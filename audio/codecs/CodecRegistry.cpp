@@ -65,14 +65,20 @@ WCHAR* ExtensionListFromText(const WCHAR* text) {
   return list;
 }
 
-bool ListHoldsExtension(const WCHAR* list, const WCHAR* ext) {
+// Whether the double-NUL list holds the extension of length characters at
+// ext (which need not end there), without regard to case.
+bool ListHoldsExtension(const WCHAR* list, const WCHAR* ext, size_t length) {
   if (!list || !ext)
     return false;
   for (const WCHAR* at = list; *at; at += wcslen(at) + 1) {
-    if (_wcsicmp(at, ext) == 0)
+    if (wcslen(at) == length && _wcsnicmp(at, ext, length) == 0)
       return true;
   }
   return false;
+}
+
+bool ListHoldsExtension(const WCHAR* list, const WCHAR* ext) {
+  return ext && ListHoldsExtension(list, ext, wcslen(ext));
 }
 
 // Copies a double-NUL list into a buffer of capacity characters, dropping
@@ -91,12 +97,28 @@ void CopyExtensionsInto(WCHAR* out, size_t capacity, const WCHAR* list) {
     out[used + 1] = 0;
 }
 
-// The text after the last '.', the whole path when it has none.
-const WCHAR* ExtensionOf(const WCHAR* path) {
+constexpr WCHAR kHttpPrefix[] = u"http://";
+constexpr size_t kHttpPrefixChars = 7;
+
+// The extension of path: the text after its last '.', the whole path when
+// it has none. An "http://" address ends before its query ('?') or
+// fragment ('#'): "a.ogg?x=1" is an ogg. Its length into *length.
+const WCHAR* ExtensionOf(const WCHAR* path, size_t* length) {
+  *length = 0;
   if (!path)
     return nullptr;
-  const WCHAR* dot = wcsrchr(path, u'.');
-  return dot ? dot + 1 : path;
+  size_t end = wcslen(path);
+  if (_wcsnicmp(path, kHttpPrefix, kHttpPrefixChars) == 0)
+    end = wcscspn(path, u"?#");
+  const WCHAR* extension = path;
+  for (size_t i = end; i > 0; --i) {
+    if (path[i - 1] == u'.') {
+      extension = path + i;
+      break;
+    }
+  }
+  *length = static_cast<size_t>(path + end - extension);
+  return extension;
 }
 
 // One new zeroed record at the end, or null with the list unchanged:
@@ -329,12 +351,22 @@ int CodecRegistry::FindRowByName(const WCHAR* name, DWORD type) const {
 }
 
 int CodecRegistry::FindRowByExtension(const WCHAR* ext, DWORD type) const {
+  return ext ? FindRowByExtension(ext, wcslen(ext), type) : -1;
+}
+
+int CodecRegistry::FindRowByExtension(const WCHAR* ext, size_t length, DWORD type) const {
   for (int i = 0; i < m_entries.count; ++i) {
     const CodecEntry& entry = m_entries.items[i];
-    if (entry.type == type && ListHoldsExtension(entry.extensions, ext))
+    if (entry.type == type && ListHoldsExtension(entry.extensions, ext, length))
       return i;
   }
   return -1;
+}
+
+int CodecRegistry::FindRowByPath(const WCHAR* path, DWORD type) const {
+  size_t length = 0;
+  const WCHAR* extension = ExtensionOf(path, &length);
+  return FindRowByExtension(extension, length, type);
 }
 
 BOOL CodecRegistry::CreateCodec(void** out, const WCHAR* path, const WCHAR* name, DWORD type) {
@@ -342,7 +374,7 @@ BOOL CodecRegistry::CreateCodec(void** out, const WCHAR* path, const WCHAR* name
     return FALSE;
   *out = nullptr;
   device::ScopedLock hold(&m_lock);
-  const int row = name ? FindRowByName(name, type) : FindRowByExtension(ExtensionOf(path), type);
+  const int row = name ? FindRowByName(name, type) : FindRowByPath(path, type);
   if (row < 0 || !EnsureBound(row))
     return FALSE;
   // Binding may have moved the rows; the index still names the same one.

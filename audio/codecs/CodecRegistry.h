@@ -93,6 +93,10 @@ class CodecRegistry {
   BOOL EnsureBound(int row);
   int FindRowByName(const WCHAR* name, DWORD type) const;
   int FindRowByExtension(const WCHAR* ext, DWORD type) const;
+  // ext need not end after length characters.
+  int FindRowByExtension(const WCHAR* ext, size_t length, DWORD type) const;
+  // By the extension of a path or address (see ExtensionOf).
+  int FindRowByPath(const WCHAR* path, DWORD type) const;
   BOOL CreateCodec(void** out, const WCHAR* path, const WCHAR* name, DWORD type);
   void CopyRow(int row, CodecInfo* out) const;
 

@@ -92,12 +92,13 @@ BOOL AudioEngine::OpenPlayer(const WCHAR* pathOrUrl) {
   return TRUE;
 }
 
-BOOL AudioEngine::OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format) {
+BOOL AudioEngine::OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format,
+                               DWORD maxMs) {
   if (path == nullptr || format == nullptr) return FALSE;
   if (m_mode != kEngineIdle) return GenericFailure(__LINE__);
   Recorder* recorder = nullptr;
   if (!m_components.createRecorder(&recorder) || recorder == nullptr) return FALSE;
-  const RecordParams params = {path, encoderName, format};
+  const RecordParams params = {path, encoderName, format, maxMs};
   // Open takes the registry reference over even when it refuses, so the
   // reference is made only once nothing else can fail before it.
   const bool accepted = recorder->SetCallback(m_recorderCallback, m_recorderUser) &&

@@ -48,7 +48,9 @@ class AudioEngine {
 
   // Both only start the open: its outcome arrives through the callback.
   [[nodiscard]] BOOL OpenPlayer(const WCHAR* pathOrUrl);
-  [[nodiscard]] BOOL OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format);
+  // maxMs: the most audio the recording takes (0: no limit, RecordParams).
+  [[nodiscard]] BOOL OpenRecorder(const WCHAR* path, const WCHAR* encoderName, const FormatBlock* format,
+                                  DWORD maxMs = 0);
   // Releases the recorder or player, then stops the monitor; always TRUE.
   BOOL Close();
   int GetMode() const { return m_mode; }

@@ -10,6 +10,7 @@
 #include "audio/filters/ResampleFilter.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/LeftoverFiles.h"
 #include "resources/resource.h"
 
 namespace {
@@ -37,6 +38,10 @@ const WCHAR* NextPathChar(const WCHAR* p) {
 }
 
 bool Exists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The conversion is written beside the target under the target's name and
+// this suffix, hidden, and takes the target's place only once complete.
+constexpr WCHAR kPartialSuffix[] = u".part";
 
 // Makes every missing folder of the path's folder part.
 BOOL MakeFolders(const WCHAR* path) {
@@ -97,6 +102,11 @@ BOOL ExportWorker::CopyJob(const ExportJob& job) {
     return FALSE;
   m_job = job;
   wcscpy(m_target, job.targetPath);
+  m_partial[0] = 0;
+  if (wcslen(m_target) + wcslen(kPartialSuffix) < MAX_PATH) {
+    wcscpy(m_partial, m_target);
+    wcscat(m_partial, kPartialSuffix);
+  }
   wcscpy(m_encoder, job.encoderName);
   if (job.sourcePath)
     wcscpy(m_source, job.sourcePath);
@@ -175,8 +185,8 @@ ExportOutcome ExportWorker::ConvertCopiedJob() {
 }
 
 BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
-  // The caller checks this too; here it guards the delete just below.
-  if (IsSameDevicePath(m_job.sourcePath, m_target)) {
+  // The caller checks this too; here it guards the replacement at the end.
+  if (IsSameDevicePath(m_job.sourcePath, m_target) || IsSameDevicePath(m_job.sourcePath, m_partial)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_TARGET_IS_SOURCE, u"%s", m_target);
     return FALSE;
   }
@@ -211,19 +221,28 @@ BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
   return TRUE;
 }
 
-// The target's folders, then the target itself, replacing a file of that
-// name, under a buffered writer.
+// The target's folders, then the partial file beside the target under a
+// buffered writer. An existing target stays as it is until the conversion
+// is complete.
 BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
   if (!MakeFolders(m_target))
     return FALSE;
-  if (Exists(m_target))
-    DeleteFileW(m_target);
+  if (!m_partial[0]) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
+    return FALSE;
+  }
+  // A hidden file of that name is what an earlier export left when the
+  // program ended in the middle; a visible one belongs to the user.
+  const DWORD attributes = GetFileAttributesW(m_partial);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    DeleteFileW(m_partial);
   // Hidden until complete, so that nobody takes a half-written file for a
   // recording.
-  pipeline->file = CreateFileW(m_target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+  pipeline->file = CreateFileW(m_partial, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                                nullptr);
   if (pipeline->file == INVALID_HANDLE_VALUE) {
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s (%d)", m_target,
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s (%d)", m_partial,
                                 static_cast<int>(GetLastError()));
     return FALSE;
   }
@@ -302,14 +321,26 @@ BOOL ExportWorker::Pump(Pipeline* pipeline, BOOL* cancelled) {
 }
 
 // A decoder's Read ends the same way at the end of the source and on a
-// read error, so the position tells them apart.
+// read error, so the position tells them apart: the decoder's against the
+// length it gave, or, from a decoder that gave none, its stream's against
+// the stream's size.
 BOOL ExportWorker::SourceReadWhole() const {
   MediaInfo* info = nullptr;
   m_job.decoder->GetInfo(&info);
   const DWORD length = info ? info->durationMs : 0;
+  if (length == 0)
+    return SourceStreamReadWhole();
   const DWORD tolerance = length / kShortfallFraction > kShortfallMinMs ? length / kShortfallFraction : kShortfallMinMs;
   const DWORD position = m_job.decoder->GetPosition(kPositionMilliseconds);
   return length <= tolerance || position >= length - tolerance;
+}
+
+// Without a stream, or with one whose size is unknown, there is nothing to
+// go by.
+BOOL ExportWorker::SourceStreamReadWhole() const {
+  Stream* source = m_job.source;
+  const DWORD size = source ? source->GetSize() : kUnknownStreamSize;
+  return size == kUnknownStreamSize || source->Tell() >= size;
 }
 
 // A storage card pulled while it is read or written leaves the open files
@@ -320,15 +351,36 @@ BOOL ExportWorker::StorageStillThere() const {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_SOURCE, u"%s", m_source);
     return FALSE;
   }
-  if (!Exists(m_target)) {
+  if (!Exists(m_partial)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
     return FALSE;
   }
   return TRUE;
 }
 
-// Ends the encoder, closes the file and keeps it only when everything
-// reached it; the result says whether the target is complete.
+// The complete conversion is made visible, then takes the target's place
+// in one step: a crash between the two leaves the old target and a
+// complete file beside it, never a hidden file in the target's place.
+BOOL ExportWorker::ReplaceTarget() {
+  const BOOL replaced = SetFileAttributesW(m_partial, FILE_ATTRIBUTE_NORMAL) &&
+                        (Exists(m_target) ? DeleteAndRenameFile(m_target, m_partial) : MoveFileW(m_partial, m_target));
+  if (!replaced)
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s (%d)", m_target,
+                                static_cast<int>(GetLastError()));
+  return replaced;
+}
+
+// A partial file whose storage card was pulled cannot be deleted now; it
+// goes when the card comes back (LeftoverFiles forgets it if it is simply
+// gone).
+void ExportWorker::RemovePartial() {
+  if (!DeleteFileW(m_partial))
+    TheLeftoverFiles.Add(m_partial);
+}
+
+// Ends the encoder, closes the file and lets it replace the target only
+// when everything reached it; the result says whether the target is
+// complete.
 BOOL ExportWorker::ClosePipeline(Pipeline* pipeline, BOOL succeeded) {
   delete[] pipeline->buffer;
   if (pipeline->encoderOpened && !pipeline->encoder->Finish() && succeeded) {
@@ -351,13 +403,9 @@ BOOL ExportWorker::ClosePipeline(Pipeline* pipeline, BOOL succeeded) {
     CloseHandle(pipeline->file);
   if (!pipeline->created)
     return FALSE;
-  // A card pulled while writing takes the file away from its path.
-  if (succeeded && !SetFileAttributesW(m_target, FILE_ATTRIBUTE_NORMAL)) {
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s (%d)", m_target,
-                                static_cast<int>(GetLastError()));
+  if (succeeded && !ReplaceTarget())
     succeeded = FALSE;
-  }
   if (!succeeded)
-    DeleteFileW(m_target);
+    RemovePartial();
   return succeeded;
 }

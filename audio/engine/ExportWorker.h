@@ -3,8 +3,13 @@
 // The export dialog starts it and hears from it only through posted
 // messages, so the worker never touches a window; the dialog cancels it
 // through an atomic flag and waits for it to finish, so the encoder, the
-// filter and the writer are always released by the worker itself and a
-// target that is not complete is always deleted.
+// filter and the writer are always released by the worker itself.
+//
+// The conversion is written into a hidden file beside the target (its name
+// + ".part"), which replaces the target only when it is complete: a failed
+// or cancelled export leaves an existing target as it was and deletes its
+// partial file, or, when the partial file's storage card was pulled, hands
+// it to TheLeftoverFiles to delete when the card comes back.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +20,7 @@
 
 class CodecRegistry;
 class Decoder;
+class Stream;
 
 // Posted to ExportJob::notify with lParam = the run's number (RunNumber),
 // so that a message still queued from a cancelled run can be told apart.
@@ -30,8 +36,8 @@ constexpr UINT kExportEndedMessage = WM_USER + 1;
 
 enum class ExportOutcome : int {
   Converted = 0,  // the target is complete and visible
-  Failed = 1,     // a message is on the error stack; no target is left
-  Cancelled = 2,  // no target is left
+  Failed = 1,     // a message is on the error stack; the target is as it was
+  Cancelled = 2,  // the target is as it was
 };
 
 // What to convert. Texts are copied by Start.
@@ -45,6 +51,10 @@ struct ExportJob {
   // there when the conversion ends, and the target may not be it.
   const WCHAR* sourcePath;
   const WCHAR* targetPath;  // a full device path; its folders are made
+  // Borrowed, may be null: the stream the decoder reads. A decoder that
+  // gives no length cannot tell the end of its source from a failed read;
+  // its stream, read short of its size, can.
+  Stream* source;
   const WCHAR* encoderName;
   FormatBlock format;  // the target's PCM format and quality level
   HWND notify;         // receives the messages above; may be null
@@ -93,13 +103,17 @@ class ExportWorker {
   BOOL OpenResampler(Pipeline* pipeline, const WAVEFORMATEX& sourceFormat);
   BOOL Pump(Pipeline* pipeline, BOOL* cancelled);
   BOOL ClosePipeline(Pipeline* pipeline, BOOL succeeded);
+  BOOL ReplaceTarget();
+  void RemovePartial();
   BOOL SourceReadWhole() const;
+  BOOL SourceStreamReadWhole() const;
   BOOL StorageStillThere() const;
   void Post(UINT message, WPARAM wParam) const;
 
   ExportJob m_job = {};
   WCHAR m_source[MAX_PATH] = {};
   WCHAR m_target[MAX_PATH] = {};
+  WCHAR m_partial[MAX_PATH] = {};  // the hidden file the conversion is written to
   WCHAR m_encoder[MAX_PATH] = {};
   HANDLE m_thread = nullptr;
   DWORD m_run = 0;

@@ -182,10 +182,17 @@ void EqualizerDialog::OnGainChanged(int listId) {
   }
 }
 
+// A list without a selection is no choice: its band or preamp stays as it
+// was, rather than becoming the units of LB_ERR.
 void EqualizerDialog::PushAll() {
-  for (int band = 0; band < kEqBandCount; ++band)
-    m_settings->ApplyBandGain(band, EqIndexToUnits(Selection(kBandLists[band])));
-  m_settings->ApplyPreamp(EqIndexToUnits(Selection(IDC_EQ_PREAMP)));
+  for (int band = 0; band < kEqBandCount; ++band) {
+    const int index = Selection(kBandLists[band]);
+    if (index >= 0)
+      m_settings->ApplyBandGain(band, EqIndexToUnits(index));
+  }
+  const int preamp = Selection(IDC_EQ_PREAMP);
+  if (preamp >= 0)
+    m_settings->ApplyPreamp(EqIndexToUnits(preamp));
 }
 
 void EqualizerDialog::Reset() {
@@ -197,17 +204,22 @@ void EqualizerDialog::Reset() {
 
 // --- Ending ------------------------------------------------------------------------------
 
+// A list without a selection keeps what is stored for it.
 void EqualizerDialog::Store() {
   m_settings->SetEnabled(IsDlgButtonChecked(m_hwnd, IDC_EQ_ENABLE) == BST_CHECKED);
-  m_settings->SetPreamp(EqIndexToUnits(Selection(IDC_EQ_PREAMP)));
+  const int preamp = Selection(IDC_EQ_PREAMP);
+  if (preamp >= 0)
+    m_settings->SetPreamp(EqIndexToUnits(preamp));
   const int preset = Selection(IDC_EQ_PRESET);
-  // No selection keeps the stored preset rather than storing LB_ERR.
   if (preset >= 0 && preset < m_settings->GetPresetCount())
     m_settings->SetActivePreset(preset);
   if (preset == EqualizerSettings::kCustomPreset) {
-    EqPreset custom = {nullptr, {}};
-    for (int band = 0; band < kEqBandCount; ++band)
-      custom.gains[band] = EqIndexToUnits(Selection(kBandLists[band]));
+    EqPreset custom = *m_settings->GetPreset(EqualizerSettings::kCustomPreset);
+    for (int band = 0; band < kEqBandCount; ++band) {
+      const int index = Selection(kBandLists[band]);
+      if (index >= 0)
+        custom.gains[band] = EqIndexToUnits(index);
+    }
     m_settings->SetCustomGains(&custom);
   }
   m_stored = TRUE;

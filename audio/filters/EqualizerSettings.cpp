@@ -1,5 +1,6 @@
 #include "audio/filters/EqualizerSettings.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -53,6 +54,12 @@ bool QueryGains(RegKey& key, int8_t* gains) {
   return true;
 }
 
+// A signed 8-bit setting stored sign-extended.
+bool IsEightBitValue(DWORD value) {
+  const int32_t number = static_cast<int32_t>(value);
+  return number >= INT8_MIN && number <= INT8_MAX;
+}
+
 UINT_PTR UnitsArgument(int8_t units) { return static_cast<UINT_PTR>(static_cast<INT_PTR>(units)); }
 
 }  // namespace
@@ -92,9 +99,13 @@ void EqualizerSettings::Load() {
   RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
   if (!key.Open(nullptr, FALSE)) return;
   QueryGains(key, m_custom.gains);
+  // A value out of its range is damaged and counts as missing: a preset
+  // index of none of the presets would leave the dialog without a row, and
+  // a preamp beyond 8 bits would be read as another one.
   DWORD value = 0;
-  if (QueryDword(key, kValuePreamp, &value)) m_preamp = static_cast<int8_t>(value & 0xFF);
-  if (QueryDword(key, kValueActive, &value)) m_active = static_cast<int32_t>(value);
+  if (QueryDword(key, kValuePreamp, &value) && IsEightBitValue(value)) m_preamp = static_cast<int8_t>(value);
+  if (QueryDword(key, kValueActive, &value) && value < static_cast<DWORD>(kPresetCount))
+    m_active = static_cast<int32_t>(value);
   if (QueryDword(key, kValueEnabled, &value)) m_enabled = value != 0;
 }
 

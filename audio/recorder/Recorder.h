@@ -15,6 +15,10 @@ struct RecordParams {
   const WCHAR* path;         // null: no file (the level monitor)
   const WCHAR* encoderName;  // null: the NullEncoder
   const FormatBlock* format;  // required
+  // The most audio the recording takes, in ms (0: no limit): the buffer that
+  // reaches it is cut there and nothing more is encoded, so GetRecordedMs
+  // ends exactly at the limit, however fast the input runs.
+  DWORD maxMs = 0;
 };
 
 // Codes of RecorderCallback.

@@ -47,6 +47,10 @@ BOOL WaveInDevice::Open(const WAVEFORMATEX* format, DWORD allocation, DWORD buff
   m_endPosted = false;
   m_allocation = allocation;
   m_bufferBytes = bufferBytes ? bufferBytes : allocation;
+  m_bufferMs = format->nAvgBytesPerSec
+                   ? static_cast<DWORD>(static_cast<unsigned long long>(m_bufferBytes) * 1000 / format->nAvgBytesPerSec)
+                   : 0;
+  m_pacing = false;
   if (!StartThreads())
     goto failed;
   if (waveInOpen(&m_waveIn, WAVE_MAPPER, format, static_cast<DWORD_PTR>(m_callbackThreadId),
@@ -281,7 +285,29 @@ void WaveInDevice::Requeue(WAVEHDR* header) {
 void WaveInDevice::Deliver(WAVEHDR* header) {
   if (header->dwBytesRecorded > 0)
     m_sink->OnData(reinterpret_cast<BYTE*>(header->lpData), header->dwBytesRecorded);
+  Pace();
   Requeue(header);
+}
+
+// A driver that delivers in real time finds every buffer due already; one
+// that runs ahead waits here, and with its buffers held it waits too. A
+// close waits at most one buffer's time for it.
+void WaveInDevice::Pace() {
+  if (!m_paced.load() || m_stopping.load() || m_bufferMs == 0) {
+    m_pacing = false;
+    return;
+  }
+  const DWORD now = GetTickCount();
+  if (!m_pacing) {
+    m_pacing = true;
+    m_nextDueTick = now;
+  }
+  const LONG ahead = static_cast<LONG>(m_nextDueTick - now);
+  if (ahead > 0)
+    Sleep(static_cast<DWORD>(ahead));
+  else
+    m_nextDueTick = now;  // late (a slow sink): no burst to catch up
+  m_nextDueTick += m_bufferMs;
 }
 
 void WaveInDevice::RunProcessing() {

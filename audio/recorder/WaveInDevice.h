@@ -51,6 +51,12 @@ class WaveInDevice {
   bool IsOpen() const { return m_open.load(); }
   DWORD Allocation() const { return m_allocation; }
 
+  // While paced, a buffer goes back to the driver no sooner than real time
+  // allows: an input whose driver runs faster than real time (a file input
+  // on a fast clock) is held to real time when the owner records nothing
+  // from it. A driver that keeps real time is not slowed. Any thread.
+  void SetPaced(bool paced) { m_paced = paced; }
+
  private:
   static DWORD WINAPI WaveInProcessThreadMain(LPVOID parameter);
   static DWORD WINAPI WaveInCallbackThreadMain(LPVOID parameter);
@@ -58,6 +64,8 @@ class WaveInDevice {
   void RunCallback();
   void Deliver(WAVEHDR* header);
   void Requeue(WAVEHDR* header);
+  // Waits, while paced, until the next buffer is due at real time.
+  void Pace();
 
   [[nodiscard]] BOOL StartThreads();
   [[nodiscard]] BOOL AllocateBuffers();
@@ -87,5 +95,9 @@ class WaveInDevice {
   CRITICAL_SECTION m_closeLock;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_open{false};
+  std::atomic<bool> m_paced{false};
+  DWORD m_bufferMs = 0;     // real time of one buffer
+  bool m_pacing = false;    // processing thread: a paced span runs
+  DWORD m_nextDueTick = 0;  // processing thread: when the next buffer may go back
   bool m_endPosted = false;  // the threads were told to end
 };

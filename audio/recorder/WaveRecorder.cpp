@@ -6,6 +6,7 @@
 
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
+#include "audio/recorder/RecordingRepair.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr DWORD kWriterBufferBytes = 32768;
 constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
+// The writer's buffer goes to the file at least this often, in audio time:
+// a crash or a pulled card loses what was still in it. With the encoder's
+// own lag (an Ogg page is cut at least every second) a recording is on disk
+// up to two seconds before its end.
+constexpr DWORD kFlushEveryMs = 250;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -58,6 +64,7 @@ struct WaveRecorder::OpenBlock {
   WCHAR* path;
   WCHAR* encoderName;
   FormatBlock format;
+  DWORD maxMs;
 };
 
 BOOL CreateRecorder(Recorder** out) {
@@ -124,7 +131,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
       PushGeneric(__LINE__);
       return FALSE;
     }
-    return DoOpen(params->path, params->encoderName, *params->format);
+    return DoOpen(params->path, params->encoderName, *params->format, params->maxMs);
   }
   if (!HasWorker()) {
     if (m_state.load() != kRecorderStateClosed || !StartWorker()) {
@@ -132,7 +139,7 @@ BOOL WaveRecorder::Open(const RecordParams* params, CodecRegistry* registry, BOO
       return FALSE;
     }
   }
-  OpenBlock* block = new (std::nothrow) OpenBlock{nullptr, nullptr, *params->format};
+  OpenBlock* block = new (std::nothrow) OpenBlock{nullptr, nullptr, *params->format, params->maxMs};
   if (!block)
     return FALSE;
   block->path = CopyText(params->path);
@@ -211,16 +218,18 @@ LONG WaveRecorder::Release() {
 
 // ---- Open ----
 
-BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format) {
+BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs) {
   TheErrorStack->Clear();
   device::ScopedLock hold(&m_stateLock);
   if (m_state.load() != kRecorderStateClosed)
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
   m_recordedMs = 0;
+  m_flushedMs = 0;
   m_loadPercent = 0;
   m_bytesWritten = 0;
   m_allocation = 0;
+  m_maxMs = maxMs;
   m_failed = false;
   m_encoderOpened = false;
   m_format = format;
@@ -431,6 +440,20 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 
 // ---- The data path (processing thread) ----
 
+// The buffer that crosses the limit keeps the frames up to it (the last one
+// whole) and counts as exactly what was missing.
+DWORD WaveRecorder::FitToLimit(AudioBuffer* buffer, DWORD ms) const {
+  const DWORD missing = m_maxMs - m_recordedMs.load();
+  if (ms < missing)
+    return ms;
+  const DWORD frame = m_format.format.nBlockAlign ? m_format.format.nBlockAlign : 1;
+  const unsigned long long bytes = (static_cast<unsigned long long>(missing) * m_format.format.nAvgBytesPerSec + 999) / 1000;
+  const unsigned long long frames = (bytes + frame - 1) / frame;
+  if (frames * frame < buffer->length)
+    buffer->length = static_cast<DWORD>(frames * frame);
+  return missing;
+}
+
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
   device::ScopedLock hold(&m_stateLock);
   if (m_failed) {
@@ -438,6 +461,10 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     return FALSE;
   }
   const DWORD state = m_state.load();
+  // Only audio that reaches a file may come faster than real time: the level
+  // monitor, a paused recording and one at its limit keep real time.
+  m_input.SetPaced(!m_output || state != kRecorderStateRecording ||
+                   (m_maxMs != 0 && m_recordedMs.load() >= m_maxMs));
   if (state != kRecorderStateRecording && state != kRecorderStatePaused) {
     m_loadPercent = 0;
     return TRUE;
@@ -454,19 +481,40 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     m_loadPercent = 0;
     return TRUE;
   }
+  // Counted from the chain's output and the encoder's byte rate, so dropped
+  // silence shortens the recording.
+  const DWORD byteRate = m_format.format.nAvgBytesPerSec;
+  DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
+  if (m_maxMs != 0) {
+    if (m_recordedMs.load() >= m_maxMs) {
+      m_loadPercent = 0;
+      return TRUE;  // the limit is reached: the input runs on until the recording is stopped
+    }
+    ms = FitToLimit(&buffer, ms);
+  }
   if (!m_encoder.Encode(&buffer)) {
     FailBuffer(IDS_ERR_ENCODE);
     return FALSE;
   }
-  // Counted from the chain's output and the encoder's byte rate, so dropped
-  // silence shortens the recording.
-  const DWORD byteRate = m_format.format.nAvgBytesPerSec;
-  const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   m_recordedMs += ms;
+  if (m_output && !FlushWhenDue()) {
+    FailBuffer(IDS_ERR_ENCODE);
+    return FALSE;
+  }
   if (m_output)
     m_bytesWritten = m_output->Tell();
   m_loadPercent = ms ? static_cast<WORD>((GetTickCount() - entered) * 100 / ms) : 0;
   return TRUE;
+}
+
+// A seek makes the writer hand the file what it holds; it fails on a full
+// or pulled card.
+BOOL WaveRecorder::FlushWhenDue() {
+  const DWORD recorded = m_recordedMs.load();
+  if (recorded - m_flushedMs < kFlushEveryMs)
+    return TRUE;
+  m_flushedMs = recorded;
+  return m_output->Seek(0, kSeekFromCurrent) != INVALID_SET_FILE_POINTER;
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -549,11 +597,15 @@ BOOL WaveRecorder::FinishFile() {
   if (!finished && TheErrorStack->GetLastCode() != IDS_ERR_ENCODE)
     TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_ENCODE);
   if (m_path) {
-    // Whatever reached the file stays, visible, even when its end was lost.
-    if (m_recordedMs.load() != 0)
+    // Whatever reached the file stays. A recording cut off (a full card)
+    // gets the end its format needs first; one out of reach (a pulled card)
+    // stays hidden until the card is back and the program recovers it.
+    if (m_recordedMs.load() == 0)
+      DeleteFileW(m_path);
+    else if (finished)
       SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
     else
-      DeleteFileW(m_path);
+      (void)SettleRecording(m_path);
     delete[] m_path;
     m_path = nullptr;
   }
@@ -654,7 +706,7 @@ void WaveRecorder::Dispatch(const MSG& msg) {
   switch (msg.message) {
     case kCmdOpen: {
       OpenBlock* block = reinterpret_cast<OpenBlock*>(msg.wParam);
-      const BOOL opened = DoOpen(block->path, block->encoderName, block->format);
+      const BOOL opened = DoOpen(block->path, block->encoderName, block->format, block->maxMs);
       Discard(msg);
       Notify(kRecorderEventOpen, opened);
       break;

@@ -19,7 +19,9 @@
 // no lock held.
 //
 // The recording file is created hidden at open and, when the recording ends,
-// made visible when any audio was encoded, otherwise deleted.
+// made visible when any audio was encoded, otherwise deleted. While it is
+// made, what was encoded reaches the file at least every kFlushEveryMs of
+// audio, so that a crash leaves a recording the program can recover.
 class WaveRecorder final : public Recorder, public WaveInSink {
  public:
   // Commands of the worker (thread messages).
@@ -60,7 +62,10 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   struct OpenBlock;
 
   // The commands, run by the worker or directly.
-  BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format);
+  BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs);
+  // Cuts the buffer to what the limit leaves and answers its ms (called
+  // while the limit is not yet reached).
+  DWORD FitToLimit(AudioBuffer* buffer, DWORD ms) const;
   BOOL DoStart();
   BOOL DoPause();
   BOOL DoPreallocate(DWORD bytes);
@@ -74,6 +79,9 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   [[nodiscard]] BOOL FindCaptureFormat(WAVEFORMATEX* out);
   [[nodiscard]] BOOL OpenInput(const WAVEFORMATEX& capture);
   void FailBuffer(DWORD messageId);
+  // Writes out the writer's buffer once enough audio has passed since the
+  // last time; FALSE when that write failed. Under the state lock.
+  [[nodiscard]] BOOL FlushWhenDue();
   // Finishes the encoder and the file; called with the state lock held.
   // FALSE when the last pages could not be written.
   BOOL FinishFile();
@@ -107,8 +115,10 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   HANDLE m_workerStarted = nullptr;  // set once the worker's queue exists
   WorkerHandshake m_sync;             // the synchronised state query (1031)
   std::atomic<DWORD> m_recordedMs{0};
+  DWORD m_flushedMs = 0;  // recordedMs at the last flush
   std::atomic<WORD> m_loadPercent{0};
   DWORD m_allocation = 0;
+  DWORD m_maxMs = 0;  // RecordParams::maxMs of the open recording
   bool m_failed = false;
   bool m_encoderOpened = false;
   // Set while Start closes a device it could not start: that end is not the

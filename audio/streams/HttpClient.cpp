@@ -20,8 +20,14 @@ void HttpClient::CloseInternetHandle(HINTERNET* handle) {
   *handle = nullptr;
 }
 
+// The layer aborts a call blocked on the request when its handle closes.
+void HttpClient::AbortRead() {
+  HINTERNET request = m_request.exchange(nullptr);
+  if (request != nullptr) InternetCloseHandle(request);
+}
+
 void HttpClient::CloseRequest() {
-  CloseInternetHandle(&m_request);
+  AbortRead();
   m_contentLength = kNoContentLength;
 }
 
@@ -66,7 +72,7 @@ BOOL HttpClient::Request(const WCHAR* path) {
   if (!SendWithTimeout()) return FALSE;
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!HttpQueryInfoW(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+  if (!HttpQueryInfoW(m_request.load(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
       status != HTTP_STATUS_OK) {
     CloseRequest();
     return FALSE;
@@ -74,10 +80,10 @@ BOOL HttpClient::Request(const WCHAR* path) {
   DWORD length = 0;
   size = sizeof length;
   const BOOL hasLength =
-      HttpQueryInfoW(m_request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr);
+      HttpQueryInfoW(m_request.load(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr);
   m_contentLength = hasLength ? length : kUnknownContentLength;
   DWORD timeout = m_receiveTimeoutMs;
-  InternetSetOptionW(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  InternetSetOptionW(m_request.load(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
   return TRUE;
 }
 
@@ -89,7 +95,7 @@ DWORD WINAPI HttpClient::SendMain(void* request) {
 // soon after a time-out and is always waited for: a host thread cannot be
 // stopped from outside without leaving the transfer's state half changed.
 BOOL HttpClient::SendWithTimeout() {
-  HANDLE thread = CreateThread(nullptr, 0, SendMain, m_request, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, SendMain, m_request.load(), 0, nullptr);
   if (thread == nullptr) {
     CloseRequest();
     return FALSE;
@@ -106,9 +112,13 @@ BOOL HttpClient::SendWithTimeout() {
 }
 
 BOOL HttpClient::Read(void* buffer, DWORD count, DWORD* read) {
-  if (InternetReadFile(m_request, buffer, count, read)) return TRUE;
+  HINTERNET request = m_request.load();
+  if (InternetReadFile(request, buffer, count, read)) return TRUE;
   if (GetLastError() != ERROR_INTERNET_TIMEOUT) return FALSE;
+  // An abort meanwhile leaves nothing to try again.
+  request = m_request.load();
+  if (request == nullptr) return FALSE;
   DWORD timeout = m_receiveTimeoutMs;
-  InternetSetOptionW(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-  return InternetReadFile(m_request, buffer, count, read);
+  InternetSetOptionW(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+  return InternetReadFile(request, buffer, count, read);
 }

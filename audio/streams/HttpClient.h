@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <atomic>
+
 class HttpClient {
  public:
   // Longest host name and path (characters) an address may have.
@@ -39,8 +41,11 @@ class HttpClient {
   void CloseRequest();
   // Closes request, connection and session, in that order.
   void CloseAll();
+  // Closes the request from any thread: a Read blocked on it ends at once
+  // (it fails), and nothing more is read.
+  void AbortRead();
 
-  HINTERNET RequestHandle() const { return m_request; }
+  HINTERNET RequestHandle() const { return m_request.load(); }
   DWORD ContentLength() const { return m_contentLength; }
   // The path of the address given to Connect ("/music/a.wav").
   const WCHAR* UrlPath() const { return m_urlPath; }
@@ -52,7 +57,8 @@ class HttpClient {
 
   HINTERNET m_session = nullptr;
   HINTERNET m_connection = nullptr;
-  HINTERNET m_request = nullptr;
+  // Atomic for AbortRead, the one call that comes from another thread.
+  std::atomic<HINTERNET> m_request{nullptr};
   const DWORD m_accessType = INTERNET_OPEN_TYPE_DIRECT;
   const DWORD m_openFlags = 0;
   DWORD m_connectTimeoutMs;

@@ -2,27 +2,14 @@
 
 #include <new>
 
-namespace {
-
-// Shows the wait cursor for its lifetime.
-class WaitCursor {
- public:
-  WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(m_previous); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR m_previous;
-};
-
-}  // namespace
+#include "foundation/SavedCursor.h"
 
 HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs) {
   HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs, silenceMs);
   if (stream == nullptr) return nullptr;
   if (url == nullptr || url[0] == 0) return stream;
-  WaitCursor waiting;
+  SavedCursor waiting;
+  waiting.ShowWait();
   if (stream->m_client.Connect(url, INTERNET_INVALID_PORT_NUMBER, nullptr, nullptr)) {
     // A failed request leaves no handle, which is all the factories look at.
     (void)stream->RequestUrlPath();
@@ -53,7 +40,8 @@ DWORD HttpStream::Write(const void*, DWORD) { return 0; }
 DWORD HttpStream::Seek(LONG offset, DWORD origin) {
   if (m_client.RequestHandle() == nullptr) return 0;
   if (origin == kSeekRestart) {
-    WaitCursor waiting;
+    SavedCursor waiting;
+    waiting.ShowWait();
     return RequestUrlPath() ? 1 : 0;
   }
   const DWORD position = InternetSetFilePointer(m_client.RequestHandle(), offset, nullptr, origin, 0);
@@ -65,13 +53,21 @@ DWORD HttpStream::Tell() { return InternetSetFilePointer(m_client.RequestHandle(
 
 DWORD HttpStream::GetSize() { return m_client.ContentLength(); }
 
+// Lengths and positions of 2 GB and more are compared as what they are:
+// an HTTP body has no negative length to be at the end of.
 BOOL HttpStream::IsEof() {
   const DWORD size = GetSize();
   if (size == kUnknownStreamSize) return m_bodyEnded;
-  return m_bodyEnded || static_cast<LONG>(Tell()) >= static_cast<LONG>(size);
+  if (m_bodyEnded) return TRUE;
+  const DWORD position = Tell();
+  return position != INVALID_SET_FILE_POINTER && position >= size;
 }
 
-BOOL HttpStream::Query(DWORD, DWORD) { return FALSE; }
+BOOL HttpStream::Query(DWORD a, DWORD) {
+  if (a != kStreamQueryAbortRead) return FALSE;
+  m_client.AbortRead();
+  return TRUE;
+}
 
 DWORD HttpStream::GetLastError() { return ::GetLastError(); }
 

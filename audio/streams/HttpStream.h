@@ -1,6 +1,8 @@
 // A Stream over the body of one HTTP GET response. Made through
 // OpenHttpStream, OpenFileStream and OpenReadStream for "http://" addresses;
-// used by one thread at a time (the read-ahead filler during playback).
+// used by one thread at a time (the read-ahead filler during playback),
+// except Query(kStreamQueryAbortRead), which may end that thread's blocked
+// Read from another.
 #pragma once
 
 #include "audio/streams/HttpClient.h"
@@ -31,6 +33,8 @@ class HttpStream final : public Stream {
   DWORD GetSize() override;
   // At or past the length; without a length, once a read found the body's end.
   BOOL IsEof() override;
+  // kStreamQueryAbortRead closes the request, which ends a blocked Read at
+  // once: TRUE. Anything else: FALSE.
   BOOL Query(DWORD a, DWORD b) override;
   DWORD GetLastError() override;
   void Release() override;

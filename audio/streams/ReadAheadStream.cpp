@@ -110,9 +110,17 @@ void ReadAheadStream::DropOwner() {
   if (--m_owners == 0) delete this;
 }
 
+// A fill waiting on a source that stopped sending (a silent server) is
+// ended rather than waited for, when the ring owns the source and the
+// source can end it; no new fill starts once the stop is set.
 void ReadAheadStream::Release() {
   if (m_thread != nullptr) {
+    Lock();
     m_stop = true;
+    const bool reading = m_filling;
+    Unlock();
+    // Only a source the ring owns is ended: a lent one stays its owner's.
+    if (reading && m_ownsInner) m_inner->Query(kStreamQueryAbortRead, 0);
     SetEvent(m_fillEvent);
     WaitForSingleObject(m_thread, m_readerWaitMs);
   }
@@ -123,7 +131,7 @@ DWORD ReadAheadStream::WriteOffsetLocked() const { return (m_readOffset + m_fill
 
 DWORD ReadAheadStream::FillOneBlock() {
   Lock();
-  if (m_endOfSource || m_ringSize - m_filled < m_blockSize) {
+  if (m_stop || m_endOfSource || m_ringSize - m_filled < m_blockSize) {
     Unlock();
     return 0;
   }

@@ -12,6 +12,13 @@ constexpr DWORD kSeekFromEnd = 2;
 // Answer of Stream::GetSize when the size is not known.
 constexpr DWORD kUnknownStreamSize = 0xFFFFFFFFu;
 
+// Stream::Query code (second argument 0): ends a Read that blocks on
+// another thread, waiting for a source that stopped sending, so that the
+// stream's owner need not wait for it. TRUE when the stream could (an HTTP
+// stream: its request is closed and it reads nothing more); other streams
+// answer 0. The only question the system itself asks a stream.
+constexpr DWORD kStreamQueryAbortRead = 0x56415254;
+
 // Decoders and encoders in plug-in libraries call these slots, so their order
 // is a fixed contract. A stream has a single owner (no reference count), who
 // calls Release exactly once; a stream lent to a decoder or encoder stays the
@@ -40,7 +47,8 @@ class Stream {
   // Unless a stream says otherwise: Tell() >= GetSize() as signed 32-bit
   // numbers, so a stream of unknown size reports its end at once.
   virtual BOOL IsEof() = 0;
-  // Every stream of the system answers 0 (the read-ahead stream asks its inner one).
+  // Every stream of the system answers 0 (the read-ahead stream asks its
+  // inner one), but to kStreamQueryAbortRead.
   virtual BOOL Query(DWORD a, DWORD b) = 0;
   // The calling thread's last system error code.
   virtual DWORD GetLastError() = 0;

@@ -30,7 +30,7 @@ constexpr float kSampleScale = 1.0f / 32768.0f;
 }  // namespace
 
 OggEncoder::OggEncoder()
-    : m_output(nullptr), m_format{}, m_phase(Phase::Created), m_initialised(0), m_refCount(0) {}
+    : m_output(nullptr), m_format{}, m_phase(Phase::Created), m_initialised(0), m_pageGranule(0), m_refCount(0) {}
 
 OggEncoder::~OggEncoder() { ClearLibraries(); }
 
@@ -169,17 +169,28 @@ BOOL OggEncoder::WritePendingPages() {
     ogg_packet packet;
     while (vorbis_bitrate_flushpacket(&m_dsp, &packet) == 1) {
       if (ogg_stream_packetin(&m_stream, &packet) != 0) return FALSE;
-      ogg_page page;
-      while (!streamEnded && ogg_stream_pageout(&m_stream, &page) != 0) {
-        if (!WritePage(page)) return FALSE;
-        streamEnded = ogg_page_eos(&page) != 0;
-      }
+      if (!WritePagesOf(packet, &streamEnded)) return FALSE;
     }
   }
   return TRUE;
 }
 
+// The pages that the packet just added completes; all that is pending once
+// a page's worth of time (kPageMs) has gathered since the last page.
+BOOL OggEncoder::WritePagesOf(const ogg_packet& packet, bool* streamEnded) {
+  const ogg_int64_t pageFrames = static_cast<ogg_int64_t>(m_format.format.nSamplesPerSec) * kPageMs / 1000;
+  const bool due = packet.granulepos >= 0 && packet.granulepos - m_pageGranule >= pageFrames;
+  ogg_page page;
+  while (!*streamEnded && (due ? ogg_stream_flush(&m_stream, &page) : ogg_stream_pageout(&m_stream, &page)) != 0) {
+    if (!WritePage(page)) return FALSE;
+    *streamEnded = ogg_page_eos(&page) != 0;
+  }
+  return TRUE;
+}
+
 BOOL OggEncoder::WritePage(const ogg_page& page) {
+  const ogg_int64_t granule = ogg_page_granulepos(&page);
+  if (granule >= 0) m_pageGranule = granule;
   return WriteAll(page.header, page.header_len) && WriteAll(page.body, page.body_len);
 }
 

@@ -17,6 +17,10 @@ class OggEncoder final : public Encoder {
   static constexpr int kQualityLevels = 5;
   // Control id answered with 100; no caller of the system uses it.
   static constexpr DWORD kControlVersion = 2;
+  // A page is cut at least every this many milliseconds of audio, not only
+  // when libogg's 4 KB are full: at low bit rates those hold many seconds,
+  // which a crash would lose with every byte the host wrote after them.
+  static constexpr DWORD kPageMs = 1000;
 
   // The factory of the plug-in's descriptor: *out = a new encoder with one
   // reference, or null when memory ran out. TRUE in both cases (callers test
@@ -59,6 +63,7 @@ class OggEncoder final : public Encoder {
   [[nodiscard]] BOOL SetUpLibraries();
   [[nodiscard]] BOOL WriteHeaders();
   [[nodiscard]] BOOL WritePendingPages();
+  [[nodiscard]] BOOL WritePagesOf(const ogg_packet& packet, bool* streamEnded);
   [[nodiscard]] BOOL WritePage(const ogg_page& page);
   [[nodiscard]] BOOL WriteAll(const unsigned char* bytes, long length);
   void SubmitFrames(const BYTE* pcm, DWORD frames);
@@ -69,6 +74,7 @@ class OggEncoder final : public Encoder {
   FormatBlock m_format;
   Phase m_phase;
   unsigned m_initialised;  // StatePart bits
+  ogg_int64_t m_pageGranule;  // the granule position of the last page written
   std::atomic<LONG> m_refCount;
 
   vorbis_info m_info;

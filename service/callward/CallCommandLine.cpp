@@ -6,6 +6,13 @@ namespace {
 
 constexpr WCHAR kQuote = u'"';
 
+// A quote would end the program's text token early; a control character
+// (a line end, an escape, C1 codes) has no place in a caller's name and
+// would reach the recording's file name.
+bool IsDropped(WCHAR c) {
+  return c == kQuote || c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 }  // namespace
 
 void FormatCallPrepare(const WCHAR* callerText, WCHAR* out) {
@@ -16,7 +23,7 @@ void FormatCallPrepare(const WCHAR* callerText, WCHAR* out) {
   *write++ = kQuote;
   int copied = 0;
   for (const WCHAR* read = callerText; *read && copied < kMaxCallerTextChars; ++read) {
-    if (*read == kQuote)
+    if (IsDropped(*read))
       continue;
     *write++ = *read;
     ++copied;

@@ -15,5 +15,5 @@ constexpr WCHAR kCallStopOption[] = u"-callstop";
 
 // '-callprepare "<caller>"' into out (kCommandLineChars): the caller text
 // without its double quotes (which would end the program's text token
-// early), cut to kMaxCallerTextChars.
+// early) and its control characters, cut to kMaxCallerTextChars.
 void FormatCallPrepare(const WCHAR* callerText, WCHAR* out);

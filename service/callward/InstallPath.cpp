@@ -7,6 +7,9 @@
 namespace {
 
 constexpr WCHAR kSeparator = u'\\';
+constexpr WCHAR kCardProgramFolder[] = u"\\Program Files";
+// The attribute that marks a storage card's folder in the device's root.
+constexpr DWORD kStorageCardAttribute = 0x100;
 
 // The whole value, NUL-terminated; false when missing or not text.
 bool ReadInstallDir(WCHAR* folder, DWORD folderChars) {
@@ -43,13 +46,40 @@ bool HasOnlyPlainParts(const WCHAR* path) {
   }
 }
 
-bool IsInsideProgramFolder(const WCHAR* folder) {
-  WCHAR programs[MAX_PATH];
-  if (!SHGetSpecialFolderPath(nullptr, programs, CSIDL_PROGRAM_FILES, FALSE))
+// folder lies below programs (a folder of its own there, not programs itself).
+bool IsBelow(const WCHAR* folder, const WCHAR* programs) {
+  const size_t length = wcslen(programs);
+  return length > 0 && _wcsnicmp(folder, programs, length) == 0 && folder[length] == kSeparator &&
+         folder[length + 1] != 0;
+}
+
+// "\<card>\Program Files" of the storage card that folder begins with,
+// into out (MAX_PATH); false when its first part is no storage card.
+bool CardProgramFolder(const WCHAR* folder, WCHAR* out) {
+  const WCHAR* end = wcschr(folder + 1, kSeparator);
+  if (!end)
     return false;
-  size_t length = wcslen(programs);
-  return length > 0 && folder[0] == kSeparator && _wcsnicmp(folder, programs, length) == 0 &&
-         folder[length] == kSeparator && HasOnlyPlainParts(folder);
+  const size_t cardChars = static_cast<size_t>(end - folder);
+  if (cardChars + wcslen(kCardProgramFolder) >= MAX_PATH)
+    return false;
+  wcsncpy(out, folder, cardChars);
+  out[cardChars] = 0;
+  const DWORD attributes = GetFileAttributesW(out);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kStorageCardAttribute))
+    return false;
+  wcscpy(out + cardChars, kCardProgramFolder);
+  return true;
+}
+
+// Below the device's program folder, or below the program folder of a
+// storage card, where programs may be installed too.
+bool IsInsideProgramFolder(const WCHAR* folder) {
+  if (folder[0] != kSeparator || !HasOnlyPlainParts(folder))
+    return false;
+  WCHAR programs[MAX_PATH];
+  if (SHGetSpecialFolderPath(nullptr, programs, CSIDL_PROGRAM_FILES, FALSE) && IsBelow(folder, programs))
+    return true;
+  return CardProgramFolder(folder, programs) && IsBelow(folder, programs);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ constexpr WCHAR kInstallDirValue[] = u"InstallDir";
 constexpr WCHAR kProgramFileName[] = u"Vocel.exe";
 
 // Fills path (MAX_PATH characters) with InstallDir + "\" + "Vocel.exe".
-// False when the value is missing, not text, or names no folder inside the
-// device's program folder (an absolute path below "\Program Files" without
-// "." or ".." parts), or when the path would not fit.
+// False when the value is missing, not text, or names no folder inside a
+// program folder (an absolute path without "." or ".." parts below the
+// device's "\Program Files" or a storage card's own "\<card>\Program
+// Files"), or when the path would not fit.
 [[nodiscard]] bool ReadInstallPath(WCHAR* path);

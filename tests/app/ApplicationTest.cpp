@@ -23,8 +23,9 @@
 #include "audio/engine/AudioEngine.h"
 
 #include <vocel/audio.h>
-
+#include <vocel/filefaults.h>
 #include <vocel/shell.h>
+#include <vocel/testhooks.h>
 
 namespace {
 
@@ -139,6 +140,45 @@ TEST_F(ApplicationStart, FirstStartWritesVersionLanguageAndSettingsAndClearsFirs
   EXPECT_EQ(ReadDword(u"RecID"), 3u) << "loaded and written back";
   EXPECT_EQ(ReadDword(u"Volume"), 0xFFFFu);
   EXPECT_EQ(ReadString(u"AppID"), u"TarvoVocel");
+}
+
+// A run that ended in the middle of a long file operation left the power
+// time-outs at "never" with their values in the backup key: the next start
+// puts them back, so the device sleeps again.
+TEST_F(ApplicationStart, StartAfterACrashDuringAFileOperationRestoresThePowerTimeouts) {
+  const WCHAR* const names[] = {u"ACUserIdle", u"BattUserIdle", u"ACSystemIdle",
+                                u"BattSystemIdle", u"ACSuspend", u"BattSuspend"};
+  RegKey timeouts(u"SYSTEM\\CurrentControlSet\\Control\\Power\\Timeouts", HKEY_LOCAL_MACHINE);
+  RegKey backup(u"SOFTWARE\\Tarvo\\Shell\\SystemBackup", HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(timeouts.Open(nullptr, TRUE));
+  ASSERT_TRUE(backup.Open(nullptr, TRUE));
+  for (DWORD i = 0; i < 6; ++i) {
+    ASSERT_TRUE(timeouts.SetDword(names[i], 0));
+    ASSERT_TRUE(backup.SetDword(names[i], 60 + i));
+  }
+  ASSERT_TRUE(backup.SetDword(u"BattPowerOff", 180));
+  ASSERT_TRUE(backup.SetDword(u"ExtPowerOff", 600));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETBATTERYIDLETIMEOUT, 32000, nullptr, SPIF_UPDATEINIFILE));
+  timeouts.Close();
+  backup.Close();
+
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(timeouts.Open(nullptr, FALSE));
+  for (DWORD i = 0; i < 6; ++i) {
+    DWORD value = 0;
+    EXPECT_TRUE(timeouts.QueryDword(names[i], &value));
+    EXPECT_EQ(value, 60 + i) << "restored before the window showed";
+  }
+  DWORD idle = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETBATTERYIDLETIMEOUT, 0, &idle, 0));
+  EXPECT_EQ(idle, 180u);
+  DWORD left = 0;
+  EXPECT_FALSE(backup.Open(nullptr, FALSE) && backup.QueryDword(u"ACSuspend", &left)) << "the backup is used up";
+  ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(program.ExitCode(), 0u);
 }
 
 TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
@@ -430,6 +470,76 @@ TEST(Application, BookmarkStoreLoadsOnFirstUseAndIsWrittenAtShutdown) {
   EXPECT_EQ(2, written.GetAt(0)->GetCount());
   DestroyAllocator();
 }
+
+namespace {
+
+// What a start-up that fails shows, and when.
+struct StartWatch {
+  static HCURSOR s_wait;
+  static bool s_waitDuringStart;   // a file call of the start saw the wait cursor
+  static bool s_pendingHandled;    // the message queued before the start was handled
+  static bool s_handledBeforeBox;
+  static HCURSOR s_cursorAtBox;
+  static int s_boxes;
+
+  static DWORD OnFileCall(unsigned long, const char*, void*) {
+    if (GetCursor() == s_wait)
+      s_waitDuringStart = true;
+    return 0;
+  }
+  static int OnBox(const device::MessageBoxRecord&, void*) {
+    ++s_boxes;
+    s_handledBeforeBox = s_pendingHandled;
+    s_cursorAtBox = GetCursor();
+    return IDOK;
+  }
+  static LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP)
+      s_pendingHandled = true;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+};
+HCURSOR StartWatch::s_wait = nullptr;
+bool StartWatch::s_waitDuringStart = false;
+bool StartWatch::s_pendingHandled = false;
+bool StartWatch::s_handledBeforeBox = false;
+HCURSOR StartWatch::s_cursorAtBox = nullptr;
+int StartWatch::s_boxes = 0;
+
+// No skin is installed, so the main window cannot start: the wait cursor
+// is shown while the start runs, the cursor before it is back before the
+// error box, and what was queued is handled before the box shows.
+TEST(Application, FailedStartShowsTheWaitCursorThenPumpsAndShowsTheError) {
+  ASSERT_EQ(TheAllocator, nullptr);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  StartWatch::s_wait = LoadCursorW(nullptr, IDC_WAIT);
+  WNDCLASSW probeClass = {};
+  probeClass.lpfnWndProc = StartWatch::ProbeProc;
+  probeClass.lpszClassName = u"StartProbe";
+  ASSERT_NE(RegisterClassW(&probeClass), 0);
+  HWND probe = CreateWindowExW(0, u"StartProbe", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(probe, nullptr);
+  PostMessageW(probe, WM_APP, 0, 0);
+  device::SetFileCallHook(StartWatch::OnFileCall, nullptr);
+  device::SetMessageBoxAnswer(StartWatch::OnBox, nullptr);
+
+  Application application;
+  const int result = application.Run(GetModuleHandleW(nullptr), u"");
+
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  device::SetFileCallHook(nullptr, nullptr);
+  DestroyWindow(probe);
+  UnregisterClassW(u"StartProbe", nullptr);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(StartWatch::s_waitDuringStart);
+  EXPECT_EQ(StartWatch::s_boxes, 1);
+  EXPECT_TRUE(StartWatch::s_handledBeforeBox);
+  EXPECT_EQ(StartWatch::s_cursorAtBox, arrow);
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace
 
 // The level monitor's threads report to globals (the error stack): they
 // must end before static destruction begins, so shutdown stops them.

@@ -442,6 +442,35 @@ TEST_F(BookmarkCommandsTest, SubmenuListsTheFirstNineBookmarks) {
   DestroyMenu(bar);
 }
 
+// A submenu row shows the bookmark's text beside its time, on one line and
+// shortened to what a menu row holds.
+struct MenuTextCase {
+  const char* name;
+  DWORD second;
+  const char16_t* text;
+  const char* shown;
+};
+
+class BookmarkMenuRow : public testing::TestWithParam<MenuTextCase> {};
+
+TEST_P(BookmarkMenuRow, ShowsTheTimeAndTheText) {
+  Bookmark bookmark;
+  ASSERT_TRUE(bookmark.SetPosition(GetParam().second));
+  ASSERT_TRUE(bookmark.SetText(GetParam().text));
+  WCHAR row[kBookmarkMenuChars] = {};
+  BookmarkMenuText(bookmark, row);
+  EXPECT_EQ(Utf8(row), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BookmarkMenuRow,
+    testing::Values(MenuTextCase{"TimeOnly", 4, nullptr, "0:04"},
+                    MenuTextCase{"WithText", 4, u"Door bell", "0:04  Door bell"},
+                    MenuTextCase{"LineBreaksAsBlanks", 3725, u"Two\r\nlines", "1:02:05  Two  lines"},
+                    MenuTextCase{"Shortened", 70, u"A text far longer than any menu row shows",
+                                 "1:10  A text far longer than ..."}),
+    [](const testing::TestParamInfo<MenuTextCase>& info) { return info.param.name; });
+
 TEST_F(BookmarkCommandsTest, JumpsWithinTheOpenFileAndResumesPlaying) {
   Mark(kSong, {10, 20, 30, 40});
   Open(kSong, 1);

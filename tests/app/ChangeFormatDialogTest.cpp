@@ -82,7 +82,7 @@ TEST_F(ChangeFormatDialogTest, OffersEncodersOnlyAndRestoresThePresetsChoice) {
       << "a name the preset cannot hold is not offered";
   EXPECT_EQ(qualities, (std::vector<std::string>{"1 Lowest", "2 ", "3 ", "*4 ", "5 Highest"}));
   ASSERT_EQ(properties.size(), 8u);
-  EXPECT_EQ(properties[4], "*22050 Hz   -   16 bits   -   1 channel");
+  EXPECT_EQ(properties[4], "*22050 Hz, 16 bits, mono");
 }
 
 // The same rows with and without "Show all audio properties" for an
@@ -110,7 +110,7 @@ TEST_F(ChangeFormatDialogTest, ShowAllAddsOnlyWhatTheEncoderAccepts) {
     EXPECT_EQ(rows, c.rows) << Utf8(c.encoder);
     EXPECT_EQ(allRows, c.allRows) << Utf8(c.encoder);
     if (c.allRows == 32) {
-      EXPECT_EQ(stereo, "8000 Hz   -   8 bits   -   2 channels");
+      EXPECT_EQ(stereo, "8000 Hz, 8 bits, stereo");
     }
   }
 }
@@ -132,7 +132,7 @@ TEST_F(ChangeFormatDialogTest, DoneHandsTheChoiceBackAndCancelDoesNot) {
       Command(dialog, end);
     });
     EXPECT_EQ(qualities, (std::vector<std::string>{"*1 Lowest"})) << "a single level";
-    EXPECT_EQ(shown, "Bitrate : 19 kbps");
+    EXPECT_EQ(shown, "Bitrate: 19 kbps");
     if (end == IDCANCEL) {
       EXPECT_EQ(result, IDCANCEL);
       EXPECT_EQ(std::memcmp(&preset, &before, sizeof preset), 0) << "Cancel must not change the caller's preset";
@@ -186,7 +186,7 @@ TEST_F(ChangeFormatDialogTest, ShowsTheRecordingTimeTheFolderHolds) {
       Command(dialog, IDCANCEL);
     });
     if (showTime) {
-      EXPECT_EQ(shown, "Maximal recording time: : 1h 06m 40s");  // 8e6 bytes x 8 / 16000 bit/s = 4000 s
+      EXPECT_EQ(shown, "Maximal recording time:\n1h 06m 40s");  // 8e6 bytes x 8 / 16000 bit/s = 4000 s
     }
     EXPECT_EQ(visible, showTime != FALSE);
   }

@@ -169,6 +169,17 @@ TEST_F(CommandLineProgram, NamesRecordingsByThePatternInDateFoldersAndKeepsNames
                                                          "Other Folder/memo 1020.wav"}));
 }
 
+// -m counts the audio, whatever pace the input keeps: an input twenty times
+// faster than real time still gives exactly two seconds.
+TEST_F(CommandLineProgram, LimitCountsTheAudioRecorded) {
+  setenv("VOCEL_AUDIO_CLOCK", "20", 1);
+  StagedProgram program(u"-rec -f \"\\Rec\\fast.wav\" -b -m 2");
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(WaitForFinishedWav("\\Rec\\fast.wav"), 2000);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 // The input never moves: the recording is stopped before any audio.
 TEST_F(CommandLineProgram, StoppedBeforeAnyAudioLeavesNoFile) {
   setenv("VOCEL_AUDIO_CLOCK", "manual", 1);

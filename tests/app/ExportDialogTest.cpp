@@ -1,7 +1,8 @@
 // The export dialog driven through its commands: the names and texts it
 // proposes, the checks before a conversion (empty target, the source under
 // another spelling, an existing target, free space), a real conversion into
-// Ogg, a failed one, a source it cannot decode and a cancel mid-way.
+// Ogg, a failed one, a source it cannot decode and a cancel mid-way; an
+// existing target is replaced only by a complete conversion.
 #include "app/ExportDialog.h"
 
 #include <gtest/gtest.h>
@@ -321,7 +322,7 @@ TEST_P(ExportRefusal, ShowsOneBoxAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
     testing::Values(
-        // Replacing the target deletes it first, so the source may never be it.
+        // The conversion replaces the target, so the source may never be it.
         RefusalCase{"SourceInAnotherSpelling", 0, nullptr, nullptr, u"\\MY DOCUMENTS\\\\rec01.WAV", u"WAV encoder", 0,
                     IDYES, "The target file cannot be the file being exported!|"},
         // The device has no current folder: a name without one is no target,
@@ -357,20 +358,25 @@ TEST_F(ExportDialogTest, ConvertsIntoOggAt22050HzIntoNewFoldersAndKeepsTheSource
   EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
 }
 
-TEST_F(ExportDialogTest, AFailedConversionIsReportedAndLeavesNoTarget) {
+// The user agreed to replace the target, but the conversion failed: the
+// old target is still there.
+TEST_F(ExportDialogTest, AFailedConversionIsReportedAndKeepsTheOldTarget) {
+  // Without a known encoder the target has no extension.
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Rec01"), "old target"));
   TestExportDialog dialog(nullptr, m_registry);
   dialog.SetTargetFormat(OggPreset(22050, 1, u"MP3 encoder"), 0);
   WhenDialogRuns([&](HWND window) {
     SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\My Documents\\Rec01.mp3");
     Command(window, IDC_EXPORT_SAVE);
   });
-  AnswerBoxes({IDOK});
+  AnswerBoxes({IDYES, IDOK});
   EXPECT_EQ(kExportFailed, dialog.Run(kSource));
   const std::vector<std::string> boxes = AskedBoxes();
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_EQ(0u, boxes[0].find("Cannot create encoder!\nMP3 encoder|")) << boxes[0];
-  // Without a known encoder the target has no extension.
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01"));
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].find("The file \"Rec01\" already exists.")) << boxes[0];
+  EXPECT_EQ(0u, boxes[1].find("Cannot create encoder!\nMP3 encoder|")) << boxes[1];
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\My Documents\\Rec01")));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01.part"));
   EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
 }
 
@@ -406,8 +412,10 @@ bool PumpUntil(const std::function<bool()>& done) {
 }
 
 // The worker is held at its second read while the dialog shows the
-// conversion; let go, it ends the dialog with the converted result.
+// conversion, which goes into a hidden file beside the old target; let go,
+// it replaces the target and ends the dialog with the converted result.
 TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"), "old target"));
   testing_support::FakeDecoder decoder(WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize},
                                        3000, 3000);
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -421,10 +429,14 @@ TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
   bool editHidden = false;
   bool greyed = false;
   LRESULT range = 0;
+  std::string targetWhileRunning;
+  DWORD partialWhileRunning = INVALID_FILE_ATTRIBUTES;
   WhenDialogRuns([&](HWND window) {
     Command(window, IDC_EXPORT_SAVE);
     HWND progress = GetDlgItem(window, IDC_EXPORT_PROGRESS);
     shown = PumpUntil([progress] { return IsWindowVisible(progress) != FALSE; });
+    targetWhileRunning = ReadHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"));
+    partialWhileRunning = GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg.part");
     shown = shown && IsWindowVisible(GetDlgItem(window, IDC_EXPORT_STATUS));
     editHidden = !IsWindowVisible(GetDlgItem(window, IDC_EXPORT_TARGET));
     range = SendMessageW(progress, PBM_GETRANGE, FALSE, 0);
@@ -438,18 +450,26 @@ TEST_F(ExportDialogTest, ShowsTheProgressWhileConvertingAndEndsWhenDone) {
     DestroyMenu(menu);
     SetEvent(go);
   });
+  AnswerBoxes({IDYES});
   EXPECT_EQ(kExportConverted, dialog.Run(kSource, &decoder));
   EXPECT_TRUE(shown);
   EXPECT_TRUE(editHidden);
   EXPECT_EQ(3, range);
   EXPECT_TRUE(greyed);
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg"));
+  EXPECT_EQ("old target", targetWhileRunning);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, partialWhileRunning);
+  EXPECT_TRUE(partialWhileRunning & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(22050u, VorbisRate(ReadHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"))));
+  EXPECT_EQ(0u, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg") & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg.part"));
   CloseHandle(go);
 }
 
 // With the player's decoder handed over, on a source that never ends: the
-// cancel stops the worker, deletes what it wrote and keeps the dialog.
-TEST_F(ExportDialogTest, CancelMidWayDeletesTheTargetAndKeepsTheDialogOpen) {
+// cancel stops the worker, deletes what it wrote, keeps the target it would
+// have replaced and keeps the dialog.
+TEST_F(ExportDialogTest, CancelMidWayKeepsTheOldTargetAndTheDialogOpen) {
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"), "old target"));
   testing_support::FakeDecoder decoder(WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize},
                                        60000, testing_support::kForever);
   HANDLE midWay = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -465,20 +485,37 @@ TEST_F(ExportDialogTest, CancelMidWayDeletesTheTargetAndKeepsTheDialogOpen) {
   WhenDialogRuns([&](HWND window) {
     Command(window, IDC_EXPORT_SAVE);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(midWay, kWaitMs));
-    targetWhileRunning = GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg") != INVALID_FILE_ATTRIBUTES;
+    targetWhileRunning = GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg.part") != INVALID_FILE_ATTRIBUTES;
     Command(window, IDCANCEL);
     EXPECT_FALSE(dialog.IsConverting());
     keyAfter = SaveKeyText(window, IDC_EXPORT_SAVE);
     editShown = IsWindowVisible(GetDlgItem(window, IDC_EXPORT_TARGET));
     Command(window, kDoneCommand);
   });
+  AnswerBoxes({IDYES});
   EXPECT_EQ(IDOK, dialog.Run(kSource, &decoder));
   EXPECT_TRUE(targetWhileRunning);
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\My Documents\\Rec01Exp.ogg.part"));
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\My Documents\\Rec01Exp.ogg")));
   EXPECT_EQ("Save", keyAfter);
   EXPECT_TRUE(editShown);
-  EXPECT_TRUE(AskedBoxes().empty());
+  EXPECT_EQ(1u, AskedBoxes().size()) << "only whether to replace the target";
   CloseHandle(midWay);
+}
+
+// A player's decoder that gives no length cannot tell a failed read from
+// the end: the dialog reads the file itself, through a stream it can ask.
+TEST_F(ExportDialogTest, APlayersDecoderWithoutALengthGivesWayToTheFile) {
+  testing_support::FakeDecoder decoder(WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, kFormatBlockCbSize}, 0,
+                                       500);
+  int reads = 0;
+  decoder.onRead = [&reads](int) { ++reads; };
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 0);
+  WhenDialogRuns([&](HWND window) { Command(window, IDC_EXPORT_SAVE); });
+  EXPECT_EQ(kExportConverted, dialog.Run(kSource, &decoder));
+  EXPECT_EQ(0, reads);
+  EXPECT_EQ(22050u, VorbisRate(ReadHostFile(HostPath("\\My Documents\\Rec01Exp.ogg"))));
 }
 
 // The worker ends by itself, and Cancel comes before its end message is

@@ -15,7 +15,9 @@
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -179,6 +181,23 @@ TEST_F(FileListElementTest, ListsTheFormatsFilesWithTheirImagesAndFoldersWhenAsk
   EXPECT_EQ(m_list->ShowFolder(nullptr), 4);
 }
 
+// Without a format's icon a file shows the plain file's picture, never the
+// folder's; the pictures are added once, however often the icons are set.
+TEST_F(FileListElementTest, AFileOfNoFormatLooksLikeAFileNotAFolder) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  HIMAGELIST bare = ImageList_Create(16, 16, 0, 0, 1);
+  m_list->SetFormatIcons(bare, nullptr);
+  m_list->SetFormatIcons(bare, nullptr);
+  ImageList_Destroy(m_images);
+  m_images = bare;
+  m_list->SetShowFolders(TRUE);
+  Show(u"\\Rec");
+  EXPECT_EQ(ImageList_GetImageCount(bare), 2);
+  EXPECT_EQ(ImageOf(Row(u"Sub")), 0);
+  EXPECT_EQ(ImageOf(Row(u"c.txt")), 1);
+  EXPECT_EQ(ImageOf(Row(u"b.wav")), 1);
+}
+
 TEST_F(FileListElementTest, SortsOnlyByNameSizeOrDate) {
   const struct {
     DWORD asked;
@@ -203,6 +222,34 @@ TEST_F(FileListElementTest, SecondColumnComesWithTheFirstFolderAndStaysAcrossFol
   EXPECT_EQ(secondWidth(), width);
   m_list->SetSecondColumn(kCmdColumnNone);
   EXPECT_EQ(secondWidth(), 0);
+}
+
+// The second column holds its text whole, or takes half of the list when
+// the text is longer: the name keeps at least half.
+TEST_F(FileListElementTest, SecondColumnFitsItsTextAndLeavesTheNameHalf) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  Show(u"\\Rec");
+  const struct {
+    UINT command;
+    UINT kind;
+  } columns[] = {{kCmdColumnDate, kDisplayDate}, {kCmdColumnTime, kDisplayDateTime}, {kCmdColumnSize, kDisplaySize}};
+  HWND list = m_list->ListWindow();
+  for (const auto& column : columns) {
+    m_list->SetSecondColumn(column.command);
+    const LRESULT name = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0);
+    const LRESULT second = SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+    ShellItem* item = m_list->View()->GetItem(0);
+    WCHAR text[64] = {};
+    item->folder->GetDisplayNameOf(item, column.kind, text, 64);
+    HDC dc = GetDC(list);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+    EXPECT_GE(second, std::min<LRESULT>(extent.cx + 1, (name + second) / 2)) << column.kind;
+    EXPECT_GE(name, second) << column.kind;
+  }
 }
 
 TEST_F(FileListElementTest, ParentRowShowsTheParentWithTheFolderLeftSelected) {
@@ -410,6 +457,134 @@ TEST_F(FileListElementTest, ARecycledFoldersActivationIsIgnored) {
   EXPECT_EQ(S(m_list->FolderPath()), u"\\Rec");
 }
 
+// Runs a job from inside a modal loop (a menu's): the job is posted, so it
+// runs after what is in the queue before it.
+class PostedJob {
+ public:
+  explicit PostedJob(std::function<void()> job) : m_job(std::move(job)) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &PostedJob::Proc;
+    windowClass.lpszClassName = u"PostedJob";
+    RegisterClassW(&windowClass);
+    m_window = CreateWindowExW(0, u"PostedJob", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(m_window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~PostedJob() { DestroyWindow(m_window); }
+  void Post() { PostMessageW(m_window, WM_APP, 0, 0); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PostedJob* self = reinterpret_cast<PostedJob*>(GetWindowLongPtrW(window, GWL_USERDATA));
+    if (message == WM_APP && self) {
+      self->m_job();
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  std::function<void()> m_job;
+  HWND m_window = nullptr;
+};
+
+struct HeldCase {
+  const char* name;
+  bool heldFileGone;  // the held file is deleted while the menu is open
+};
+
+class HeldItemMenu : public FileListElementTest, public testing::WithParamInterface<HeldCase> {
+ protected:
+  // Holds the stylus on the row of name; while the menu is open a change
+  // notice lists the folder anew (after job), then the menu's Delete is
+  // chosen with the keys and the question answered Yes.
+  void HoldAndDelete(const char16_t* name, std::function<void()> job) {
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(m_list->ListWindow(), LVM_GETITEMRECT, Row(name), reinterpret_cast<LPARAM>(&row)));
+    NMLISTVIEW hold = {};
+    hold.hdr = NMHDR{m_list->ListWindow(), kFileListControlId, static_cast<UINT>(-191)};
+    hold.ptAction = POINT{row.left + 5, (row.top + row.bottom) / 2};
+    ClientToScreen(m_list->ListWindow(), &hold.ptAction);
+    PostedJob reload([&] {
+      job();
+      ItemPtr folder = Item(u"\\Rec");
+      m_list->ShowFolder(folder.get());  // what a change notice does
+    });
+    reload.Post();
+    // Export, Copy To, Move To, Send To, Rename, Delete.
+    for (int i = 0; i < 6; ++i)
+      PostMessageW(m_frame->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(m_frame->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    dialog_test::AnswerBoxes({IDYES});
+    SendMessageW(m_frame->Handle(), WM_NOTIFY, kFileListControlId, reinterpret_cast<LPARAM>(&hold));
+  }
+};
+
+// The item menu acts on the file the user held, also when a change notice
+// lists the folder anew while the menu is open; a held file that is gone
+// meanwhile is left alone, and so is every other file.
+TEST_P(HeldItemMenu, DeleteActsOnTheHeldFileOnly) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  for (const char16_t* path : {u"\\Rec\\b.wav", u"\\Rec\\d.wav", u"\\Rec\\f.wav"})
+    ASSERT_TRUE(MakeFile(path));
+  Show(u"\\Rec");
+  Select({Row(u"b.wav")});
+  HoldAndDelete(u"d.wav", [&] {
+    // New rows before and after the held one; the list's items are made anew.
+    ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
+    ASSERT_TRUE(MakeFile(u"\\Rec\\c.wav"));
+    if (GetParam().heldFileGone)
+      ASSERT_TRUE(DeleteFileW(u"\\Rec\\d.wav"));
+  });
+  testing_support::PumpUntilIdle();
+  EXPECT_FALSE(Exists(u"\\Rec\\d.wav"));
+  for (const char16_t* path : {u"\\Rec\\a.wav", u"\\Rec\\b.wav", u"\\Rec\\c.wav", u"\\Rec\\f.wav"})
+    EXPECT_TRUE(Exists(path)) << std::string(path, path + std::char_traits<char16_t>::length(path));
+  EXPECT_EQ(dialog_test::AskedBoxes().size(), GetParam().heldFileGone ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldItemMenu,
+                         testing::Values(HeldCase{"HeldFileStays", false}, HeldCase{"HeldFileGone", true}),
+                         [](const testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
+
+// A change notice lists the folder anew: the rows the user selected stay
+// selected, so a command of the menu bar chosen meanwhile acts on them.
+TEST_F(FileListElementTest, ListingAnewKeepsTheSelectedRows) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  Show(u"\\Rec");
+  Select({Row(u"b.wav")});
+  ASSERT_TRUE(MakeFile(u"\\Rec\\0.wav"));
+  ItemPtr folder = Item(u"\\Rec");
+  m_list->ShowFolder(folder.get());
+  EXPECT_EQ(SelectedRow(), Row(u"b.wav"));
+  EXPECT_EQ(SendMessageW(m_list->ListWindow(), LVM_GETSELECTEDCOUNT, 0, 0), 1);
+  dialog_test::AnswerBoxes({IDYES});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
+  EXPECT_FALSE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_TRUE(Exists(u"\\Rec\\0.wav") && Exists(u"\\Rec\\a.ogg"));
+}
+
+// A file the Recycle Bin cannot take (here over its limit on a small card)
+// is deleted for good only after a question of its own.
+TEST_F(FileListElementTest, AFileTheBinCannotTakeIsDeletedForGoodOnlyAfterAsking) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small", 1 << 20, &error)) << error;
+  ASSERT_TRUE(MakeFolder(u"\\Small\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Small\\Rec\\big.wav", 200000));
+  Show(u"\\Small\\Rec");
+  Select({Row(u"big.wav")});
+  dialog_test::AnswerBoxes({IDYES, IDNO});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 2u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[1],
+            "The Recycle Bin cannot take \"big.wav\". Do you wish to delete it for good?|Vocel");
+  EXPECT_TRUE(Exists(u"\\Small\\Rec\\big.wav"));
+
+  Select({Row(u"big.wav")});
+  dialog_test::AnswerBoxes({IDYES, IDYES});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdDelete, nullptr));
+  EXPECT_FALSE(Exists(u"\\Small\\Rec\\big.wav"));
+}
+
 TEST_F(FileListElementTest, ItemMenuOffersTheFileCommandsAndTheViewMenu) {
   ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
   Show(u"\\Rec");
@@ -446,7 +621,7 @@ TEST(FileListPatterns, PatternListHoldsEveryExtensionHoweverMany) {
   FreeIconGroups(groups);
   IconGroups two = WavAndOgg();
   EXPECT_EQ(FindIconGroup(two, u"OGG"), 1);
-  EXPECT_EQ(FindIconGroup(two, u"mp3"), 0);
+  EXPECT_EQ(FindIconGroup(two, u"mp3"), -1) << "no group of that type";
   FreeIconGroups(two);
 }
 

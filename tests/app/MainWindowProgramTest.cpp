@@ -9,12 +9,15 @@
 #include "support/OggCheck.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "support/WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <aygshell.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vocel/cards.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,9 @@ constexpr int kTitleRows = 26;
 // Where the recordings go: a folder that exists (the program never makes
 // RecDir; without it recordings go to "\My Documents").
 const char kRecDir[] = "\\Recordings";
+
+bool WaitForPicture();
+bool WaitForFirstRow(bool listed);
 
 class MainWindowProgram : public testing::Test {
  protected:
@@ -80,6 +86,24 @@ class MainWindowProgram : public testing::Test {
     return window;
   }
 
+  // Starts the program on the 240x320 screen with a listed recording and
+  // holds the first row: its item menu opens.
+  void HoldFirstRow() {
+    Start("240x320");
+    ASSERT_NE(WaitForWindow(), nullptr);
+    ASSERT_TRUE(WaitForPicture());
+    ASSERT_TRUE(WaitForFirstRow(true));
+    ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  }
+
+  // Holds the first row, chooses Rename in its menu and types name.
+  void RenameFirstRow(const char* name) {
+    ASSERT_NO_FATAL_FAILURE(HoldFirstRow());
+    ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
+    ASSERT_EQ(RunDeviceTool({"text", name}).exitCode, 0);
+    ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  }
+
   // Browse Folder on a skin with a files frame: the files popup once it
   // shows, or null.
   HWND OpenFilesPopup(HWND main) {
@@ -106,26 +130,30 @@ class MainWindowProgram : public testing::Test {
     return false;
   }
 
+  void HoldListedRecording();
+  void TapSendToOfARecording();
+
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
 
-// FNV-1a of a screenshot's pixels below the title line; 0 when none was
-// taken.
-uint64_t ScreenHash(const char* name) {
+// FNV-1a of the pixels of a fresh screenshot in the region from (left,
+// top) to (right, bottom), both exclusive, -1 for the picture's edge; 0
+// when none was taken or the screen is not painted yet.
+uint64_t RegionHash(const char* name, int left, int top, int right, int bottom) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
     return 0;
   const std::u16string path(device.begin(), device.end());
-  HBITMAP picture = SHLoadImageFile(path.c_str());
+  HBITMAP picture = testing_support::ShowsAPicture(path.c_str()) ? SHLoadImageFile(path.c_str()) : nullptr;
   if (!picture)
-    return 0;
+    return 0;  // none, or a screen not painted yet
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, picture);
   BITMAP info = {};
   GetObjectW(picture, sizeof info, &info);
   uint64_t hash = 1469598103934665603ull;
-  for (int y = kTitleRows; y < info.bmHeight; ++y) {
-    for (int x = 0; x < info.bmWidth; ++x) {
+  for (int y = top; y < (bottom < 0 ? info.bmHeight : bottom); ++y) {
+    for (int x = left; x < (right < 0 ? info.bmWidth : right); ++x) {
       const COLORREF pixel = GetPixel(dc, x, y);
       for (int shift = 0; shift < 24; shift += 8)
         hash = (hash ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
@@ -135,6 +163,11 @@ uint64_t ScreenHash(const char* name) {
   DeleteDC(dc);
   DeleteObject(picture);
   return hash;
+}
+
+// The screenshot's pixels below the title line.
+uint64_t ScreenHash(const char* name) {
+  return RegionHash(name, 0, kTitleRows, -1, -1);
 }
 
 // The window once it is shown and painted: two screenshots in a row agree.
@@ -161,8 +194,15 @@ void PrintTo(const ScreenCase& row, std::ostream* out) { *out << row.screen; }
 class MainWindowPicture : public MainWindowProgram, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
-  // One recording in the list, with the format's icon.
+  // A folder with the folder's icon and one recording with the icon its
+  // decoder's registration names, all above the soft keys.
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Interview.wav"), "RIFF"));
+  std::error_code error;
+  ASSERT_TRUE(fs::create_directory(testing_support::HostPath("\\Recordings\\Older"), error)) << error.message();
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"ShowFolders", 1);
+  key.Flush();
   Start(GetParam().screen);
   ASSERT_NE(WaitForWindow(), nullptr);
   // The window paints after it exists: look again until the picture is the
@@ -179,8 +219,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0x638391224a0f0b1aull},
-                                         ScreenCase{"480x640", 0x1de349a6ec7808fdull}));
+                         testing::Values(ScreenCase{"240x320", 0xc5181a193164ff88ull},
+                                         ScreenCase{"480x640", 0x4190011e17404781ull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -451,6 +491,21 @@ HWND WaitForDialog(const char16_t* title) {
   return dialog;
 }
 
+// Taps the list's first row, opens Export from the Action menu's Files
+// submenu and, in it, the change-format dialog (Action > Change
+// Properties), where it chooses the OGG encoder.
+void ExportFirstRowAsOgg(HWND* exportDialog, HWND* formatDialog) {
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));
+  *exportDialog = WaitForDialog(u"Export");
+  ASSERT_NE(*exportDialog, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));
+  *formatDialog = WaitForDialog(u"Change format");
+  ASSERT_NE(*formatDialog, nullptr);
+  // The first encoder (MP3) is chosen; the next is OGG.
+  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
+}
+
 // A recording tapped in the list and exported through the Files submenu as
 // Ogg at 22050 Hz, chosen in the change-format dialog: the target decodes at
 // that rate over the recording's length, and the source is untouched.
@@ -476,17 +531,11 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   std::memcpy(&byteRate, sourceBytes.data() + 28, sizeof byteRate);
   ASSERT_EQ(byteRate, kBytesPerSecond);
 
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);  // its row
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "right", "enter"}));  // Action > Files > Export
-  HWND exportDialog = WaitForDialog(u"Export");
-  ASSERT_NE(exportDialog, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "enter"}));  // Action > Change Properties
-  HWND formatDialog = WaitForDialog(u"Change format");
-  ASSERT_NE(formatDialog, nullptr);
-  // The first encoder (MP3) is chosen; the next is OGG, whose properties
-  // start at 8000 Hz and step on through 11025, 12000 and 16000 to 22050 Hz
-  // (mono, 16 bits).
-  ASSERT_EQ(RunDeviceTool({"tap", "225", "71"}).exitCode, 0);  // the encoders' spinner, forward
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowAsOgg(&exportDialog, &formatDialog));
+  // OGG's properties start at 8000 Hz and step on through 11025, 12000 and
+  // 16000 to 22050 Hz (mono, 16 bits).
   for (int step = 0; step < 4; ++step)
     ASSERT_EQ(RunDeviceTool({"tap", "225", "183"}).exitCode, 0);  // the properties' spinner, forward
   ASSERT_TRUE(PressKeys({"soft1"}));  // Done
@@ -506,20 +555,115 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
   EXPECT_EQ(sourceBytes, testing_support::ReadHostFile(source.string()));
 }
 
-// Holding the stylus on a listed recording opens its item menu, whose
-// Rename edits the name in place.
-TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
-  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+// An export over an existing file on a card too full for the conversion
+// (the size estimate fits, the Ogg headers alone do not): the export fails,
+// and the file it would have replaced keeps its bytes; no partial file is
+// left beside it.
+TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  const std::string source = testing_support::WavFile(format, std::vector<BYTE>(88200 / 2, 0x20));  // 0.5 s
+  const std::string older = "the user's older export";
+  // Room for the estimate of 14 kbit/s over 0.5 s (875 bytes), not for the
+  // conversion, with or without the older export.
+  constexpr size_t kFree = 1500;
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small Card", source.size() + older.size() + kFree, &error)) << error;
+  const std::string sourceHost = testing_support::HostPath("\\Small Card\\Rec.wav");
+  const std::string targetHost = testing_support::HostPath("\\Small Card\\RecExp.ogg");
+  ASSERT_TRUE(testing_support::WriteHostFile(sourceHost, source));
+  ASSERT_TRUE(testing_support::WriteHostFile(targetHost, older));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"Last", u"\\Small Card");
+  key.Flush();
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
   ASSERT_TRUE(WaitForPicture());
   ASSERT_TRUE(WaitForFirstRow(true));
-  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"tap", "100", "248"}).exitCode, 0);  // Rename
-  ASSERT_EQ(RunDeviceTool({"text", "Talk"}).exitCode, 0);
-  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+
+  HWND exportDialog = nullptr;
+  HWND formatDialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExportFirstRowAsOgg(&exportDialog, &formatDialog));
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Done: Ogg at 8000 Hz, as proposed
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(formatDialog); }));
+  // Save; the headless screen's message boxes take their default buttons:
+  // Yes, replace RecExp.ogg; then OK to the failure.
+  ASSERT_TRUE(PressKeys({"soft1"}));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(exportDialog); })) << "the export ended";
+
+  EXPECT_EQ(testing_support::ReadHostFile(targetHost), older);
+  EXPECT_EQ(GetFileAttributesW(u"\\Small Card\\RecExp.ogg.part"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(testing_support::ReadHostFile(sourceHost), source);
+}
+
+// The program on a 240x320 screen listing "Memo.wav", whose row the stylus
+// holds: its item menu opens.
+void MainWindowProgram::HoldListedRecording() {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  ASSERT_NO_FATAL_FAILURE(HoldFirstRow());
+}
+
+// Holding the stylus on a listed recording opens its item menu, whose
+// Rename edits the name in place.
+TEST_F(MainWindowProgram, HoldingARecordingOpensItsMenuWhoseRenameEditsInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Talk"));
   EXPECT_TRUE(WaitUntil([] { return fs::exists(testing_support::HostPath("\\Recordings\\Talk.wav")); }));
   EXPECT_FALSE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+}
+
+// A new spelling of a recording's own name renames it in place.
+TEST_F(MainWindowProgram, CaseOnlyRenameFromTheMenuRenamesTheFileInPlace) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\talk.wav"), "RIFF talk"));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("TALK"));
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "TALK.wav"); }));
+  EXPECT_FALSE(fs::exists(folder / "talk.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "TALK.wav").string()), "RIFF talk");
+}
+
+// Another file whose name differs only in case (a hidden one here, so that
+// the list shows one row) is replaced only after the replace question; its
+// default, No, keeps both.
+TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "memo.wav").string(), "RIFF lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF upper"));
+  ASSERT_TRUE(SetFileAttributesW(u"\\Recordings\\Memo.wav", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_NO_FATAL_FAILURE(RenameFirstRow("Memo"));
+  // The program has ended the edit once it closes cleanly.
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "memo.wav").string()), "RIFF lower");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
+}
+
+// The item menu of a held recording acts on that recording, also when a
+// change of the folder lists it anew while the menu is open.
+TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "alpha.wav").string(), "RIFF alpha"));
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "bravo.wav").string(), "RIFF bravo"));
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);  // alpha.wav, the first row
+  // The rows' icons, left of the menu: they change once the list is listed anew.
+  const uint64_t before = RegionHash("region.png", 0, 176, 55, 260);
+  ASSERT_NE(before, 0u);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "0new.wav").string(), "RIFF 0new"));
+  ASSERT_TRUE(WaitUntil([&] { return RegionHash("region.png", 0, 176, 55, 260) != before; })) << "the list was not listed anew";
+  // Export, Copy To, Move To, Send To, Rename, Delete; the question's
+  // default, Yes, answers it.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder / "alpha.wav"); })) << "the held file is deleted";
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "bravo.wav").string()), "RIFF bravo");
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "0new.wav").string()), "RIFF 0new");
 }
 
 // A skin that keeps the file list in a frame of its own shows it in the
@@ -555,6 +699,198 @@ TEST_F(MainWindowProgram, ScreenTurnedUnderTheFilesPopupKeepsItsFrameUntilItEnds
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());
   m_program.reset();
+}
+
+// ---- Acting on the right thing ----
+
+bool MenuOpen() {
+  return FindWindowW(u"MenuPopup", nullptr) != nullptr;
+}
+
+// Back while a soft-key menu is open closes the menu and nothing else: the
+// dialog below stays, and the text selected in its field is not deleted.
+TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
+  Start("240x320");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(main, WM_COMMAND, 13017, 0);  // the bookmark manager
+  HWND manager = WaitForDialog(u"Bookmarks");
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(manager)) << "the manager stays";
+  ASSERT_TRUE(PressKeys({"back"}));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(manager); })) << "Back without a menu closes it";
+
+  PostMessageW(main, WM_COMMAND, 13189, 0);  // the scheduler
+  HWND scheduler = WaitForDialog(u"Scheduler");
+  ASSERT_NE(scheduler, nullptr);
+  ASSERT_TRUE(PressKeys({"soft1"}));  // New: the event page, its name selected in the field
+  HWND page = WaitForDialog(u"Event");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  const uint64_t before = ScreenHash("event.png");
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(page));
+  EXPECT_EQ(ScreenHash("event.png"), before) << "the name is as it was";
+}
+
+// Holding a recording's row, then tapping "Send To": the sub-menu opens
+// under the stylus and the tap picks nothing in it. Its "Bluetooth
+// Recipient" then sends the recording to the peer the Send dialog finds.
+// "Send To" tapped in a listed recording's item menu.
+void MainWindowProgram::TapSendToOfARecording() {
+  ASSERT_NO_FATAL_FAILURE(HoldListedRecording());
+  ASSERT_EQ(RunDeviceTool({"tap", "100", "228"}).exitCode, 0);  // Send To
+  ASSERT_TRUE(WaitForPicture());
+}
+
+TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
+  ASSERT_EQ(RunDeviceTool({"bt", "stack", "on"}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"bt", "peer", "add", "Phone", "00:10:C6:A1:B2:C3"}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
+  EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr) << "the tap that opened the sub-menu picked nothing";
+  ASSERT_TRUE(MenuOpen());
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "248"}).exitCode, 0);  // Bluetooth Recipient
+  HWND send = WaitForDialog(u"Send File(s)");
+  ASSERT_NE(send, nullptr);
+  // Send picks the device the search selected; before it is found Send
+  // only beeps.
+  WaitUntil([&] {
+    if (IsWindow(send))
+      PressKeys({"soft1"});
+    return !IsWindow(send);
+  });
+  EXPECT_TRUE(WaitUntil([] {
+    return RunDeviceTool({"bt", "received", "Phone"}).output.find("Memo.wav") != std::string::npos;
+  }));
+}
+
+// Infrared has no transport on this device: the Send dialog says so and
+// ends instead of searching for ever.
+TEST_F(MainWindowProgram, InfraredSendSaysWhyItCannotStart) {
+  ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "228"}).exitCode, 0);  // Infrared Recipient
+  // Its message box is answered as a person would (on a screen without a
+  // display its default button may answer at once).
+  EXPECT_TRUE(WaitUntil([] {
+    if (!FindWindowW(nullptr, u"Send File(s)"))
+      return true;
+    PressKeys({"action"});
+    return false;
+  }));
+}
+
+// On the Files page a tap puts the caret where the stylus is, and Up and
+// Down go from field to field (selecting the field's text, so that typing
+// replaces it).
+TEST_F(MainWindowProgram, ATapPlacesTheCaretAndArrowsGoFromFieldToField) {
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2", "down", "down", "down", "down", "right", "action"}));  // Options > General
+  HWND settings = WaitForDialog(u"Settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(PressKeys({"3"}));
+  HWND files = WaitForDialog(u"Files");
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"tap", "41", "120"}).exitCode, 0);  // within "Recording"
+  ASSERT_EQ(RunDeviceTool({"text", "X"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"down", "up", "up"}));  // the next field, back, and the directory above
+  ASSERT_EQ(RunDeviceTool({"text", "\\Recordings\\Tiny"}).exitCode, 0);
+  ASSERT_TRUE(PressKeys({"soft1"}));  // Done
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files); }));
+  ASSERT_TRUE(PressKeys({"soft1"}));  // the settings' Done stores them
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+  const std::string name = RunDeviceTool({"reg", "get", "HKLM\\Software\\Tarvo\\Vocel", "FileName"}).output;
+  const std::string folder = RunDeviceTool({"reg", "get", "HKLM\\Software\\Tarvo\\Vocel", "RecDir"}).output;
+  EXPECT_EQ(name.find("RecordingX"), std::string::npos) << name;
+  EXPECT_NE(name.find("Rec"), std::string::npos) << name;
+  EXPECT_NE(name.find('X'), std::string::npos) << name;
+  EXPECT_NE(folder.find("\\Recordings\\Tiny"), std::string::npos) << folder;
+  EXPECT_EQ(folder.find("\\Recordings\\Recordings"), std::string::npos) << "typing replaced the field's text";
+}
+
+// A storage card pulled takes its files out of the list, which shows them
+// again when the card comes back.
+TEST_F(MainWindowProgram, TheListFollowsAStorageCardGoingAndComingBack) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Storage Card\\Memo.wav"), "RIFF"));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"Last", u"\\Storage Card");
+  key.Flush();
+  Start("240x320");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"card", "remove", "Storage Card"}).exitCode, 0);
+  EXPECT_TRUE(WaitForFirstRow(false)) << "the card's file left the list";
+  ASSERT_EQ(RunDeviceTool({"card", "insert", "Storage Card"}).exitCode, 0);
+  EXPECT_TRUE(WaitForFirstRow(true)) << "and came back with it";
+}
+
+}  // namespace
+
+namespace {
+
+// The command the updater's installer sends: the outside updater beside the
+// program is started with the program's identity and is not waited for.
+TEST_F(MainWindowProgram, UpdateCommandStartsTheUpdaterBesideTheProgram) {
+  const std::string updater = testing_support::HostPath("\\Program Files\\Vocel\\TUpdate.exe");
+  ASSERT_TRUE(testing_support::WriteHostFile(
+      updater, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+  ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+  Start("240x320");
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_COMMAND, 13001, 0);
+  std::string arguments;
+  EXPECT_TRUE(WaitUntil([&] { return !(arguments = testing_support::ReadHostFile(updater + ".args")).empty(); }));
+  std::u16string appId(kStagedAppId);
+  EXPECT_EQ(arguments, "-app=" + std::string(appId.begin(), appId.end()) + " -lang=English -version=401 -showall");
+}
+
+}  // namespace
+
+namespace {
+
+// A device root whose first run had one screen size keeps the default skin
+// of every other: a later start on another screen shows its own skin, not
+// the first one's in a corner.
+TEST_F(MainWindowProgram, LaterStartOnAnotherScreenShowsTheSkinOfThatScreen) {
+  Start("240x320");
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_TRUE(fs::exists(testing_support::HostPath("\\Program Files\\Vocel\\Skins\\default_wvga\\default.ts")));
+
+  Start("480x800");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"screenshot", testing_support::HostPath("\\My Documents\\wvga.png")}).exitCode, 0);
+  HBITMAP picture = SHLoadImageFile(u"\\My Documents\\wvga.png");
+  ASSERT_NE(picture, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  // Right of a 240 x 320 skin's panel: the skin's dark panel, not the blank
+  // window beside a small skin.
+  const COLORREF panel = GetPixel(dc, 400, 100);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  EXPECT_LT(GetRValue(panel) + GetGValue(panel) + GetBValue(panel), 300) << std::hex << panel;
 }
 
 }  // namespace

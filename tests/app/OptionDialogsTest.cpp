@@ -204,8 +204,11 @@ TEST_F(AssociationsTest, TypesThatCouldNotBeAssociatedAreListedAsFailures) {
         Command(window, IDC_ASSOCIATIONS_ASSOCIATE);
       },
       missing);
+  // wav points at the program through a class without the earlier one's
+  // backup: it cannot be given back either.
   EXPECT_EQ(onlyFailed.boxes,
-            (std::vector<std::string>{"These file types could not be associated:\n\nmp3\n|Tarvo"}));
+            (std::vector<std::string>{"These file types could not be associated:\n\nmp3\n\n"
+                                      "These file types could not be given back to their earlier programs:\n\nwav\n|Tarvo"}));
 }
 
 TEST_F(AssociationsTest, RestoreAllGivesOwnTypesBackAndUnchecksEveryBox) {
@@ -224,6 +227,38 @@ TEST_F(AssociationsTest, RestoreAllGivesOwnTypesBackAndUnchecksEveryBox) {
   EXPECT_EQ(run.boxes, (std::vector<std::string>{"You have successfully restored all associations.|Tarvo"}));
   EXPECT_EQ(ProgramOf(u".wav"), kOtherProgram);
   EXPECT_EQ(ProgramOf(u".mp3"), kOtherProgram);
+}
+
+// A type that points at the program through a class of someone else's has
+// no earlier program to give back: Restore All and Associate say so, and
+// its box stays checked.
+TEST_F(AssociationsTest, TypesThatCouldNotBeGivenBackAreReported) {
+  GiveToOtherProgram(u".mp3", u"mp3file");
+  ASSERT_TRUE(WriteRegString(HKEY_CLASSES_ROOT, u".wav", nullptr, u"wavfile"));
+  ASSERT_TRUE(WriteRegString(HKEY_CLASSES_ROOT, u"wavfile\\Shell\\Open\\Command", nullptr,
+                             u"\"\\Program Files\\Vocel\\Vocel.exe\" %1"));
+  ASSERT_EQ(ProgramOf(u".wav"), kProgram);
+  std::vector<std::string> after;
+  const AssociationsRun restore = Run([&after](HWND window) {
+    Command(window, IDC_ASSOCIATIONS_RESTORE_ALL);
+    for (int box : {IDC_ASSOCIATION_1, IDC_ASSOCIATION_2})
+      after.push_back(Checked(window, box) ? "checked" : "unchecked");
+  });
+  EXPECT_EQ(restore.shown, (std::vector<std::string>{"mp3", "wav+"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"unchecked", "checked"}));
+  EXPECT_EQ(restore.boxes,
+            (std::vector<std::string>{"These file types could not be given back to their earlier programs:\n\nwav\n|Tarvo"}));
+  EXPECT_EQ(ProgramOf(u".wav"), kProgram);
+
+  const AssociationsRun associate = Run([](HWND window) {
+    Click(window, IDC_ASSOCIATION_1);  // mp3 on
+    Click(window, IDC_ASSOCIATION_2);  // wav off: cannot be given back
+    Command(window, IDC_ASSOCIATIONS_ASSOCIATE);
+  });
+  EXPECT_EQ(associate.boxes,
+            (std::vector<std::string>{"You have successfully associated following file types:\n\nmp3\n\n"
+                                      "These file types could not be given back to their earlier programs:\n\nwav\n|Tarvo"}));
+  EXPECT_EQ(ProgramOf(u".mp3"), kProgram);
 }
 
 TEST_F(AssociationsTest, TheLongestExtensionIsAssociatedAndRestoredWhole) {

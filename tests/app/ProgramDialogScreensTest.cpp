@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -85,7 +86,10 @@ void RunChangeFormat(const std::function<void(HWND)>& check) {
   ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
   CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
   ASSERT_NE(registry, nullptr);
+  // The second encoder: its one-row list, laid out after it was filled,
+  // still shows the chosen row.
   QualityPreset preset = {};
+  std::memcpy(preset.encoderName, u"Any encoder", sizeof u"Any encoder");
   ChangeFormatDialog dialog(nullptr, registry);
   registry->Release();
   CheckThenCancel(check);
@@ -167,21 +171,21 @@ struct DialogKind {
   DialogRunner run;
   int mainControl;  // fills the dialog's width
   bool fillsHeight;  // and more than half its height
-  uint64_t golden;  // at 240x320
+  testing_support::Goldens golden;  // at 240x320 and 480x640
 };
 
 const DialogKind kDialogs[] = {
-    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, 0xcd41a6921d4efec6ull},
-    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, true, 0xb58eb44039b5d1b0ull},
-    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, 0x77280e8c0d5e06d6ull},
-    {"About", RunAbout, IDC_ABOUT_TEXT, false, 0x36dcad63d24f4ae1ull},
-    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, 0x5e1b54e8d72667dcull},
-    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, 0x2b9b8fcf3d431821ull},
-    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, 0x67c95a904ff26a05ull},
-    {"Export", RunExport, IDC_EXPORT_TARGET, false, 0xe3b8ffbe314cd96eull},
-    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, 0x8f21c6775ecdda52ull},
-    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, 0x00badd0779614fe6ull},
-    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, 0xc8be22ec86845b5dull},
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull}},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull}},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull}},
+    {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull}},
+    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull}},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x2b9b8fcf3d431821ull, 0x0c17b14294209218ull}},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull}},
+    {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull}},
+    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull}},
+    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull}},
+    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x83048f59fcc3cb21ull, 0xe11fc0fa57844e10ull}},
 };
 
 struct ScreenCase {

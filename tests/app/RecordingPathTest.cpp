@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpandCase{"DateKnowsOnlyTheDate", u"x", u"%Y %h%F", u"Anne", u"x", u"2024 "},
                     ExpandCase{"EmptyMiddle", u"%F%I%L", u"", u"Anne;;Smith", u"AnneSmith", u""},
                     ExpandCase{"ForbiddenBecomeBlanks", u"%F|%I", u"", u"A/B;C", u"A B|C", u""},
+                    ExpandCase{"ControlCharactersDropped", u"%F %L", u"", u"An\tne;\x1B;Sm\r\nith", u"Anne Smith", u""},
                     ExpandCase{"LastTakesTheRest", u"%L", u"", u"a;b;c;d", u"c;d", u""},
                     ExpandCase{"NoCaller", u"[%F%I%L]", u"", nullptr, u"[]", u""},
                     ExpandCase{"TrailingPercent", u"100%", u"", nullptr, u"100%", u""},

@@ -172,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FilesCase{"RelativeFolder", u"Memos", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
                     FilesCase{"EmptyFolder", u"", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
                     FilesCase{"BadFolderCharacter", u"\\Me|mos", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
-                    FilesCase{"BadDateFormat", u"\\Memos", u"Memo", u"%Y?", IDC_SETTINGS_EDIT3}),
+                    FilesCase{"BadDateFormat", u"\\Memos", u"Memo", u"%Y?", IDC_SETTINGS_EDIT3},
+                    FilesCase{"EmptyName", u"\\Memos", u"", u"%Y", IDC_SETTINGS_EDIT2},
+                    FilesCase{"DotsName", u"\\Memos", u"..", u"%Y", IDC_SETTINGS_EDIT2},
+                    FilesCase{"DotsInFolder", u"\\Memos\\..", u"Memo", u"%Y", IDC_SETTINGS_EDIT1},
+                    FilesCase{"EmptyDateFormat", u"\\Memos", u"Memo", u"", IDC_SETTINGS_EDIT3}),
     [](const testing::TestParamInfo<FilesCase>& info) { return std::string(info.param.name); });
 
 // Typed text stops at 259 characters; the date format box follows its
@@ -423,8 +427,12 @@ TEST_F(InputPageTest, ShowsTheFormatAndTimeOfTheSelectedPreset) {
       {"FullStorage", 2, u"\\Full Card", {2, "MON, 8000 Hz, 16 bits, mono, 16 kbps", ""}, 2},
       {"NoEncoder", 3, u"\\Storage Card", {3, "", ""}, 3},
       {"PresetOfWrongSize", 4, u"\\Storage Card", {4, "", ""}, 4},
-      {"RecIdOutOfRange", 7, u"\\Storage Card", {1, "", ""}, 0},
+      // The preset a recording would take is the one shown and stored.
+      {"RecIdOutOfRange", 7, u"\\Storage Card", {1, "MON, 8000 Hz, 16 bits, mono, 16 kbps", "1 hours 6 minutes 40 seconds"},
+       1},
   };
+  const QualityPreset mono = Preset(u"Mono encoder", 8000, 1, 0);
+  m_store.SetBinary(kSettingSpeechMid, &mono, sizeof mono);
   for (const Case& c : cases) {
     m_store.SetDword(kSettingRecID, c.recId);
     m_store.SetString(kSettingRecDir, c.folder);
@@ -582,6 +590,51 @@ TEST_F(SettingsDialogTest, ButtonsRowOpensTheAssignmentDialog) {
       },
       IDCANCEL);
   EXPECT_EQ(firstRow, "App Button 1") << "Record's key";
+}
+
+// The stored "HwKeys" bytes; empty when there are none.
+std::string StoredButtons() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kStoreKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::string();
+  char bytes[1024];
+  DWORD size = sizeof bytes;
+  const LONG result = RegQueryValueExW(key, u"HwKeys", nullptr, nullptr, reinterpret_cast<BYTE*>(bytes), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? std::string(bytes, size) : std::string();
+}
+
+// Keys assigned on the Buttons page count, are stored and are grabbed only
+// when the settings dialog ends with Done; a cancelled settings dialog
+// leaves the table, "HwKeys" and the grabbed keys as they were.
+TEST_F(SettingsDialogTest, ButtonsPageChangesTakeEffectOnlyWithDone) {
+  HWND target = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  m_buttons.SetTargetWindow(target);
+  m_buttons.GrabAssigned();
+  ASSERT_TRUE(m_buttons.GetEntry(0)->grabbed) << "Record's key is held";
+  ASSERT_TRUE(m_buttons.Save());
+  const std::string before = StoredButtons();
+  ASSERT_FALSE(before.empty());
+  for (UINT end : {UINT(IDCANCEL), UINT(kDoneCommand)}) {
+    EXPECT_EQ(Run(static_cast<int>(SettingsPageIndex::Buttons),
+                  [](HWND page) {
+                    Command(page, IDC_BUTTONS_RESET_ALL);
+                    Command(page, kDoneCommand);
+                  },
+                  end),
+              end == IDCANCEL ? IDCANCEL : IDOK);
+    UINT vk = 0;
+    if (end == IDCANCEL) {
+      EXPECT_TRUE(m_buttons.GetKeyForCommand(1205, &vk));
+      EXPECT_EQ(vk, kRecordKey);
+      EXPECT_EQ(StoredButtons(), before) << "nothing written";
+      EXPECT_TRUE(m_buttons.GetEntry(0)->grabbed);
+    } else {
+      EXPECT_FALSE(m_buttons.GetKeyForCommand(1205, &vk));
+      EXPECT_NE(StoredButtons(), before);
+    }
+  }
+  DestroyWindow(target);
 }
 
 }  // namespace

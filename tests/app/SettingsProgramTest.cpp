@@ -6,6 +6,7 @@
 #include "foundation/RegKey.h"
 #include "support/ChildProgram.h"
 #include "support/DeviceTool.h"
+#include "support/OggTools.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
@@ -99,8 +100,19 @@ std::string LargestFile(const char* folder, const char* extension, uintmax_t* si
   return largest;
 }
 
-// The screen once two screenshots in a row agree: the program is up and
-// painted.
+// How much audio the recording file holds while it is made, in ms: the
+// WAV data at 22050 Hz, 16 bits, mono; the granule position of the last
+// whole Ogg page at 8 kHz.
+DWORD HeldMs(const std::string& path, bool ogg) {
+  const std::string bytes = testing_support::ReadHostFile(path);
+  if (!ogg)
+    return bytes.size() > 44 ? static_cast<DWORD>((bytes.size() - 44) * 1000 / 44100) : 0;
+  const std::vector<oggtest::Page> pages = oggtest::WalkPages(bytes);
+  return pages.empty() || pages.back().granule <= 0 ? 0 : static_cast<DWORD>(pages.back().granule * 1000 / 8000);
+}
+
+// The screen once two screenshots in a row agree and show the program's
+// picture: the program is up and painted.
 bool WaitForSteadyScreen() {
   const std::string path = testing_support::HostPath("\\My Documents\\steady.png");
   std::string last;
@@ -108,7 +120,7 @@ bool WaitForSteadyScreen() {
     if (RunDeviceTool({"screenshot", path}).exitCode != 0)
       return false;
     std::string now = testing_support::ReadHostFile(path);
-    const bool steady = !now.empty() && now == last;
+    const bool steady = !now.empty() && now == last && testing_support::ShowsAPicture(u"\\My Documents\\steady.png");
     last = std::move(now);
     return steady;
   });
@@ -172,9 +184,10 @@ TEST_P(SettingsProgramEnd, FolderAndFormatReachTheNextRecordingOnlyAfterDone) {
   const char* extension = c.done ? ".ogg" : ".wav";
   uintmax_t size = 0;
   ASSERT_TRUE(WaitUntil([&] { return !LargestFile(folder, extension, &size).empty(); })) << "no recording";
-  // Two seconds of recording; what they held is checked in the file.
-  const DWORD started = GetTickCount();
-  WaitUntil([&] { return GetTickCount() - started >= 2000; });
+  // Two seconds of recording, as the file shows them while it is made (the
+  // recorder writes them out as it goes); a loaded machine records slower
+  // than the clock runs.
+  ASSERT_TRUE(WaitUntil([&] { return HeldMs(LargestFile(folder, extension, &size), c.done) >= 2000; }));
   Tool({"tap", "167", "112"});  // Stop
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(WaitForExit());

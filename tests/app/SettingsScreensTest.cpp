@@ -127,17 +127,17 @@ struct DialogKind {
   const char* name;
   void (*run)(const std::function<void(HWND)>& check);
   int mainControl;  // fills the dialog's width (0: the choice list)
-  uint64_t golden;  // at 240x320
+  testing_support::Goldens golden;  // at 240x320 and 480x640
 };
 
 const DialogKind kDialogs[] = {
-    {"Settings", RunSettings, 0, 0xd80402294f231711ull},
-    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, 0xf3d038d2cd95bad6ull},
-    {"RecordingSettings", RunRecording, IDC_SETTINGS_RECORD_KEY, 0xbd94f60cda78793bull},
-    {"FilesSettings", RunFiles, IDC_SETTINGS_EDIT1, 0x59a72bd583fbb027ull},
-    {"PhoneSettings", RunPhone, IDC_SETTINGS_EDIT2, 0xa976bbb7c0fd1fe3ull},
-    {"Buttons", RunButtons, IDC_BUTTONS_LIST, 0x2daa07b40d160a39ull},
-    {"CaptureButton", RunCapture, IDC_CAPTURE_BUTTON_TEXT, 0x22084618dd65d629ull},
+    {"Settings", RunSettings, 0, {0x20bbeb201e17c46full, 0xf5e7c812fbba360bull}},
+    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, {0x3e34a9faa912ebd4ull, 0x04310ca6277e076bull}},
+    {"RecordingSettings", RunRecording, IDC_SETTINGS_RECORD_KEY, {0xed5dea85eeb5f95bull, 0xda9b8d58ae5a96a7ull}},
+    {"FilesSettings", RunFiles, IDC_SETTINGS_EDIT1, {0x52541f8f2afef413ull, 0x26c4d0baad631b43ull}},
+    {"PhoneSettings", RunPhone, IDC_SETTINGS_EDIT2, {0xa976bbb7c0fd1fe3ull, 0x2c98e4b0d8cd0b54ull}},
+    {"Buttons", RunButtons, IDC_BUTTONS_LIST, {0x2daa07b40d160a39ull, 0x59debddc99fe91b9ull}},
+    {"CaptureButton", RunCapture, IDC_CAPTURE_BUTTON_TEXT, {0x22084618dd65d629ull, 0x9f41c23650ff7132ull}},
 };
 
 struct ScreenCase {

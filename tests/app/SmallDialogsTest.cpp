@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AboutDialog.h"
+#include "app/Application.h"
 #include "app/RecordingPropertiesDialog.h"
 #include "app/TextEntryDialog.h"
 #include "audio/codecs/CodecRegistry.h"
@@ -231,6 +232,32 @@ TEST(AboutDialog, ShowsTheTitleWithTheVersion) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
   UnregisterControlClasses();
   EXPECT_EQ(title.substr(title.size() - 6), " v4.01");
+}
+
+// The program's icon shows; a link row with neither a title nor an address
+// is left out, one that has an address stays.
+TEST(AboutDialog, ShowsTheIconAndLeavesEmptyRowsOut) {
+  ASSERT_TRUE(RegisterControlClasses(kWebLinkClassBit));
+  RegKey key(TheApplication.GetRegistryKeyPath(), HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(u"VersionInfo", TRUE));
+  ASSERT_TRUE(key.SetString(u"SupportURL", u"http://help.example/"));
+  AboutDialog dialog(nullptr);
+  bool icon = false;
+  LinkState web;
+  LinkState support;
+  WhenDialogRuns([&](HWND window) {
+    icon = SendMessageW(GetDlgItem(window, IDC_ABOUT_ICON), STM_GETIMAGE, IMAGE_ICON, 0) != 0;
+    web = StateOf(window, kAboutWebLink, kAboutWebLabel);
+    support = StateOf(window, kAboutSupportLink, kAboutSupportLabel);
+    Command(window, kDoneCommand);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  UnregisterControlClasses();
+  EXPECT_TRUE(icon);
+  EXPECT_FALSE(web.linkVisible);
+  EXPECT_FALSE(web.labelVisible);
+  EXPECT_TRUE(support.linkVisible);
+  EXPECT_TRUE(support.labelVisible);
 }
 
 }  // namespace

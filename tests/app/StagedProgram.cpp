@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <aygshell.h>
+
 #include "foundation/RegKey.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
@@ -41,6 +43,26 @@ StagedProgram::~StagedProgram() {
   }
   CloseHandle(m_info.hThread);
   CloseHandle(m_info.hProcess);
+}
+
+bool ShowsAPicture(const WCHAR* devicePath) {
+  HBITMAP picture = SHLoadImageFile(devicePath);
+  if (!picture)
+    return false;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, picture);
+  BITMAP info = {};
+  GetObjectW(picture, sizeof info, &info);
+  const COLORREF first = GetPixel(dc, 0, 0);
+  bool more = false;
+  for (int y = 0; y < info.bmHeight && !more; y += 8) {
+    for (int x = 0; x < info.bmWidth && !more; x += 8)
+      more = GetPixel(dc, x, y) != first;
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return more;
 }
 
 bool ServeMessagesUntil(HANDLE handle) {

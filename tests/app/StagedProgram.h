@@ -19,6 +19,10 @@ constexpr DWORD kStagedPatienceMs = 20000;
 // current test when it cannot: call it through ASSERT_NO_FATAL_FAILURE.
 void StageProgramWithWavPreset();
 
+// Whether the screenshot at devicePath shows more than one colour: a
+// screen not yet painted is all one colour, and would look steady too.
+bool ShowsAPicture(const WCHAR* devicePath);
+
 // Serves this thread's messages until the handle is signalled; false when
 // it was not within kStagedPatienceMs.
 bool ServeMessagesUntil(HANDLE handle);

@@ -32,6 +32,7 @@ enum class Action {
   PlayKey,     // TogglePlayPause
   Advance,     // the recording clock runs arg ms
   Fail,        // the recording fails (full card)
+  Pull,        // the recording's card is pulled: it fails, its file stays hidden
   End,         // the player reaches the end of the file
   Fire,        // the timer of arg ms elapses
   Exit,        // StoreVolume, as the main window closes
@@ -113,20 +114,41 @@ const SequenceCase kSequences[] = {
     {"MaximumLengthBeyondOneTimerWaitsInSteps",
      {{Action::Request, 3000000, std::string(kRecordFromIdle).append("; timer max 2147483647"), kNone,
        kBlink},
-      {Action::Advance, 1000, "", kNone, kBlink},
+      {Action::Advance, 2147483647, "", kNone, kBlink},
       {Action::Fire, 2147483647, "kill max 2147483647; timer max 852516353", kNone, kBlink},
+      {Action::Advance, 852516353, "", kNone, kBlink},
       {Action::Fire, 852516353, std::string("kill max 852516353; ").append(kStoppedAndOpened), kNone,
        kOff}}},
+    // The limit is audio: a timer that ends before the audio does (audio
+    // that runs slower than the timers) waits for what is missing.
+    {"MaximumLengthCountsTheAudioRecorded",
+     {{Action::Request, 60, std::string(kRecordFromIdle).append("; timer max 60000"), kNone, kBlink},
+      {Action::Advance, 58500, "", kNone, kBlink},
+      {Action::Fire, 60000, "kill max 60000; timer max 1500", kNone, kBlink},
+      {Action::Advance, 1500, "", kNone, kBlink},
+      {Action::Fire, 1500, std::string("kill max 1500; ").append(kStoppedAndOpened), kNone, kOff}}},
+    {"MaximumLengthDoesNotCountAPause",
+     {{Action::Request, 10, std::string(kRecordFromIdle).append("; timer max 10000"), kNone, kBlink},
+      {Action::Advance, 4000, "", kNone, kBlink},
+      {Action::RecordKey, 0, "rec pause; ev rec pause", kNone, kOff},
+      {Action::Fire, 10000, "kill max 10000; timer max 6000", kNone, kOff},
+      {Action::RecordKey, 0, "rec start; ev rec start", kNone, kBlink},
+      {Action::Advance, 6000, "", kNone, kBlink},
+      {Action::Fire, 6000, std::string("kill max 6000; ").append(kStoppedAndOpened), kNone, kOff}}},
     {"AFailedRecordingKeepsWhatItGotAndOpensIt",
      {{Action::RecordKey, 0, kRecordFromIdle, kNone, kBlink},
       {Action::Advance, 2000, "", kNone, kBlink},
       {Action::Fail, 0,
-       "ev rec close 0; beep end; rec kept; play open Recording.mp3; kill keep-awake; ev play open", kNone, kOff}}},
+       "rec kept; ev rec close 0; beep end; play open Recording.mp3; kill keep-awake; ev play open", kNone, kOff}}},
+    {"ARecordingWhoseCardWasPulledIsClosedNotOpened",
+     {{Action::RecordKey, 0, kRecordFromIdle, kNone, kBlink},
+      {Action::Advance, 2000, "", kNone, kBlink},
+      {Action::Pull, 0, "rec left hidden; ev rec close 0; kill keep-awake", kNone, kOff}}},
     {"AFailedLimitedRecordingDropsItsTimer",
      {{Action::Request, 60, std::string(kRecordFromIdle).append("; timer max 60000"), kNone, kBlink},
       {Action::Advance, 2000, "", kNone, kBlink},
       {Action::Fail, 0,
-       "ev rec close 0; beep end; rec kept; play open Recording.mp3; kill max 60000; kill keep-awake; "
+       "rec kept; ev rec close 0; beep end; play open Recording.mp3; kill max 60000; kill keep-awake; "
        "ev play open",
        kNone, kOff},
       {Action::Fire, 60000, "result 0", kNone, kOff}}},
@@ -187,7 +209,8 @@ class TransportFixture : public ::testing::Test {
         transport_test::AdvanceClock(arg);
         return TRUE;
       case Action::Fail:
-        transport_test::FailRecording();
+      case Action::Pull:
+        transport_test::FailRecording(action == Action::Pull);
         return TRUE;
       case Action::End:
         transport_test::ReachEndOfFile();

@@ -105,10 +105,16 @@ class FakeRecorder final : public Recorder {
     return 0;
   }
 
-  // The input failed: what was recorded stays, the close is reported now.
-  void Fail() {
+  // The input failed: as the real recorder, the file is finished first
+  // (kept and shown; or left hidden when its card was pulled), then the
+  // close is reported.
+  void Fail(bool cardPulled) {
     m_recordedMs = GetRecordedMs();
     m_state = kRecorderStateClosed;
+    if (cardPulled)
+      LeaveHidden();
+    else
+      KeepOrDelete();
     Report(kRecorderEventClose, FALSE);
     m_closeReported = true;
   }
@@ -140,9 +146,26 @@ class FakeRecorder final : public Recorder {
 
   void Write(const std::string& line) { Log().push_back(line); }
 
+  void Finish() {
+    if (!m_finished)
+      KeepOrDelete();
+    if (!m_closeReported)
+      Report(kRecorderEventClose, TRUE);
+  }
+
+  void LeaveHidden() {
+    HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "audio", 5, &written, nullptr);
+    CloseHandle(file);
+    SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    Write("rec left hidden");
+    m_finished = true;
+  }
+
   // As the real recorder: the file is kept when audio was recorded (and
   // shown), deleted otherwise.
-  void Finish() {
+  void KeepOrDelete() {
     const bool kept = GetRecordedMs() > 0;
     if (kept) {
       HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
@@ -154,8 +177,7 @@ class FakeRecorder final : public Recorder {
       DeleteFileW(m_path.c_str());
     }
     Write(kept ? "rec kept" : "rec deleted");
-    if (!m_closeReported)
-      Report(kRecorderEventClose, TRUE);
+    m_finished = true;
   }
 
   void Report(UINT code, BOOL result) {
@@ -166,6 +188,7 @@ class FakeRecorder final : public Recorder {
   LONG m_references = 1;
   bool m_monitor = false;
   bool m_closeReported = false;
+  bool m_finished = false;
   std::u16string m_path;
   Encoder* m_encoder = nullptr;
   AudioFilter* m_tail = nullptr;
@@ -458,9 +481,9 @@ void RecorderWithoutEncoder() {
   s_nextWithoutEncoder = true;
 }
 
-void FailRecording() {
+void FailRecording(bool cardPulled) {
   if (s_recorder)
-    s_recorder->Fail();
+    s_recorder->Fail(cardPulled);
 }
 
 void ReachEndOfFile() {

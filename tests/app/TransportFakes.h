@@ -27,8 +27,9 @@ void AdvanceClock(DWORD ms);
 
 // The next recorder made answers no encoder, so no chain can be built.
 void RecorderWithoutEncoder();
-// The open recorder (not the monitor) fails as a full card makes it.
-void FailRecording();
+// The open recorder (not the monitor) fails as a full card makes it, or a
+// pulled card, which leaves the file hidden.
+void FailRecording(bool cardPulled);
 // The open player reaches the end of its file.
 void ReachEndOfFile();
 // Where the player stands (a seek moves it too).

@@ -471,8 +471,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"p.q", u"a.txt", u"b.txt"}},
         RenameCase{"FullNameColumnAsTyped", u"a.txt", kDisplayName, u"c.wav", 1, u"c.wav",
                    {u"x.y", u"c.wav", u"b.txt"}},
-        RenameCase{"ReplacedRowLeaves", u"a.txt", kDisplayTitle, u"B", 1, u"B.txt", {u"x.y", u"B.txt"}}),
+        RenameCase{"ReplacedRowLeaves", u"a.txt", kDisplayTitle, u"B", 1, u"B.txt", {u"x.y", u"B.txt"}},
+        // Left as typed, to be refused as names: ".txt" would hide the file.
+        RenameCase{"EmptyTitleGetsNoExtension", u"a.txt", kDisplayTitle, u"", 0, u"", {u"x.y", u"a.txt", u"b.txt"}},
+        RenameCase{"DotsTitleGetsNoExtension", u"a.txt", kDisplayTitle, u"..", 0, u"..",
+                   {u"x.y", u"a.txt", u"b.txt"}}),
     [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+
+// A name longer than a path holds is refused with a word, not silently.
+TEST_F(FileListViewTest, ANameTooLongIsRefusedWithAMessage) {
+  MakeWorkFolder();
+  Browse(u"\\Work");
+  device::ClearMessageBoxes();
+  NMLVDISPINFOW edit = {};
+  edit.hdr.code = LVN_BEGINLABELEDITW;
+  edit.item.iItem = Row(u"a.txt");
+  EXPECT_EQ(Notify(&edit.hdr), FALSE);
+  std::u16string typed(300, u'n');
+  edit.hdr.code = LVN_ENDLABELEDITW;
+  edit.item.pszText = typed.data();
+  EXPECT_EQ(Notify(&edit.hdr), FALSE);
+  EXPECT_TRUE(m_parent->Of(kFileListRename).empty());
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot rename file 'a.txt'.", 0), 0u);
+}
 
 TEST_F(FileListViewTest, ParentItemCannotBeRenamedAndCancelAsksNothing) {
   MakeWorkFolder();

@@ -169,6 +169,8 @@ class FileOpFaults : public testing::TestWithParam<Scenario> {
 
 TEST_P(FileOpFaults, AFailureAtAnyFileCallLosesNothing) {
   OwnerWindow owner;
+  // A file the bin cannot take is deleted for good only when the user says so.
+  owner.refuseDeleteForGood = true;
   for (unsigned long failAt = 1;; ++failAt) {
     Reset();
     std::map<std::u16string, std::string> before = RootsCensus();

@@ -6,19 +6,38 @@
 #include "filemanager/FileOp.h"
 #include "filemanager/RecycleBinStore.h"
 #include "filemanager/RecycleOperations.h"
+#include "foundation/FileFinder.h"
 
 #include "FileOpTestSupport.h"
+#include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace fileop_test;
+
+// The entries of a device folder as the host holds them (names that
+// differ only in case count apart).
+size_t FilesIn(const char16_t* folder) {
+  std::u16string device(folder);
+  std::error_code error;
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing_support::HostPath(std::string(device.begin(), device.end())), error)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
 
 std::u16string Number(int value) {
   std::string text = std::to_string(value);
@@ -235,6 +254,33 @@ TEST_F(FileOpTest, RenameReplacesAFileAfterAsking) {
   EXPECT_EQ(owner.questions[0].what, kAskReplace);
 }
 
+// Two files whose names differ only in case (a card written elsewhere):
+// renaming one to the other's name asks first, and keeps the other on No.
+TEST_F(FileOpTest, RenameToAnotherFilesNameInOtherCaseAsksBeforeReplacing) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "lower"));
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Work\\A.txt"), "upper"));
+  owner.answers = {{0, 0}};
+  EXPECT_EQ(op.Rename(u"\\Work\\a.txt", u"A.txt"), 0);
+  ASSERT_EQ(owner.questions.size(), 1u);
+  EXPECT_EQ(owner.questions[0].what, kAskReplace);
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\a.txt")), "lower");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\A.txt")), "upper");
+
+  EXPECT_EQ(op.Rename(u"\\Work\\a.txt", u"A.txt"), 1) << "yes replaces";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\A.txt")), "lower");
+  EXPECT_FALSE(std::filesystem::exists(testing_support::HostPath("\\Work\\a.txt")));
+  EXPECT_EQ(FilesIn(u"\\Work"), 1u) << "no temporary file stays";
+}
+
+// A new spelling of a file's own name renames it in place, without a question.
+TEST_F(FileOpTest, CaseOnlyRenameOfOneFileRenamesItInPlace) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.txt", "memo"));
+  EXPECT_EQ(op.Rename(u"\\Work\\memo.txt", u"Memo.TXT"), 1);
+  EXPECT_TRUE(owner.questions.empty());
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Work\\Memo.TXT")), "memo");
+  EXPECT_EQ(FilesIn(u"\\Work"), 1u);
+}
+
 // --- the Recycle Bin ---------------------------------------------------------------
 
 class RecycleTest : public FileOpTest {
@@ -380,6 +426,117 @@ TEST_F(RecycleTest, LimitsFromTheSettingsTrimEveryBinOrEmptyThem) {
   ASSERT_TRUE(WriteRecycleSettings({TRUE, 1}));
   ApplyRecycleLimits();
   EXPECT_EQ(GetFileAttributesW(u"\\Card\\~Recycled"), INVALID_FILE_ATTRIBUTES);
+}
+
+DWORD FailCallAt(unsigned long ordinal, const char* call, void* failAt) {
+  if (ordinal != *static_cast<unsigned long*>(failAt))
+    return 0;
+  if (strcmp(call, "ReadFile") == 0)
+    return ERROR_READ_FAULT;
+  return strcmp(call, "WriteFile") == 0 ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+}
+
+// A failed read proves nothing about the index: whatever file call of a
+// recycle fails, every file recycled before stays restorable, and an index
+// set aside earlier is never lost.
+TEST_F(RecycleTest, AFailureAtAnyFileCallKeepsEveryEarlierFileRestorable) {
+  const std::u16string earlier[] = {u"\\Work\\one.txt", u"\\Work\\two.txt", u"\\Work\\three.txt"};
+  owner.refuseDeleteForGood = true;
+  for (unsigned long failAt = 1;; ++failAt) {
+    DeleteTree(u"\\~Recycled");
+    for (const std::u16string& path : earlier) {
+      ASSERT_TRUE(WriteDeviceFile(path.c_str(), std::string(path.begin(), path.end())));
+      ASSERT_EQ(RecycleFile(state, path.c_str()), RecycleResult::Recycled);
+    }
+    ASSERT_TRUE(WriteDeviceFile(u"\\~Recycled\\~Recycle.bad", "set aside earlier"));
+    ASSERT_TRUE(WriteDeviceFile(u"\\Work\\new.txt", "new"));
+    device::SetFileCallHook(FailCallAt, &failAt);
+    const DWORD failuresBefore = ActionFailedCount();
+    op.DeleteItem(u"\\Work\\new.txt", FALSE);
+    op.Finish();
+    const unsigned long calls = device::FileCallCount();
+    device::SetFileCallHook(nullptr, nullptr);
+    for (const std::u16string& path : earlier) {
+      WCHAR origin[MAX_PATH];
+      std::u16string recycled = u"\\~Recycled" + path.substr(path.rfind(u'\\'));
+      EXPECT_EQ(LookUpRecycledOrigin(recycled.c_str(), origin, MAX_PATH), 1) << "call " << failAt;
+      EXPECT_EQ(std::u16string(origin), path) << "call " << failAt;
+    }
+    EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\~Recycle.bad"), "set aside earlier") << "call " << failAt;
+    WCHAR origin[MAX_PATH];
+    const BOOL inBin = LookUpRecycledOrigin(u"\\~Recycled\\new.txt", origin, MAX_PATH);
+    EXPECT_EQ(inBin ? ReadDeviceFile(u"\\~Recycled\\new.txt") : ReadDeviceFile(u"\\Work\\new.txt"), "new")
+        << "call " << failAt;
+    const bool askedForGood = !owner.questions.empty() && (owner.questions.back().what & kAskDeleteForGood);
+    if (!inBin) {
+      EXPECT_TRUE(ActionFailedCount() != failuresBefore || askedForGood)
+          << "a delete that did not happen says so, call " << failAt;
+    }
+    owner.questions.clear();
+    DeleteFileW(u"\\Work\\new.txt");
+    if (calls < failAt)
+      break;
+    ASSERT_LT(failAt, 500u);
+  }
+}
+
+// An index may claim any size for an entry (a card written elsewhere, a
+// damaged entry): the bin's limit is kept by what its files hold.
+TEST_F(RecycleTest, AnEntryClaimingMoreThanItsFileHoldsPurgesNothing) {
+  for (int i = 0; i < 4; ++i) {
+    std::u16string path = u"\\Card\\Music\\s" + Number(i);
+    ASSERT_TRUE(WriteDeviceFile(path.c_str(), Megabytes(path, 1)));
+    ASSERT_EQ(RecycleFile(state, path.c_str()), RecycleResult::Recycled);
+  }
+  // The newest entry claims 7 MB.
+  HANDLE index = CreateFileW(u"\\Card\\~Recycled\\~Recycle.trb", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(index, INVALID_HANDLE_VALUE);
+  const DWORD claimed = 7 * 1048576;
+  DWORD written = 0;
+  SetFilePointer(index, kRecycleHeaderBytes + 3 * kRecycleEntryBytes + 4, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(index, &claimed, sizeof claimed, &written, nullptr));
+  CloseHandle(index);
+  ASSERT_TRUE(WriteDeviceFile(u"\\Card\\Music\\new", Megabytes(u"new", 1)));
+  EXPECT_EQ(RecycleFile(state, u"\\Card\\Music\\new"), RecycleResult::Recycled);
+  for (const char16_t* name : {u"s0", u"s1", u"s2", u"s3", u"new"}) {
+    std::u16string path = std::u16string(u"\\Card\\~Recycled\\") + name;
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << std::string(path.begin(), path.end());
+  }
+}
+
+// On a full card the bin's index cannot take another entry: the file is
+// then deleted for good when the user agrees, and the card has room again.
+TEST_F(RecycleTest, DeletingFromAFullCardFreesItsSpace) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Full", 1 << 20, &error)) << error;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Full\\first.wav", Bytes(u"first", 4096)));
+  ASSERT_EQ(RecycleFile(state, u"\\Full\\first.wav"), RecycleResult::Recycled);
+  ASSERT_TRUE(WriteDeviceFile(u"\\Full\\memo.wav", Bytes(u"memo", 65536)));
+  HANDLE filler = CreateFileW(u"\\Full\\filler", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+  const std::string block(512, 'f');
+  DWORD written = 0;
+  while (WriteFile(filler, block.data(), 512, &written, nullptr) && written == 512) {
+  }
+  while (WriteFile(filler, block.data(), 1, &written, nullptr) && written == 1) {
+  }
+  CloseHandle(filler);
+  ULARGE_INTEGER available = {};
+  ULARGE_INTEGER total = {};
+  ULARGE_INTEGER free = {};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Full", &available, &total, &free));
+  ASSERT_EQ(available.QuadPart, 0u) << "the card is full";
+
+  EXPECT_EQ(op.DeleteItem(u"\\Full\\memo.wav", FALSE), 1);
+  op.Finish();
+  EXPECT_EQ(GetFileAttributesW(u"\\Full\\memo.wav"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Full", &available, &total, &free));
+  EXPECT_GE(available.QuadPart, 65536u);
+  ASSERT_FALSE(owner.questions.empty());
+  EXPECT_EQ(owner.questions.back().what, kAskDelete | kAskDeleteForGood);
+  EXPECT_TRUE(device::MessageBoxes().empty()) << "no \"Action Failed\"";
+  WCHAR origin[MAX_PATH];
+  EXPECT_EQ(LookUpRecycledOrigin(u"\\Full\\~Recycled\\first.wav", origin, MAX_PATH), 1);
 }
 
 TEST_F(RecycleTest, ABrokenIndexIsKeptAndANewOneMadeOnTheNextRecycle) {

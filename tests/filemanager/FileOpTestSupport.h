@@ -148,6 +148,7 @@ class OwnerWindow {
 
   std::vector<Answer> answers;  // consumed in order
   int defaultYes = 1;
+  bool refuseDeleteForGood = false;  // no to every question that deletes for good
   const DWORD* options = nullptr;
   std::vector<Question> questions;
   std::vector<Notice> notices;
@@ -161,6 +162,8 @@ class OwnerWindow {
       case kMsgConfirm: {
         ConfirmRequest* request = reinterpret_cast<ConfirmRequest*>(lParam);
         self->questions.push_back({request->what, request->path1 ? request->path1 : u""});
+        if (self->refuseDeleteForGood && (request->what & kAskDeleteForGood))
+          return 0;
         if (self->next < self->answers.size()) {
           Answer answer = self->answers[self->next++];
           request->answer = answer.answerField;

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,51 @@ TEST_F(LibraryContextMenuTest, AFailedItemAmongSeveralFailsTheCommand) {
   EXPECT_EQ(ReadDeviceFile(u"\\Work\\f\\a"), "a");
 }
 
+DWORD FailNamedCall(unsigned long, const char* call, void* name) {
+  return strcmp(call, static_cast<const char*>(name)) == 0 ? ERROR_ACCESS_DENIED : 0;
+}
+
+struct FailedItemCase {
+  const char* name;
+  UINT command;
+  BOOL binDisabled;
+  const char* failingCall;
+};
+
+class FailedSingleItem : public LibraryContextMenuTest, public testing::WithParamInterface<FailedItemCase> {};
+
+// One item whose move or delete fails stays where it was: the command
+// fails and reports nothing as gone, whether the user answers "Action
+// Failed" with Yes (go on) or No.
+TEST_P(FailedSingleItem, FailsAndIsNotReportedGone) {
+  const FailedItemCase& row = GetParam();
+  ASSERT_TRUE(WriteRecycleSettings({row.binDisabled, 10}));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\f", nullptr));
+  for (int answer : {IDYES, IDNO}) {
+    ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
+    owner.notices.clear();
+    device::ClearMessageBoxes();
+    device::SetMessageBoxAnswer([](const device::MessageBoxRecord&, void* chosen) { return *static_cast<int*>(chosen); },
+                                &answer);
+    device::SetFileCallHook(FailNamedCall, const_cast<char*>(row.failingCall));
+    const uintptr_t target = row.command == kCmdMove ? Folder(u"\\Work\\f") : 0;
+    EXPECT_EQ(Invoke(row.command, {u"\\Work\\a.txt"}, target), kFailed) << answer;
+    device::SetFileCallHook(nullptr, nullptr);
+    device::SetMessageBoxAnswer(nullptr, nullptr);
+    EXPECT_EQ(ReadDeviceFile(u"\\Work\\a.txt"), "a");
+    EXPECT_EQ(device::MessageBoxes().size(), 1u);
+    for (const OwnerWindow::Notice& notice : owner.notices)
+      EXPECT_NE(notice.event, kEventFileGone) << answer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailedSingleItem,
+    testing::Values(FailedItemCase{"Move", kCmdMove, FALSE, "MoveFileW"},
+                    FailedItemCase{"DeleteForGood", kCmdDelete, TRUE, "DeleteFileW"},
+                    FailedItemCase{"DeleteIntoTheBin", kCmdDelete, FALSE, "MoveFileW"}),
+    [](const testing::TestParamInfo<FailedItemCase>& info) { return info.param.name; });
+
 struct RenameCase {
   const char* name;
   const char16_t* newName;
@@ -131,6 +178,8 @@ TEST_P(RenameNames, AreBareNamesWithoutForbiddenCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, RenameNames,
     testing::Values(RenameCase{"Empty", u"", u"A filename cannot be empty."},
+                    RenameCase{"Dot", u".", u"A filename cannot be made of dots only."},
+                    RenameCase{"Dots", u"...", u"A filename cannot be made of dots only."},
                     RenameCase{"Colon", u"a:b.txt",
                                u"A filename cannot contain any of the following characters:\n/\\:*?\"<>|"},
                     RenameCase{"FullPath", u"\\Work\\b.txt",

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"RefusesThePut", device::PeerBehaviour::RefusePut, IDS_OBEX_CANNOT_CONNECT},
                     Refusal{"NeverAnswers", device::PeerBehaviour::Silent, IDS_OBEX_CANNOT_CONNECT, 1000},
                     Refusal{"AnswersGarbage", device::PeerBehaviour::Garbage, IDS_OBEX_CANNOT_CONNECT},
+                    // Its connect answer would take 0xFFFF bytes at 100 ms each: the whole
+                    // answer has one time-out.
+                    Refusal{"DripsItsAnswers", device::PeerBehaviour::Drip, IDS_OBEX_CANNOT_CONNECT, 1000},
                     Refusal{"HangsUpMidBody", device::PeerBehaviour::HangUp, IDS_OBEX_SEND_FAILED}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.label); });
 
@@ -331,12 +335,104 @@ TEST_F(ObexSend, SendOnSearchingStaysAndCancelSendsNothing) {
   EXPECT_FALSE(RadioOn());
 }
 
-TEST_F(ObexSend, InfraredFindsNothingOnThisHost) {
+// Presses Cancel on the progress window a while after it shows, when the
+// send waits for an answer: a thread timer, so it runs only while the UI
+// thread serves its messages.
+class CancelWhileWaiting {
+ public:
+  CancelWhileWaiting() {
+    current = this;
+    m_timer = SetTimer(nullptr, 0, 20, &CancelWhileWaiting::Tick);
+  }
+  ~CancelWhileWaiting() {
+    KillTimer(nullptr, m_timer);
+    current = nullptr;
+  }
+  bool pressed = false;
+
+ private:
+  static constexpr DWORD kWaitingMs = 500;
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current)
+      current->Look();
+  }
+  void Look() {
+    HWND progress = FindWindowW(nullptr, u"Progress");
+    if (!progress || pressed)
+      return;
+    if (!m_seenAt)
+      m_seenAt = GetTickCount();
+    if (GetTickCount() - m_seenAt < kWaitingMs)
+      return;
+    PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+    pressed = true;
+  }
+
+  static CancelWhileWaiting* current;
+  UINT_PTR m_timer;
+  DWORD m_seenAt = 0;
+};
+
+CancelWhileWaiting* CancelWhileWaiting::current = nullptr;
+
+// A peer that takes the connect and then never answers: the user's Cancel
+// ends the send at once, long before the answer's time-out, and is no
+// failure to report.
+TEST_F(ObexSend, CancelEndsASendWaitingForAnAnswer) {
+  ObexConnection::SetReplyTimeout(60000);
+  AddPeer("Phone", kPhone, device::PeerBehaviour::Stall);
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", Pattern(2500)));
+  CancelWhileWaiting canceller;
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(Send(u"\\Work\\memo.ogg", u"Phone"), kFailed);
+  EXPECT_LT(GetTickCount() - start, 30000u) << "the send waited for the answer's time-out";
+  EXPECT_TRUE(canceller.pressed);
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>());
+  EXPECT_EQ(FilesReceived(kPhone), 0);
+  EXPECT_FALSE(RadioOn());
+}
+
+// A peer's storage size, set by the device tool, caps what it keeps: an
+// object that does not fit is refused and nothing of it stays.
+TEST_F(ObexSend, APeerStoresNoMoreThanItsStorageSize) {
+  ASSERT_EQ(testing_support::RunDeviceTool({"bt", "peer", "add", "Phone", "0010C6A1B2C3", "4K"}).exitCode, 0);
+  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output, "0010C6A1B2C3\taccept\t4096\tPhone\n");
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.ogg", Pattern(3000)));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\b.ogg", Pattern(3000)));
+  EXPECT_EQ(Send(u"\\Work\\a.ogg", u"Phone"), 0);
+  EXPECT_EQ(Send(u"\\Work\\b.ogg", u"Phone"), kFailed);
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].compare(0, 30, u"An error occurred sending file"), 0);
+  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "received", "Phone"}).output, "a.ogg\t3000\n");
+  EXPECT_EQ(FilesReceived(kPhone), 1) << "no partial object is left";
+}
+
+// A file of 4 GB and more goes whole (no length is sent), not cut to the
+// low 32 bits of its size: the peer, which stores 64 KB, refuses it, and
+// the send is a failure, not a short file counted as sent.
+TEST_F(ObexSend, AFileOf4GBOrMoreIsNotCutToTheLow32BitsOfItsSize) {
+  ASSERT_EQ(testing_support::RunDeviceTool({"bt", "peer", "add", "Phone", "0010C6A1B2C3", "64K"}).exitCode, 0);
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\big.wav", ""));
+  // Sparse: it takes no disk.
+  ASSERT_EQ(truncate(testing_support::HostPath("\\Work\\big.wav").c_str(), (4ll << 30) + 1000), 0);
+  EXPECT_EQ(Send(u"\\Work\\big.wav", u"Phone"), kFailed);
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].compare(0, 30, u"An error occurred sending file"), 0);
+  EXPECT_EQ(FilesReceived(kPhone), 0);
+}
+
+// This host has no infrared transport: instead of searching for ever, the
+// dialog says so and the send ends.
+TEST_F(ObexSend, InfraredSaysThereIsNoPortAndEnds) {
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
-  DialogDriver driver(u"");
   EXPECT_EQ(Invoke(kCmdSendInfrared, {u"\\Work\\memo.ogg"}), kFailed);
-  ASSERT_FALSE(driver.firstSeen.empty());
-  EXPECT_EQ(driver.firstSeen, std::vector<std::u16string>{u"Searching..."});
+  const std::vector<std::u16string> texts = BoxTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], u"Cannot search for infrared devices.\nThis device has no infrared port.");
+  EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr);
 }
 
 TEST_F(ObexSend, WithoutTheStackBluetoothDoesNotApply) {
@@ -401,7 +497,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"RefusedConnect", TRUE, {0xC3, 0x00, 0x03}, 64, true, 0xC3, 0, 0},
         ReplyCase{"LengthBelowHeader", FALSE, {0xA0, 0x00, 0x02, 0x00}, 64, false, 0, 0, 1},
         ReplyCase{"ConnectWithoutFields", TRUE, {0xA0, 0x00, 0x03}, 64, false, 0, 0, 0},
-        ReplyCase{"PeerPacketTooSmall", TRUE, {0xA0, 0x00, 0x07, 0x10, 0x00, 0x00, 0x06}, 64, false, 0, 0, 0}),
+        ReplyCase{"PeerPacketTooSmall", TRUE, {0xA0, 0x00, 0x07, 0x10, 0x00, 0x00, 0x06}, 64, false, 0, 0, 0},
+        ReplyCase{"PeerPacketBelowTheObexMinimum", TRUE, {0xA0, 0x00, 0x07, 0x10, 0x00, 0x00, 0xFE}, 64, false, 0, 0, 0},
+        ReplyCase{"PeerPacketAtTheObexMinimum", TRUE, {0xA0, 0x00, 0x07, 0x10, 0x00, 0x00, 0xFF}, 64, true, 0xA0, 255,
+                  0}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "filemanager/ConfirmDialog.h"
 #include "filemanager/OperationConfirm.h"
+#include "foundation/ResourceStrings.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -30,6 +31,12 @@ struct DialogScript {
   BOOL tickBox;  // ticks "Do not use Recycle Bin" before answering
   std::u16string message;
   bool answered = false;
+  // What the dialog showed: the icons of its controls and its own.
+  HICON operationIcon = nullptr;
+  HICON firstIcon = nullptr;
+  HICON secondIcon = nullptr;
+  HICON ownIcon = nullptr;
+  std::u16string firstInfo;
 };
 DialogScript* s_script = nullptr;
 
@@ -42,6 +49,15 @@ void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   WCHAR text[1024] = u"";
   GetDlgItemTextW(dialog, 4213, text, 1024);
   s_script->message = text;
+  auto iconOf = [dialog](int id) {
+    return reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, id, STM_GETICON, 0, 0));
+  };
+  s_script->operationIcon = iconOf(4212);
+  s_script->firstIcon = iconOf(4200);
+  s_script->secondIcon = iconOf(4201);
+  s_script->ownIcon = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
+  GetDlgItemTextW(dialog, 4209, text, 1024);
+  s_script->firstInfo = text;
   if (s_script->tickBox)
     CheckDlgButton(dialog, 4214, BST_CHECKED);
   s_script->answered = true;
@@ -94,6 +110,39 @@ TEST(OperationConfirm, AFileInRomCannotBeDeletedFromTheDialog) {
   s_script = nullptr;
   EXPECT_EQ(yes.message, u"File '\\Windows\\rom.dll' is in ROM memory!\nYou cannot delete it.");
   EXPECT_EQ(request.answer, kAnswerCancel);
+}
+
+HICON ProgramIcon(UINT id) { return LoadIconW(ExeInstance, MAKEINTRESOURCEW(id)); }
+
+TEST(OperationConfirm, DeleteDialogShowsTheWasteBinIcon) {
+  ConfirmRequest request = {kConfirmRequestSize, kAskDelete, 0, u"\\a.wav", nullptr, kConfirmRequestTail};
+  DialogScript skip{4204, FALSE, u""};
+  EXPECT_EQ(AskThroughDialog(&request, &skip), 0);
+  ASSERT_TRUE(skip.answered);
+  ASSERT_NE(ProgramIcon(4038), nullptr);
+  EXPECT_EQ(skip.operationIcon, ProgramIcon(4038));
+  EXPECT_EQ(skip.ownIcon, ProgramIcon(4037));
+}
+
+// The existing file shows its own shell icon; the new one, which is not
+// there, keeps the default file icon.
+TEST(OperationConfirm, ReplaceDialogShowsTheFilesIcons) {
+  const WCHAR existing[] = u"\\old.wav";
+  HANDLE file = CreateFileW(existing, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, "RIFF", 4, &written, nullptr);
+  CloseHandle(file);
+  ConfirmRequest request = {kConfirmRequestSize, kAskReplace, 0, existing, u"\\gone.wav", kConfirmRequestTail};
+  DialogScript skip{4204, FALSE, u""};
+  EXPECT_EQ(AskThroughDialog(&request, &skip), 0);
+  ASSERT_TRUE(skip.answered);
+  ASSERT_NE(ProgramIcon(4037), nullptr);
+  EXPECT_NE(skip.firstInfo, u"") << "the existing file was found";
+  EXPECT_NE(skip.firstIcon, nullptr);
+  EXPECT_NE(skip.firstIcon, ProgramIcon(4037)) << "the existing file's own icon";
+  EXPECT_EQ(skip.secondIcon, ProgramIcon(4037));
+  EXPECT_EQ(skip.ownIcon, ProgramIcon(4037));
 }
 
 TEST(SetWindowTextTail, CutsAtASeparatorInTheTail) {

@@ -10,7 +10,11 @@
 #include "resources/resource.h"
 
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <vocel/testhooks.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -100,10 +104,26 @@ TEST_F(RecycleBinTest, SettingsKeepDefaultsForWhatIsMissingOrUnreadable) {
   EXPECT_EQ(ReadRecycleSettings().percent, 10u) << "a value of the wrong size counts as missing";
 }
 
+// Emptying deletes every bin with the wait cursor shown meanwhile.
+DWORD NoteDeletionCursor(unsigned long, const char* call, void* context) {
+  if (std::strstr(call, "Delete") || std::strstr(call, "Remove"))
+    static_cast<std::vector<HCURSOR>*>(context)->push_back(GetCursor());
+  return 0;
+}
+
 TEST_F(RecycleBinTest, EmptyingDeletesEveryBin) {
   FillBins();
   ASSERT_TRUE(MakeFile(u"\\Storage Card\\keep.wav"));
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  std::vector<HCURSOR> cursors;
+  device::SetFileCallHook(NoteDeletionCursor, &cursors);
   EXPECT_EQ(EmptyRecycleBin(), 1);
+  device::SetFileCallHook(nullptr, nullptr);
+  ASSERT_FALSE(cursors.empty());
+  for (HCURSOR cursor : cursors)
+    EXPECT_EQ(cursor, LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(GetCursor(), arrow);
   EXPECT_FALSE(Exists(u"\\~Recycled"));
   EXPECT_FALSE(Exists(u"\\Storage Card\\~Recycled"));
   EXPECT_TRUE(Exists(u"\\Storage Card\\keep.wav"));

@@ -111,6 +111,7 @@ TEST(SystemUtilities, FormatVolumeEmptiesOnlyThatCard) {
 }
 
 TEST(SystemUtilities, IdleTimerIsResetAtMostOncePerSecond) {
+  ForgetIdleTimerReset();  // an earlier case of the process may have reset it just now
   ResetIdleTimer();
   unsigned long long first = device::LastIdleTimerReset(device::IdleTimer::Shell);
   ASSERT_GT(first, 0u);
@@ -129,6 +130,7 @@ const WCHAR* const kNames[] = {u"ACUserIdle", u"BattUserIdle", u"ACSystemIdle", 
 class KeepAwakeTest : public testing::Test {
  protected:
   void SetUp() override {
+    ForgetIdleTimerReset();  // this device root's idle timer was never reset
     RegKey timeouts(kTimeouts, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(timeouts.Open(nullptr, TRUE));
     for (DWORD i = 0; i < 6; ++i)

@@ -53,7 +53,7 @@ TEST_F(ProgramControlScreenshot, ChoiceListOnItsSecondPage) {
   SendMessageW(list.Handle(), WM_KEYDOWN, '9', 0);
   SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 0);
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("choicelist", 0x1b6e0078525e3ce9ull);
+  testing_support::ExpectScreen("choicelist", 0xf0a25012a9702a49ull);
   DestroyWindow(list.Handle());
 }
 

@@ -3,6 +3,12 @@
 #include "foundation/GeneralHelpers.h"
 #include "support/TestDevice.h"
 
+#include <shlobj.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <string>
 
 namespace {
@@ -151,6 +157,16 @@ TEST_F(FileHelpers, MoveOntoItselfKeepsTheFile) {
   EXPECT_NE(GetFileAttributesW(u"\\My Documents\\a.wav"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A storage may hold two files whose names differ only in case: a move
+// between them is refused and both keep their bytes.
+TEST_F(FileHelpers, MoveOntoAFileSpelledInAnotherCaseLeavesBoth) {
+  Write("\\My Documents\\a.wav", "lower");
+  Write("\\My Documents\\A.wav", "upper");
+  EXPECT_FALSE(MoveFileOrCopy(u"\\My Documents\\a.wav", u"\\My Documents\\A.wav"));
+  EXPECT_EQ(Read("\\My Documents\\a.wav"), "lower");
+  EXPECT_EQ(Read("\\My Documents\\A.wav"), "upper");
+}
+
 TEST_F(FileHelpers, MoveWhoseSourceCannotBeDeletedFailsAndLeavesNoCopy) {
   Write("\\My Documents\\a.wav", "held");
   // Open without delete sharing: the rename and the delete after the copy
@@ -251,6 +267,114 @@ TEST(GeneralHelpers, ModulePathNamesAFileBesideTheProgram) {
   std::u16string tooLong(MAX_PATH, u'n');
   EXPECT_FALSE(GetModulePath(out, tooLong.c_str()));
   EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool MakeDeviceFolders(const std::string& devicePath) {
+  std::string host = testing_support::HostPath(devicePath);
+  for (size_t slash = host.find('/', 1); slash != std::string::npos; slash = host.find('/', slash + 1))
+    mkdir(host.substr(0, slash).c_str(), 0755);
+  return mkdir(host.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+void RemoveDeviceFolder(const std::string& devicePath) { rmdir(testing_support::HostPath(devicePath).c_str()); }
+
+struct SpecialFolderCase {
+  const char* name;
+  int csidl;
+  const char* present;  // made before the call; null: the folder is missing
+  const char16_t* expected;
+};
+
+void PrintTo(const SpecialFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class SpecialFolderCases : public testing::TestWithParam<SpecialFolderCase> {};
+
+TEST_P(SpecialFolderCases, ShellFolderOrStorageFallback) {
+  const SpecialFolderCase& row = GetParam();
+  for (const char* folder : {"\\My Documents", "\\Windows\\StartUp", "\\Windows\\Start Menu", "\\Windows\\Recent"})
+    RemoveDeviceFolder(folder);
+  if (row.present) {
+    ASSERT_TRUE(MakeDeviceFolders(row.present));
+  }
+  WCHAR out[MAX_PATH] = u"junk";
+  EXPECT_EQ(GetSpecialFolder(row.csidl, out), row.expected[0] ? TRUE : FALSE);
+  EXPECT_EQ(std::u16string(out), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneralHelpers, SpecialFolderCases,
+    testing::Values(
+        SpecialFolderCase{"KnownDocuments", CSIDL_PERSONAL, "\\My Documents", u"\\My Documents"},
+        SpecialFolderCase{"KnownStartUp", CSIDL_STARTUP, "\\Windows\\StartUp", u"\\Windows\\StartUp"},
+        SpecialFolderCase{"MissingDocuments", CSIDL_PERSONAL, nullptr, u"\\Application Data\\My Documents"},
+        SpecialFolderCase{"MissingStartUp", CSIDL_STARTUP, nullptr, u"\\Application Data\\Windows\\StartUp"},
+        SpecialFolderCase{"MissingPrograms", CSIDL_PROGRAMS, nullptr, u"\\Application Data\\Windows\\Start Menu"},
+        SpecialFolderCase{"MissingFavorites", CSIDL_FAVORITES, nullptr, u"\\Application Data\\Windows\\Start Menu"},
+        SpecialFolderCase{"MissingStartMenu", CSIDL_STARTMENU, nullptr, u"\\Application Data\\Windows\\Start Menu"},
+        SpecialFolderCase{"MissingRecentHasNoFallback", CSIDL_RECENT, nullptr, u""},
+        SpecialFolderCase{"UnknownFolder", 0x7777, nullptr, u""}),
+    [](const testing::TestParamInfo<SpecialFolderCase>& info) { return std::string(info.param.name); });
+
+TEST(GeneralHelpers, StoragePathJoinsTheFirstComponentOfApplicationData) {
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(std::u16string(MakeStoragePath(out, u"\\Windows\\StartUp")), u"\\Application Data\\Windows\\StartUp");
+  EXPECT_EQ(std::u16string(MakeStoragePath(out, u"Tail")), u"\\Application Data\\Tail");
+  const std::u16string tooLong(MAX_PATH, u't');
+  EXPECT_EQ(std::u16string(MakeStoragePath(out, tooLong.c_str())), u"");
+}
+
+// A stand-in for the outside updater: writes its arguments beside itself.
+void InstallUpdater(const std::string& devicePath) {
+  const std::string host = testing_support::HostPath(devicePath);
+  ASSERT_TRUE(testing_support::WriteHostFile(host, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+  ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+}
+
+std::string WaitForUpdaterArguments(const std::string& devicePath) {
+  const std::string file = testing_support::HostPath(devicePath) + ".args";
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::string text = testing_support::ReadHostFile(file);
+    if (!text.empty())
+      return text;
+    Sleep(10);
+  }
+  return std::string();
+}
+
+std::string ProgramFolder() {
+  WCHAR program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::u16string path(program);
+  path.resize(path.rfind(u'\\'));
+  return std::string(path.begin(), path.end());
+}
+
+TEST(GeneralHelpers, UpdaterAbsentOrBadArgumentsIsNotStarted) {
+  EXPECT_FALSE(StartUpdater(nullptr, u"English", 401, FALSE));
+  EXPECT_FALSE(StartUpdater(u"TarvoVocel", nullptr, 401, FALSE));
+  EXPECT_FALSE(StartUpdater(u"TarvoVocel", u"English", 0, FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(StartUpdater(u"TarvoVocel", u"English", 401, FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(GeneralHelpers, UpdaterBesideTheProgramGetsTheApplicationsArguments) {
+  ASSERT_TRUE(MakeDeviceFolders(ProgramFolder()));
+  const std::string updater = ProgramFolder() + "\\TUpdate.exe";
+  ASSERT_NO_FATAL_FAILURE(InstallUpdater(updater));
+  ASSERT_TRUE(StartUpdater(u"TarvoVocel", u"English", 401, TRUE));
+  EXPECT_EQ(WaitForUpdaterArguments(updater), "-app=TarvoVocel -lang=English -version=401 -showall -skins");
+}
+
+TEST(GeneralHelpers, UpdaterOfTheSystemServesWhenTheProgramHasNone) {
+  ASSERT_TRUE(MakeDeviceFolders("\\Windows"));
+  ASSERT_NO_FATAL_FAILURE(InstallUpdater("\\Windows\\TUpdate.exe"));
+  ASSERT_TRUE(StartUpdater(u"App", u"Deutsch", 7, FALSE));
+  EXPECT_EQ(WaitForUpdaterArguments("\\Windows\\TUpdate.exe"), "-app=App -lang=Deutsch -version=7 -showall");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/HwKeyManager.h"
+#include "foundation/PtrArray.h"
 #include "platform/user/MessageLog.h"
 
 using user_test::Expected;
@@ -274,6 +275,21 @@ TEST_F(HwKeyManagerTest, AssigningTwiceKeepsOneRowAndUnassigningRemovesIt) {
   EXPECT_EQ(m_manager.GetEntry(15)->vk, static_cast<DWORD>('B'));
   m_manager.UnassignKey(0xC1);
   EXPECT_EQ(m_manager.GetCount(), 16);  // application buttons keep their rows
+}
+
+// The table is the user's assignments: a key that cannot be added for want
+// of memory leaves the others assigned.
+TEST_F(HwKeyManagerTest, AKeyThatCannotBeAddedKeepsTheOtherAssignments) {
+  for (UINT key = 'A'; m_manager.GetCount() < kArrayGrowStep; ++key)
+    m_manager.AssignKey(key, kNumber);
+  SetArrayReallocForTesting([](void*, size_t) -> void* { return nullptr; });
+  m_manager.AssignKey('Z', kRecord);
+  SetArrayReallocForTesting(nullptr);
+  ASSERT_EQ(m_manager.GetCount(), kArrayGrowStep);
+  DWORD command = 0;
+  EXPECT_TRUE(m_manager.GetCommandForKey('A', &command));
+  EXPECT_EQ(command, kNumber);
+  EXPECT_FALSE(m_manager.GetCommandForKey('Z', &command));
 }
 
 TEST_F(HwKeyManagerTest, DisabledManagerPassesEverythingAndForgetsPresses) {

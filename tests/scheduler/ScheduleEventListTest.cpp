@@ -5,7 +5,9 @@
 #include "SchedulerTestSupport.h"
 
 #include "resources/resource.h"
+#include "foundation/PtrArray.h"
 #include "scheduler/ScheduleEventList.h"
+#include "scheduler/ScheduleFile.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,8 @@ const EventRow kMorning{u"Morning", MakeTime(2024, 5, 6, 8, 0), 1800, kWeekdays,
 const EventRow kTuesdayHour{u"Hour", MakeTime(2024, 5, 7, 9, 0), 3600, 0, kRecordType};
 const EventRow kTuesdayHalf{u"Half", MakeTime(2024, 5, 7, 8, 0), 1800, 0, kRecordType};
 const EventRow kTuesdayTwoHours{u"Long", MakeTime(2024, 5, 7, 8, 0), 7200, 0, kRecordType};
+const EventRow kLateDaily{u"Late", MakeTime(2024, 5, 6, 23, 59), 120, 127, kRecordType};
+const EventRow kSundayNight{u"Sunday", MakeTime(2024, 5, 5, 23, 30), 3600, kSunday, kRecordType};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Validation,
@@ -131,6 +135,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"Monday", MakeTime(2024, 5, 6, 8, 0), 1800, kMonday, kRecordType}, nullptr, true, 0, true},
         ValidateCase{"RepeatingAtTheTimeOfAnotherDay", {kMorning},
                      {u"Friday", MakeTime(2020, 1, 3, 8, 10), 60, kFriday, kRecordType}, nullptr, true,
+                     IDS_ERR_EVENT_COLLIDES, false},
+        // Spans that cross midnight meet the next day's events.
+        ValidateCase{"DailyAcrossMidnightAndAOneShotAtMidnight", {kLateDaily},
+                     {u"Once", MakeTime(2024, 5, 8, 0, 0), 60, 0, kRecordType}, nullptr, true,
+                     IDS_ERR_EVENT_COLLIDES, false},
+        ValidateCase{"OneShotAtMidnightAndADailyAcrossIt", {{u"Once", MakeTime(2024, 5, 8, 0, 0), 60, 0, kRecordType}},
+                     kLateDaily, nullptr, true, IDS_ERR_EVENT_COLLIDES, false},
+        ValidateCase{"SundayNightIntoMondayMorning", {kSundayNight},
+                     {u"Monday", MakeTime(2024, 5, 6, 0, 10), 600, kMonday, kRecordType}, nullptr, true,
+                     IDS_ERR_EVENT_COLLIDES, false},
+        ValidateCase{"MondayMorningAfterSundayNight", {{u"Monday", MakeTime(2024, 5, 6, 0, 10), 600, kMonday, kRecordType}},
+                     kSundayNight, nullptr, true, IDS_ERR_EVENT_COLLIDES, false},
+        ValidateCase{"SundayNightEndsBeforeTuesday", {kSundayNight},
+                     {u"Tuesday", MakeTime(2024, 5, 7, 0, 10), 600, kTuesday, kRecordType}, nullptr, true, 0, true},
+        ValidateCase{"PlayJustAfterMidnightInsideADaily", {kLateDaily},
+                     {u"Play", MakeTime(2024, 5, 9, 0, 0, 30), 0, 0, kPlayType}, nullptr, true,
+                     IDS_ERR_EVENT_COLLIDES, false},
+        // Start + length beyond the last time there is.
+        ValidateCase{"EndsBeyondTheLastTime", {}, {u"Far", MakeTime(30827, 12, 30, 0, 0), 0xFFFFFFFFu, 0, kRecordType},
+                     nullptr, false, IDS_ERR_EVENT_TIME, false},
+        ValidateCase{"LongDailyMeetsAnEventOnTheLastDay", {{u"Long", MakeTime(2024, 5, 6, 8, 0), 0xFFFFFFFFu, 127, kRecordType}},
+                     {u"Last", MakeTime(30827, 12, 31, 8, 30), 60, 0, kRecordType}, nullptr, false,
                      IDS_ERR_EVENT_COLLIDES, false}),
     [](const testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
@@ -158,6 +184,31 @@ TEST_F(ListFixture, TheThirtyThirdEventIsRefusedWithAMessage) {
   EXPECT_FALSE(m_list.Add(&extra, FALSE));
   EXPECT_EQ(m_list.TakeError(), static_cast<DWORD>(IDS_ERR_TOO_MANY_EVENTS));
   EXPECT_EQ(m_list.Count(), ScheduleEventList::kMaxEvents);
+}
+
+// An event that cannot be added for want of memory leaves the others in
+// the list, so that the next save writes them all.
+TEST_F(ListFixture, AFailedGrowthKeepsTheEventsForTheNextSave) {
+  for (int i = 0; i < kArrayGrowStep; ++i) {
+    ScheduleEvent event;
+    WCHAR name[16];
+    wsprintfW(name, u"Event %d", i);
+    Fill(&event, name, MakeTime(2024, 6, 1 + i, 8, 0), 60, 0, kRecordType);
+    ASSERT_TRUE(m_list.Add(&event, FALSE)) << i << ": error " << m_list.TakeError();
+  }
+  ScheduleEvent extra;
+  Fill(&extra, u"Extra", MakeTime(2024, 7, 1, 8, 0), 60, 0, kRecordType);
+  SetArrayReallocForTesting([](void*, size_t) -> void* { return nullptr; });
+  const BOOL added = m_list.Add(&extra, FALSE);
+  SetArrayReallocForTesting(nullptr);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(m_list.Count(), kArrayGrowStep);
+
+  ASSERT_TRUE(ScheduleFile(&m_list).Write(u"\\My Documents\\kept.sch"));
+  ScheduleEventList reread;
+  ASSERT_TRUE(reread.AddType(&RecordType()));
+  ASSERT_TRUE(ScheduleFile(&reread).Read(u"\\My Documents\\kept.sch"));
+  EXPECT_EQ(reread.Count(), kArrayGrowStep);
 }
 
 TEST_F(ListFixture, AddKeepsACopyAndEveryChangeIsMarked) {

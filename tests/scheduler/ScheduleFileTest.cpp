@@ -269,6 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StartBeyondAnyDate",
                  Header(1) + Record(Utf16(u"Late"), Block(true, 0xFFFFFFFFFFFFFFFFull, 0, 0, kPlayType, 0)), false,
                  {}, true},
+        // 30827-12-30 and 0xFFFFFFFF seconds: an end no time can hold; the
+        // record is whole, so the next one still loads.
+        ReadCase{"EndBeyondAnyDateIsRefused",
+                 Header(2) + Record(Utf16(u"Far"), Block(true, 0x7FFF34629B990000ull, 0xFFFFFFFF, 0, kRecordType, 0)) +
+                     kTuesdayPlay,
+                 true, {u"Tue"}, true},
         ReadCase{"SecondRecordDamaged", Header(2) + kTuesdayPlay + kMondayRecord.substr(0, 20), false, {u"Tue"},
                  true},
         ReadCase{"TrailingBytesAreNoRecord", kGolden + "garbage", true, {u"Tue", u"Mo"}, false},

@@ -4,6 +4,8 @@
 // Kingdom) locale. The fake Record and Play types stand in for the real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SchedulerTestSupport.h"
 #include "resources/resource.h"
 #include "scheduler/EventActionPage.h"
@@ -376,7 +378,7 @@ TEST_P(NewEvent, GoesThroughBothPagesIntoTheList) {
   EXPECT_EQ(event->actionTypeId, kRecordType);
   EXPECT_EQ(event->lengthSeconds, 1800u);
   EXPECT_EQ(event->start.wHour, 9);
-  EXPECT_EQ(event->start.wMinute, 0);
+  EXPECT_EQ(event->start.wMinute, 1) << "a new event starts at the next whole minute";
   EXPECT_EQ(event->start.wSecond, 0) << "the pickers show no seconds";
   EXPECT_EQ(event->start.wMilliseconds, 0);
   EXPECT_EQ(rows, (std::vector<Row>{{u"News", GetParam().timeText, true}}));
@@ -389,13 +391,31 @@ INSTANTIATE_TEST_SUITE_P(
                              kEnglishUs,
                              {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"},
                              kSunday,
-                             u"9:00 AM, Sun"},
+                             u"9:01 AM, Sun"},
                     WeekCase{"MondayFirst",
                              kEnglishUk,
                              {u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday", u"Sunday"},
                              kMonday,
-                             u"09:00, Mon"}),
+                             u"09:01, Mon"}),
     [](const testing::TestParamInfo<WeekCase>& info) { return info.param.name; });
+
+// New, Next, Done with nothing changed: the defaults are a one-shot event
+// that can be stored (the clock stands at 09:00:37).
+TEST_F(SchedulerDialogs, NewOneShotEventWithItsDefaultsIsStored) {
+  // A refused start would show the Time page again: the last step then
+  // cancels it.
+  Script script({[](HWND page) { Command(page, kEventNext); }, [](HWND page) { Command(page, kDoneCommand); },
+                 [](HWND) {}, [](HWND page) { Command(page, IDCANCEL); }});
+  ScheduleEventEditor editor(nullptr, &m_list, nullptr);
+  EXPECT_EQ(editor.RunWizard(), 1);
+  EXPECT_TRUE(device::MessageBoxes().empty()) << testing::PrintToString(BoxTexts().size());
+  const ScheduleEvent* event = Event(u"Record");
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(event->IsOneShot());
+  EXPECT_EQ(event->start.wDay, 4);
+  EXPECT_EQ(event->start.wHour, 9);
+  EXPECT_EQ(event->start.wMinute, 1);
+}
 
 // A failed validation returns to the page with the faulty field and shows
 // the message there; failures no page can mend end the editor.
@@ -403,6 +423,7 @@ struct FailureCase {
   std::string name;
   std::u16string eventName;  // typed on the Event page
   bool repeat;               // tick the first day on the Time page
+  bool yesterday;            // set the date picker a day back
   int fillerEvents;          // weekly Play events on Mondays
   std::u16string message;
   std::u16string pageAfter;  // the page shown after the message, or empty
@@ -423,12 +444,17 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
   const int before = m_list.Count();
   std::u16string pageAfter;
   int focusAfter = -1;
+  std::u16string nameAfter;
   std::vector<Script::Step> steps = {[&](HWND page) {
                                        SetDlgItemTextW(page, IDC_EVENT_NAME, c.eventName.c_str());
                                        Command(page, kEventNext);
                                      },
                                      [&](HWND page) {
                                        Tick(page, IDC_EVENT_DAY1, c.repeat);
+                                       if (c.yesterday) {
+                                         const SYSTEMTIME day = MakeTime(2026, 3, 3, 0, 0);
+                                         DateTime_SetSystemtime(GetDlgItem(page, IDC_EVENT_DATE), GDT_VALID, &day);
+                                       }
                                        Command(page, kDoneCommand);
                                      }};
   if (!c.pageAfter.empty()) {
@@ -436,6 +462,9 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
     steps.push_back([&](HWND page) {
       pageAfter = Text(page);
       focusAfter = GetDlgCtrlID(GetFocus());
+      WCHAR name[64] = {};
+      GetDlgItemTextW(page, IDC_EVENT_NAME, name, 64);
+      nameAfter = name;
       Command(page, IDCANCEL);
     });
   }
@@ -446,18 +475,20 @@ TEST_P(EditorFailure, ShowsTheMessageWhereItCanBeMended) {
   if (c.focusAfter) {
     EXPECT_EQ(focusAfter, c.focusAfter);
   }
+  if (c.pageAfter == u"Event") {
+    EXPECT_EQ(nameAfter, c.eventName) << "the name stays as the user left it";
+  }
   EXPECT_EQ(m_list.Count(), before) << "nothing reached the list";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorFailure,
-    testing::Values(FailureCase{"SameNameAnotherCase", u"morning", true, 0,
+    testing::Values(FailureCase{"SameNameAnotherCase", u"morning", true, false, 0,
                                 u"Event with the same name already exists!", u"Event", IDC_EVENT_NAME},
-                    FailureCase{"EmptyName", u"", true, 0, u"Name cannot be empty!", u"Event", IDC_EVENT_NAME},
-                    // The start is now, in whole minutes: already past.
-                    FailureCase{"OneShotInThePast", u"Soon", false, 0, u"Incorrect time or date!", u"Time",
+                    FailureCase{"EmptyName", u"", true, false, 0, u"Name cannot be empty!", u"Event", IDC_EVENT_NAME},
+                    FailureCase{"OneShotInThePast", u"Soon", false, true, 0, u"Incorrect time or date!", u"Time",
                                 IDC_EVENT_DATE},
-                    FailureCase{"FullList", u"Extra", true, ScheduleEventList::kMaxEvents,
+                    FailureCase{"FullList", u"Extra", true, false, ScheduleEventList::kMaxEvents,
                                 u"No more than 32 events can be scheduled!", u"", 0}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -589,6 +620,38 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"PastNinetyNine", Numbered(70, 100), u"Record1"}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
+// The time column holds its longest text; the name keeps at least a third.
+TEST_F(SchedulerDialogs, TimeColumnHoldsItsTextAndTheNameKeepsAThird) {
+  AddEvent(u"Evening", MakeTime(2026, 12, 17, 19, 1), 0, kPlayType);
+  AddEvent(u"Weekdays", MakeTime(2026, 3, 2, 7, 30), kMonday | kTuesday | kWednesday, kRecordType);
+  LRESULT name = 0;
+  LRESULT time = 0;
+  int longest = 0;
+  int listWidth = 0;
+  RunList({[&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_EVENT_LIST);
+    name = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0);
+    time = SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+    RECT rows;
+    GetClientRect(list, &rows);
+    listWidth = rows.right;
+    for (int row = 0; row < 2; ++row) {
+      WCHAR text[128] = {};
+      LVITEMW item = {};
+      item.iSubItem = 1;
+      item.pszText = text;
+      item.cchTextMax = 128;
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      longest = std::max(longest, static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                                  reinterpret_cast<LPARAM>(text))));
+    }
+    Command(dialog, IDCANCEL);
+  }});
+  EXPECT_GT(time, longest);
+  EXPECT_GE(name, listWidth / 3);
+  EXPECT_EQ(name + time, listWidth);
+}
+
 // ---- Drawing ----
 
 TEST_F(SchedulerDialogs, ListLooksRight) {
@@ -600,9 +663,35 @@ TEST_F(SchedulerDialogs, ListLooksRight) {
   RunList({[&](HWND dialog) {
              SetRowState(dialog, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
              testing_support::PumpUntilIdle();
-             testing_support::ExpectScreen("scheduler-list", 0x09ba8548dd0c8171ull);
+             testing_support::ExpectScreen("scheduler-list", 0x819ed4360c3cfad1ull);
              Command(dialog, IDCANCEL);
            }});
 }
+
+// The editor's two pages at every default screen size: full screen, each
+// field shown or reached by scrolling, and as they look at the two main
+// sizes.
+class EditorScreens : public SchedulerDialogs, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(EditorScreens, FitOrScroll) {
+  const int width = GetParam().first;
+  const int height = GetParam().second;
+  if (!testing_support::RunsOnScreen(width, height)) return;
+  RunEditor(nullptr, {[&](HWND page) {
+                        testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_NAME),
+                                                                false, "event-page", {0x46e76a845c1c415eull, 0xb28f79c6860d5e1aull});
+                        Command(page, kEventNext);
+                      },
+                      [&](HWND page) {
+                        testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
+                                                                false, "time-page", {0xd16f1b5a6205a65cull, 0x240e2eda89208242ull});
+                        Command(page, IDCANCEL);
+                      }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorScreens, testing::ValuesIn(testing_support::DialogScreenSizes()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "At" + std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

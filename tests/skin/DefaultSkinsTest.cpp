@@ -11,11 +11,15 @@
 #include "skin/TextElement.h"
 #include "skin/TimeElement.h"
 #include "support/DeviceTool.h"
+#include "support/ScreenSupport.h"
 
 #include <vocel/gdidebug.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 
 namespace {
@@ -100,8 +104,8 @@ const struct {
 TEST_P(DefaultSkins, BuildAtTheirSizeWithEveryElementTheMainWindowDrives) {
   const DefaultCase& c = GetParam();
   setenv("VOCEL_SCREEN", c.screen, 1);
-  if (GetSystemMetrics(SM_CXSCREEN) != c.width || GetSystemMetrics(SM_CYSCREEN) != c.height)
-    GTEST_SKIP() << "another screen size is in use in this process";
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;  // ran in a process of its own with that screen
   SkinFrameList* list = BuildForTheScreen();
   ASSERT_NE(list, nullptr);
   for (const std::u16string& error : Errors())
@@ -154,16 +158,47 @@ TEST_P(DefaultSkins, BuildAtTheirSizeWithEveryElementTheMainWindowDrives) {
 
 INSTANTIATE_TEST_SUITE_P(
     SkinSet, DefaultSkins,
-    testing::Values(DefaultCase{"Portrait240x320", "240x320", 240, 320, false, 0x73338c7256a6e5ddull},
-                    DefaultCase{"Landscape320x240", "320x240", 320, 240, false, 0x2f59986ef08db935ull},
-                    DefaultCase{"Portrait480x640", "480x640", 480, 640, false, 0x20032aa510810ea8ull},
-                    DefaultCase{"Landscape640x480", "640x480", 640, 480, false, 0x8ee0456c3ff9e751ull},
-                    DefaultCase{"Square240x240", "240x240", 240, 240, false, 0x9433bc18a02e5788ull},
-                    DefaultCase{"Square480x480", "480x480", 480, 480, false, 0x1f435eb590a07da4ull},
-                    DefaultCase{"Small176x220", "176x220", 176, 220, true, 0x5633d952c4d44c94ull},
-                    DefaultCase{"Portrait480x800", "480x800", 480, 800, false, 0x4981f9e15d789792ull},
-                    DefaultCase{"Landscape800x480", "800x480", 800, 480, false, 0xbb06fd41ea5e98e4ull}),
+    testing::Values(DefaultCase{"Portrait240x320", "240x320", 240, 320, false, 0x8438473a459c5a55ull},
+                    DefaultCase{"Landscape320x240", "320x240", 320, 240, false, 0x17c2b5352cce676bull},
+                    DefaultCase{"Portrait480x640", "480x640", 480, 640, false, 0x910080780576320ull},
+                    DefaultCase{"Landscape640x480", "640x480", 640, 480, false, 0x8385e465a78ba6beull},
+                    DefaultCase{"Square240x240", "240x240", 240, 240, false, 0xb0f90eea7075a6f4ull},
+                    DefaultCase{"Square480x480", "480x480", 480, 480, false, 0x8926f0d3f680240ull},
+                    DefaultCase{"Small176x220", "176x220", 176, 220, true, 0x99c4d525a58ef225ull},
+                    DefaultCase{"Portrait480x800", "480x800", 480, 800, false, 0x41104dddf0c7e98aull},
+                    DefaultCase{"Landscape800x480", "800x480", 800, 480, false, 0x82562fdc6fab5147ull}),
     [](const testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
+
+// The main window has the screen less the soft-key bar (26 pixels a
+// density step): every element of the main screen stands above it.
+TEST(DefaultSkinLayouts, EveryElementOfTheMainScreenStandsAboveTheSoftKeys) {
+  const struct {
+    const char* folder;
+    int width;
+    int height;
+  } skins[] = {{"default", 240, 320},          {"default_land", 320, 240},   {"default_vga", 480, 640},
+               {"default_vga_land", 640, 480}, {"default_sq", 240, 240},     {"default_vga_sq", 480, 480},
+               {"default_sp", 176, 220},       {"default_wvga", 480, 800},   {"default_wvga_land", 800, 480}};
+  const std::regex element(R"(^  <(\w+) \[(\d+),(\d+),(\d+),(\d+)\])");
+  for (const auto& skin : skins) {
+    const int density = std::min(skin.width, skin.height) >= 480 ? 2 : 1;
+    const int bar = 26 * density;
+    std::ifstream file(std::filesystem::path(VOCEL_SOURCE_DIR) / "resources" / "skins" / skin.folder / "default.ts");
+    ASSERT_TRUE(file) << skin.folder;
+    int checked = 0;
+    for (std::string line; std::getline(file, line) && line.rfind("<frame", 0) != 0;) {
+      std::smatch found;
+      if (!std::regex_search(line, found, element))
+        continue;
+      // filedir and filelist take left, top, right and bottom.
+      const bool corners = found[1] == "filedir" || found[1] == "filelist";
+      const int bottom = corners ? std::stoi(found[5]) : std::stoi(found[3]) + std::stoi(found[5]);
+      EXPECT_LE(bottom, skin.height - bar) << skin.folder << ": " << line;
+      ++checked;
+    }
+    EXPECT_GT(checked, 10) << skin.folder;
+  }
+}
 
 // A first run on one screen deletes the other sizes' skins; staging the
 // device again (as script/run does) brings all nine back.

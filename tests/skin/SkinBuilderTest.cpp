@@ -180,20 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSkin{"InfoWithoutComments", "<info [10,10] name=\"a\" author=\"b\"/>", u"wrong attributes"},
         BrokenSkin{"InfoWithFourNumbers", "<info [0,0,10,10] name=\"a\" author=\"b\" comments=\"c\"/>",
                    u"wrong attributes"},
-        BrokenSkin{"LargerThanTheScreen", "<info [480,640] name=\"a\" author=\"b\" comments=\"c\"/>",
-                   u"does not fit the screen (240x320)"},
-        BrokenSkin{"EmptyFrames", "<info [0,10] name=\"a\" author=\"b\" comments=\"c\"/>", u"does not fit"},
+        BrokenSkin{"EmptyFrames", "<info [0,10] name=\"a\" author=\"b\" comments=\"c\"/>", u"have no size"},
         BrokenSkin{"UnknownTag",
                    "<info [10,10] name=\"a\" author=\"b\" comments=\"c\"/><panel [0,0,1,1]><knob [0,0]/></panel>",
                    u"<knob>"},
         BrokenSkin{"WrongElementInALaterFrame",
                    "<info [10,10] name=\"a\" author=\"b\" comments=\"c\"/><panel [0,0,1,1]/>"
                    "<frame name=\"F\"><slider name=\"NoPlace\"/></frame>",
-                   u"NoPlace"},
-        BrokenSkin{"AllPicturesMissing",
-                   "<info [10,10] name=\"a\" author=\"b\" comments=\"c\"/>"
-                   "<panel [0,0] file=\"gone.bmp\" src=[0,0,10,10]/>",
-                   u"None of the pictures"}),
+                   u"NoPlace"}),
     [](const testing::TestParamInfo<BrokenSkin>& info) { return std::string(info.param.name); });
 
 TEST_F(SkinBuilderTest, BuildNeedsAPathAParentAndAnInfoReader) {
@@ -246,14 +240,25 @@ TEST_F(SkinImageCacheTest, DecodesThroughTheDecoderLibraryWithoutTheShells) {
   EXPECT_EQ(section.dsBm.bmBitsPixel, 8) << "the decoder gives the depth asked";
 }
 
-TEST_F(SkinImageCacheTest, WithoutAnyDecoderASkinWithPicturesDoesNotBuild) {
+// Pictures that cannot load leave their elements undrawn: the skin builds,
+// and the reason stays on the error stack.
+TEST_F(SkinImageCacheTest, WithoutAnyDecoderASkinWithPicturesBuildsWithoutThem) {
   SkinImageCache::SetLibraryNamesForTesting(u"noshell.dll", u"nodecoder.dll");
   EXPECT_EQ(m_context->imageCache->Load(InFolder(u"strip.bmp").c_str(), 16), nullptr);
-  EXPECT_EQ(Build(kInfo + "<button [0,0,40,40] name=\"B\" file=\"strip.bmp\" src=[0,0,240,40]/>"),
+  EXPECT_NE(Build(kInfo + "<button [0,0,40,40] name=\"B\" file=\"strip.bmp\" src=[0,0,240,40]/>"),
             nullptr);
   EXPECT_TRUE(HasError(u"No picture decoder"));
-  EXPECT_TRUE(HasError(u"None of the pictures"));
   EXPECT_NE(Build(kInfo + "<panel [0,0,10,10] name=\"P\"/>"), nullptr) << "a skin without pictures";
+}
+
+// A skin made for a larger screen builds: its frames run past the screen.
+TEST_F(SkinBuilderTest, SkinLargerThanTheScreenBuilds) {
+  SkinFrameList* list = Build("<info [480,640] name=\"a\" author=\"b\" comments=\"c\"/><panel [0,0,10,10]/>");
+  ASSERT_NE(list, nullptr);
+  RECT size = {};
+  GetClientRect(FrameOf(list, 0)->Handle(), &size);
+  EXPECT_EQ(size.right, 480);
+  EXPECT_EQ(size.bottom, 640);
 }
 
 }  // namespace

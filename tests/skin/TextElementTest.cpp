@@ -82,13 +82,17 @@ TEST_F(TextElementTest, AlignmentPlacesTheTextAndFlagsReachTheDrawing) {
   }
 }
 
-TEST_F(TextElementTest, ATooLongTextKeepsItsStart) {
+// 259 characters are shown; a longer text is ignored and the old one stays.
+TEST_F(TextElementTest, ATooLongTextIsIgnored) {
   TextElement* text = Make(100);
-  for (size_t length : {259u, 260u, 400u}) {
-    std::u16string long_(length, u'x');
-    long_[0] = u'a';
-    text->SetText(long_.c_str());
-    EXPECT_EQ(std::u16string(text->GetText()), u"a" + std::u16string(258, u'x')) << length;
+  std::u16string longest(259, u'x');
+  longest[0] = u'a';
+  text->SetText(longest.c_str());
+  EXPECT_EQ(std::u16string(text->GetText()), longest);
+  text->SetText(u"short");
+  for (size_t length : {260u, 400u}) {
+    text->SetText(std::u16string(length, u'y').c_str());
+    EXPECT_EQ(std::u16string(text->GetText()), u"short") << length;
   }
   text->SetText(nullptr);
   EXPECT_EQ(text->GetText()[0], 0);

@@ -117,9 +117,14 @@ TEST_F(TimeElementTest, RedrawsOnlyWhenTheShownDigitsChange) {
   EXPECT_EQ(update.right, 110);
 }
 
-TEST_F(TimeElementTest, WithoutADigitSpriteTheBuildFailsAndSaysWhy) {
-  EXPECT_FALSE(BuildElements("<time [0,0,100,20] name=\"Clock\" digits=[80,60,0] ticks=[50]/>"));
-  EXPECT_TRUE(HasError(u"Clock"));
+// Without a digit sprite the element draws nothing; the skin builds.
+TEST_F(TimeElementTest, WithoutADigitSpriteDrawsNothing) {
+  ASSERT_TRUE(BuildElements("<time [0,0,100,20] name=\"Clock\" digits=[80,60,0] ticks=[50]/>"));
+  TimeElement* time = Get<TimeElement>("Clock");
+  ASSERT_NE(time, nullptr);
+  time->SetTime(0, 754000);
+  EXPECT_TRUE(Draw(time, RECT{0, 0, 99, 19}).empty());
+  EXPECT_TRUE(Errors().empty());
 }
 
 struct BadTime {

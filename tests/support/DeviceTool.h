@@ -10,6 +10,7 @@ namespace testing_support {
 struct ToolRun {
   int exitCode = -1;   // -1: it did not run or did not end normally
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 ToolRun RunDeviceTool(const std::vector<std::string>& arguments);

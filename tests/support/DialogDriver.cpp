@@ -53,6 +53,14 @@ std::vector<std::string> AskedBoxes() {
   return s_asked;
 }
 
+void ResetDialogDriver() {
+  s_scripts.clear();
+  s_answers.clear();
+  s_asked.clear();
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  device::ClearMessageBoxes();
+}
+
 void Command(HWND window, UINT id, UINT code, HWND control) {
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }

@@ -22,6 +22,9 @@ size_t PendingScripts();
 // asked is kept as "text|caption".
 void AnswerBoxes(std::vector<int> answers);
 std::vector<std::string> AskedBoxes();
+// Forgets the scripts, answers and boxes of an earlier test, and lets boxes
+// take their default button again; run before every test.
+void ResetDialogDriver();
 
 // WM_COMMAND id to window, sent.
 void Command(HWND window, UINT id, UINT code = 0, HWND control = nullptr);

@@ -117,7 +117,7 @@ const std::vector<std::pair<int, int>>& DialogScreenSizes() {
 }
 
 void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,
-                            uint64_t golden) {
+                            const Goldens& golden) {
   RECT bounds;
   GetWindowRect(dialog, &bounds);
   EXPECT_EQ(bounds.left, 0);
@@ -135,9 +135,24 @@ void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool 
   if (fillsHeight) {
     EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
   }
-  if (width == 240 && height == 320) {
+  // Every control shows, or the dialog scrolls to it (a list may reach a
+  // few borders past the edge on purpose).
+  if (!(GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL)) {
+    const int tolerance = 4 * GetSystemMetrics(SM_CYBORDER);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT place;
+      GetWindowRect(child, &place);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+      if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) && place.bottom > client.bottom + tolerance)
+        ADD_FAILURE() << name << ": control " << GetDlgCtrlID(child) << " lies below the screen, which does not scroll";
+    }
+  }
+  const uint64_t expected = width == 240 && height == 320 ? golden.at240x320
+                            : width == 480 && height == 640 ? golden.at480x640
+                                                            : 0;
+  if (expected) {
     PumpUntilIdle();
-    ExpectScreen(name, golden);
+    ExpectScreen(name + "-" + std::to_string(width) + "x" + std::to_string(height), expected);
   }
 }
 

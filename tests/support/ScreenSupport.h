@@ -38,11 +38,16 @@ void ExpectScreen(const std::string& name, uint64_t expected);
 // The default screen sizes (width, height) dialogs are checked at, 240x320
 // first.
 const std::vector<std::pair<int, int>>& DialogScreenSizes();
+// The golden screen hashes of a dialog at the two main sizes.
+struct Goldens {
+  uint64_t at240x320;
+  uint64_t at480x640;
+};
 // A dialog up on a width x height screen: full screen above the soft keys,
 // main (its widest control) inside the 7-unit margins and, with fillsHeight,
-// more than half as high as the client; at 240x320 the screen must look as
-// golden.
+// more than half as high as the client, every control on the screen unless
+// the dialog scrolls; at 240x320 and 480x640 the screen must look as golden.
 void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,
-                            uint64_t golden);
+                            const Goldens& golden);
 
 }  // namespace testing_support

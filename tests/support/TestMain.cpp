@@ -1,7 +1,11 @@
 // Test entry: gives every test a fresh device root of its own.
 
 #include <gtest/gtest.h>
+#include <vocel/audio.h>
 #include <vocel/device.h>
+#include <windows.h>
+
+#include "support/DialogDriver.h"
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +19,14 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
 }
 
+// What an earlier test left in the test thread's queue (a WM_QUIT of a main
+// window it destroyed ends the next test's modal loop at once).
+void DropQueuedMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 class DeviceRootPerTest : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
@@ -26,13 +38,21 @@ class DeviceRootPerTest : public testing::EmptyTestEventListener {
     device::SetRoot(m_root);
     setenv("VOCEL_DEVICE_ROOT", m_root.c_str(), 1);  // inherited by programs the test starts
     ASSERT_TRUE(device::EnsureLayout());
+    // What an earlier test of the process left for dialogs and message boxes,
+    // and for the wave devices (their back ends, clock and counters).
+    dialog_test::ResetDialogDriver();
+    DropQueuedMessages();
+    device::SetAudioInput("");
+    device::SetAudioOutput("");
+    device::SetAudioClock("");
+    device::ResetAudioCounters();
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {
     if (m_root.empty())
       return;
     device::SetRoot(m_root + "-closed");  // drops the registry and other per-root state
-    if (info.result()->Passed())
+    if (info.result()->Passed() || info.result()->Skipped())
       nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     else
       std::fprintf(stderr, "device root kept for a look: %s\n", m_root.c_str());

@@ -8,7 +8,8 @@
 
 namespace wavplugin {
 
-// Sizes are patched in by Finish; until then they read as 0.
+// Sizes are patched in by Finish; until then they read as 0 (a recording
+// cut off before it is finished has them mended from the file's length).
 BOOL WavEncoder::WriteHeader() {
   const WAVEFORMATEX pcm = NormalisedPcm(m_format.format);
   DWORD header[kHeaderBytes / 4];
@@ -65,15 +66,22 @@ void WavEncoder::GetFormat(FormatBlock** out) {
     *out = &m_format;
 }
 
+// The header gets the sizes of what reached the file: a seek makes the
+// stream write out what it holds, and after a failed write (a full card)
+// its position is where the file's data ends. Only whole frames count.
 BOOL WavEncoder::Finish() {
   if (!m_output)
     return FALSE;
+  const BOOL flushed = m_output->Seek(0, kSeekFromCurrent) != INVALID_SET_FILE_POINTER;
   const DWORD end = m_output->Tell();
+  const DWORD align = NormalisedPcm(m_format.format).nBlockAlign;
+  m_dataBytes = end > kHeaderBytes ? (end - kHeaderBytes) / align * align : 0;
   if (m_output->Seek(0, kSeekFromStart) != 0)
     return FALSE;
   const BOOL written = WriteHeader();
-  m_output->Seek(static_cast<LONG>(end), kSeekFromStart);
-  return written;
+  // The header overwrites its own bytes: that needs no room on a full card.
+  const BOOL back = m_output->Seek(static_cast<LONG>(end), kSeekFromStart) == end;
+  return flushed && written && back;
 }
 
 LONG WavEncoder::AddRef() {

@@ -29,9 +29,19 @@ std::string AudioOutput();
 void AdvanceAudioClock(unsigned milliseconds);
 
 // Bytes that every output device of the process has played and every input
-// device has captured since the last ResetAudioCounters.
+// device has captured since the last ResetAudioCounters; consumed: captured
+// bytes whose buffer the program queued again, so it was done with them.
+// With VOCEL_AUDIO_COUNTERS=<host file> a process keeps these three numbers
+// in that file from its first use of audio on (three 64-bit little-endian
+// numbers: played, captured, consumed), where others can read them.
 unsigned long long AudioBytesPlayed();
 unsigned long long AudioBytesCaptured();
+unsigned long long AudioBytesConsumed();
 void ResetAudioCounters();
+
+// The sound card (SDL) picks its driver when its audio starts, which stays
+// for the process: this stops it, so that the next sdl device starts it
+// with the driver SDL_AUDIODRIVER names then. Only while no sdl device is open.
+void RestartSoundCard();
 
 }  // namespace device

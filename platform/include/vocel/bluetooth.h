@@ -29,12 +29,20 @@ enum class PeerBehaviour {
   Silent,      // never answers
   Garbage,     // answers connect with bytes that are no packet
   HangUp,      // closes the connection after the first body packet
+  Drip,        // announces every answer as the longest packet and sends it a byte every 100 ms
+  Stall,       // answers the connect, then never again
 };
+
+// What a peer stores when its storage size is not given.
+constexpr uint64_t kDefaultPeerStorageBytes = 64ull << 20;
 
 struct BluetoothPeer {
   std::string name;  // UTF-8, printable, at most 248 bytes
   uint64_t address = 0;
   PeerBehaviour behaviour = PeerBehaviour::Accept;
+  // What its received objects may take together; an object that does not
+  // fit is refused (0xCD) and nothing of it stays.
+  uint64_t storageBytes = kDefaultPeerStorageBytes;
 };
 
 // The 12 hex digits of an address; ParseBluetoothAddress takes them with or

@@ -31,6 +31,21 @@ std::string RunFolder();       // <root>/run
 // Returns false on a host error or a bad card setting.
 bool EnsureLayout();
 
+// Whether the device root in force is the caller's own, before anything in
+// it is opened, loaded or run. The root and, where they exist, its fs/,
+// run/, "\Windows", "\Program Files" and "\Program Files\Vocel" (and the
+// running program's folder when it lies in the root) must each be a real
+// folder (no link), owned by this user and writable by nobody else (no
+// group or other write bit). A root given as a link is resolved once: the
+// target becomes the root (also for the programs this process starts) and
+// *notice says so. A root that does not exist yet passes (it is made by
+// this user). False with *problem naming the folder and the fix.
+bool AcceptRoot(std::string* problem, std::string* notice);
+
+// AcceptRoot for a program's start: a notice or the problem goes to
+// standard error as "<program>: ..."; false when the program must end.
+bool AcceptRootOrSay(const char* program);
+
 // A part of the layer that keeps per-root state registers a hook that drops
 // it; SetRoot calls every hook before the new root takes effect.
 typedef void (*RootChangeHook)();

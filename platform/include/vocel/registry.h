@@ -1,7 +1,7 @@
-// Reading many values of one registry key at once. This is the layer's own
-// interface, not the platform's: a program that reads a whole key at
-// start-up (its settings) calls it after opening the key, where the platform
-// would answer each value on its own.
+// Reading and writing many values of one registry key at once. This is the
+// layer's own interface, not the platform's: a program that reads or saves
+// a whole key (its settings) calls it after opening the key, where the
+// platform would answer or write each value on its own.
 #pragma once
 
 #include <windows.h>
@@ -16,5 +16,22 @@ namespace device {
 // ends the reading. Answers ERROR_SUCCESS or the registry's error, after
 // which the handle reads value by value as before.
 LONG ReadKeyValuesAtOnce(HKEY key);
+
+// One value for WriteKeyValuesAtOnce, as RegSetValueExW takes it: name (null
+// for the key's default value), type and bytes.
+struct KeyValueWrite {
+  LPCWSTR name;
+  DWORD type;
+  const BYTE* data;
+  DWORD size;
+};
+
+// Writes count values of an open key in one transaction of the registry:
+// afterwards, and after a process killed at any moment of it, the key holds
+// either all of them or none. Checks every value first
+// (ERROR_INVALID_PARAMETER for a name beyond the limit or bytes missing),
+// then answers ERROR_SUCCESS or the registry's error, with nothing written.
+// Ends the handle's reading, as any write does.
+LONG WriteKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count);
 
 }  // namespace device

@@ -13,6 +13,9 @@
 #define SHCNE_DELETE 0x00000004L
 #define SHCNE_MKDIR 0x00000008L
 #define SHCNE_RMDIR 0x00000010L
+// A storage card was inserted: item 1 is its folder ("\Storage Card").
+// Told to registrations of the device's root folder "\".
+#define SHCNE_DRIVEADD 0x00000100L
 #define SHCNE_ATTRIBUTES 0x00000800L
 #define SHCNE_UPDATEDIR 0x00001000L
 #define SHCNE_UPDATEITEM 0x00002000L

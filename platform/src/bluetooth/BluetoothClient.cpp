@@ -108,7 +108,8 @@ bool AddBluetoothPeer(const BluetoothPeer& peer, std::string* reason) {
   std::string data;
   if (!FitsOneLine(peer.name, reason))
     return false;
-  return Ask("add " + BluetoothAddressText(peer.address) + " " + PeerBehaviourName(peer.behaviour) + " " + peer.name,
+  return Ask("add " + BluetoothAddressText(peer.address) + " " + PeerBehaviourName(peer.behaviour) + " " +
+                 std::to_string(peer.storageBytes) + " " + peer.name,
              &data, reason);
 }
 

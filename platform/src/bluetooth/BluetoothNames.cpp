@@ -2,6 +2,9 @@
 // marker file and the host paths of a peer.
 
 #include "bluetooth/BluetoothWire.h"
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
 
 #include <vocel/bluetooth.h>
 #include <vocel/device.h>
@@ -9,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,14 +33,15 @@ const struct {
     {PeerBehaviour::Long, "long"},       {PeerBehaviour::Small, "small"},
     {PeerBehaviour::Refuse, "refuse"},   {PeerBehaviour::RefusePut, "refuse-put"},
     {PeerBehaviour::Silent, "silent"},   {PeerBehaviour::Garbage, "garbage"},
-    {PeerBehaviour::HangUp, "hangup"},
+    {PeerBehaviour::HangUp, "hangup"},   {PeerBehaviour::Drip, "drip"},
+    {PeerBehaviour::Stall, "stall"},
 };
 
 constexpr uint64_t kAddressMask = 0xFFFFFFFFFFFFull;
 
-std::string StackMarker() {
-  return FileSystemRoot() + "/Windows/ws2.dll";
-}
+// The stack's marker "\Windows\ws2.dll", relative to the root.
+constexpr char kSystemFolder[] = "fs/Windows";
+constexpr char kStackMarker[] = "ws2.dll";
 
 }  // namespace
 
@@ -82,17 +88,20 @@ bool ParsePeerBehaviour(const std::string& text, PeerBehaviour* behaviour) {
 }
 
 bool SetBluetoothStack(bool present) {
-  const std::string marker = StackMarker();
+  platform::HostFd windows(platform::OpenRootFolder(kSystemFolder, present));
+  if (!windows.IsOpen())
+    return !present && errno == ENOENT;
   if (!present)
-    return unlink(marker.c_str()) == 0 || errno == ENOENT;
-  mkdir((FileSystemRoot() + "/Windows").c_str(), 0755);
-  int file = open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  return file >= 0 && close(file) == 0;
+    return unlinkat(windows.Get(), kStackMarker, 0) == 0 || errno == ENOENT;
+  platform::HostFd marker(platform::OpenBeneath(windows.Get(), kStackMarker, O_WRONLY | O_CREAT | O_NONBLOCK, 0644));
+  return marker.IsOpen();
 }
 
 bool BluetoothStackPresent() {
+  platform::HostFd windows(platform::OpenRootFolder(kSystemFolder, false));
   struct stat status;
-  return stat(StackMarker().c_str(), &status) == 0;
+  return windows.IsOpen() && fstatat(windows.Get(), kStackMarker, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode);
 }
 
 std::string BluetoothReceivedFolder(uint64_t address) {
@@ -109,17 +118,35 @@ namespace platform::bluetooth {
 
 std::string PeerLine(const device::BluetoothPeer& peer) {
   return device::BluetoothAddressText(peer.address) + "\t" + device::PeerBehaviourName(peer.behaviour) + "\t" +
-         peer.name + "\n";
+         std::to_string(peer.storageBytes) + "\t" + peer.name + "\n";
 }
 
-bool ParsePeerLine(const std::string& line, device::BluetoothPeer* peer) {
-  const size_t firstTab = line.find('\t');
-  const size_t secondTab = firstTab == std::string::npos ? firstTab : line.find('\t', firstTab + 1);
-  if (secondTab == std::string::npos || secondTab + 1 == line.size())
+bool ParseStorageBytes(const std::string& text, uint64_t* bytes) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  peer->name = line.substr(secondTab + 1);
-  return device::ParseBluetoothAddress(line.substr(0, firstTab), &peer->address) &&
-         device::ParsePeerBehaviour(line.substr(firstTab + 1, secondTab - firstTab - 1), &peer->behaviour);
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0)
+    return false;
+  *bytes = value;
+  return true;
+}
+
+// A name holds no tab, so the fields are the text between the tabs: three
+// of them in a peers file written before peers had a storage size.
+bool ParsePeerLine(const std::string& line, device::BluetoothPeer* peer) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t tab; fields.size() < 3 && (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    fields.push_back(line.substr(start, tab - start));
+  if (fields.size() < 2 || start == line.size())
+    return false;
+  peer->name = line.substr(start);
+  peer->storageBytes = device::kDefaultPeerStorageBytes;
+  if (fields.size() == 3 && !ParseStorageBytes(fields[2], &peer->storageBytes))
+    return false;
+  return device::ParseBluetoothAddress(fields[0], &peer->address) &&
+         device::ParsePeerBehaviour(fields[1], &peer->behaviour);
 }
 
 }  // namespace platform::bluetooth

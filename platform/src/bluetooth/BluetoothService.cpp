@@ -1,14 +1,18 @@
 // vbluetooth's body: the device's radio, its peers and their receivers. The
-// main thread serves requests and accepts connections; each connection to a
-// peer is served by a thread of its own (ObexReceiver), which keeps only its
-// own copies of what it needs. Reports go to standard error
-// (<run>/bluetooth.log).
+// main thread serves control requests (read side by side, so a silent
+// requester holds up nobody) and accepts connections to the peers; each of
+// those is served by a thread of its own (ObexReceiver), at most
+// kMaxReceivers at once, which keeps only its own copies of what it needs.
+// Reports go to standard error (<run>/bluetooth.log).
 
 #include "bluetooth/BluetoothWire.h"
 #include "bluetooth/ObexReceiver.h"
 #include "device/HostFile.h"
 #include "device/DeviceProcessSupport.h"
+#include "device/RootFiles.h"
 #include "device/ServiceLock.h"
+#include "file/HostFd.h"
+#include "ipc/RequestPool.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
 
@@ -16,10 +20,8 @@
 #include <vocel/device.h>
 #include <vocel/deviceprocess.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -53,6 +55,14 @@ struct Listener {
   int socket = -1;
 };
 
+// A control request is one line.
+size_t LineEnd(const std::string& bytes, bool*) {
+  const size_t end = bytes.find('\n');
+  return end == std::string::npos ? 0 : end + 1;
+}
+
+constexpr ipc::RequestPool::Limits kControlLimits = {kMaxPendingRequests, kMaxRequestBytes, kRequestMs};
+
 class BluetoothService {
  public:
   explicit BluetoothService(int readyFd) : m_readyFd(readyFd) {}
@@ -63,7 +73,6 @@ class BluetoothService {
   bool Start();
   void LoadState();
   bool SaveState() const;
-  void Serve(int connection);
   std::string Answer(const std::string& request);
   std::string AddPeer(const std::string& arguments);
   std::string RemovePeer(const std::string& name);
@@ -84,6 +93,7 @@ class BluetoothService {
   std::string m_socketFolder;
   std::string m_controlPath;
   int m_control = -1;
+  ipc::RequestPool m_requests{kControlLimits, LineEnd};
   bool m_radioOn = false;
   std::vector<Listener> m_peers;
 };
@@ -101,7 +111,7 @@ bool BluetoothService::Start() {
     ReportFromDeviceProcess("cannot make the socket folder of " + m_root);
     return false;
   }
-  mkdir(m_stateFolder.c_str(), 0755);
+  HostFd state(OpenRootFolder(kStateFolder, true));
   LoadState();
   m_controlPath = m_socketFolder + "/" + kControlSocket;
   m_control = ipc::BindListening(m_socketFolder, m_controlPath, kBacklog);
@@ -115,10 +125,13 @@ bool BluetoothService::Start() {
 }
 
 void BluetoothService::LoadState() {
-  std::ifstream radio(m_stateFolder + "/" + kRadioFile);
+  std::string text;
   std::string word;
-  m_radioOn = radio >> word && word == "on";
-  std::ifstream peers(m_stateFolder + "/" + kPeersFile);
+  m_radioOn = device::ReadSmallHostFile(m_stateFolder + "/" + kRadioFile, kMaxStateFileBytes, &text) &&
+              std::istringstream(text) >> word && word == "on";
+  if (!device::ReadSmallHostFile(m_stateFolder + "/" + kPeersFile, kMaxStateFileBytes, &text))
+    text.clear();
+  std::istringstream peers(text);
   std::string line;
   while (std::getline(peers, line) && m_peers.size() < kMaxPeers) {
     Listener listener;
@@ -141,22 +154,23 @@ int BluetoothService::Run() {
     if (!HostPathExists(m_root))
       _exit(0);
     std::vector<pollfd> watched = {{m_control, POLLIN, 0}};
+    m_requests.AddWatches(&watched);
     for (const Listener& listener : m_peers) {
       if (listener.socket >= 0)
         watched.push_back({listener.socket, POLLIN, 0});
     }
-    if (poll(watched.data(), watched.size(), kWatchMs) <= 0)
+    if (poll(watched.data(), watched.size(), m_requests.TimeoutMs(kWatchMs)) < 0)
       continue;
-    if (watched[0].revents & POLLIN) {
-      int connection = accept4(m_control, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0)
-        Serve(connection);
-    }
-    for (size_t i = 1; i < watched.size(); ++i) {
-      if (!(watched[i].revents & POLLIN))
+    if (watched[0].revents & POLLIN)
+      m_requests.Accept(m_control);
+    m_requests.Collect(watched, [this](const std::string& request) {
+      return Answer(request.substr(0, request.size() - 1));  // without its line end
+    });
+    for (const pollfd& each : watched) {
+      if (!(each.revents & POLLIN))
         continue;
       for (const Listener& listener : m_peers) {
-        if (listener.socket == watched[i].fd)
+        if (listener.socket == each.fd)
           Accept(listener);
       }
     }
@@ -171,31 +185,14 @@ void BluetoothService::Accept(const Listener& listener) {
     close(connection);
     return;
   }
-  std::string folder = device::BluetoothReceivedFolder(listener.peer.address);
-  mkdir((m_stateFolder + "/" + kReceivedFolder).c_str(), 0755);
-  mkdir(folder.c_str(), 0755);
-  const device::PeerBehaviour behaviour = listener.peer.behaviour;
-  std::thread([connection, folder, behaviour]() { ObexReceiver(connection, folder, behaviour).Run(); }).detach();
-}
-
-void BluetoothService::Serve(int connection) {
-  std::string request;
-  const uint64_t deadline = ipc::MonotonicMs() + kRequestMs;
-  bool whole = ipc::PeerIsSameUser(connection);
-  while (whole && request.size() < kMaxRequestBytes) {
-    char c;
-    size_t got = 0;
-    whole = ipc::ReadBefore(connection, &c, 1, deadline, &got) == ipc::ReadEnd::Complete;
-    if (!whole || c == '\n')
-      break;
-    request.push_back(c);
-  }
-  if (whole) {
-    std::string answer = Answer(request);
-    ipc::SetTimeouts(connection, kRequestMs);
-    ipc::WriteAll(connection, answer.data(), answer.size());
-  }
-  close(connection);
+  ReceiverSetup setup;
+  setup.folder = std::string(kStateFolder) + "/" + kReceivedFolder + "/" +
+                 device::BluetoothAddressText(listener.peer.address);
+  setup.behaviour = listener.peer.behaviour;
+  setup.storageBytes = listener.peer.storageBytes;
+  if (!StartReceiver(connection, setup))
+    ReportFromDeviceProcess("a connection to " + listener.peer.name + " is refused: " +
+                            std::to_string(RunningReceivers()) + " receivers serve already or no thread starts");
 }
 
 std::string BluetoothService::Answer(const std::string& request) {
@@ -217,15 +214,17 @@ std::string BluetoothService::Answer(const std::string& request) {
   return "error unknown request\n";
 }
 
-// "add ADDRESS BEHAVIOUR NAME"
+// "add ADDRESS BEHAVIOUR STORAGE NAME"
 std::string BluetoothService::AddPeer(const std::string& arguments) {
   std::istringstream fields(arguments);
   std::string address;
   std::string behaviour;
+  std::string storage;
   Listener listener;
-  if (!(fields >> address >> behaviour) || !std::getline(fields >> std::ws, listener.peer.name) ||
+  if (!(fields >> address >> behaviour >> storage) || !std::getline(fields >> std::ws, listener.peer.name) ||
       !device::ParseBluetoothAddress(address, &listener.peer.address) ||
-      !device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour))
+      !device::ParsePeerBehaviour(behaviour, &listener.peer.behaviour) ||
+      !ParseStorageBytes(storage, &listener.peer.storageBytes))
     return "error bad request\n";
   if (!IsPeerName(listener.peer.name))
     return "error a name is printable text of at most 248 bytes\n";

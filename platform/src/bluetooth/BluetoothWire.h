@@ -19,15 +19,22 @@ constexpr char kPeersFile[] = "peers";
 constexpr char kReceivedFolder[] = "received";
 
 constexpr unsigned kMaxRequestBytes = 512;
+// Control connections read at once (RequestPool).
+constexpr unsigned kMaxPendingRequests = 16;
+// The radio file and the peers file (64 peers of one line each).
+constexpr size_t kMaxStateFileBytes = 64 * 1024;
 constexpr unsigned kMaxAnswerBytes = 1 << 20;
 constexpr unsigned kRequestMs = 2000;
 constexpr unsigned kMaxPeers = 64;
 constexpr unsigned kMaxNameBytes = 248;
 
 // One peer as a line of the peers file and of the answers:
-// "ADDRESS\tBEHAVIOUR\tNAME\n".
+// "ADDRESS\tBEHAVIOUR\tSTORAGE\tNAME\n" (STORAGE in bytes).
 std::string PeerLine(const device::BluetoothPeer& peer);
-// One such line without its end; false when a field is missing or bad.
+// One such line without its end (or one without STORAGE, as older peers
+// files hold them); false when a field is missing or bad.
 bool ParsePeerLine(const std::string& line, device::BluetoothPeer* peer);
+// A storage size in bytes as a line holds it (decimal digits).
+bool ParseStorageBytes(const std::string& text, uint64_t* bytes);
 
 }  // namespace platform::bluetooth

@@ -5,15 +5,21 @@
 
 #include "bluetooth/ObexReceiver.h"
 
+#include "device/RootFiles.h"
+#include "file/PathMap.h"
 #include "ipc/SocketIo.h"
 #include "text/Utf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +38,7 @@ constexpr uint8_t kContinue = 0x90;
 constexpr uint8_t kSuccess = 0xA0;
 constexpr uint8_t kBadRequest = 0xC0;
 constexpr uint8_t kForbidden = 0xC3;
-constexpr uint8_t kTooLarge = 0xCD;
+constexpr uint8_t kTooLarge = 0xCD;  // also: the object does not fit the peer's storage
 constexpr uint8_t kNotImplemented = 0xD1;
 constexpr uint8_t kNameHeader = 0x01;
 constexpr uint8_t kBodyHeader = 0x48;
@@ -45,8 +51,24 @@ constexpr size_t kLongHeaderBytes = 300;
 // A sender silent this long is gone.
 constexpr uint64_t kSilenceMs = 30000;
 constexpr int kSplitPauseMs = 5;
+constexpr int kDripPauseMs = 100;
+// A receiver's thread needs little: its packets live on the heap.
+constexpr size_t kReceiverStackBytes = 256 * 1024;
 
-std::atomic<unsigned> incomingNumber{0};
+std::atomic<unsigned> s_running{0};
+
+struct ReceiverStart {
+  int connection;
+  ReceiverSetup setup;
+};
+
+void* ReceiverThread(void* argument) {
+  ReceiverStart* start = static_cast<ReceiverStart*>(argument);
+  ObexReceiver(start->connection, start->setup).Run();
+  delete start;
+  s_running.fetch_sub(1);
+  return nullptr;
+}
 
 uint16_t BigEndian16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
@@ -75,15 +97,46 @@ std::string FileNameOf(const std::u16string& name) {
 
 }  // namespace
 
+bool StartReceiver(int connection, const ReceiverSetup& setup) {
+  if (s_running.fetch_add(1) >= kMaxReceivers) {
+    s_running.fetch_sub(1);
+    close(connection);
+    return false;
+  }
+  ReceiverStart* start = new (std::nothrow) ReceiverStart{connection, setup};
+  pthread_attr_t attributes;
+  bool started = false;
+  if (start && pthread_attr_init(&attributes) == 0) {
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, kReceiverStackBytes);
+    pthread_t thread;
+    started = pthread_create(&thread, &attributes, ReceiverThread, start) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    delete start;
+    close(connection);
+    s_running.fetch_sub(1);
+  }
+  return started;
+}
+
+unsigned RunningReceivers() {
+  return s_running.load();
+}
+
 ObexReceiver::~ObexReceiver() {
   DropObject();
   close(m_connection);
 }
 
 void ObexReceiver::Run() {
+  m_folder.Reset(OpenRootFolder(m_setup.folder, true));
+  if (!m_folder.IsOpen())
+    return;
   std::vector<uint8_t> packet;
   while (ReadPacket(&packet)) {
-    if (m_behaviour == PeerBehaviour::Silent)
+    if (m_setup.behaviour == PeerBehaviour::Silent || (m_connected && m_setup.behaviour == PeerBehaviour::Stall))
       continue;
     const uint8_t opcode = packet[0];
     if (opcode == kConnect) {
@@ -116,7 +169,7 @@ bool ObexReceiver::ReadPacket(std::vector<uint8_t>* packet) {
       ipc::ReadBefore(m_connection, packet->data() + sizeof header, length - sizeof header, deadline, &got) !=
           ipc::ReadEnd::Complete)
     return false;
-  const uint16_t largest = m_behaviour == PeerBehaviour::Small ? kSmallPacket : kLargestPacket;
+  const uint16_t largest = m_setup.behaviour == PeerBehaviour::Small ? kSmallPacket : kLargestPacket;
   if (length > largest) {
     DropObject();
     Answer(kTooLarge);
@@ -126,10 +179,13 @@ bool ObexReceiver::ReadPacket(std::vector<uint8_t>* packet) {
 }
 
 bool ObexReceiver::Answer(uint8_t code, const std::vector<uint8_t>& headers) {
-  std::vector<uint8_t> reply = {code, 0, 0};
-  reply.insert(reply.end(), headers.begin(), headers.end());
+  std::vector<uint8_t> reply(3 + headers.size());
+  reply[0] = code;
+  std::copy(headers.begin(), headers.end(), reply.begin() + 3);
   PutBigEndian16(&reply, 1, reply.size());
-  if (m_behaviour != PeerBehaviour::Split)
+  if (m_setup.behaviour == PeerBehaviour::Drip)
+    return Drip(reply);
+  if (m_setup.behaviour != PeerBehaviour::Split)
     return ipc::WriteAll(m_connection, reply.data(), reply.size());
   for (uint8_t byte : reply) {
     if (!ipc::WriteAll(m_connection, &byte, 1))
@@ -139,20 +195,34 @@ bool ObexReceiver::Answer(uint8_t code, const std::vector<uint8_t>& headers) {
   return true;
 }
 
+// Announces the longest reply, then lets it trickle in, a byte at a time,
+// for as long as the sender keeps the connection.
+bool ObexReceiver::Drip(const std::vector<uint8_t>& reply) {
+  std::vector<uint8_t> announced = reply;
+  announced.resize(kLargestPacket, 0);
+  PutBigEndian16(&announced, 1, kLargestPacket);
+  for (uint8_t byte : announced) {
+    if (!ipc::WriteAll(m_connection, &byte, 1))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDripPauseMs));
+  }
+  return true;
+}
+
 // False when the session ends here.
 bool ObexReceiver::OnConnect(const std::vector<uint8_t>& packet) {
-  if (packet.size() < 7 || m_behaviour == PeerBehaviour::Refuse) {
+  if (packet.size() < 7 || m_setup.behaviour == PeerBehaviour::Refuse) {
     Answer(packet.size() < 7 ? kBadRequest : kForbidden);
     return false;
   }
-  if (m_behaviour == PeerBehaviour::Garbage) {
+  if (m_setup.behaviour == PeerBehaviour::Garbage) {
     const uint8_t garbage[] = {kSuccess, 0x00, 0x01, 0xFF};
     return ipc::WriteAll(m_connection, garbage, sizeof garbage);
   }
   m_connected = true;
-  const uint16_t largest = m_behaviour == PeerBehaviour::Small ? kSmallPacket : kLargestPacket;
+  const uint16_t largest = m_setup.behaviour == PeerBehaviour::Small ? kSmallPacket : kLargestPacket;
   std::vector<uint8_t> fields = {0x10, 0x00, static_cast<uint8_t>(largest >> 8), static_cast<uint8_t>(largest)};
-  if (m_behaviour == PeerBehaviour::Long) {
+  if (m_setup.behaviour == PeerBehaviour::Long) {
     size_t at = fields.size();
     fields.resize(at + 3 + kLongHeaderBytes, 0x5A);
     fields[at] = kWhoHeader;
@@ -162,14 +232,16 @@ bool ObexReceiver::OnConnect(const std::vector<uint8_t>& packet) {
 }
 
 bool ObexReceiver::OnPut(const std::vector<uint8_t>& packet) {
-  if (m_behaviour == PeerBehaviour::RefusePut)
+  if (m_setup.behaviour == PeerBehaviour::RefusePut)
     return Answer(kForbidden);
   bool sawBody = false;
-  if (!TakeHeaders(packet, 3, &sawBody)) {
+  const Take taken = TakeHeaders(packet, 3, &sawBody);
+  if (taken != Take::Taken) {
     DropObject();
-    return Answer(kBadRequest);
+    m_name.clear();
+    return Answer(taken == Take::Full ? kTooLarge : kBadRequest);
   }
-  if (sawBody && m_behaviour == PeerBehaviour::HangUp)
+  if (sawBody && m_setup.behaviour == PeerBehaviour::HangUp)
     return false;
   if (packet[0] != kPutFinal)
     return Answer(kContinue);
@@ -177,9 +249,10 @@ bool ObexReceiver::OnPut(const std::vector<uint8_t>& packet) {
   return Answer(stored ? kSuccess : kBadRequest);
 }
 
-// Takes the name and the body bytes of a put packet; false when a header
-// does not fit the packet or the bytes cannot be kept.
-bool ObexReceiver::TakeHeaders(const std::vector<uint8_t>& packet, size_t start, bool* sawBody) {
+// Takes the name and the body bytes of a put packet: Bad when a header does
+// not fit the packet or the bytes cannot be kept, Full when they do not fit
+// the peer's storage.
+ObexReceiver::Take ObexReceiver::TakeHeaders(const std::vector<uint8_t>& packet, size_t start, bool* sawBody) {
   size_t at = start;
   while (at < packet.size()) {
     const uint8_t id = packet[at];
@@ -188,7 +261,7 @@ bool ObexReceiver::TakeHeaders(const std::vector<uint8_t>& packet, size_t start,
       case 0:
       case 1:
         if (at + 3 > packet.size())
-          return false;
+          return Take::Bad;
         length = BigEndian16(&packet[at + 1]);
         break;
       case 2:
@@ -199,9 +272,9 @@ bool ObexReceiver::TakeHeaders(const std::vector<uint8_t>& packet, size_t start,
         break;
     }
     if (length < 3 && id >> 6 < 2)
-      return false;
+      return Take::Bad;
     if (at + length > packet.size())
-      return false;
+      return Take::Bad;
     if (id == kNameHeader) {
       m_name.clear();
       for (size_t i = at + 3; i + 1 < at + length; i += 2) {
@@ -212,15 +285,24 @@ bool ObexReceiver::TakeHeaders(const std::vector<uint8_t>& packet, size_t start,
       }
     } else if (id == kBodyHeader || id == kEndOfBodyHeader) {
       *sawBody = true;
-      if (!OpenIncoming())
-        return false;
-      const size_t count = length - 3;
-      if (count && write(m_incoming, &packet[at + 3], count) != static_cast<ssize_t>(count))
-        return false;
+      const Take taken = TakeBody(&packet[at + 3], length - 3);
+      if (taken != Take::Taken)
+        return taken;
     }
     at += length;
   }
-  return true;
+  return Take::Taken;
+}
+
+ObexReceiver::Take ObexReceiver::TakeBody(const uint8_t* data, size_t count) {
+  if (!OpenIncoming())
+    return Take::Bad;
+  if (count > m_room - m_incomingBytes)
+    return Take::Full;
+  if (count && write(m_incoming, data, count) != static_cast<ssize_t>(count))
+    return Take::Bad;
+  m_incomingBytes += count;
+  return Take::Taken;
 }
 
 // The object is complete: its bytes go under its name (an object without
@@ -234,28 +316,48 @@ bool ObexReceiver::StoreObject() {
   }
   if (!OpenIncoming())
     return false;
-  bool stored = close(m_incoming) == 0 && rename(m_incomingPath.c_str(), (m_folder + "/" + name).c_str()) == 0;
+  bool stored = close(m_incoming) == 0 &&
+                renameat(m_folder.Get(), m_incomingName.c_str(), m_folder.Get(), name.c_str()) == 0;
   m_incoming = -1;
   if (!stored)
-    unlink(m_incomingPath.c_str());
+    unlinkat(m_folder.Get(), m_incomingName.c_str(), 0);
   return stored;
 }
 
-// The object's bytes wait in a hidden file of the folder until it is complete.
+// The object's bytes wait in a hidden file of the folder until it is
+// complete; the storage left is measured when it starts.
 bool ObexReceiver::OpenIncoming() {
   if (m_incoming >= 0)
     return true;
-  m_incomingPath = m_folder + "/.incoming-" + std::to_string(getpid()) + "-" + std::to_string(++incomingNumber);
-  m_incoming = open(m_incomingPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const uint64_t stored = StoredBytes();
+  m_room = stored < m_setup.storageBytes ? m_setup.storageBytes - stored : 0;
+  m_incomingBytes = 0;
+  m_incomingName = UniqueTemporaryName(".incoming");
+  m_incoming = CreateFreshFile(m_folder.Get(), m_incomingName, 0644);
   return m_incoming >= 0;
 }
 
 void ObexReceiver::DropObject() {
   if (m_incoming >= 0) {
     close(m_incoming);
-    unlink(m_incomingPath.c_str());
+    unlinkat(m_folder.Get(), m_incomingName.c_str(), 0);
     m_incoming = -1;
   }
+}
+
+// What the peer holds now: its stored objects and the ones on their way.
+uint64_t ObexReceiver::StoredBytes() const {
+  uint64_t bytes = 0;
+  DIR* folder = OpenListing(m_folder.Get());
+  if (!folder)
+    return m_setup.storageBytes;  // nothing can be known: nothing fits
+  while (dirent* entry = readdir(folder)) {
+    struct stat info;
+    if (fstatat(m_folder.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      bytes += static_cast<uint64_t>(info.st_size);
+  }
+  closedir(folder);
+  return bytes;
 }
 
 }  // namespace platform::bluetooth

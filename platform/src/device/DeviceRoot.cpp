@@ -6,8 +6,13 @@
 #include <mutex>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace device {
 
@@ -97,6 +102,107 @@ bool EnsureLayout() {
   const std::string fs = FileSystemRoot();
   return MakeFolders(fs + "/My Documents") && MakeFolders(fs + "/Windows/StartUp") &&
          MakeFolders(fs + "/Program Files") && MakeFolders(RunFolder()) && EnsureCards();
+}
+
+namespace {
+
+constexpr char kRootVariable[] = "VOCEL_DEVICE_ROOT";
+
+// The folders whose owner and mode decide what runs on the device: the
+// root, its file system and run folders, and the device folders that code
+// is loaded and started from.
+const char* const kGuardedFolders[] = {"", "/fs", "/run", "/fs/Windows", "/fs/Windows/StartUp", "/fs/Program Files",
+                                       "/fs/Program Files/Vocel"};
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Empty when the folder is fine (or missing); else what is wrong and the fix.
+std::string FolderProblem(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? std::string() : "cannot look at the device root's folder " + path + ": " + std::strerror(errno);
+  if (S_ISLNK(info.st_mode))
+    return "the device root's folder " + path + " is a link; remove it and let the device make the folder, " +
+           "or use a device root of your own (" + kRootVariable + ")";
+  if (!S_ISDIR(info.st_mode))
+    return path + " in the device root is not a folder; remove it, or use a device root of your own (" +
+           kRootVariable + ")";
+  if (info.st_uid != geteuid())
+    return "the device root's folder " + path + " belongs to another user (uid " + std::to_string(info.st_uid) +
+           "); use a device root of your own (" + kRootVariable + ")";
+  if (info.st_mode & (S_IWGRP | S_IWOTH))
+    return "the device root's folder " + path + " is writable by others (mode " + ModeText(info.st_mode) +
+           "); make it yours alone: chmod go-w '" + path + "'";
+  return std::string();
+}
+
+// The folder of the running program when it lies in the root's file system.
+std::string ProgramFolderInRoot(const std::string& fileSystem) {
+  char executable[4096];
+  ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length <= 0)
+    return std::string();
+  std::string path(executable, static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.compare(0, fileSystem.size() + 1, fileSystem + "/") != 0)
+    return std::string();
+  return path.substr(0, slash);
+}
+
+// A root given as a link becomes its target, once.
+bool ResolveRootLink(std::string* problem, std::string* notice) {
+  const std::string root = Root();
+  struct stat info;
+  if (lstat(root.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    return true;
+  char* resolved = realpath(root.c_str(), nullptr);
+  if (!resolved) {
+    *problem = "the device root " + root + " is a link that leads nowhere (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const std::string target = resolved;
+  free(resolved);
+  SetRoot(target);
+  setenv(kRootVariable, target.c_str(), 1);
+  *notice = "the device root " + root + " is a link; " + target + " is used";
+  return true;
+}
+
+}  // namespace
+
+bool AcceptRoot(std::string* problem, std::string* notice) {
+  problem->clear();
+  notice->clear();
+  if (!ResolveRootLink(problem, notice))
+    return false;
+  const std::string root = Root();
+  std::vector<std::string> folders;
+  for (const char* folder : kGuardedFolders)
+    folders.push_back(root + folder);
+  const std::string programFolder = ProgramFolderInRoot(FileSystemRoot());
+  if (!programFolder.empty())
+    folders.push_back(programFolder);
+  for (const std::string& folder : folders) {
+    *problem = FolderProblem(folder);
+    if (!problem->empty())
+      return false;
+  }
+  return true;
+}
+
+bool AcceptRootOrSay(const char* program) {
+  std::string problem;
+  std::string notice;
+  const bool accepted = AcceptRoot(&problem, &notice);
+  if (!notice.empty())
+    std::fprintf(stderr, "%s: %s\n", program, notice.c_str());
+  if (!accepted)
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+  return accepted;
 }
 
 void AddRootChangeHook(RootChangeHook hook) {

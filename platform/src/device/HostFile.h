@@ -1,15 +1,19 @@
-// Small host-file helpers of the layer's device state files (clock, power).
+// Small host-file helpers of the layer's device state files (clock, power,
+// LED, the Bluetooth and phone state). A file in the device root is reached
+// through the root's descriptor, never through a link (device/RootFiles.h).
 #pragma once
 
 #include <string>
 
 namespace device {
 
-// Writes bytes to a temporary beside path, then renames it over path, so a
-// reader never sees half a file. False on a host error (path unchanged).
+// Writes bytes to a fresh temporary beside path, then renames it over path,
+// so a reader never sees half a file. False on a host error (path
+// unchanged).
 bool ReplaceHostFile(const std::string& path, const std::string& bytes);
 
-// The whole file, up to maxBytes; false when it cannot be read or is longer.
+// The whole file, up to maxBytes; false when it cannot be read, is no plain
+// file or is longer.
 bool ReadSmallHostFile(const std::string& path, size_t maxBytes, std::string* bytes);
 
 }  // namespace device

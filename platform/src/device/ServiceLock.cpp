@@ -2,7 +2,9 @@
 
 #include "device/ServiceLock.h"
 
-#include <vocel/device.h>
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
 
 #include <string>
 
@@ -14,10 +16,17 @@ namespace platform {
 
 namespace {
 
+// Through the root's descriptor, never through a link; only a plain file
+// is a lock.
 int OpenLockFile(const char* name) {
-  const std::string run = device::RunFolder();
-  mkdir(run.c_str(), 0755);
-  return open((run + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  HostFd run(OpenRootFolder(kRunFolderName, true));
+  if (!run.IsOpen())
+    return -1;
+  HostFd file(OpenBeneath(run.Get(), std::string(name) + ".lock", O_RDWR | O_CREAT | O_NONBLOCK, 0644));
+  struct stat info;
+  if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return -1;
+  return file.Release();
 }
 
 struct flock WholeFile(short type) {

@@ -4,7 +4,9 @@
 
 #include "device/ServiceStarter.h"
 
+#include "device/RootFiles.h"
 #include "device/ServiceLock.h"
+#include "file/HostFd.h"
 #include "process/ChildEnvironment.h"
 
 #include <vocel/device.h>
@@ -49,19 +51,27 @@ std::string ProgramPath(const char* program) {
 }
 
 // Standard input and output go nowhere; the process's reports (and those of
-// the programs it starts) go to its log in the run folder. It keeps no other
-// descriptor of its starter: a pipe it held open would never end for the
-// starter's reader.
-bool SetUpFiles(posix_spawn_file_actions_t* actions, const std::string& log) {
+// the programs it starts) go to its log, opened here through the run
+// folder's descriptor (a link planted as the log is refused). It keeps no
+// other descriptor of its starter: a pipe it held open would never end for
+// the starter's reader.
+bool SetUpFiles(posix_spawn_file_actions_t* actions, int log) {
   return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
          posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-         posix_spawn_file_actions_addopen(actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644) == 0 &&
+         posix_spawn_file_actions_adddup2(actions, log, 2) == 0 &&
          posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
 // Runs the program and waits for its first process, which ends as soon as
 // the device process serves (exit code 0) or failed.
-bool Spawn(const std::string& program, const char* name, const std::string& log) {
+bool Spawn(const std::string& program, const char* name, const std::string& logName) {
+  HostFd run(OpenRootFolder(kRunFolderName, true));
+  HostFd log(run.IsOpen() ? OpenAppendFile(run.Get(), logName, 0644) : -1);
+  const std::string logPath = device::RunFolder() + "/" + logName;
+  if (!log.IsOpen()) {
+    std::fprintf(stderr, "%s: cannot open its log %s: %s\n", name, logPath.c_str(), std::strerror(errno));
+    return false;
+  }
   std::vector<std::string> environment = ChildEnvironment({});
   std::vector<char*> environmentPointers = TextPointers(environment);
   std::string argument0 = name;
@@ -75,7 +85,7 @@ bool Spawn(const std::string& program, const char* name, const std::string& log)
   // starter's terminal.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int result = SetUpFiles(&actions, log)
+  int result = SetUpFiles(&actions, log.Get())
                    ? posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environmentPointers.data())
                    : ENOMEM;
   posix_spawn_file_actions_destroy(&actions);
@@ -91,7 +101,7 @@ bool Spawn(const std::string& program, const char* name, const std::string& log)
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
     return true;
-  std::fprintf(stderr, "%s did not start (see %s)\n", name, log.c_str());
+  std::fprintf(stderr, "%s did not start (see %s)\n", name, logPath.c_str());
   return false;
 }
 
@@ -120,8 +130,7 @@ bool StartDeviceProgram(const char* program, const char* lockName) {
     std::fprintf(stderr, "%s: the program %s is missing\n", program, path.c_str());
     return false;
   }
-  mkdir(device::RunFolder().c_str(), 0755);
-  return Spawn(path, program, device::RunFolder() + "/" + lockName + ".log");
+  return Spawn(path, program, std::string(lockName) + ".log");
 }
 
 }  // namespace platform
@@ -129,6 +138,9 @@ bool StartDeviceProgram(const char* program, const char* lockName) {
 namespace device {
 
 int ServeInBackground(DeviceProcessBody body) {
+  // The reason goes to the process's log; the starter sees it fail.
+  if (!AcceptRootOrSay(program_invocation_short_name))
+    return 1;
   int channel[2];
   if (pipe(channel) != 0)
     return 1;

@@ -12,14 +12,19 @@ class FileObject final : public KernelObject {
  public:
   // Takes over fd; access holds the kAccess* bits the handle was opened with;
   // cardFolder is the host folder of the storage card the file lies on,
-  // empty when none (writes there are held to the card's size limit).
-  FileObject(int fd, DWORD access, std::string cardFolder);
+  // empty when none (writes there are held to the card's size limit), and
+  // cardMountId the identity of the card's insertion the handle belongs to.
+  FileObject(int fd, DWORD access, std::string cardFolder, unsigned long long cardMountId);
   ~FileObject() override;
 
   int Fd() const { return m_fd; }
   bool CanRead() const { return (m_access & FILE_SHARE_READ) != 0; }
   bool CanWrite() const { return (m_access & FILE_SHARE_WRITE) != 0; }
   const std::string& CardFolder() const { return m_cardFolder; }
+  // The file lies on a card that was pulled since the handle was opened:
+  // every call on the handle then fails, as on a device, also once the
+  // card is back.
+  bool OnPulledCard() const;
 
   // The file pointer belongs to the handle; calls that move it hold Lock().
   std::mutex& Lock() { return m_mutex; }
@@ -30,6 +35,7 @@ class FileObject final : public KernelObject {
   const int m_fd;
   const DWORD m_access;
   const std::string m_cardFolder;
+  const unsigned long long m_cardMountId;
   std::mutex m_mutex;
   unsigned long long m_position = 0;
 };

@@ -1,6 +1,7 @@
 #include "file/PathMap.h"
 
 #include "file/NameCompare.h"
+#include "file/PathSeparators.h"
 #include "file/file_private.h"
 #include "text/Utf.h"
 
@@ -26,10 +27,6 @@ namespace {
 constexpr size_t kMaxDevicePath = MAX_PATH - 1;  // characters, without the NUL
 constexpr size_t kMaxHostName = NAME_MAX;        // bytes of one host component
 
-bool IsSeparator(char16_t c) {
-  return c == u'\\' || c == u'/';
-}
-
 bool IsForbiddenChar(char16_t c) {
   if (c < 0x20)
     return true;
@@ -47,7 +44,7 @@ std::vector<std::u16string> SplitComponents(const char16_t* path, size_t length)
   std::vector<std::u16string> components;
   size_t start = 0;
   for (size_t i = 0; i <= length; ++i) {
-    if (i == length || IsSeparator(path[i])) {
+    if (i == length || IsPathSeparator(path[i])) {
       if (i > start)
         components.emplace_back(path + start, i - start);
       start = i + 1;
@@ -70,32 +67,6 @@ DWORD CheckComponent(const std::u16string& component, bool allowWildcards) {
 
 // Set once the kernel has answered that it has no openat2.
 std::atomic<bool> g_noOpenat2{false};
-
-// Opens name (one component, never "." or "..") below dirFd, refusing to
-// pass through or end in a link. The kernel enforces it: openat2 stays
-// beneath dirFd and follows no link; older kernels get openat with
-// O_NOFOLLOW, the same for a single component. A sandbox that filters
-// openat2 answers EPERM: that call is retried with openat (which answers
-// EPERM again when the file itself refuses).
-int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
-  flags |= O_CLOEXEC;
-  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
-    struct open_how how = {};
-    how.flags = static_cast<unsigned long long>(flags);
-    how.mode = (flags & O_CREAT) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    long fd = syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
-      return static_cast<int>(fd);
-    if (errno == ENOSYS)
-      g_noOpenat2.store(true, std::memory_order_relaxed);
-  }
-  return openat(dirFd, name.c_str(), flags | O_NOFOLLOW, mode);
-}
-
-std::string ProcPathOf(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
-}
 
 // The entry of folder whose name equals name without case: the exact
 // spelling when it exists, else the first matching entry in byte order (so
@@ -143,7 +114,7 @@ bool IsInsideRoot(const std::string& canonicalPath, const std::string& canonical
 // Where the kernel says an open descriptor's file is now.
 std::string CurrentPathOf(int fd) {
   char buffer[PATH_MAX];
-  ssize_t length = readlink(ProcPathOf(fd).c_str(), buffer, sizeof buffer);
+  ssize_t length = readlink(DescriptorPath(fd).c_str(), buffer, sizeof buffer);
   return length > 0 && static_cast<size_t>(length) < sizeof buffer ? std::string(buffer, length) : std::string();
 }
 
@@ -171,6 +142,31 @@ bool Fail(DWORD code, DWORD* error) {
 
 }  // namespace
 
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The kernel enforces it: openat2 stays beneath dirFd and follows no link;
+// older kernels get openat with O_NOFOLLOW, the same for a single
+// component. A sandbox that filters openat2 answers EPERM: that call is
+// retried with openat (which answers EPERM again when the file itself
+// refuses).
+int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
+  flags |= O_CLOEXEC;
+  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how = {};
+    how.flags = static_cast<unsigned long long>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+      return static_cast<int>(fd);
+    if (errno == ENOSYS)
+      g_noOpenat2.store(true, std::memory_order_relaxed);
+  }
+  return openat(dirFd, name.c_str(), flags | O_NOFOLLOW, mode);
+}
+
 bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found) {
   HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return folderFd.IsOpen() && FindEntry(folderFd.Get(), name, ToUtf8(name), found);
@@ -190,12 +186,13 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     if (DWORD code = CheckComponent(components[i], isLast && last == LastComponent::Pattern))
       return Fail(code, error);
   }
-  if (length == 0 || !IsSeparator(devicePath[0]))
+  if (length == 0 || !IsPathSeparator(devicePath[0]))
     return Fail(ERROR_PATH_NOT_FOUND, error);  // no current folder on the device
 
   *mapped = MappedPath();
   std::string folder = device::FileSystemRoot();
-  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // fs/ itself is never a link either.
+  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folderFd.IsOpen())
     return Fail(ERROR_PATH_NOT_FOUND, error);
   if (components.empty()) {
@@ -260,7 +257,7 @@ void ClassifyEntry(MappedPath* mapped) {
 }
 
 int OpenEntry(const MappedPath& mapped, int flags, DWORD* error) {
-  int fd = mapped.linkTarget.IsOpen() ? open(ProcPathOf(mapped.linkTarget.Get()).c_str(), flags | O_CLOEXEC)
+  int fd = mapped.linkTarget.IsOpen() ? open(DescriptorPath(mapped.linkTarget.Get()).c_str(), flags | O_CLOEXEC)
                                       : OpenBeneath(mapped.parent.Get(), mapped.hostName, flags, 0);
   if (fd < 0 && error)
     *error = errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
@@ -271,6 +268,10 @@ int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error) {
   MappedPath mapped;
   if (!ResolveDevicePath(devicePath, LastComponent::Name, &mapped, error))
     return -1;
+  return OpenMappedFileForReading(mapped, error);
+}
+
+int OpenMappedFileForReading(const MappedPath& mapped, DWORD* error) {
   if (mapped.kind != EntryKind::File) {
     Fail(mapped.kind == EntryKind::Missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, error);
     return -1;
@@ -311,8 +312,8 @@ void UseOpenat2ForTesting(bool use) {
 std::string EntryAttributePath(const MappedPath& mapped, bool* followsLastLink) {
   *followsLastLink = mapped.linkTarget.IsOpen();
   if (*followsLastLink)
-    return ProcPathOf(mapped.linkTarget.Get());
-  return ProcPathOf(mapped.parent.Get()) + "/" + mapped.hostName;
+    return DescriptorPath(mapped.linkTarget.Get());
+  return DescriptorPath(mapped.parent.Get()) + "/" + mapped.hostName;
 }
 
 bool MapDevicePath(LPCWSTR devicePath, std::string* hostPath, DWORD* error) {

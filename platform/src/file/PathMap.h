@@ -90,9 +90,24 @@ void ClassifyEntry(MappedPath* mapped);
 // set on failure.
 [[nodiscard]] int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error);
 
+// The same for a path already mapped: the plain file it names, opened
+// through its folder's descriptor, so what a caller checked is what it
+// reads, loads or runs (through /proc/self/fd). -1 with *error set.
+[[nodiscard]] int OpenMappedFileForReading(const MappedPath& mapped, DWORD* error);
+
 // Creates the missing entry as a new file (O_CREAT | O_EXCL: never through
 // a link). -1 with errno set on failure.
 [[nodiscard]] int CreateEntry(const MappedPath& mapped, int flags, mode_t mode);
+
+// The kernel's name of an open descriptor ("/proc/self/fd/<fd>"): opening
+// it reaches the very file the descriptor holds, wherever it is now and
+// whatever took its old place.
+std::string DescriptorPath(int fd);
+
+// Opens name (one component, never "." or "..") below dirFd with open(2)
+// flags (O_CLOEXEC added), refusing to pass through or end in a link. -1
+// with errno set (ELOOP for a link).
+[[nodiscard]] int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode);
 
 // A folder below dirFd, opened for listing (O_RDONLY | O_DIRECTORY) without
 // passing through a link; -1 with errno set.

@@ -81,11 +81,28 @@ bool RenameNoReplace(const MappedPath& from, const MappedPath& to, const std::st
   return renameat(fromFolder, from.hostName.c_str(), toFolder, toName.c_str()) == 0;
 }
 
-bool CopyContents(int from, int to, DWORD* error) {
+bool CardStillThere(const OpenResult& opened) {
+  return opened.cardFolder.empty() || CardStillInserted(opened.cardFolder, opened.cardMountId);
+}
+
+// A card on either side pulled during the copy ends it, as its driver
+// would: nothing more is read from it or written onto it.
+bool CardsStillThere(const OpenResult& from, const OpenResult& to, DWORD* error) {
+  if (CardStillThere(from) && CardStillThere(to))
+    return true;
+  *error = ERROR_NOT_READY;
+  return false;
+}
+
+bool CopyContents(const OpenResult& source, const OpenResult& target, DWORD* error) {
+  const int from = source.fd;
+  const int to = target.fd;
   for (;;) {
+    if (!CardsStillThere(source, target, error))
+      return false;
     ssize_t copied = copy_file_range(from, nullptr, to, nullptr, 1 << 20, 0);
     if (copied == 0)
-      return true;
+      return CardsStillThere(source, target, error);
     if (copied > 0)
       continue;
     if (errno == EINTR)
@@ -98,9 +115,11 @@ bool CopyContents(int from, int to, DWORD* error) {
   }
   char buffer[64 * 1024];
   for (;;) {
+    if (!CardsStillThere(source, target, error))
+      return false;
     ssize_t got = read(from, buffer, sizeof buffer);
     if (got == 0)
-      return true;
+      return CardsStillThere(source, target, error);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0) {
@@ -280,7 +299,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     close(from.fd);
     return FailWith(error);
   }
-  bool copied = CopyContents(from.fd, to.fd, &error) && CopyMetadata(from.fd, to.fd, &error);
+  bool copied = CopyContents(from, to, &error) && CopyMetadata(from.fd, to.fd, &error);
   if (!copied && to.parent.IsOpen()) {
     // A partial new file is worth nothing; an overwritten one is already lost.
     unlinkat(to.parent.Get(), to.hostName.c_str(), 0);

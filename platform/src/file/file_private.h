@@ -107,7 +107,13 @@ struct OpenResult {
   HostFd parent;
   std::string hostName;
   std::string cardFolder;  // the storage card the file lies on, or empty
+  unsigned long long cardMountId = 0;  // which insertion of that card
 };
+
+// The storage card the entry at hostPath lies on and the identity of its
+// insertion; false when it lies on a card that was pulled just now. An
+// entry on no card leaves both empty.
+[[nodiscard]] bool FindCardOf(const std::string& hostPath, std::string* cardFolder, unsigned long long* mountId);
 
 // Opens or creates the file named by fileName as CreateFileW does (checks,
 // share modes, truncation, attributes of a new file). Returns false with

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,30 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
   }
 }
 
+// A new file that must carry attributes gets them before it has a name:
+// made unnamed in its folder, marked, then linked in under its name (which
+// fails like O_EXCL when the name was taken meanwhile). A crash can then
+// never leave the file without them: a hidden recording never shows as an
+// empty file. Hosts without unnamed files create it the plain way.
+int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD attributes) {
+  DWORD ignored = ERROR_SUCCESS;
+  int fd = openat(mapped.parent.Get(), ".", (flags & ~O_NONBLOCK) | O_TMPFILE | O_CLOEXEC, mode);
+  if (fd >= 0 && !WriteStoredAttributes(fd, attributes, &ignored)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0)
+    return CreateEntry(mapped, flags, mode);
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, unnamed.c_str(), mapped.parent.Get(), mapped.hostName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const int linkError = errno;
+    close(fd);
+    errno = linkError;
+    return -1;
+  }
+  return fd;
+}
+
 // Opens the host file, creating it when the disposition says so; reports
 // whether it was there already. A file appearing between look-up and
 // creation is opened as existing (or refused for CREATE_NEW). O_NONBLOCK:
@@ -71,7 +96,9 @@ int OpenHost(MappedPath& mapped, const OpenRequest& request, OpenResult* result,
   int flags = HostOpenFlags(request) | O_NONBLOCK;
   result->existed = mapped.kind != EntryKind::Missing;
   if (!result->existed) {
-    int fd = CreateEntry(mapped, flags, kNewFileMode);
+    const DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
+    int fd = attributes ? CreateMarkedEntry(mapped, flags, kNewFileMode, attributes)
+                        : CreateEntry(mapped, flags, kNewFileMode);
     if (fd >= 0) {
       result->parent = std::move(mapped.parent);
       result->hostName = mapped.hostName;
@@ -121,6 +148,15 @@ FileObject* ReferenceFile(HANDLE handle) {
   if (!object)
     SetLastError(ERROR_INVALID_HANDLE);
   return static_cast<FileObject*>(object);
+}
+
+// Every call on a handle whose card was pulled fails, as the card's
+// driver is gone: nothing reaches the card's files through it any more.
+bool FailsOnPulledCard(const FileObject& file) {
+  if (!file.OnPulledCard())
+    return false;
+  SetLastError(ERROR_NOT_READY);
+  return true;
 }
 
 // Reads or writes until count bytes moved, the end of the file, or an error.
@@ -189,7 +225,11 @@ bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* re
   int fd = OpenHost(mapped, request, result, error);
   if (fd < 0)
     return false;
+  // A card pulled since the path was resolved takes nothing more: checked
+  // before an existing file is cut short.
   bool ready = (IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) && ClearNonBlocking(fd, error) &&
+               (FindCardOf(mapped.hostPath, &result->cardFolder, &result->cardMountId) ||
+                Fail(ERROR_NOT_READY, error)) &&
                ClaimShareMode(fd, request.access, request.share, error) &&
                PrepareContents(fd, request, result->existed, error);
   if (!ready) {
@@ -197,8 +237,15 @@ bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* re
     return false;
   }
   result->fd = fd;
-  CardFolderOf(mapped.hostPath, &result->cardFolder);
   return true;
+}
+
+bool FindCardOf(const std::string& hostPath, std::string* cardFolder, unsigned long long* mountId) {
+  cardFolder->clear();
+  *mountId = 0;
+  if (!CardFolderOf(hostPath, cardFolder))
+    return true;
+  return CardMountId(*cardFolder, mountId);
 }
 
 }  // namespace platform
@@ -224,7 +271,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file = new (std::nothrow) FileObject(opened.fd, request.access, std::move(opened.cardFolder));
+  FileObject* file =
+      new (std::nothrow) FileObject(opened.fd, request.access, std::move(opened.cardFolder), opened.cardMountId);
   if (!file) {
     close(opened.fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -253,6 +301,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
     return FailWith(ERROR_INVALID_PARAMETER);
   if (!file->CanRead())
     return FailWith(ERROR_ACCESS_DENIED);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
   std::lock_guard<std::mutex> guard(file->Lock());
   int hostError = 0;
   char* bytes = static_cast<char*>(buffer);
@@ -279,6 +329,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
     return FailWith(ERROR_INVALID_PARAMETER);
   if (!file->CanWrite())
     return FailWith(ERROR_ACCESS_DENIED);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
   std::lock_guard<std::mutex> guard(file->Lock());
   int hostError = 0;
   const char* bytes = static_cast<const char*>(buffer);
@@ -298,7 +350,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
 // --- SetFilePointer -----------------------------------------------------------
 DWORD SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod) {
   ObjectRef<FileObject> file(ReferenceFile(handle));
-  if (!file)
+  if (!file || FailsOnPulledCard(*file.get()))
     return INVALID_SET_FILE_POINTER;
   // Without the high part the distance is a signed 32-bit number.
   long long distance = distanceToMoveHigh
@@ -352,6 +404,8 @@ BOOL SetEndOfFile(HANDLE handle) {
     return FALSE;
   if (!file->CanWrite())
     return FailWith(ERROR_ACCESS_DENIED);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
   std::lock_guard<std::mutex> guard(file->Lock());
   if (!CardHoldsEndAtPosition(*file.get()))
     return FailWith(ERROR_DISK_FULL);
@@ -363,7 +417,7 @@ BOOL SetEndOfFile(HANDLE handle) {
 // --- GetFileSize --------------------------------------------------------------
 DWORD GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
   ObjectRef<FileObject> file(ReferenceFile(handle));
-  if (!file)
+  if (!file || FailsOnPulledCard(*file.get()))
     return INVALID_FILE_SIZE;
   struct stat info;
   if (fstat(file->Fd(), &info) != 0) {
@@ -386,6 +440,8 @@ BOOL FlushFileBuffers(HANDLE handle) {
     return FALSE;
   if (!file->CanWrite())
     return FailWith(ERROR_ACCESS_DENIED);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
   if (fdatasync(file->Fd()) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
@@ -394,7 +450,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
 // --- GetFileTime --------------------------------------------------------------
 BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime) {
   ObjectRef<FileObject> file(ReferenceFile(handle));
-  if (!file)
+  if (!file || FailsOnPulledCard(*file.get()))
     return FALSE;
   struct stat info;
   if (fstat(file->Fd(), &info) != 0)
@@ -419,6 +475,8 @@ BOOL SetFileTime(HANDLE handle, const FILETIME* creationTime, const FILETIME* la
     return FALSE;
   if (!file->CanWrite())
     return FailWith(ERROR_ACCESS_DENIED);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
   struct timespec times[2];
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_nsec = UTIME_OMIT;

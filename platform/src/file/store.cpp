@@ -88,7 +88,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
 BOOL GetStoreInformation(LPSTORE_INFORMATION storeInformation) {
   if (!storeInformation)
     return FailWith(ERROR_INVALID_PARAMETER);
-  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   SpaceInfo space;
   if (!root.IsOpen() || !QuerySpace(root.Get(), &space))
     return root.IsOpen() ? FALSE : FailWith(ERROR_PATH_NOT_FOUND);

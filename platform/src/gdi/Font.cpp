@@ -43,7 +43,8 @@ bool FaceNameContains(const LOGFONTW& font, const char* word) {
   return name.find(word) != std::string::npos;
 }
 
-// Sans unless the font asks for a fixed pitch or a serif family.
+// Sans unless the font asks for a fixed pitch or a serif family (a "Sans
+// Serif" face or the Swiss family is sans).
 std::string FaceFile(const LOGFONTW& font) {
   const char* env = getenv("VOCEL_FONT_DIR");
   std::string path = env && *env ? env : kDefaultFontDir;
@@ -52,7 +53,8 @@ std::string FaceFile(const LOGFONTW& font) {
   if ((font.lfPitchAndFamily & 3) == FIXED_PITCH || family == FF_MODERN || FaceNameContains(font, "mono") ||
       FaceNameContains(font, "courier"))
     base = "DejaVuSansMono";
-  else if (family == FF_ROMAN || FaceNameContains(font, "serif") || FaceNameContains(font, "times"))
+  else if (family != FF_SWISS && !FaceNameContains(font, "sans") &&
+           (family == FF_ROMAN || FaceNameContains(font, "serif") || FaceNameContains(font, "times")))
     base = "DejaVuSerif";
   const bool bold = font.lfWeight >= FW_SEMIBOLD;
   const bool italic = font.lfItalic != 0;

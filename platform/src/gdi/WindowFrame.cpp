@@ -66,6 +66,18 @@ void SunkenBand(HDC dc, RECT* rect, int width, int topLeft, int bottomRight) {
   InflateRect(rect, -width, -width);
 }
 
+// The caption's font: the system font's size at the screen's density, so
+// that the title grows with the caption bar.
+HFONT CaptionFont() {
+  static HFONT s_font = [] {
+    LOGFONTW logFont = {};
+    GetObjectW(GetStockObject(SYSTEM_FONT), sizeof logFont, &logFont);
+    logFont.lfHeight *= GetSystemMetrics(SM_CYBORDER);
+    return CreateFontIndirectW(&logFont);
+  }();
+  return s_font;
+}
+
 void DrawCaption(HDC dc, RECT* rect, const FrameLook& look) {
   const int height = GetSystemMetrics(SM_CYCAPTION);
   RECT bar = {rect->left, rect->top, rect->right, rect->top + height};
@@ -74,8 +86,10 @@ void DrawCaption(HDC dc, RECT* rect, const FrameLook& look) {
   SetTextColor(dc, GetSysColor(look.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
   RECT text = bar;
   InflateRect(&text, -2 * GetSystemMetrics(SM_CXEDGE), 0);
+  HGDIOBJ previous = SelectObject(dc, CaptionFont());
   DrawTextW(dc, look.title.c_str(), static_cast<int>(look.title.size()), &text,
             DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, previous);
   rect->top += height;
 }
 

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -36,9 +37,58 @@ namespace {
 // How long a reply may take to leave (the peer reads it at once).
 constexpr DWORD kReplyWriteTimeoutMs = 5000;
 constexpr int kBacklog = 16;
-// A payload is read in blocks and kept as it arrives, never allocated ahead
-// of the bytes.
-constexpr size_t kPayloadBlock = 16 * 1024;
+
+// The payload bytes that the requests being read have reserved, together.
+std::atomic<size_t> s_reservedPayload{0};
+
+// One request's payload, in pages mapped for it alone: only the bytes that
+// arrived take memory, the reservation bounds all payloads together, and
+// everything goes back to the system when the request is done (heap memory
+// freed after a burst would stay with the process).
+class FramePayload {
+ public:
+  FramePayload() = default;
+  ~FramePayload() {
+    if (m_data)
+      munmap(m_data, m_mapped);
+    s_reservedPayload.fetch_sub(m_reserved);
+  }
+  FramePayload(const FramePayload&) = delete;
+  FramePayload& operator=(const FramePayload&) = delete;
+
+  // Room for bytes; false when all payloads together would pass their
+  // bound or no pages can be mapped.
+  bool Reserve(size_t bytes) {
+    size_t reserved = s_reservedPayload.load();
+    do {
+      if (bytes > kMaxPendingPayloadBytes - std::min<size_t>(reserved, kMaxPendingPayloadBytes))
+        return false;
+    } while (!s_reservedPayload.compare_exchange_weak(reserved, reserved + bytes));
+    m_reserved = bytes;
+    if (bytes == 0)
+      return true;
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+      return false;
+    // Small pages only: a huge page would take 2 MB at the first byte.
+    madvise(pages, bytes, MADV_NOHUGEPAGE);
+    m_data = static_cast<char*>(pages);
+    m_mapped = bytes;
+    return true;
+  }
+
+  char* data() const { return m_data; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  void Arrived(size_t bytes) { m_size += bytes; }
+  size_t Room() const { return m_reserved - m_size; }
+
+ private:
+  char* m_data = nullptr;
+  size_t m_mapped = 0;
+  size_t m_reserved = 0;
+  size_t m_size = 0;
+};
 
 // Connections being served, across device-root changes: their threads may
 // outlive the listener that accepted them. Each finished connection writes a
@@ -78,7 +128,7 @@ HWND LocalWindowOf(const WireRequest& request) {
   return user::IsLocalHandle(window) && user::Find(window) ? window : nullptr;
 }
 
-WireReply ServeFind(const WireRequest& request, const std::vector<char>& payload) {
+WireReply ServeFind(const WireRequest& request, const FramePayload& payload) {
   size_t classChars = request.classLength == kAnyText ? 0 : request.classLength;
   size_t titleChars = request.titleLength == kAnyText ? 0 : request.titleLength;
   if ((classChars + titleChars) * sizeof(char16_t) != payload.size())
@@ -95,7 +145,7 @@ WireReply ServeFind(const WireRequest& request, const std::vector<char>& payload
 // exactly the bytes that arrived. The wait has no time-out here: the data
 // must stay valid until the window procedure is done with it; the sender's
 // end has the time-out.
-WireReply ServeSend(const WireRequest& request, std::vector<char>& payload) {
+WireReply ServeSend(const WireRequest& request, const FramePayload& payload) {
   HWND window = LocalWindowOf(request);
   if (!window)
     return Answer(ERROR_INVALID_WINDOW_HANDLE, 0);
@@ -140,29 +190,35 @@ void Reply(int socket, const WireReply& reply) {
   WriteAll(socket, &reply, sizeof(reply));
 }
 
-// Reads the payload as it arrives. A sender that announced more than it
-// sent and ended its stream gets what it sent; one that does not finish
-// before the deadline gets nothing.
-bool ReadPayload(int socket, size_t announced, uint64_t deadlineMs, std::vector<char>* payload) {
-  char block[kPayloadBlock];
-  while (payload->size() < announced) {
-    size_t got = 0;
-    ReadEnd end = ReadBefore(socket, block, std::min(sizeof block, announced - payload->size()), deadlineMs, &got);
-    payload->insert(payload->end(), block, block + got);
-    if (end == ReadEnd::Closed)
-      return true;
-    if (end == ReadEnd::Failed)
-      return false;
-  }
-  return true;
+// Reads the payload as it arrives, straight into its pages. A sender that
+// announced more than it sent and ended its stream gets what it sent; one
+// that does not finish before the deadline gets nothing.
+bool ReadPayload(int socket, uint64_t deadlineMs, FramePayload* payload) {
+  size_t got = 0;
+  ReadEnd end = ReadBefore(socket, payload->data(), payload->Room(), deadlineMs, &got);
+  payload->Arrived(got);
+  return end != ReadEnd::Failed;
 }
 
-bool ReadRequest(int socket, WireRequest* request, std::vector<char>* payload) {
+enum class Frame { Whole, Dropped, Refused };
+
+// The header, then (once its size is known to fit) the payload, all within
+// one frame time. A refused frame is answered with *refusal at once.
+Frame ReadRequest(int socket, WireRequest* request, FramePayload* payload, DWORD* refusal) {
   const uint64_t deadlineMs = MonotonicMs() + kMaxFrameMs;
   size_t got = 0;
-  return ReadBefore(socket, request, sizeof *request, deadlineMs, &got) == ReadEnd::Complete &&
-         request->magic == kWireMagic && request->payloadBytes <= kMaxPayloadBytes &&
-         ReadPayload(socket, request->payloadBytes, deadlineMs, payload);
+  if (ReadBefore(socket, request, sizeof *request, deadlineMs, &got) != ReadEnd::Complete ||
+      request->magic != kWireMagic)
+    return Frame::Dropped;
+  if (request->payloadBytes > kMaxPayloadBytes) {
+    *refusal = ERROR_INVALID_DATA;
+    return Frame::Refused;
+  }
+  if (!payload->Reserve(request->payloadBytes)) {
+    *refusal = ERROR_NOT_ENOUGH_MEMORY;
+    return Frame::Refused;
+  }
+  return ReadPayload(socket, deadlineMs, payload) ? Frame::Whole : Frame::Dropped;
 }
 
 // A process with a visible window ranks by its last activation, above
@@ -192,7 +248,7 @@ bool Tap(int x, int y, DWORD holdMs) {
 
 bool PressKey(UINT key) { return device::InjectKey(key, true) && device::InjectKey(key, false); }
 
-bool InjectFromWire(WireInput action, int64_t first, int64_t second, DWORD holdMs, const std::vector<char>& payload) {
+bool InjectFromWire(WireInput action, int64_t first, int64_t second, DWORD holdMs, const FramePayload& payload) {
   const int x = static_cast<int>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
   const int y = static_cast<int>(std::clamp<int64_t>(second, INT32_MIN, INT32_MAX));
   const UINT key = first >= 1 && first <= 254 ? static_cast<UINT>(first) : 0;
@@ -213,7 +269,7 @@ bool InjectFromWire(WireInput action, int64_t first, int64_t second, DWORD holdM
   return false;
 }
 
-WireReply ServeInput(const WireRequest& request, const std::vector<char>& payload) {
+WireReply ServeInput(const WireRequest& request, const FramePayload& payload) {
   SetLastError(ERROR_INVALID_PARAMETER);  // the answer for anything refused without a reason of its own
   if (!InjectFromWire(static_cast<WireInput>(request.message), static_cast<int64_t>(request.wParam), request.lParam,
                       request.timeoutMs, payload))
@@ -236,8 +292,12 @@ void ServeScreenshot(int socket) {
 void ServeConnection(int socket) {
   SetTimeouts(socket, kReplyWriteTimeoutMs);
   WireRequest request;
-  std::vector<char> payload;
-  if (!ReadRequest(socket, &request, &payload)) {
+  FramePayload payload;
+  DWORD refusal = ERROR_SUCCESS;
+  const Frame frame = ReadRequest(socket, &request, &payload, &refusal);
+  if (frame != Frame::Whole) {
+    if (frame == Frame::Refused)
+      Reply(socket, Answer(refusal, 0));
     close(socket);
     return;
   }

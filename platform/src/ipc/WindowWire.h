@@ -10,8 +10,13 @@
 namespace platform::ipc {
 
 constexpr uint32_t kWireMagic = 0x31574356;  // "VCW1"
-// The largest WM_COPYDATA that crosses: a command line is a few hundred bytes.
-constexpr uint32_t kMaxPayloadBytes = 16u << 20;
+// The largest payload of one request (a WM_COPYDATA, a text to type): a
+// command line is a few hundred bytes. A larger one is refused by its
+// header, before any of it is read.
+constexpr uint32_t kMaxPayloadBytes = 1u << 20;
+// What the payloads of all requests being read may hold together; a request
+// whose payload would pass it is refused at once (ERROR_NOT_ENOUGH_MEMORY).
+constexpr uint32_t kMaxPendingPayloadBytes = 4u << 20;
 // What one listener serves at once. A request is a few hundred bytes that a
 // local peer writes in microseconds: the whole frame (header and payload)
 // must arrive within kMaxFrameMs, and beyond kMaxServedConnections further

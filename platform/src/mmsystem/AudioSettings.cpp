@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
 namespace audio {
@@ -29,8 +34,39 @@ Settings& State() {
 }
 
 std::atomic<uint64_t> s_manualMs{0};
-std::atomic<uint64_t> s_played{0};
-std::atomic<uint64_t> s_captured{0};
+
+// What the devices moved. With VOCEL_AUDIO_COUNTERS naming a host file the
+// counters live in that file (mapped shared), so that a test can read them
+// from outside, even while the process is stopped or after it was killed.
+struct Counters {
+  std::atomic<uint64_t> played{0};
+  std::atomic<uint64_t> captured{0};
+  std::atomic<uint64_t> consumed{0};
+};
+static_assert(sizeof(Counters) == 24, "the counters file holds three 64-bit numbers");
+
+Counters* MapCounters(const char* path) {
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return nullptr;
+  void* memory = ftruncate(fd, sizeof(Counters)) == 0
+                     ? mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+  close(fd);
+  return memory == MAP_FAILED ? nullptr : new (memory) Counters;
+}
+
+Counters& TheCounters() {
+  // Never unmapped or destroyed: drivers may count after static destruction.
+  static Counters* counters = [] {
+    const char* path = std::getenv("VOCEL_AUDIO_COUNTERS");
+    Counters* mapped = path && *path ? MapCounters(path) : nullptr;
+    if (path && *path && !mapped)
+      Report(std::string("cannot keep the audio counters in ") + path);
+    return mapped ? mapped : new Counters;
+  }();
+  return *counters;
+}
 
 std::string Chosen(const std::string& override, const char* variable, const char* fallback) {
   if (!override.empty())
@@ -83,11 +119,15 @@ void RemoveClockWaiter(ClockWaiter* waiter) {
 }
 
 void CountPlayed(uint64_t bytes) {
-  s_played += bytes;
+  TheCounters().played += bytes;
 }
 
 void CountCaptured(uint64_t bytes) {
-  s_captured += bytes;
+  TheCounters().captured += bytes;
+}
+
+void CountConsumed(uint64_t bytes) {
+  TheCounters().consumed += bytes;
 }
 
 void Report(const std::string& text) {
@@ -132,16 +172,21 @@ void AdvanceAudioClock(unsigned milliseconds) {
 }
 
 unsigned long long AudioBytesPlayed() {
-  return platform::audio::s_played.load();
+  return platform::audio::TheCounters().played.load();
 }
 
 unsigned long long AudioBytesCaptured() {
-  return platform::audio::s_captured.load();
+  return platform::audio::TheCounters().captured.load();
+}
+
+unsigned long long AudioBytesConsumed() {
+  return platform::audio::TheCounters().consumed.load();
 }
 
 void ResetAudioCounters() {
-  platform::audio::s_played = 0;
-  platform::audio::s_captured = 0;
+  platform::audio::TheCounters().played = 0;
+  platform::audio::TheCounters().captured = 0;
+  platform::audio::TheCounters().consumed = 0;
 }
 
 }  // namespace device

@@ -34,6 +34,9 @@ void RemoveClockWaiter(ClockWaiter* waiter);
 
 void CountPlayed(uint64_t bytes);
 void CountCaptured(uint64_t bytes);
+// Captured bytes of an input buffer that its owner queued again: it is
+// done with them.
+void CountConsumed(uint64_t bytes);
 
 // One line on standard error about a back end that cannot be used.
 void Report(const std::string& text);

@@ -4,6 +4,8 @@
 
 #include "hostlib/Sdl.h"
 
+#include <vocel/audio.h>
+
 #include <mutex>
 
 namespace platform {
@@ -110,3 +112,18 @@ void SdlInput::Stop() {
 }
 }  // namespace audio
 }  // namespace platform
+
+namespace device {
+
+// ------------------------------------------------------------ RestartSoundCard
+void RestartSoundCard() {
+  std::string failure;
+  const platform::hostlib::SdlFunctions* sdl = platform::hostlib::Sdl(&failure);
+  if (!sdl)
+    return;
+  std::lock_guard<std::mutex> lock(platform::hostlib::SdlSubsystemLock());
+  if (sdl->SDL_WasInit(SDL_INIT_AUDIO))
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace device

@@ -122,9 +122,12 @@ MMRESULT WaveDriver::Queue(WAVEHDR* header, UINT headerBytes) {
     return WAVERR_UNPREPARED;
   if (header->dwFlags & WHDR_INQUEUE)
     return WAVERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-  if (m_direction == WaveDirection::Input)
+  if (m_direction == WaveDirection::Input) {
+    if (header->dwFlags & WHDR_DONE)
+      CountConsumed(header->dwBytesRecorded);  // handed out filled, now given back
     header->dwBytesRecorded = 0;
+  }
+  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   bool wasIdle = m_queue.empty();
   m_queue.push_back(header);
   if (wasIdle && CanMoveLocked())

@@ -4,6 +4,7 @@
 
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
+#include "file/PathSeparators.h"
 #include "module/PseudoModules.h"
 #include "module/ProgramLocation.h"
 
@@ -23,26 +24,24 @@ namespace {
 constexpr char16_t kSystemFolder[] = u"\\Windows";
 constexpr char16_t kLibraryExtension[] = u".dll";
 
-std::u16string FileNameOf(const std::u16string& path) {
-  size_t separator = path.rfind(u'\\');
-  return separator == std::u16string::npos ? path : path.substr(separator + 1);
+// A library's export as its ELF symbol: ELF keeps '@' for symbol versions,
+// so an export name that holds one (a decorated C++ member) is exported
+// with '$' in its place.
+std::string ElfExportName(const char* name) {
+  std::string symbol(name);
+  std::replace(symbol.begin(), symbol.end(), '@', '$');
+  return symbol;
 }
 
 bool HasExtension(const std::u16string& path) {
-  return FileNameOf(path).find(u'.') != std::u16string::npos;
+  return FileNamePart(path).find(u'.') != std::u16string::npos;
 }
 
-// The whole file, for a data-file module.
-bool ReadWholeFile(const std::string& hostPath, std::vector<unsigned char>* bytes, DWORD* error) {
-  // Opened as the file calls open: never through a link that appeared since
-  // the look-up.
-  DWORD openError = ERROR_SUCCESS;
-  int fd = OpenDeviceFileForReading(DevicePathFromHost(hostPath).c_str(), &openError);
+// The whole file open at fd, for a data-file module.
+bool ReadWholeFile(int fd, std::vector<unsigned char>* bytes, DWORD* error) {
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    *error = openError == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
-    if (fd >= 0)
-      close(fd);
+  if (fstat(fd, &info) != 0) {
+    *error = ERROR_MOD_NOT_FOUND;
     return false;
   }
   bytes->resize(static_cast<size_t>(info.st_size));
@@ -55,7 +54,6 @@ bool ReadWholeFile(const std::string& hostPath, std::vector<unsigned char>* byte
       break;
     done += static_cast<size_t>(got);
   }
-  close(fd);
   if (done != bytes->size()) {
     *error = ERROR_READ_FAULT;
     return false;
@@ -107,12 +105,12 @@ LoadedModule* ModuleList::FindLoadedLocked(ModuleKind kind, const std::string& h
   return nullptr;
 }
 
-bool ModuleList::Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const {
+bool ModuleList::Locate(const std::u16string& name, LoadAs as, LocatedFile* found, DWORD* error) const {
   std::u16string fileName = name;
   if (as == LoadAs::Code && !HasExtension(fileName))
     fileName += kLibraryExtension;
   std::vector<std::u16string> candidates;
-  if (!fileName.empty() && fileName[0] == u'\\') {
+  if (!fileName.empty() && IsPathSeparator(fileName[0])) {
     candidates.push_back(fileName);
   } else {
     candidates.push_back(DeviceFolderOf(ProgramDevicePath()) + u"\\" + fileName);
@@ -121,66 +119,77 @@ bool ModuleList::Locate(const std::u16string& name, LoadAs as, std::string* host
   for (const std::u16string& candidate : candidates) {
     MappedPath mapped;
     DWORD ignored;
-    if (ResolveDevicePath(candidate.c_str(), LastComponent::Name, &mapped, &ignored) &&
-        mapped.kind == EntryKind::File) {
-      *hostPath = mapped.hostPath;
-      return true;
+    if (!ResolveDevicePath(candidate.c_str(), LastComponent::Name, &mapped, &ignored) ||
+        mapped.kind != EntryKind::File)
+      continue;
+    // Opened now, through the folders' descriptors: the module is made from
+    // this very file, whatever replaces a folder on the way meanwhile.
+    DWORD openError = ERROR_SUCCESS;
+    found->file.Reset(OpenMappedFileForReading(mapped, &openError));
+    if (!found->file.IsOpen()) {
+      *error = openError == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
+      return false;
     }
+    found->hostPath = mapped.hostPath;
+    return true;
   }
   *error = ERROR_MOD_NOT_FOUND;
   return false;
 }
 
 // Maps or reads the module outside the list's lock: a library's
-// initialisers may load further modules.
-LoadedModule* ModuleList::Open(const std::string& hostPath, LoadAs as, DWORD* error) const {
-  void* library = nullptr;
-  std::vector<unsigned char> bytes;
+// initialisers may load further modules. A library is mapped through the
+// kernel's name of its open descriptor, never by its path again.
+LoadedModule* ModuleList::Open(LocatedFile& found, LoadAs as, DWORD* error) const {
+  const std::u16string devicePath = DevicePathFromHost(found.hostPath);
+  LoadedModule* module = nullptr;
   if (as == LoadAs::Code) {
-    library = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(DescriptorPath(found.file.Get()).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       *error = ERROR_BAD_EXE_FORMAT;  // the file exists: it is not a library this host can load
       return nullptr;
     }
-  } else if (!ReadWholeFile(hostPath, &bytes, error)) {
-    return nullptr;
+    module = new (std::nothrow) LoadedModule(devicePath, found.hostPath, library, std::move(found.file));
+    if (!module) {
+      // Unloaded as a module would be, keeping the descriptor if need be.
+      LoadedModule(devicePath, found.hostPath, library, std::move(found.file)).Unmap();
+    }
+  } else {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(found.file.Get(), &bytes, error))
+      return nullptr;
+    module = new (std::nothrow)
+        LoadedModule(ModuleKind::DataFile, devicePath, found.hostPath, nullptr, std::move(bytes));
   }
-  LoadedModule* module = new (std::nothrow)
-      LoadedModule(as == LoadAs::Code ? ModuleKind::Code : ModuleKind::DataFile, DevicePathFromHost(hostPath),
-                   hostPath, library, std::move(bytes));
-  if (!module) {
-    if (library)
-      dlclose(library);
+  if (!module)
     *error = ERROR_NOT_ENOUGH_MEMORY;
-  }
   return module;
 }
 
 void ModuleList::Unload(LoadedModule* module) {
-  if (module->Library())
-    dlclose(module->Library());
+  module->Unmap();
   delete module;
 }
 
 HMODULE ModuleList::Load(const std::u16string& name, LoadAs as, DWORD* error) {
   if (LoadedModule* pseudo = as == LoadAs::Code ? PseudoModule(name) : nullptr)
     return Handle(pseudo);
-  std::string hostPath;
-  if (!Locate(name, as, &hostPath, error))
+  LocatedFile found;
+  if (!Locate(name, as, &found, error))
     return nullptr;
   const ModuleKind kind = as == LoadAs::Code ? ModuleKind::Code : ModuleKind::DataFile;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (LoadedModule* loaded = FindLoadedLocked(kind, hostPath)) {
+    if (LoadedModule* loaded = FindLoadedLocked(kind, found.hostPath)) {
       ++loaded->m_references;
       return Handle(loaded);
     }
   }
-  LoadedModule* opened = Open(hostPath, as, error);
+  LoadedModule* opened = Open(found, as, error);
   if (!opened)
     return nullptr;
   std::unique_lock<std::mutex> guard(m_mutex);
-  if (LoadedModule* loaded = FindLoadedLocked(kind, hostPath)) {  // another thread was quicker
+  if (LoadedModule* loaded = FindLoadedLocked(kind, found.hostPath)) {  // another thread was quicker
     ++loaded->m_references;
     guard.unlock();
     Unload(opened);
@@ -208,16 +217,16 @@ bool ModuleList::Free(HMODULE handle) {
 HMODULE ModuleList::Find(const WCHAR* name) {
   if (!name)
     return ProgramModule();
-  const std::u16string wanted(name);
+  const std::u16string wanted = WithBackslashes(name);
   if (LoadedModule* pseudo = PseudoModule(wanted))
     return Handle(pseudo);
-  const bool byPath = wanted.find(u'\\') != std::u16string::npos;
+  const bool byPath = HasPathSeparator(wanted);
   const std::u16string withExtension = HasExtension(wanted) ? wanted : wanted + kLibraryExtension;
   std::lock_guard<std::mutex> guard(m_mutex);
   for (LoadedModule* module : m_modules) {
     if (module->Kind() != ModuleKind::Code)
       continue;
-    const std::u16string candidate = byPath ? module->DevicePath() : FileNameOf(module->DevicePath());
+    const std::u16string candidate = byPath ? module->DevicePath() : FileNamePart(module->DevicePath());
     if (NamesEqual(candidate, withExtension))
       return Handle(module);
   }
@@ -242,7 +251,7 @@ bool ModuleList::FindSymbol(HMODULE handle, const char* name, void** address, DW
   }
   int pseudo = PseudoIndexLocked(module);
   *address = pseudo >= 0 ? reinterpret_cast<void*>(PseudoModules::FindNamed(pseudo, name))
-                         : module->FindOwnSymbol(name);
+                         : module->FindOwnSymbol(ElfExportName(name).c_str());
   if (!*address)
     *error = ERROR_PROC_NOT_FOUND;
   return *address != nullptr;
@@ -262,13 +271,17 @@ bool ModuleList::FindOrdinal(HMODULE handle, WORD ordinal, void** address, DWORD
   return *address != nullptr;
 }
 
-bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytes(HMODULE handle, const unsigned char** data, size_t* size, uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   LoadedModule* module = FindLocked(handle ? handle : ProgramModule());
-  return module && ResourceBytesOf(*module, data, size);
+  if (!module || !ResourceBytesOf(*module, data, size))
+    return false;
+  *mapping = module->Mapping();
+  return true;
 }
 
-bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
+bool ModuleList::ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size,
+                                         uint64_t* mapping) {
   std::lock_guard<std::mutex> guard(m_mutex);
   const unsigned char* at = static_cast<const unsigned char*>(address);
   for (LoadedModule* module : m_modules) {
@@ -277,6 +290,7 @@ bool ModuleList::ResourceBytesContaining(const void* address, const unsigned cha
     if (ResourceBytesOf(*module, &bytes, &length) && at >= bytes && at < bytes + length) {
       *data = bytes;
       *size = length;
+      *mapping = module->Mapping();
       return true;
     }
   }

@@ -3,6 +3,7 @@
 // always there and are never unloaded.
 #pragma once
 
+#include "file/HostFd.h"
 #include "module/LoadedModule.h"
 
 #include <windows.h>
@@ -35,9 +36,9 @@ class ModuleList {
   bool FindSymbol(HMODULE module, const char* name, void** address, DWORD* error);
   // Only pseudo-modules export by ordinal.
   bool FindOrdinal(HMODULE module, WORD ordinal, void** address, DWORD* error);
-  bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+  bool ResourceBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping);
   // The resource bytes of the loaded module that hold address.
-  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
+  bool ResourceBytesContaining(const void* address, const unsigned char** data, size_t* size, uint64_t* mapping);
 
  private:
   ModuleList();
@@ -45,8 +46,14 @@ class ModuleList {
   static HMODULE Handle(LoadedModule* module) { return reinterpret_cast<HMODULE>(module); }
   LoadedModule* FindLocked(HMODULE module) const;
   LoadedModule* FindLoadedLocked(ModuleKind kind, const std::string& hostPath) const;
-  bool Locate(const std::u16string& name, LoadAs as, std::string* hostPath, DWORD* error) const;
-  LoadedModule* Open(const std::string& hostPath, LoadAs as, DWORD* error) const;
+  // A module's file, found and opened once: what is loaded is what was
+  // checked.
+  struct LocatedFile {
+    std::string hostPath;  // where it was found (the module's identity)
+    HostFd file;           // the plain file itself, open for reading
+  };
+  bool Locate(const std::u16string& name, LoadAs as, LocatedFile* found, DWORD* error) const;
+  LoadedModule* Open(LocatedFile& found, LoadAs as, DWORD* error) const;
   static void Unload(LoadedModule* module);
   static bool ResourceBytesOf(LoadedModule& module, const unsigned char** data, size_t* size);
   // The always-loaded pseudo-module of that name, or null.

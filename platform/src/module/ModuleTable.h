@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -13,12 +14,14 @@ namespace platform {
 // the C symbols VocelResources (const unsigned char[]) and VocelResourcesSize
 // (const size_t), when that module itself defines them (the program must
 // export its symbols for them to be found). False when there are none. The
-// bytes stay valid until the module is freed.
-bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size);
+// bytes stay valid until the module is freed. mapping gets the loading's
+// identity (LoadedModule::Mapping), which the checks of the bytes are kept by.
+bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping);
 
 // The resource bytes of whichever loaded module holds address; false when
 // address lies in none of them.
-bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size);
+bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size,
+                                   uint64_t* mapping);
 
 // Adds an export of the "coredll.dll" pseudo-module while running, found by
 // GetProcAddressW by its exact name. The layer's own exports are constant

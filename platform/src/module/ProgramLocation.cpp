@@ -4,6 +4,7 @@
 
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
+#include "file/PathSeparators.h"
 #include "text/Utf.h"
 
 #include <climits>
@@ -23,11 +24,6 @@ std::string HostExecutablePath() {
   return length > 0 ? std::string(path, length) : std::string();
 }
 
-std::u16string FileNameOf(const std::u16string& path) {
-  size_t separator = path.find_last_of(u"\\/");
-  return separator == std::u16string::npos ? path : path.substr(separator + 1);
-}
-
 // The path CreateProcessW handed over, when it names this executable (a
 // program started some other way may have inherited its parent's).
 std::u16string HandedOverPath(const std::string& executable) {
@@ -35,7 +31,7 @@ std::u16string HandedOverPath(const std::string& executable) {
   if (!handed || handed[0] != '\\')
     return std::u16string();
   std::u16string path = FromUtf8(handed);
-  return NamesEqual(FileNameOf(path), FileNameOf(FromUtf8(executable))) ? path : std::u16string();
+  return NamesEqual(FileNamePart(path), FileNamePart(FromUtf8(executable))) ? path : std::u16string();
 }
 
 }  // namespace
@@ -50,13 +46,13 @@ std::u16string ProgramDevicePath() {
     return path;
   const char* folder = std::getenv(kProgramFolderVariable);
   std::u16string programFolder = folder && folder[0] == '\\' ? FromUtf8(folder) : kDefaultProgramFolder;
-  while (!programFolder.empty() && programFolder.back() == u'\\')
+  while (!programFolder.empty() && IsPathSeparator(programFolder.back()))
     programFolder.pop_back();
-  return programFolder + u"\\" + FileNameOf(FromUtf8(executable));
+  return programFolder + u"\\" + FileNamePart(FromUtf8(executable));
 }
 
 std::u16string DeviceFolderOf(const std::u16string& devicePath) {
-  size_t separator = devicePath.rfind(u'\\');
+  size_t separator = LastPathSeparator(devicePath);
   return separator == std::u16string::npos ? std::u16string() : devicePath.substr(0, separator);
 }
 

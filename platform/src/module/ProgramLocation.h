@@ -20,8 +20,8 @@ constexpr char kProgramFolderVariable[] = "VOCEL_PROGRAM_FOLDER";
 // The program's device path ("\Program Files\Vocel\Vocel.exe").
 std::u16string ProgramDevicePath();
 
-// The folder part of a device path, without a trailing "\" ("" for a name
-// without any "\").
+// The folder part of a device path, without its last separator ("\" or
+// "/"); "" for a name without any.
 std::u16string DeviceFolderOf(const std::u16string& devicePath);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "module/PseudoModules.h"
 
 #include "file/NameCompare.h"
+#include "file/PathSeparators.h"
 #include "module/ModuleTable.h"
 #include "shell/shell_private.h"
 
@@ -102,8 +103,9 @@ const PseudoModules::Entry* PseudoModules::Table(size_t* count) {
   return kModules;
 }
 
-int PseudoModules::IndexOf(const std::u16string& name) {
-  const bool byPath = name.find(u'\\') != std::u16string::npos;
+int PseudoModules::IndexOf(const std::u16string& given) {
+  const std::u16string name = WithBackslashes(given);
+  const bool byPath = HasPathSeparator(name);
   const std::u16string withExtension = byPath ? std::u16string() : name + kLibraryExtension;
   for (size_t i = 0; i < sizeof kModules / sizeof kModules[0]; ++i) {
     if (byPath ? NamesEqual(name, kModules[i].devicePath)

@@ -32,16 +32,17 @@ HMODULE LoadModule(LPCWSTR name, LoadAs as) {
 
 namespace platform {
 
-bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size) {
-  if (!data || !size)
+bool ModuleResourceBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping) {
+  if (!data || !size || !mapping)
     return false;
-  return ModuleList::Instance().ResourceBytes(module, data, size);
+  return ModuleList::Instance().ResourceBytes(module, data, size, mapping);
 }
 
-bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size) {
-  if (!data || !size)
+bool ModuleResourceBytesContaining(const void* address, const unsigned char** data, size_t* size,
+                                   uint64_t* mapping) {
+  if (!data || !size || !mapping)
     return false;
-  return ModuleList::Instance().ResourceBytesContaining(address, data, size);
+  return ModuleList::Instance().ResourceBytesContaining(address, data, size, mapping);
 }
 
 }  // namespace platform

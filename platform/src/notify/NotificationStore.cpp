@@ -2,6 +2,8 @@
 
 #include "notify/NotificationStore.h"
 
+#include "device/RootFiles.h"
+
 #include <vocel/device.h>
 #include <vocel/notifyservice.h>
 
@@ -200,13 +202,13 @@ DWORD NotificationStore::EnsureOpenLocked() {
   }
   if (m_db)
     return ERROR_SUCCESS;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   if (m_createIfMissing) {
     if (mkdir(device::Root().c_str(), 0755) != 0 && errno != EEXIST)
       return ERROR_CANTOPEN;
     flags |= SQLITE_OPEN_CREATE;
   }
-  int result = sqlite3_open_v2(device::NotificationStorePath().c_str(), &m_db, flags, nullptr);
+  int result = sqlite3_open_v2(PathWithoutLinks(device::NotificationStorePath()).c_str(), &m_db, flags, nullptr);
   DWORD error = result == SQLITE_OK ? ERROR_SUCCESS : ERROR_CANTOPEN;
   if (error == ERROR_SUCCESS) {
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);

@@ -1,7 +1,9 @@
 // Starting programs: CreateProcessW and GetExitCodeProcess.
 
+#include "file/HostFd.h"
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
+#include "file/PathSeparators.h"
 #include "module/ProgramLocation.h"
 #include "process/ChildEnvironment.h"
 #include "process/CommandLine.h"
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -34,31 +37,40 @@ BOOL Fail(DWORD error) {
 }
 
 bool HasExtension(const std::u16string& path) {
-  size_t separator = path.rfind(u'\\');
-  return path.find(u'.', separator == std::u16string::npos ? 0 : separator) != std::u16string::npos;
+  return platform::FileNamePart(path).find(u'.') != std::u16string::npos;
 }
 
-// The host file of a program name: a device path, or a name looked up in the
-// starting program's folder, then in "\Windows".
-bool LocateProgram(std::u16string name, std::string* hostPath, std::u16string* devicePath) {
+// The program a name stands for: a device path, or a name looked up in the
+// starting program's folder, then in "\Windows". Its file is opened here,
+// through the folders' descriptors, and the program is started from that
+// descriptor: what was checked is what runs.
+bool LocateProgram(std::u16string name, platform::HostFd* program, std::string* hostPath, std::u16string* devicePath,
+                   DWORD* error) {
   if (!HasExtension(name))
     name += kProgramExtension;
   std::vector<std::u16string> candidates;
-  if (name[0] == u'\\') {
+  if (platform::IsPathSeparator(name[0])) {
     candidates.push_back(name);
   } else {
     candidates.push_back(platform::DeviceFolderOf(platform::ProgramDevicePath()) + u"\\" + name);
     candidates.push_back(std::u16string(kSystemFolder) + u"\\" + name);
   }
+  *error = ERROR_FILE_NOT_FOUND;
   for (const std::u16string& candidate : candidates) {
     platform::MappedPath mapped;
     DWORD ignored;
-    if (platform::ResolveDevicePath(candidate.c_str(), platform::LastComponent::Name, &mapped, &ignored) &&
-        mapped.kind == platform::EntryKind::File) {
-      *hostPath = mapped.hostPath;
-      *devicePath = platform::DevicePathFromHost(mapped.hostPath);
-      return true;
-    }
+    if (!platform::ResolveDevicePath(candidate.c_str(), platform::LastComponent::Name, &mapped, &ignored) ||
+        mapped.kind != platform::EntryKind::File)
+      continue;
+    program->Reset(platform::OpenMappedFileForReading(mapped, error));
+    if (!program->IsOpen())
+      return false;
+    // The input-idle channel takes its fixed number in the program.
+    if (program->Get() == platform::kInputIdleDescriptor)
+      program->Reset(fcntl(program->Get(), F_DUPFD_CLOEXEC, platform::kInputIdleDescriptor + 1));
+    *hostPath = mapped.hostPath;
+    *devicePath = platform::DevicePathFromHost(mapped.hostPath);
+    return program->IsOpen();
   }
   return false;
 }
@@ -133,10 +145,15 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (program.empty())
     return Fail(ERROR_INVALID_PARAMETER);
 
+  platform::HostFd programFile;
   std::string hostPath;
   std::u16string devicePath;
-  if (!LocateProgram(program, &hostPath, &devicePath))
-    return Fail(ERROR_FILE_NOT_FOUND);
+  DWORD error = ERROR_SUCCESS;
+  if (!LocateProgram(program, &programFile, &hostPath, &devicePath, &error))
+    return Fail(error);
+  // The kernel opens the descriptor's own file (the one checked above); the
+  // descriptor itself closes as the program starts.
+  const std::string executable = platform::DescriptorPath(programFile.Get());
 
   IdlePipe idle;
   posix_spawn_file_actions_t actions;
@@ -150,11 +167,11 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
                            std::to_string(platform::kInputIdleDescriptor));
   std::vector<std::string> environment = platform::ChildEnvironment(extraEntries);
   std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
-  arguments.insert(arguments.begin(), hostPath);
+  arguments.insert(arguments.begin(), hostPath);  // its name for the host's tools only
   std::vector<char*> environmentPointers = platform::TextPointers(environment);
   std::vector<char*> argumentPointers = platform::TextPointers(arguments);
   pid_t pid;
-  int result = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argumentPointers.data(),
+  int result = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argumentPointers.data(),
                            environmentPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0)

@@ -2,6 +2,8 @@
 
 #include "registry/RegistryDatabase.h"
 
+#include "device/RootFiles.h"
+
 #include "text/Utf.h"
 
 #include <vocel/device.h>
@@ -230,8 +232,10 @@ LONG RegistryDatabase::EnsureOpenLocked() {
 LONG RegistryDatabase::OpenConnectionLocked() {
   if (!MakeFolders(device::Root()))
     return ERROR_CANTOPEN;
-  int result = sqlite3_open_v2(device::RegistryPath().c_str(), &m_db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // No link is followed to the database (platform/src/device/RootFiles.h).
+  int result = sqlite3_open_v2(PathWithoutLinks(device::RegistryPath()).c_str(), &m_db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                               nullptr);
   if (result != SQLITE_OK)
     return result == SQLITE_NOMEM ? ERROR_OUTOFMEMORY : ERROR_CANTOPEN;
   sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
@@ -510,7 +514,31 @@ LONG RegistryDatabase::ReadValues(KeyId key, ValueSnapshot* values) {
   return transaction.Commit();
 }
 
+LONG RegistryDatabase::UpsertValueLocked(KeyId key, const std::u16string& name, DWORD type, const BYTE* data,
+                                         DWORD size) {
+  StatementScope scope(StatementLocked(kUpsertValue));
+  scope.BindKey(1, key);
+  scope.BindText(2, ToUtf8(name));
+  scope.BindText(3, ToUtf8(FoldName(name)));
+  scope.BindInt(4, type);
+  scope.BindBlob(5, data, size);
+  int result = scope.Step();
+  return result == SQLITE_DONE ? ERROR_SUCCESS : ErrorFrom(result, Access::Write);
+}
+
 LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
+  ValueWrite write;
+  write.name = name;
+  write.type = type;
+  write.data = data;
+  write.size = size;
+  return SetValues(key, {write});
+}
+
+// Either every row reaches the database or, through the transaction's
+// rollback, none does; a process killed meanwhile leaves an uncommitted
+// journal, which the next opening ignores.
+LONG RegistryDatabase::SetValues(KeyId key, const std::vector<ValueWrite>& writes) {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (LONG error = EnsureOpenLocked(); error != ERROR_SUCCESS)
     return error;
@@ -519,15 +547,10 @@ LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD typ
     return error;
   if (LONG error = KeyExistsLocked(key, Access::Write); error != ERROR_SUCCESS)
     return error;
-  StatementScope scope(StatementLocked(kUpsertValue));
-  scope.BindKey(1, key);
-  scope.BindText(2, ToUtf8(name));
-  scope.BindText(3, ToUtf8(FoldName(name)));
-  scope.BindInt(4, type);
-  scope.BindBlob(5, data, size);
-  int result = scope.Step();
-  if (result != SQLITE_DONE)
-    return ErrorFrom(result, Access::Write);
+  for (const ValueWrite& write : writes) {
+    if (LONG error = UpsertValueLocked(key, write.name, write.type, write.data, write.size); error != ERROR_SUCCESS)
+      return error;
+  }
   return transaction.Commit();
 }
 

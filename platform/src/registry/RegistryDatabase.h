@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +41,14 @@ struct StoredValue {
 // Every value of a key, by folded name.
 typedef std::unordered_map<std::u16string, StoredValue> ValueSnapshot;
 
+// One value to write; the bytes stay the caller's.
+struct ValueWrite {
+  std::u16string name;
+  DWORD type = REG_NONE;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+};
+
 class RegistryDatabase {
  public:
   // The roots are rows with these fixed ids.
@@ -59,6 +68,8 @@ class RegistryDatabase {
   // Every value of key, read in one transaction.
   LONG ReadValues(KeyId key, ValueSnapshot* values);
   LONG SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
+  // Every value of writes in one transaction: all of them or none.
+  LONG SetValues(KeyId key, const std::vector<ValueWrite>& writes);
   LONG DeleteValue(KeyId key, const std::u16string& name);
 
   LONG EnumKey(KeyId key, DWORD index, std::u16string* name);
@@ -94,6 +105,7 @@ class RegistryDatabase {
   LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
   LONG KeyExistsLocked(KeyId key, Access access);
   LONG NoRowLocked(int stepResult, KeyId key, LONG absent);
+  LONG UpsertValueLocked(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
   LONG CheckSubtreeLocked(KeyId key);
   LONG DeleteTreeLocked(KeyId key);
 

@@ -266,4 +266,25 @@ LONG ReadKeyValuesAtOnce(HKEY key) {
   return KeyHandleTable::Instance().SetValues(key, std::move(values));
 }
 
+LONG WriteKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count) {
+  if (!values && count > 0)
+    return ERROR_INVALID_PARAMETER;
+  std::vector<platform::ValueWrite> writes(count);
+  for (DWORD i = 0; i < count; ++i) {
+    if (!values[i].data && values[i].size > 0)
+      return ERROR_INVALID_PARAMETER;
+    writes[i].name = ValueName(values[i].name);
+    if (writes[i].name.size() > platform::kMaxValueNameLength)
+      return ERROR_INVALID_PARAMETER;
+    writes[i].type = values[i].type;
+    writes[i].data = values[i].data;
+    writes[i].size = values[i].size;
+  }
+  KeyId id;
+  if (LONG error = KeyHandleTable::Instance().Resolve(key, &id); error != ERROR_SUCCESS)
+    return error;
+  ForgetValues(key);
+  return RegistryDatabase::Instance().SetValues(id, writes);
+}
+
 }  // namespace device

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-bool ModuleBlobBytes(HMODULE module, const unsigned char** data, size_t* size) {
-  return ModuleResourceBytes(module, data, size);
+bool ModuleBlobBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping) {
+  return ModuleResourceBytes(module, data, size, mapping);
 }
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
 // The blob of a module: the program's linked resources for null (or the
 // program's own handle), a data-file module's whole file otherwise.
-bool ModuleBlobBytes(HMODULE module, const unsigned char** data, size_t* size);
+// mapping: the module's loading (see ModuleResourceBytes).
+bool ModuleBlobBytes(HMODULE module, const unsigned char** data, size_t* size, uint64_t* mapping);
 
 }  // namespace platform

@@ -32,31 +32,33 @@ using namespace resformat;
 
 namespace {
 
-// Blobs that passed the full check, by address, size and a checksum of
-// their header, directory and name pool (recomputed at every open, which
-// costs little): the program's blob and the language module are checked in
-// full once, not at every string load. A module freed and another loaded at
-// the same address passes only when its whole structure is the same, so
-// every offset read stays inside the blob.
+// Blobs of module mappings that passed the full check, by mapping, address,
+// size and a checksum of their header, directory and name pool (recomputed
+// at every open, which costs little): the program's blob and the language
+// module are checked in full once, not at every string load. A module
+// loaded again is a new mapping, checked in full even where the bytes of
+// one checked before lay (a damaged module at a good one's address).
 class CheckedBlobs {
  public:
-  bool Contains(const unsigned char* data, size_t size, uint32_t structure) {
+  bool Contains(uint64_t mapping, const unsigned char* data, size_t size, uint32_t structure) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Record& record : m_records) {
-      if (record.data == data && record.size == size && record.structure == structure)
+      if (record.mapping == mapping && record.data == data && record.size == size &&
+          record.structure == structure)
         return true;
     }
     return false;
   }
 
-  void Add(const unsigned char* data, size_t size, uint32_t structure) {
+  void Add(uint64_t mapping, const unsigned char* data, size_t size, uint32_t structure) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_records[m_next] = {data, size, structure};
+    m_records[m_next] = {mapping, data, size, structure};
     m_next = (m_next + 1) % kSlots;
   }
 
  private:
   struct Record {
+    uint64_t mapping;
     const unsigned char* data;
     size_t size;
     uint32_t structure;
@@ -187,20 +189,22 @@ bool ResourceBlob::Check(const unsigned char* data, size_t size) {
   return true;
 }
 
-bool ResourceBlob::Open(const unsigned char* data, size_t size) {
+bool ResourceBlob::Open(const unsigned char* data, size_t size, uint64_t mapping) {
   m_data = nullptr;
   m_size = 0;
   if (!CheckLayout(data, size)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return false;
   }
-  uint32_t structure = StructureChecksum(data);
-  if (!Checked().Contains(data, size, structure)) {
+  const uint32_t structure = StructureChecksum(data);
+  const bool remembered = mapping != 0 && Checked().Contains(mapping, data, size, structure);
+  if (!remembered) {
     if (!Check(data, size)) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return false;
     }
-    Checked().Add(data, size, structure);
+    if (mapping != 0)
+      Checked().Add(mapping, data, size, structure);
   }
   m_data = data;
   m_size = size;

@@ -36,11 +36,12 @@ class ResourceBlob {
   ResourceBlob() = default;
 
   // Checks the blob: header, directory, name pool, data ranges, order of
-  // the directory and checksum. A blob checked once is remembered by its
-  // address, size and structure, so later opens cost little. On failure
-  // the last error is ERROR_BAD_EXE_FORMAT and the object stays empty.
-  // The bytes must stay valid while this object is used.
-  [[nodiscard]] bool Open(const unsigned char* data, size_t size);
+  // the directory and checksum. A blob of a module's mapping (its loading,
+  // not 0) checked once is remembered by that mapping, its address, size
+  // and structure, so later opens cost little; any other blob is checked
+  // every time. On failure the last error is ERROR_BAD_EXE_FORMAT and the
+  // object stays empty. The bytes must stay valid while this object is used.
+  [[nodiscard]] bool Open(const unsigned char* data, size_t size, uint64_t mapping = 0);
 
   bool IsOpen() const { return m_data != nullptr; }
   LANGID Language() const;

@@ -13,11 +13,12 @@ namespace platform {
 bool OpenModuleResources(HMODULE module, ResourceBlob* blob) {
   const unsigned char* data = nullptr;
   size_t size = 0;
-  if (!ModuleBlobBytes(module, &data, &size)) {
+  uint64_t mapping = 0;
+  if (!ModuleBlobBytes(module, &data, &size, &mapping)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;
   }
-  return blob->Open(data, size);
+  return blob->Open(data, size, mapping);
 }
 
 bool FindModuleResource(HMODULE module, LPCWSTR type, LPCWSTR name, const unsigned char** data,
@@ -35,12 +36,13 @@ bool FindModuleResource(HMODULE module, LPCWSTR type, LPCWSTR name, const unsign
 bool ResourceBytesFrom(const void* address, DWORD* bytesLeft) {
   const unsigned char* blobData = nullptr;
   size_t blobSize = 0;
-  if (!address || !ModuleResourceBytesContaining(address, &blobData, &blobSize))
+  uint64_t mapping = 0;
+  if (!address || !ModuleResourceBytesContaining(address, &blobData, &blobSize, &mapping))
     return false;
   ResourceBlob blob;
   const unsigned char* data = nullptr;
   DWORD size = 0;
-  if (!blob.Open(blobData, blobSize) || !blob.DataContaining(address, &data, &size))
+  if (!blob.Open(blobData, blobSize, mapping) || !blob.DataContaining(address, &data, &size))
     return false;
   *bytesLeft = size - static_cast<DWORD>(static_cast<const unsigned char*>(address) - data);
   return true;

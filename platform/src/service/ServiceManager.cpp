@@ -1,11 +1,13 @@
 // The device's service manager: one process per device root (the one that
-// holds <run>/services.lock), the host of every service library. It serves
-// one request at a time on its socket, so services are loaded, initialised
-// and unloaded on its one thread. Reports go to standard error
+// holds <run>/services.lock), the host of every service library. Requests
+// on its socket are read side by side, so a silent requester holds up
+// nobody, and served one at a time as each is whole: services are loaded,
+// initialised and unloaded on its one thread. Reports go to standard error
 // (<run>/services.log).
 
 #include "device/DeviceProcessSupport.h"
 #include "device/ServiceLock.h"
+#include "ipc/RequestPool.h"
 #include "ipc/RunFiles.h"
 #include "ipc/SocketIo.h"
 #include "service/ServiceRegistration.h"
@@ -19,6 +21,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,24 @@ FARPROC FindExport(HMODULE module, const std::u16string& prefix, const char16_t*
   return GetProcAddressW(module, (prefix + suffix).c_str());
 }
 
+// A request is its header and the name's characters that it announces.
+size_t RequestEnd(const std::string& bytes, bool* bad) {
+  ServiceRequest request;
+  if (bytes.size() < sizeof request)
+    return 0;
+  std::memcpy(&request, bytes.data(), sizeof request);
+  if (request.magic != kServiceMagic || request.nameChars > kMaxNameChars) {
+    *bad = true;
+    return 0;
+  }
+  const size_t whole = sizeof request + request.nameChars * sizeof(char16_t);
+  return bytes.size() >= whole ? whole : 0;
+}
+
+// Requests waiting at once; the header and the longest name.
+constexpr ipc::RequestPool::Limits kRequestLimits = {
+    16, sizeof(ServiceRequest) + kMaxNameChars * sizeof(char16_t), kMaxFrameMs};
+
 class ServiceManager {
  public:
   explicit ServiceManager(int readyFd) : m_readyFd(readyFd) {}
@@ -62,7 +83,7 @@ class ServiceManager {
 
  private:
   bool Start();
-  void Serve(int connection);
+  std::string Serve(const std::string& bytes);
   ServiceReply Answer(const ServiceRequest& request, const std::u16string& name, std::string* text);
 
   DWORD Activate(const std::u16string& name, uint64_t* number);
@@ -78,6 +99,7 @@ class ServiceManager {
   std::string m_root = device::Root();
   std::string m_socketPath;
   int m_listening = -1;
+  ipc::RequestPool m_requests{kRequestLimits, RequestEnd};
   std::vector<RunningService> m_running;
   uint64_t m_nextNumber = 1;
 };
@@ -103,23 +125,22 @@ bool ServiceManager::Start() {
 int ServiceManager::Run() {
   if (!Start())
     return m_readyFd < 0 ? 0 : 1;
-  int idleMs = 0;
+  uint64_t lastActiveMs = ipc::MonotonicMs();
   for (;;) {
     // A root that is gone ends the manager at once, touching nothing: it
     // may be being removed.
     if (!HostPathExists(m_root))
       _exit(0);
-    pollfd watched = {m_listening, POLLIN, 0};
-    const int ready = poll(&watched, 1, kWatchMs);
-    if (ready > 0) {
-      int connection = accept4(m_listening, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0)
-        Serve(connection);
-      idleMs = 0;
-      continue;
-    }
-    idleMs = m_running.empty() ? idleMs + kWatchMs : 0;
-    if (idleMs >= kIdleEndMs) {
+    std::vector<pollfd> watched = {{m_listening, POLLIN, 0}};
+    m_requests.AddWatches(&watched);
+    const int ready = poll(watched.data(), watched.size(), m_requests.TimeoutMs(kWatchMs));
+    if (ready > 0 && (watched[0].revents & POLLIN))
+      m_requests.Accept(m_listening);
+    m_requests.Collect(watched, [this](const std::string& request) { return Serve(request); });
+    const uint64_t now = ipc::MonotonicMs();
+    if (ready > 0 || !m_running.empty())
+      lastActiveMs = now;
+    if (now - lastActiveMs >= kIdleEndMs) {
       // Gone from the folder first: a peer that connects now finds no one
       // and starts a new manager once the lock is free.
       unlink(m_socketPath.c_str());
@@ -129,28 +150,17 @@ int ServiceManager::Run() {
   }
 }
 
-void ServiceManager::Serve(int connection) {
+// One whole request (RequestEnd): its answer, the reply and its text.
+std::string ServiceManager::Serve(const std::string& bytes) {
   ServiceRequest request;
-  std::u16string name;
-  const uint64_t deadline = ipc::MonotonicMs() + kMaxFrameMs;
-  size_t got = 0;
-  bool whole = ipc::PeerIsSameUser(connection) &&
-               ipc::ReadBefore(connection, &request, sizeof request, deadline, &got) == ipc::ReadEnd::Complete &&
-               request.magic == kServiceMagic && request.nameChars <= kMaxNameChars;
-  if (whole && request.nameChars) {
-    name.resize(request.nameChars);
-    whole = ipc::ReadBefore(connection, &name[0], name.size() * sizeof(char16_t), deadline, &got) ==
-            ipc::ReadEnd::Complete;
-  }
-  if (whole) {
-    std::string text;
-    ServiceReply reply = Answer(request, name, &text);
-    reply.textBytes = static_cast<uint32_t>(text.size());
-    ipc::SetTimeouts(connection, kMaxFrameMs);
-    if (ipc::WriteAll(connection, &reply, sizeof reply))
-      ipc::WriteAll(connection, text.data(), text.size());
-  }
-  close(connection);
+  std::memcpy(&request, bytes.data(), sizeof request);
+  std::u16string name(request.nameChars, u'\0');
+  if (request.nameChars)
+    std::memcpy(&name[0], bytes.data() + sizeof request, name.size() * sizeof(char16_t));
+  std::string text;
+  ServiceReply reply = Answer(request, name, &text);
+  reply.textBytes = static_cast<uint32_t>(text.size());
+  return std::string(reinterpret_cast<const char*>(&reply), sizeof reply) + text;
 }
 
 ServiceReply ServiceManager::Answer(const ServiceRequest& request, const std::u16string& name, std::string* text) {

@@ -3,6 +3,7 @@
 #include "service/ServiceRegistration.h"
 
 #include "file/NameCompare.h"
+#include "file/PathSeparators.h"
 #include "module/ProgramLocation.h"
 #include "text/Utf.h"
 
@@ -98,9 +99,11 @@ std::vector<ServiceRegistration> RegisteredServices() {
   return services;
 }
 
-DWORD ResolveServiceLibrary(const std::u16string& dll, std::u16string* path) {
+DWORD ResolveServiceLibrary(const std::u16string& given, std::u16string* path) {
   const std::u16string folders[] = {DeviceFolderOf(ProgramDevicePath()), kSystemFolder};
-  if (dll.find(u'\\') == std::u16string::npos) {
+  // Either separator makes a path: "StartUp/x.dll" is no bare file name.
+  const std::u16string dll = WithBackslashes(given);
+  if (!HasPathSeparator(dll)) {
     for (const std::u16string& folder : folders) {
       if (IsFile(folder + u"\\" + dll)) {
         *path = folder + u"\\" + dll;

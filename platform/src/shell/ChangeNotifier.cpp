@@ -3,6 +3,7 @@
 #include "shell/ChangeNotifier.h"
 
 #include "file/PathMap.h"
+#include "storage/StorageCards.h"
 
 #include <aygshell.h>
 #include <vocel/device.h>
@@ -112,10 +113,33 @@ int ChangeNotifier::AddWatchLocked(const std::string& hostFolder) {
   int watch = inotify_add_watch(m_inotify, hostFolder.c_str(), kWatchedEvents);
   if (watch < 0)
     return -1;
+  if (hostFolder == device::FileSystemRoot())
+    NoteInsertedCardsLocked();
   auto& entry = m_watches[watch];
   entry.first = hostFolder;
   ++entry.second;
   return watch;
+}
+
+// The cards in already when the root is first watched are no news.
+void ChangeNotifier::NoteInsertedCardsLocked() {
+  const std::string root = device::FileSystemRoot();
+  for (const std::string& name : CardFolderNames()) {
+    unsigned long long id = 0;
+    if (CardMountId(root + "/" + name, &id))
+      m_cardMounts.emplace(root + "/" + name, id);
+  }
+}
+
+bool ChangeNotifier::IsNewInsertionLocked(const std::string& hostFolder) {
+  unsigned long long id = 0;
+  if (!CardMountId(hostFolder, &id) || id == 0)
+    return false;  // no card, or one not fully marked yet
+  auto known = m_cardMounts.find(hostFolder);
+  if (known != m_cardMounts.end() && known->second == id)
+    return false;
+  m_cardMounts[hostFolder] = id;
+  return true;
 }
 
 void ChangeNotifier::DropWatchLocked(int watch) {
@@ -188,6 +212,7 @@ void ChangeNotifier::Clear() {
     inotify_rm_watch(m_inotify, watch.first);
   m_watches.clear();
   m_registrations.clear();
+  m_cardMounts.clear();
 }
 
 void* ChangeNotifier::ReadLoop(void* self) {
@@ -247,6 +272,10 @@ void ChangeNotifier::Handle(const char* events, size_t length) {
         }
       }
       changes.push_back(change);
+      // A card going in shows as a folder moved into "\" and marked.
+      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO | IN_ATTRIB)) &&
+          folder->second.first == device::FileSystemRoot() && IsNewInsertionLocked(change.path))
+        changes.push_back({SHCNE_DRIVEADD, event->wd, change.path, std::string()});
     }
   }
   for (auto& away : movedAway)

@@ -52,12 +52,17 @@ class ChangeNotifier {
   void AddTreeLocked(const std::string& hostFolder, int depth, Registration* registration);
   static void* ReadLoop(void* self);
   void Handle(const char* events, size_t length);
+  // The insertion of a card that the event on a top-level folder shows:
+  // true once for each new identity of the card (insert writes it last).
+  bool IsNewInsertionLocked(const std::string& hostFolder);
+  void NoteInsertedCardsLocked();
   void Route(const std::vector<Change>& changes);
 
   std::mutex m_mutex;
   int m_inotify = -1;
   std::map<int, std::pair<std::string, int>> m_watches;  // watch -> host folder, number of users
   std::vector<Registration> m_registrations;
+  std::map<std::string, unsigned long long> m_cardMounts;  // card folder -> identity of its insertion
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "shell/FileTypeRegistry.h"
 
+#include "file/PathSeparators.h"
+
 namespace platform::shell {
 
 namespace {
@@ -29,7 +31,7 @@ std::u16string DefaultValue(const std::u16string& keyName) {
 }  // namespace
 
 std::u16string FileTypeRegistry::ExtensionOf(const std::u16string& path) {
-  const size_t slash = path.rfind(u'\\');
+  const size_t slash = LastPathSeparator(path);
   const size_t dot = path.rfind(u'.');
   if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) || dot + 1 == path.size())
     return std::u16string();

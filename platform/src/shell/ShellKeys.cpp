@@ -7,6 +7,7 @@
 #include "shell/shell_private.h"
 #include "user/ControlSupport.h"
 
+#include <bitset>
 #include <mutex>
 
 namespace platform::shell {
@@ -51,11 +52,25 @@ class ShellKeys {
   static LRESULT CALLBACK KeysProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_HOTKEY)
       return DefWindowProcW(window, message, wParam, lParam);
+    if (!Instance().PairsWithAPress(HIWORD(lParam), (LOWORD(lParam) & MOD_KEYUP) != 0))
+      return 0;
     if (HWND bar = ActiveMenuBar())
       SendMessageW(bar, WM_HOTKEY, wParam, lParam);
     else
       PassKeyToFocus(HIWORD(lParam), (LOWORD(lParam) & MOD_KEYUP) != 0);
     return 0;
+  }
+
+  // A release is handed on only when its press was: a pop-up menu that
+  // took the press (Back closing it) takes the release too, so that it
+  // does not act on the window below. Called on the key window's thread
+  // only.
+  bool PairsWithAPress(UINT virtualKey, bool keyUp) {
+    if (virtualKey >= m_pressed.size())
+      return true;
+    const bool paired = !keyUp || m_pressed[virtualKey];
+    m_pressed[virtualKey] = !keyUp;
+    return paired;
   }
 
   static HWND MakeWindow() {
@@ -80,6 +95,7 @@ class ShellKeys {
   HWND m_window = nullptr;
   bool m_softKeys = false;
   bool m_back = false;
+  std::bitset<256> m_pressed;  // keys whose press went through the key window
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SHGetFileInfoW: icons of the system image lists and type names.
 
+#include "file/PathSeparators.h"
 #include "shell/FileTypeRegistry.h"
 #include "shell/SystemImageList.h"
 
@@ -112,8 +113,7 @@ std::u16string TypeName(const std::u16string& path, DWORD attributes) {
 }
 
 std::u16string DisplayName(const std::u16string& path) {
-  const size_t slash = path.rfind(u'\\');
-  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+  return FileNamePart(path);
 }
 
 void Copy(const std::u16string& text, WCHAR* out, size_t capacity) {

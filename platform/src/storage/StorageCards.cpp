@@ -18,14 +18,18 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
 constexpr char kSizeAttribute[] = "user.vocel.cardsize";
+constexpr char kMountAttribute[] = "user.vocel.cardmount";
 constexpr size_t kMaxCardName = 64;
 // Card trees are shallow; a deeper one is not walked further (its files
 // then count as free space, never as a crash).
@@ -68,13 +72,43 @@ HostFd OpenCardFolder(const std::string& path) {
   return HostFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+void StoreLittleEndian(unsigned long long value, unsigned char (&bytes)[8]) {
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+unsigned long long LoadLittleEndian(const unsigned char (&bytes)[8]) {
+  unsigned long long value = 0;
+  for (int i = 7; i >= 0; --i)
+    value = (value << 8) | bytes[i];
+  return value;
+}
+
 bool WriteSizeLimit(int cardFolder, unsigned long long limit) {
   if (limit == 0)
     return fremovexattr(cardFolder, kSizeAttribute) == 0 || errno == ENODATA;
   unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i)
-    bytes[i] = static_cast<unsigned char>(limit >> (8 * i));
+  StoreLittleEndian(limit, bytes);
   return fsetxattr(cardFolder, kSizeAttribute, bytes, sizeof bytes, 0) == 0;
+}
+
+// Never 0 (the identity of cards marked before identities existed): from
+// the kernel's generator, or else from the clock and the process.
+unsigned long long NewMountId() {
+  unsigned long long id = 0;
+  if (getrandom(&id, sizeof id, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof id)) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    id = static_cast<unsigned long long>(now.tv_sec) * 1000000000ull + static_cast<unsigned long long>(now.tv_nsec);
+    id ^= static_cast<unsigned long long>(getpid()) << 40;
+  }
+  return id ? id : 1;
+}
+
+bool WriteMountId(int cardFolder) {
+  unsigned char bytes[8];
+  StoreLittleEndian(NewMountId(), bytes);
+  return fsetxattr(cardFolder, kMountAttribute, bytes, sizeof bytes, 0) == 0;
 }
 
 // The sizes of the files below the folder open as folder (closed here),
@@ -104,14 +138,17 @@ unsigned long long SumFileSizes(int folder, int depth) {
   return total;
 }
 
-// Marks a folder that has just become the card's folder in "\".
-bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, std::string* error) {
+// Marks a folder that has just become the card's folder in "\"; a new
+// identity is written last, so that whoever sees it sees a whole card. A
+// card inserted already keeps its identity (only its limit changes).
+bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, bool inserted, std::string* error) {
   DWORD code = ERROR_SUCCESS;
   HostFd folder = OpenCardFolder(cardFolder);
   if (!folder.IsOpen())
     return FailErrno("cannot open " + cardFolder, error);
   DWORD attributes = ReadStoredAttributes(folder.Get()) | FILE_ATTRIBUTE_TEMPORARY;
-  if (!WriteStoredAttributes(folder.Get(), attributes, &code) || !WriteSizeLimit(folder.Get(), sizeLimit))
+  if (!WriteStoredAttributes(folder.Get(), attributes, &code) || !WriteSizeLimit(folder.Get(), sizeLimit) ||
+      (inserted && !WriteMountId(folder.Get())))
     return FailErrno("cannot mark " + cardFolder + " as a card", error);
   return true;
 }
@@ -144,10 +181,25 @@ unsigned long long CardSizeLimit(const std::string& cardFolder) {
   unsigned char bytes[8];
   if (!folder.IsOpen() || fgetxattr(folder.Get(), kSizeAttribute, bytes, sizeof bytes) != sizeof bytes)
     return 0;
-  unsigned long long limit = 0;
-  for (int i = 7; i >= 0; --i)
-    limit = (limit << 8) | bytes[i];
-  return limit;
+  return LoadLittleEndian(bytes);
+}
+
+bool CardMountId(const std::string& cardFolder, unsigned long long* mountId) {
+  unsigned char bytes[8];
+  ssize_t length = lgetxattr(cardFolder.c_str(), kMountAttribute, bytes, sizeof bytes);
+  if (length == static_cast<ssize_t>(sizeof bytes)) {
+    *mountId = LoadLittleEndian(bytes);
+    return true;
+  }
+  // A card marked before identities existed counts as identity 0 while it
+  // stays in; anything else there is no card (any more).
+  *mountId = 0;
+  return length < 0 && errno == ENODATA && IsCardFolder(cardFolder);
+}
+
+bool CardStillInserted(const std::string& cardFolder, unsigned long long mountId) {
+  unsigned long long now = 0;
+  return CardMountId(cardFolder, &now) && now == mountId;
 }
 
 unsigned long long TreeBytes(const std::string& folder) {
@@ -216,7 +268,7 @@ bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::s
   if (FindEntryWithoutCase(root, name, &present)) {
     if (!IsCardFolder(root + "/" + present))
       return Fail("\"\\" + present + "\" exists and is no card", error);
-    return MountCard(root + "/" + present, sizeLimit, error);  // a new limit for an inserted card
+    return MountCard(root + "/" + present, sizeLimit, false, error);  // a new limit for an inserted card
   }
   std::string stored;
   std::string folder;
@@ -229,7 +281,7 @@ bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::s
     if (mkdir(folder.c_str(), 0755) != 0)
       return FailErrno("cannot create the card " + folder, error);
   }
-  if (MountCard(folder, sizeLimit, error))
+  if (MountCard(folder, sizeLimit, true, error))
     return true;
   rename(folder.c_str(), (CardStore() + folder.substr(folder.rfind('/'))).c_str());
   return false;
@@ -242,8 +294,9 @@ bool RemoveCard(const std::u16string& name, std::string* error) {
     return Fail("no card \"" + ToUtf8(name) + "\" is inserted", error);
   if (!MakeFolder(CardStore()))
     return FailErrno("cannot create " + CardStore(), error);
-  // A card's folder only moves: open files and listings on it lose their
-  // way, as they do when a real card is pulled.
+  // A card's folder only moves: open files on it fail from now on (their
+  // card's identity is gone) and listings lose their way, as they do when a
+  // real card is pulled.
   if (rename((root + "/" + present).c_str(), (CardStore() + "/" + present).c_str()) != 0)
     return FailErrno("cannot remove the card " + present, error);
   return true;

@@ -36,6 +36,15 @@ unsigned long long BytesThatFit(const std::string& hostPath, unsigned long long 
 // volume) fit on the card that would hold target; anything fits off cards.
 bool FitsOnCard(const std::string& target, unsigned long long size);
 
+// Each insertion of a card gets an identity of its own, kept on the card's
+// folder: a handle opened on the card remembers it, and stops working once
+// the card is pulled, also after the card has come back (as on a device,
+// where a pulled card's handles are dead for good). False when hostPath's
+// card folder carries no card (it was pulled meanwhile).
+bool CardMountId(const std::string& cardFolder, unsigned long long* mountId);
+// Whether the card is still inserted as it was when mountId was read.
+bool CardStillInserted(const std::string& cardFolder, unsigned long long mountId);
+
 // The host names of the inserted cards, in byte order.
 std::vector<std::string> CardFolderNames();
 

@@ -17,7 +17,7 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   // A card pulled after this listing is passed over by the search.
-  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!root.IsOpen()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;

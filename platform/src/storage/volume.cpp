@@ -3,6 +3,7 @@
 #include "storage/Volume.h"
 
 #include "file/NameCompare.h"
+#include "file/PathSeparators.h"
 #include "kernel/KernelObject.h"
 #include "storage/StorageCards.h"
 #include "text/Utf.h"
@@ -25,23 +26,26 @@ constexpr char16_t kVolumeName[] = u"Vol:";
 
 class VolumeObject final : public KernelObject {
  public:
-  VolumeObject(std::string cardFolder, bool writable)
-      : KernelObject(ObjectKind::Volume), m_cardFolder(std::move(cardFolder)), m_writable(writable) {}
+  VolumeObject(std::string cardFolder, unsigned long long mountId, bool writable)
+      : KernelObject(ObjectKind::Volume), m_cardFolder(std::move(cardFolder)), m_mountId(mountId), m_writable(writable) {}
 
   const std::string& CardFolder() const { return m_cardFolder; }
+  // The card is still in as it was when the volume was opened.
+  bool StillInserted() const { return CardStillInserted(m_cardFolder, m_mountId); }
   bool Writable() const { return m_writable; }
 
  private:
   const std::string m_cardFolder;
+  const unsigned long long m_mountId;
   const bool m_writable;
 };
 
 // The card's name in "\<card>\Vol:", empty when the path is no volume path.
 std::u16string CardNameOf(LPCWSTR fileName) {
-  if (!fileName || fileName[0] != u'\\')
+  if (!fileName || !IsPathSeparator(fileName[0]))
     return std::u16string();
   std::u16string path(fileName + 1);
-  size_t separator = path.find(u'\\');
+  size_t separator = FirstPathSeparator(path);
   if (separator == 0 || separator == std::u16string::npos || !NamesEqual(path.substr(separator + 1), kVolumeName))
     return std::u16string();
   return path.substr(0, separator);
@@ -85,7 +89,7 @@ BOOL FormatVolume(const VolumeObject& volume) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!IsCardFolder(volume.CardFolder())) {
+  if (!volume.StillInserted()) {
     SetLastError(ERROR_NOT_READY);  // the card was pulled since it was opened
     return FALSE;
   }
@@ -114,9 +118,10 @@ HANDLE OpenVolume(LPCWSTR fileName, DWORD desiredAccess, DWORD, DWORD creationDi
       break;
     }
   }
-  if (found.empty())
+  unsigned long long mountId = 0;
+  if (found.empty() || !CardMountId(found, &mountId))
     return Fail(ERROR_FILE_NOT_FOUND);
-  VolumeObject* volume = new (std::nothrow) VolumeObject(found, (desiredAccess & GENERIC_WRITE) != 0);
+  VolumeObject* volume = new (std::nothrow) VolumeObject(found, mountId, (desiredAccess & GENERIC_WRITE) != 0);
   if (!volume)
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   HANDLE handle = InsertHandle(volume);

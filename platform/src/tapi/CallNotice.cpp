@@ -51,7 +51,7 @@ bool IsValidNotice(const CallNotice& notice, size_t bytes) {
 }
 
 std::string PhoneFolder() {
-  return device::Root() + "/phone";
+  return device::Root() + "/" + kPhoneFolderName;
 }
 
 bool LineSocketFolder(std::string* folder) {

@@ -4,13 +4,14 @@
 #include "tapi/tapi_private.h"
 
 #include "device/HostFile.h"
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
 #include "ipc/RunFiles.h"
 
 #include <tapi.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr char kVoiceWord[] = "voice";
 constexpr char kReceiveWord[] = "receive";
+// A line per line device: far below this.
+constexpr size_t kMaxLinesFileBytes = 64 * 1024;
 
 // The switch's file: the last call id given out and the current call.
 struct SwitchRecord {
@@ -36,7 +39,8 @@ std::string LinesPath() {
 }
 
 bool EnsurePhoneFolder() {
-  return mkdir(PhoneFolder().c_str(), 0755) == 0 || errno == EEXIST;
+  HostFd folder(OpenRootFolder(kPhoneFolderName, true));
+  return folder.IsOpen();
 }
 
 int FirstVoiceLine() {
@@ -68,8 +72,11 @@ class SwitchFile {
       *failure = "cannot make the phone folder";
       return false;
     }
-    m_file = open((PhoneFolder() + "/call").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_file < 0 || ipc::LockRetrying(m_file, LOCK_EX) != 0) {
+    // Through the root's descriptor: a link in its place is refused.
+    m_file = OpenRootFile(kPhoneFolderName + std::string("/call"), O_RDWR | O_CREAT | O_NONBLOCK, 0644);
+    struct stat info;
+    if (m_file < 0 || fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ipc::LockRetrying(m_file, LOCK_EX) != 0) {
       *failure = std::string("cannot open the phone's call: ") + std::strerror(errno);
       return false;
     }
@@ -146,13 +153,14 @@ using platform::tapi::SwitchFile;
 
 bool PhoneLines(std::vector<PhoneLineKind>* lines) {
   lines->clear();
-  std::ifstream file(platform::tapi::LinesPath());
-  if (!file) {
+  std::string text;
+  if (!device::ReadSmallHostFile(platform::tapi::LinesPath(), platform::tapi::kMaxLinesFileBytes, &text)) {
     if (errno != ENOENT)
       return false;
     lines->push_back(PhoneLineKind::Voice);
     return true;
   }
+  std::istringstream file(text);
   std::string word;
   while (file >> word) {
     if (word == platform::tapi::kVoiceWord)
@@ -162,7 +170,7 @@ bool PhoneLines(std::vector<PhoneLineKind>* lines) {
     else
       return false;
   }
-  return !file.bad();
+  return true;
 }
 
 bool SetPhoneLines(const std::vector<PhoneLineKind>& lines) {

@@ -29,6 +29,7 @@ struct CallNotice {
 // Whether a notice read from outside is whole and consistent.
 bool IsValidNotice(const CallNotice& notice, size_t bytes);
 
+constexpr char kPhoneFolderName[] = "phone";
 std::string PhoneFolder();  // <root>/phone
 
 // <run>/phone, made when missing; false unless it is a private folder of

@@ -8,6 +8,7 @@
 
 #include "user/ControlSupport.h"
 
+#include <algorithm>
 
 namespace platform::user {
 
@@ -182,6 +183,21 @@ void PaintPush(HWND button, HDC hdc, const ButtonState& state, const RECT& clien
   }
 }
 
+// The caption's box within text: one line centred, or the lines a
+// multi-line caption wraps into, centred as a block.
+RECT CaptionBox(HDC hdc, const ButtonState& state, const std::u16string& caption, const RECT& text, bool multiLine) {
+  RECT measured = text;
+  HGDIOBJ previous = SelectObject(hdc, FontOr(state.font));
+  DrawTextW(hdc, caption.empty() ? u" " : caption.c_str(), caption.empty() ? 1 : static_cast<int>(caption.size()),
+            &measured, DT_CALCRECT | (multiLine ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(hdc, previous);
+  const int height = std::min(measured.bottom - measured.top, text.bottom - text.top);
+  const int top = text.top + (text.bottom - text.top - height) / 2;
+  return RECT{text.left, top, std::min(measured.right, text.right), top + height};
+}
+
+// The box stands beside the caption's first line, also when the caption
+// wraps onto more lines.
 void PaintCheckOrRadio(HWND button, HDC hdc, const ButtonState& state, const RECT& client, bool radio) {
   DWORD style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE));
   HBRUSH background = ControlColors(button, hdc, WM_CTLCOLORSTATIC, COLOR_STATIC);
@@ -190,9 +206,18 @@ void PaintCheckOrRadio(HWND button, HDC hdc, const ButtonState& state, const REC
   int density = Density();
   int box = 13 * density;
   int gap = 4 * density;
-  int height = client.bottom - client.top;
   bool boxRight = (style & BS_LEFTTEXT) != 0;
-  RECT boxRect{boxRight ? client.right - box : client.left, client.top + (height - box) / 2, 0, 0};
+  bool multiLine = (style & BS_MULTILINE) != 0;
+  RECT text = client;
+  if (boxRight)
+    text.right -= box + gap;
+  else
+    text.left += box + gap;
+  std::u16string caption = WindowText(button);
+  const RECT captionBox = CaptionBox(hdc, state, caption, text, multiLine);
+  const int firstLine = std::min<int>(LineHeight(state.font), captionBox.bottom - captionBox.top);
+  const int boxTop = multiLine ? captionBox.top + (firstLine - box) / 2 : client.top + (client.bottom - client.top - box) / 2;
+  RECT boxRect{boxRight ? client.right - box : client.left, boxTop, 0, 0};
   boxRect.right = boxRect.left + box;
   boxRect.bottom = boxRect.top + box;
   bool enabled = IsWindowEnabled(button);
@@ -205,23 +230,16 @@ void PaintCheckOrRadio(HWND button, HDC hdc, const ButtonState& state, const REC
     look |= DFCS_INACTIVE;
   DrawFrameControl(hdc, &boxRect, DFC_BUTTON, look);
 
-  RECT text = client;
-  if (boxRight)
-    text.right -= box + gap;
-  else
-    text.left += box + gap;
-  std::u16string caption = WindowText(button);
-  DrawTextColored(hdc, caption, text, (TextFormat(style, !(style & BS_MULTILINE)) & ~DT_CENTER) | DT_LEFT,
+  RECT lines = text;
+  if (multiLine) {
+    lines.top = captionBox.top;
+    lines.bottom = captionBox.bottom;
+  }
+  DrawTextColored(hdc, caption, lines, (TextFormat(style, !multiLine) & ~DT_CENTER) | DT_LEFT,
                   enabled ? textColor : GetSysColor(COLOR_GRAYTEXT), state.font);
   if (state.focused && !caption.empty()) {
-    RECT measured = text;
-    HGDIOBJ previous = SelectObject(hdc, FontOr(state.font));
-    DrawTextW(hdc, caption.c_str(), static_cast<int>(caption.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(hdc, previous);
-    int lineHeight = measured.bottom - measured.top;
-    RECT focus{text.left - density, text.top + (height - lineHeight) / 2 - density,
-               text.left + (measured.right - measured.left) + density,
-               text.top + (height + lineHeight) / 2 + density};
+    RECT focus = captionBox;
+    InflateRect(&focus, density, density);
     DrawFocusRect(hdc, &focus);
   }
 }

@@ -34,6 +34,20 @@ LRESULT GetText(HWND window, WPARAM bufferSize, LPWSTR buffer) {
   return static_cast<LRESULT>(count);
 }
 
+// WM_SETICON answers the icon it replaces; any kind but ICON_SMALL is the
+// big one.
+LRESULT ExchangeIcon(HWND window, WPARAM kind, HICON icon, bool set) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  Window* found = FindLocked(window);
+  if (!found)
+    return 0;
+  HICON& slot = found->icons[kind == ICON_SMALL ? ICON_SMALL : ICON_BIG];
+  HICON previous = slot;
+  if (set)
+    slot = icon;
+  return reinterpret_cast<LRESULT>(previous);
+}
+
 LRESULT TextLength(HWND window) {
   std::lock_guard<std::mutex> guard(State().lock);
   Window* found = FindLocked(window);
@@ -146,6 +160,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return GetText(window, wParam, reinterpret_cast<LPWSTR>(lParam));
     case WM_GETTEXTLENGTH:
       return TextLength(window);
+    case WM_SETICON:
+      return ExchangeIcon(window, wParam, reinterpret_cast<HICON>(lParam), true);
+    case WM_GETICON:
+      return ExchangeIcon(window, wParam, nullptr, false);
     case WM_WINDOWPOSCHANGED:
       ReportPlacement(window, reinterpret_cast<const WINDOWPOS*>(lParam));
       return 0;

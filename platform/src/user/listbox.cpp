@@ -171,8 +171,11 @@ void Paint(HWND list, ListBoxState* state) {
   int height = ItemHeight(*state);
   int margin = 2 * Density();
   bool oneRow = VisibleRows(list, *state) == 1;
-  for (int index = state->top; index < Count(*state); ++index) {
-    int top = (index - state->top) * height;
+  // One row shows the selection whole and nothing of the next row, also
+  // when the box was made higher and its top row is another.
+  int first = oneRow && state->selection >= 0 ? state->selection : state->top;
+  for (int index = first; index < Count(*state); ++index) {
+    int top = (index - first) * height;
     if (top >= client.bottom)
       break;
     RECT row{client.left, top, client.right, top + height};
@@ -189,6 +192,8 @@ void Paint(HWND list, ListBoxState* state) {
                     highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor, state->font);
     if (state->focused && index == state->selection && !oneRow)
       DrawFocusRect(hdc, &row);
+    if (oneRow)
+      break;
   }
   EndPaint(list, &paint);
 }

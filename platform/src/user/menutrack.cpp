@@ -10,6 +10,7 @@
 #include "user/MenuStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -440,38 +441,62 @@ class Tracker {
           return;
         }
         m_pressed = true;
-        Point(levelIndex, item);
+        m_pressPoint = point;
+        m_moved = false;
+        m_openedByPress = Point(levelIndex, item) ? levelIndex + 1 : kNoLevel;
         return;
       case WM_MOUSEMOVE:
-        if (m_pressed && inside)
+        if (!m_pressed)
+          return;
+        m_moved = m_moved || MovedAway(point);
+        if (inside && Reaches(levelIndex))
           Point(levelIndex, item);
         return;
       case WM_LBUTTONUP:
-        if (m_pressed && inside && item >= 0)
+        if (m_pressed && inside && item >= 0 && Reaches(levelIndex))
           Choose(levelIndex, item);
         m_pressed = false;
+        m_openedByPress = kNoLevel;
         return;
       default:
         return;
     }
   }
 
-  // The stylus is on an item: highlight it and show its sub-menu.
-  void Point(size_t levelIndex, int item) {
+  // A sub-menu the press opened may lie under the stylus (on a narrow
+  // screen it covers its parent): it never takes the tap that opened it,
+  // only a stylus that moved on after the press.
+  bool Reaches(size_t levelIndex) const { return m_moved || levelIndex < m_openedByPress; }
+
+  bool MovedAway(POINT point) const {
+    return std::abs(point.x - m_pressPoint.x) > GetSystemMetrics(SM_CXDOUBLECLK) / 2 ||
+           std::abs(point.y - m_pressPoint.y) > GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  }
+
+  // The stylus is on an item: highlight it and show its sub-menu; true
+  // when that opened a sub-menu.
+  bool Point(size_t levelIndex, int item) {
     Level& level = *m_levels[levelIndex];
     bool keepsChild = m_levels.size() > levelIndex + 1 && level.highlighted == item;
     if (!keepsChild)
       CloseLevels(levelIndex + 1);
     Highlight(level, item >= 0 && !level.items[static_cast<size_t>(item)].IsSeparator() ? item : -1);
-    if (!keepsChild && item >= 0 && level.items[static_cast<size_t>(item)].subMenu)
-      OpenSubMenu(levelIndex, item);
+    if (keepsChild || item < 0 || !level.items[static_cast<size_t>(item)].subMenu)
+      return false;
+    OpenSubMenu(levelIndex, item);
+    return m_levels.size() > levelIndex + 1;
   }
+
+  static constexpr size_t kNoLevel = static_cast<size_t>(-1);
 
   HWND m_owner;
   UINT m_flags;
   std::vector<std::unique_ptr<Level>> m_levels;
   bool m_done = false;
   bool m_pressed = false;
+  POINT m_pressPoint = {};
+  bool m_moved = false;              // the stylus left the press point
+  size_t m_openedByPress = kNoLevel;  // the first level the press opened
   UINT m_chosen = 0;
 };
 

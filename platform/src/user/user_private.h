@@ -62,6 +62,9 @@ struct Window {
   bool updateErase = false;
 
   ScrollBarState scrollBars[2];  // SB_HORZ, SB_VERT
+
+  // WM_SETICON's icons (ICON_SMALL, ICON_BIG), not owned.
+  HICON icons[2] = {};
 };
 
 struct UserState {

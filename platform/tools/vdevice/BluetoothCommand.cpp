@@ -3,6 +3,7 @@
 #include "BluetoothCommand.h"
 
 #include <vocel/bluetooth.h>
+#include <vocel/cards.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,20 +46,32 @@ int Stack(int argc, char** argv) {
   return device::SetBluetoothStack(mode == "on") ? 0 : Refused("cannot change \\Windows\\ws2.dll");
 }
 
-// peer add NAME ADDRESS [BEHAVIOUR] | peer remove NAME
+// peer add NAME ADDRESS [BEHAVIOUR] [STORAGE] | peer remove NAME
 int Peer(int argc, char** argv) {
   const std::string verb = argc >= 2 ? argv[1] : "";
   std::string reason;
   if (verb == "remove" && argc == 3)
     return device::RemoveBluetoothPeer(argv[2], &reason) ? 0 : Refused(reason);
-  if (verb != "add" || argc < 4 || argc > 5)
+  if (verb != "add" || argc < 4 || argc > 6)
     return 2;
   device::BluetoothPeer peer;
   peer.name = argv[2];
   if (!device::ParseBluetoothAddress(argv[3], &peer.address))
     return Refused("an address is 12 hex digits, with or without ':' (not all zero)");
-  if (argc == 5 && !device::ParsePeerBehaviour(argv[4], &peer.behaviour))
-    return Refused(std::string("no such behaviour: ") + argv[4]);
+  // The behaviour and the storage size, in either order.
+  bool behaviourGiven = false;
+  bool storageGiven = false;
+  for (int i = 4; i < argc; ++i) {
+    unsigned long long bytes = 0;
+    if (!behaviourGiven && device::ParsePeerBehaviour(argv[i], &peer.behaviour)) {
+      behaviourGiven = true;
+    } else if (!storageGiven && device::ParseCardSize(argv[i], &bytes)) {
+      peer.storageBytes = bytes;
+      storageGiven = true;
+    } else {
+      return Refused(std::string("neither a behaviour nor a storage size (such as 64M): ") + argv[i]);
+    }
+  }
   return device::AddBluetoothPeer(peer, &reason) ? 0 : Refused(reason);
 }
 
@@ -68,8 +81,9 @@ int Peers() {
   if (!device::ListBluetoothPeers(&peers, &reason))
     return Refused(reason);
   for (const device::BluetoothPeer& peer : peers)
-    std::printf("%s\t%s\t%s\n", device::BluetoothAddressText(peer.address).c_str(),
-                device::PeerBehaviourName(peer.behaviour), peer.name.c_str());
+    std::printf("%s\t%s\t%llu\t%s\n", device::BluetoothAddressText(peer.address).c_str(),
+                device::PeerBehaviourName(peer.behaviour), static_cast<unsigned long long>(peer.storageBytes),
+                peer.name.c_str());
   return 0;
 }
 

@@ -2,6 +2,10 @@
 
 #include "Stage.h"
 
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
+
 #include <vocel/bluetooth.h>
 #include <vocel/device.h>
 #include <windows.h>
@@ -99,61 +103,75 @@ bool WriteAll(int fd, const char* data, ssize_t size) {
   return true;
 }
 
-// Copies into a temporary file beside the target, then renames it over the
-// target: a program that runs from the old file keeps running, and an
-// interrupted copy never leaves a half-written deliverable.
-bool CopyFile(const std::string& from, const std::string& to) {
+// Copies into a fresh temporary of this run in the target folder (opened
+// through the root's descriptor), then renames it over the target: a
+// program that runs from the old file keeps running, an interrupted copy
+// never leaves a half-written deliverable, and nothing planted in the
+// folder (a link under any name) is ever opened.
+bool CopyFile(const std::string& from, int folder, const std::string& folderPath, const std::string& name) {
+  platform::HostFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info;
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0 || fstat(in, &info) != 0)
+  if (!in.IsOpen() || fstat(in.Get(), &info) != 0)
     return Report("cannot read", from);
-  const std::string temporary = to + ".staging";
-  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
-  if (out < 0) {
-    close(in);
-    return Report("cannot write", temporary);
-  }
+  const std::string temporary = platform::UniqueTemporaryName("." + name);
+  platform::HostFd out(platform::CreateFreshFile(folder, temporary, info.st_mode & 0755));
+  if (!out.IsOpen())
+    return Report("cannot write", folderPath + "/" + temporary);
   char buffer[1 << 16];
   bool copied = true;
   for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
+    ssize_t got = read(in.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0) {
       copied = got == 0;
       break;
     }
-    if (!WriteAll(out, buffer, got)) {
+    if (!WriteAll(out.Get(), buffer, got)) {
       copied = false;
       break;
     }
   }
-  close(in);
-  copied = close(out) == 0 && copied;
-  if (!copied || rename(temporary.c_str(), to.c_str()) != 0) {
-    Report("cannot copy to", to);
-    unlink(temporary.c_str());
+  copied = close(out.Release()) == 0 && copied;
+  if (!copied || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    Report("cannot copy to", folderPath + "/" + name);
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;
 }
 
-bool CopyFolder(const std::string& from, const std::string& to) {
-  if (mkdir(to.c_str(), 0755) != 0 && errno != EEXIST)
-    return Report("cannot create", to);
+// The folder name in parent, made when missing; a link in its place is
+// refused, never followed.
+int OpenSubfolder(int parent, const std::string& parentPath, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    Report("cannot create", parentPath + "/" + name);
+    return -1;
+  }
+  int folder = platform::OpenFolderBeneath(parent, name);
+  if (folder < 0)
+    Report("cannot open", parentPath + "/" + name);
+  return folder;
+}
+
+bool CopyFolder(const std::string& from, int parent, const std::string& parentPath, const std::string& name) {
+  const std::string toPath = parentPath + "/" + name;
+  platform::HostFd to(OpenSubfolder(parent, parentPath, name));
+  if (!to.IsOpen())
+    return false;
   DIR* folder = opendir(from.c_str());
   if (!folder)
     return Report("cannot list", from);
   bool copied = true;
   while (dirent* entry = readdir(folder)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..")
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..")
       continue;
     bool isFolder = false;
-    if (!Exists(from + "/" + name, &isFolder))
+    if (!Exists(from + "/" + entryName, &isFolder))
       continue;
-    copied = (isFolder ? CopyFolder(from + "/" + name, to + "/" + name)
-                       : CopyFile(from + "/" + name, to + "/" + name)) &&
+    copied = (isFolder ? CopyFolder(from + "/" + entryName, to.Get(), toPath, entryName)
+                       : CopyFile(from + "/" + entryName, to.Get(), toPath, entryName)) &&
              copied;
   }
   closedir(folder);
@@ -198,12 +216,12 @@ bool RegisterPlugin(const char* fileName, const Component* components, size_t co
 }
 
 // The outside plug-ins the build made, each copied and registered.
-bool StageOutsidePlugins(const std::string& binFolder, const std::string& programFolder) {
+bool StageOutsidePlugins(const std::string& binFolder, int folder, const std::string& programFolder) {
   bool staged = true;
   for (const OutsidePlugin& plugin : kOutsidePlugins) {
     const std::string built = binFolder + "/" + kOutsideFolder + "/" + plugin.fileName;
     if (Exists(built))
-      staged = CopyFile(built, programFolder + "/" + plugin.fileName) &&
+      staged = CopyFile(built, folder, programFolder, plugin.fileName) &&
                RegisterPlugin(plugin.fileName, plugin.components.data(), plugin.components.size()) && staged;
   }
   return staged;
@@ -239,7 +257,8 @@ int StageDeliverables(const std::string& binFolder) {
     return 1;
   }
   const std::string programFolder = device::FileSystemRoot() + "/" + kProgramFolder;
-  if (mkdir(programFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+  platform::HostFd folder(platform::OpenRootFolder(std::string("fs/") + kProgramFolder, true));
+  if (!folder.IsOpen()) {
     Report("cannot create", programFolder);
     return 1;
   }
@@ -250,17 +269,17 @@ int StageDeliverables(const std::string& binFolder) {
     const std::string from = binFolder + "/" + name;
     if (!Exists(from))
       continue;
-    bool copied = CopyFile(from, programFolder + "/" + name);
+    bool copied = CopyFile(from, folder.Get(), programFolder, name);
     staged = copied && staged;
     encoderStaged = encoderStaged || (copied && std::strcmp(name, "Sonarix.dll") == 0);
     programStaged = programStaged || (copied && std::strcmp(name, "Vocel.exe") == 0);
   }
-  staged = StageOutsidePlugins(binFolder, programFolder) && staged;
+  staged = StageOutsidePlugins(binFolder, folder.Get(), programFolder) && staged;
   for (const char* name : kDataFolders) {
     bool isFolder = false;
     const std::string from = binFolder + "/" + name;
     if (Exists(from, &isFolder) && isFolder)
-      staged = CopyFolder(from, programFolder + "/" + name) && staged;
+      staged = CopyFolder(from, folder.Get(), programFolder, name) && staged;
   }
   if (encoderStaged)
     staged = RegisterPlugin("Sonarix.dll", kOggComponents, sizeof kOggComponents / sizeof kOggComponents[0]) && staged;

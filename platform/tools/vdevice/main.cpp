@@ -30,10 +30,11 @@
 //                                     the device's contacts
 //   vdevice bt stack [on | off]       the Bluetooth stack ("\\Windows\\ws2.dll")
 //   vdevice bt radio [on | off]       the Bluetooth radio
-//   vdevice bt peer add NAME ADDRESS [BEHAVIOUR] | peer remove NAME | peers
+//   vdevice bt peer add NAME ADDRESS [BEHAVIOUR] [STORAGE] | peer remove NAME | peers
 //                                     the devices that discovery finds (BEHAVIOUR:
 //                                     accept, split, long, small, refuse, refuse-put,
-//                                     silent, garbage, hangup)
+//                                     silent, garbage, hangup, drip, stall; STORAGE: what
+//                                     the peer stores at most, such as 64M, the default)
 //   vdevice bt received NAME          the files peer NAME received, with their sizes
 //   vdevice led                       the notification LED: off, on or blink
 //   vdevice [--pid N] tap X Y         the stylus taps the screen
@@ -85,7 +86,7 @@ int Usage() {
                "       vdevice phone [lines voice|receive... | lines none]\n"
                "       vdevice contact add <First;Middle;Last> [NUMBER...] | list\n"
                "       vdevice bt stack [on|off] | radio [on|off] | peers | received <NAME> |\n"
-               "                  peer add <NAME> <ADDRESS> [BEHAVIOUR] | peer remove <NAME>\n"
+               "                  peer add <NAME> <ADDRESS> [BEHAVIOUR] [STORAGE] | peer remove <NAME>\n"
                "       vdevice led\n"
                "       vdevice [--pid N] tap X Y | hold X Y MS | drag X1 Y1 X2 Y2\n"
                "       vdevice [--pid N] key NAME|VK [down|up] | text TEXT | screenshot FILE\n"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 2)
     return Usage();
+  if (!device::AcceptRootOrSay("vdevice"))
+    return 1;
   if (IsScreenCommand(argv[1])) {
     int result = RunScreenCommand(argc - 1, argv + 1, process);
     return result == 2 ? Usage() : result;

@@ -24,5 +24,5 @@
   </slider>
   <button [204,134,32,24] name="VolUp" file="parts.png" src=[0,230,224,24] alpha="small_m.png"/>
   <filedir [4,162,236,178] name="FileDir"/>
-  <filelist [4,178,236,316] name="FileList" style="LVS_EX_FULLROWSELECT LVS_EX_ENABLEQUICKNAV"/>
+  <filelist [4,178,236,290] name="FileList" style="LVS_EX_FULLROWSELECT LVS_EX_ENABLEQUICKNAV"/>
 </panel>

@@ -24,5 +24,5 @@
   </slider>
   <button [408,268,64,48] name="VolUp" file="parts.png" src=[0,460,448,48] alpha="small_m.png"/>
   <filedir [8,324,472,356] name="FileDir"/>
-  <filelist [8,356,472,792] name="FileList" style="LVS_EX_FULLROWSELECT LVS_EX_ENABLEQUICKNAV"/>
+  <filelist [8,356,472,740] name="FileList" style="LVS_EX_FULLROWSELECT LVS_EX_ENABLEQUICKNAV"/>
 </panel>

@@ -236,6 +236,15 @@ def volume_row(layout, x, y, width, height, key_w, gap):
     layout.volume = Rect(x + key_w + gap, y, width - 2 * (key_w + gap), height)
 
 
+# The soft-key bar's height at one density step: the main window has the
+# screen less the bar, so every element stands above it.
+BAR_HEIGHT = 26
+
+
+def usable_height(height, s):
+    return height // s - BAR_HEIGHT
+
+
 def portrait(width, height, s):
     """240 wide (320, 240 or 400 high) times s."""
     u = Layout()
@@ -244,29 +253,31 @@ def portrait(width, height, s):
     volume_row(u, 4, 134, 232, 24, 32, 4)
     u.files = None
     u.filedir = Rect(4, 162, 232, 16)
-    u.filelist = Rect(4, 178, 232, height // s - 182)
+    u.filelist = Rect(4, 178, 232, usable_height(height, s) - 182)
     return scale(u, s, 12)
 
 
 def landscape(width, height, s):
-    """320 or 400 wide, 240 high, times s."""
+    """320 or 400 wide, 240 high, times s: the transport row along the
+    bottom, above the soft keys."""
     wide = width // s
+    high = usable_height(height, s)
     u = Layout()
-    display_parts(u, Rect(4, 4, 152, 126), 16, 17, 30, 30, 72, 8, 94, 18, 4)
-    volume_row(u, 4, 138, 152, 28, 30, 4)
-    u.transport = row_of(5, 4, 176, wide - 8, 60, 4)
+    display_parts(u, Rect(4, 4, 152, 104), 16, 17, 30, 26, 62, 8, 80, 18, 4)
+    volume_row(u, 4, 112, 152, 28, 30, 4)
+    u.transport = row_of(5, 4, high - 64, wide - 8, 60, 4)
     u.files = None
     u.filedir = Rect(164, 4, wide - 168, 18)
-    u.filelist = Rect(164, 22, wide - 168, 146)
+    u.filelist = Rect(164, 22, wide - 168, high - 64 - 4 - 22)
     return scale(u, s, 12)
 
 
 def smartphone(width, height, s):
     """176 x 220: the file list lives in a frame of its own."""
     u = Layout()
-    display_parts(u, Rect(3, 3, 170, 100), 14, 15, 28, 26, 64, 6, 76, 18, 4)
-    u.transport = row_of(5, 3, 110, 170, 52, 3)
-    volume_row(u, 3, 170, 170, 34, 34, 4)
+    display_parts(u, Rect(3, 3, 170, 84), 14, 15, 28, 22, 54, 6, 64, 18, 4)
+    u.transport = row_of(5, 3, 91, 170, 52, 3)
+    volume_row(u, 3, 149, 170, 34, 34, 4)
     u.files = Rect(0, 0, 176, 220)
     u.filedir = Rect(0, 0, 176, 18)
     u.filelist = Rect(0, 18, 176, 202)

@@ -403,3 +403,42 @@ TEST(CodecRegistry, ReadMediaInfoLendsTheHeaderToDecodersThatParseItInPlace) {
   EXPECT_EQ(info.format.nSamplesPerSec, 8000u);
   EXPECT_EQ(info.durationMs, 1000u);
 }
+
+namespace {
+
+struct ExtensionCase {
+  const char* name;
+  const char16_t* path;
+  bool found;
+};
+
+void PrintTo(const ExtensionCase& row, std::ostream* out) { *out << row.name; }
+
+class DecoderByPath : public testing::TestWithParam<ExtensionCase> {};
+
+// An address's query or fragment is no part of its extension; a file's
+// name is taken as it stands.
+TEST_P(DecoderByPath, FindsTheDecoderOfTheExtension) {
+  ASSERT_FALSE(InstallWavPlugin().empty());
+  LoadedRegistry registry;
+  Decoder* decoder = nullptr;
+  EXPECT_EQ(registry->CreateDecoder(&decoder, GetParam().path, nullptr) != FALSE, GetParam().found);
+  EXPECT_EQ(decoder != nullptr, GetParam().found);
+  if (decoder)
+    decoder->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodecRegistry, DecoderByPath,
+    testing::Values(ExtensionCase{"File", u"\\a.wav", true},
+                    ExtensionCase{"Address", u"http://host/a.wav", true},
+                    ExtensionCase{"AddressWithQuery", u"http://host/a.wav?x=1", true},
+                    ExtensionCase{"AddressWithFragment", u"HTTP://host/a.WAV#t=5", true},
+                    ExtensionCase{"DotInTheQuery", u"http://host/a.wav?name=b.mp3", true},
+                    ExtensionCase{"QueryNamesAnotherType", u"http://host/a.mp3?as=.wav", false},
+                    ExtensionCase{"AddressWithoutExtension", u"http://host/live?f=a.wav", false},
+                    ExtensionCase{"FileNameWithHash", u"\\a#1.wav", true},
+                    ExtensionCase{"FileWhoseExtensionHoldsAQuestionMark", u"\\a.wav?", false}),
+    [](const testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The export worker: decoder -> resampler -> encoder -> file on a thread of
-// its own, its failures (each with its message and no target left), its
-// cancel, and a real conversion through the WAV decoder and Sonarix.dll.
+// its own, its failures (each with its message, an existing target kept as
+// it was and no partial file left), its cancel, a storage card pulled under
+// it, and a real conversion through the WAV decoder and Sonarix.dll.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,13 @@
 #include "audio/filters/BuiltinFilters.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/LeftoverFiles.h"
 #include "resources/resource.h"
 #include "support/FakeDecoder.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "vocel/cards.h"
+#include "vocel/filefaults.h"
 
 namespace {
 
@@ -136,6 +139,57 @@ Posted CollectUntilEnded(HWND sink) {
 
 bool DeviceFileExists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsHiddenFile(const WCHAR* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Serves the thread's messages until done() holds; false when it did not
+// within kWaitMs.
+template <typename Condition>
+bool ServeUntil(Condition done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > kWaitMs)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+// 16-bit mono PCM read from a stream as it stands, with no length given:
+// like a decoder of a format whose length is known only at its end.
+class StreamPcmDecoder final : public Decoder {
+ public:
+  explicit StreamPcmDecoder(const WAVEFORMATEX& format) { m_info.format = format; }
+  ~StreamPcmDecoder() override = default;
+  BOOL Open(Stream* input, MediaInfo*) override {
+    m_input = input;
+    return TRUE;
+  }
+  BOOL Read(AudioBuffer* buffer) override {
+    buffer->length = m_input->Read(buffer->data, buffer->capacity - buffer->capacity % m_info.format.nBlockAlign);
+    m_bytes += buffer->length;
+    return buffer->length > 0;
+  }
+  int Control(DWORD, UINT_PTR, UINT_PTR) override { return 0; }
+  void GetInfo(MediaInfo** out) override { *out = &m_info; }
+  DWORD GetPosition(DWORD) override { return static_cast<DWORD>(m_bytes * 1000 / m_info.format.nAvgBytesPerSec); }
+  int Seek(DWORD position, DWORD) override {
+    m_bytes = 0;
+    return position == 0 && m_input->Seek(0, kSeekFromStart) == 0 ? 0 : -1;
+  }
+  void Release() override {}
+
+ private:
+  MediaInfo m_info = {};
+  Stream* m_input = nullptr;
+  unsigned long long m_bytes = 0;
+};
+
 class ExportWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -217,16 +271,18 @@ void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class ExportWorkerFailure : public ExportWorkerTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ExportWorkerFailure, PushesItsMessageAndLeavesNoTarget) {
+TEST_P(ExportWorkerFailure, PushesItsMessageAndKeepsTheOldTarget) {
   const FailureCase& row = GetParam();
   g_faults = row.faults;
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\failed.fak"), "old target"));
   FakeDecoder decoder(row.source, 2000, row.endMs);
   ExportJob job = Job(&decoder, u"\\My Documents\\failed.fak", row.encoder);
   job.format = row.target;
   ExportWorker worker;
   EXPECT_EQ(ExportOutcome::Failed, worker.Convert(job));
   EXPECT_EQ(row.code, TheErrorStack->GetLastCode());
-  EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\failed.fak"));
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\My Documents\\failed.fak")));
+  EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\failed.fak.part"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,8 +352,8 @@ TEST(ExportPaths, SameFileInAnySpellingOnly) {
 }
 
 // Cancel mid-way: the worker stops after the buffer at hand, posts no end
-// and deletes what it wrote.
-TEST_F(ExportWorkerTest, CancelMidWayLeavesNoTarget) {
+// and deletes what it wrote; the target it would have replaced stays.
+TEST_F(ExportWorkerTest, CancelMidWayKeepsTheOldTargetAndLeavesNoPartialFile) {
   FakeDecoder decoder(Pcm(44100, 2), 60000, kForever);
   HANDLE midWay = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   decoder.onRead = [midWay](int read) {
@@ -308,13 +364,16 @@ TEST_F(ExportWorkerTest, CancelMidWayLeavesNoTarget) {
   ExportJob job = Job(&decoder, u"\\My Documents\\cancelled.fak");
   job.notify = sink;
   ExportWorker worker;
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\cancelled.fak"), "old target"));
   ASSERT_TRUE(worker.Start(job));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(midWay, kWaitMs));
-  EXPECT_TRUE(DeviceFileExists(u"\\My Documents\\cancelled.fak"));
+  EXPECT_TRUE(IsHiddenFile(u"\\My Documents\\cancelled.fak.part")) << "written beside the target";
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\My Documents\\cancelled.fak")));
   worker.Cancel();
   EXPECT_FALSE(worker.IsStarted());
   EXPECT_EQ(ExportOutcome::Cancelled, worker.Outcome());
-  EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\cancelled.fak"));
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\My Documents\\cancelled.fak")));
+  EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\cancelled.fak.part"));
   MSG msg;
   while (PeekMessageW(&msg, sink, 0, 0, PM_REMOVE))
     EXPECT_NE(kExportEndedMessage, msg.message);
@@ -333,11 +392,13 @@ TEST_F(ExportWorkerTest, AFullCardFailsTheExportAndLeavesNoTarget) {
   EXPECT_FALSE(DeviceFileExists(u"\\Small Card\\out.fak"));
 }
 
-// A card pulled while exporting: the open files go on working on the
-// host, but the export stops with a message as soon as it notices.
-TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExport) {
+// A card pulled while exporting: the export stops with a message as soon as
+// it notices. Its partial file, out of reach with the card, is deleted as
+// soon as the card comes back; the card's old target stays.
+TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExportAndItsPartialFileGoesWhenTheCardReturns) {
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Pulled Card", 0, &error)) << error;
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Pulled Card\\out.fak"), "old target"));
   FakeDecoder decoder(Pcm(44100, 2), 10000, 10000);
   int readsAfterPull = -1;
   decoder.onRead = [&](int read) {
@@ -350,7 +411,63 @@ TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExport) {
   EXPECT_EQ(ExportOutcome::Failed, worker.Convert(Job(&decoder, u"\\Pulled Card\\out.fak")));
   EXPECT_EQ(DWORD(IDS_ERR_CREATE_FILE), TheErrorStack->GetLastCode());
   EXPECT_EQ(0, readsAfterPull);
+
+  EXPECT_EQ(1, TheLeftoverFiles.Sweep()) << "the card is still out";
+  ASSERT_TRUE(device::InsertCard(u"Pulled Card", 0, &error)) << error;
+  EXPECT_TRUE(ServeUntil([] { return TheLeftoverFiles.Count() == 0; }));
+  EXPECT_FALSE(DeviceFileExists(u"\\Pulled Card\\out.fak.part"));
+  EXPECT_EQ("old target", ReadHostFile(HostPath("\\Pulled Card\\out.fak")));
 }
+
+// A decoder that gives no length ends the same way at the end of its source
+// and at a read that failed: the stream it read tells them apart.
+struct ReadCase {
+  const char* name;
+  unsigned long failedRead;  // the ReadFile call that fails; 0: none
+  ExportOutcome outcome;
+};
+
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
+class ExportWorkerSourceReads : public ExportWorkerTest, public ::testing::WithParamInterface<ReadCase> {};
+
+unsigned long g_failedRead = 0;
+unsigned long g_reads = 0;
+DWORD FailOneRead(unsigned long, const char* call, void*) {
+  return std::strcmp(call, "ReadFile") == 0 && ++g_reads == g_failedRead ? ERROR_READ_FAULT : 0;
+}
+
+TEST_P(ExportWorkerSourceReads, FailWhenTheStreamStoppedShort) {
+  const WAVEFORMATEX format = Pcm(44100, 1);
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\source.pcm"), std::string(441000, '\x10')));
+  Stream* stream = nullptr;
+  ASSERT_EQ(0, OpenLocalReadStream(&stream, u"\\My Documents\\source.pcm", ExportWorker::kBlockBytes, 0, FALSE));
+  StreamPcmDecoder decoder(format);
+  ASSERT_TRUE(decoder.Open(stream, nullptr));
+  ExportJob job = Job(&decoder, u"\\My Documents\\out.fak");
+  job.format = Target(44100, 1);
+  job.source = stream;
+  g_reads = 0;
+  g_failedRead = GetParam().failedRead;
+  device::SetFileCallHook(FailOneRead, nullptr);
+  ExportWorker worker;
+  const ExportOutcome outcome = worker.Convert(job);
+  device::SetFileCallHook(nullptr, nullptr);
+  stream->Release();
+  EXPECT_EQ(GetParam().outcome, outcome);
+  if (outcome == ExportOutcome::Converted) {
+    EXPECT_EQ(441000u, ReadHostFile(HostPath("\\My Documents\\out.fak")).size());
+  } else {
+    EXPECT_EQ(DWORD(IDS_ERR_EXPORT_SOURCE), TheErrorStack->GetLastCode());
+    EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\out.fak"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportWorkerSourceReads,
+                         ::testing::Values(ReadCase{"ReadWhole", 0, ExportOutcome::Converted},
+                                           ReadCase{"SecondBlockFails", 2, ExportOutcome::Failed},
+                                           ReadCase{"LastBlockFails", 14, ExportOutcome::Failed}),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportWorkerTest, ACardPulledUnderTheSourceFailsTheExportAndKeepsTheSource) {
   std::string error;

@@ -121,6 +121,30 @@ TEST_F(EqualizerDialogTest, ShowsTheStoredChoice) {
   EXPECT_EQ(texts, "-12 dB,0 dB,+1 dB,+12 dB,");
 }
 
+// A damaged preset index shows the user's own row; one band changed and
+// Done keeps the other nine as they were stored (not the units of "no
+// selection", which would wrap to +11 dB).
+TEST_F(EqualizerDialogTest, DamagedPresetIndexShowsAndKeepsTheStoredCustomGains) {
+  StoreDword(kKey, u"EqActive", 18);
+  filter_test::StoreBytes(kKey, u"EqCustom", REG_BINARY, {0xF6, 0xEC, 0, 20, 40, 64, 0x81, 127, 0, 5});
+  std::string shown;
+  EXPECT_EQ(Run([&](HWND dialog) {
+              shown = Lists(dialog);
+              PickListRow(dialog, IDC_EQ_BAND_2, 24);
+              Command(dialog, kDoneCommand);
+            }),
+            IDOK);
+  EXPECT_EQ(shown, "0 / 11 10 12 14 16 18 0 24 12 12 / 6");
+  EXPECT_EQ(Stored(kKey, u"EqActive"), (std::vector<BYTE>{0, 0, 0, 0}));
+  const std::vector<BYTE> custom = Stored(kKey, u"EqCustom");
+  ASSERT_EQ(custom.size(), 10u);
+  // Each untouched band keeps its step of the list (a stored 5 units is the
+  // 0 dB step, stored back as 0).
+  const std::vector<int> expected = {-11, -21, 127, 21, 42, 64, -127, 127, 0, 0};
+  for (int band = 0; band < 10; ++band)
+    EXPECT_EQ(static_cast<int8_t>(custom[band]), expected[band]) << "band " << band;
+}
+
 // Changing a band of "Full Bass" switches to "Custom" and keeps the other
 // nine; Done stores all ten as the user's gains.
 TEST_F(EqualizerDialogTest, ABandChangeMakesTheCustomPresetAndDoneStoresIt) {

@@ -87,18 +87,26 @@ struct BadActiveCase {
 
 class EqualizerBadActive : public testing::TestWithParam<BadActiveCase> {};
 
-TEST_P(EqualizerBadActive, PushesSwitchAndPreampButNoGains) {
+// An index of no preset is damaged: it reads as "Custom", the default, so
+// the user's own gains are heard and shown, and Done keeps them.
+TEST_P(EqualizerBadActive, ReadsAsCustomAndPushesItsGains) {
   StoreDword(kKey, u"EqActive", GetParam().active);
   StoreDword(kKey, u"EqPreamp", 7);
+  StoreBytes(kKey, u"EqCustom", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   ControlLog filter;
   EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
+  EXPECT_EQ(settings->GetActivePreset(), EqualizerSettings::kCustomPreset);
   settings->Apply();
-  const std::vector<ControlLog::Call> expected = {{kFilterBypass, 1, 0}, {kEqSetPreamp, 0, 7}};
+  std::vector<ControlLog::Call> expected = {{kFilterBypass, 1, 0}, {kEqSetPreamp, 0, 7}};
+  for (int band = 0; band < 10; ++band)
+    expected.push_back({kEqSetBandGain, UINT_PTR(band), Units(band + 1)});
   EXPECT_EQ(filter.calls, expected);
   int8_t gains[10];
   int count = 0;
-  EXPECT_FALSE(settings->GetGains(gains, &count));
+  EXPECT_TRUE(settings->GetGains(gains, &count));
   settings->Delete();
+  EXPECT_EQ(Stored(kKey, u"EqActive"), DwordBytes(0));
+  EXPECT_EQ(Stored(kKey, u"EqCustom"), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Active, EqualizerBadActive,
@@ -188,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"CustomAsText", u"EqCustom", REG_SZ, {'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0}},
                     DamagedCase{"PreampShort", u"EqPreamp", REG_DWORD, {5, 0}},
                     DamagedCase{"PreampBinary", u"EqPreamp", REG_BINARY, {5, 0, 0, 0}},
+                    DamagedCase{"PreampBeyondEightBits", u"EqPreamp", REG_DWORD, {0xF4, 0, 0, 0}},
+                    DamagedCase{"PreampFarBelow", u"EqPreamp", REG_DWORD, {0, 0xFF, 0xFF, 0xFF}},
                     DamagedCase{"ActiveLong", u"EqActive", REG_BINARY, std::vector<BYTE>(12, 2)},
+                    DamagedCase{"ActiveBeyondThePresets", u"EqActive", REG_DWORD, {18, 0, 0, 0}},
                     DamagedCase{"EnabledEmpty", u"EqEnabled", REG_DWORD, {}}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 

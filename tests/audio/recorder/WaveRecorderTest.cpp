@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 #include <vocel/cards.h>
@@ -13,10 +14,12 @@
 #include "app/RecordingPath.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/VasFilter.h"
+#include "audio/recorder/RecordingRepair.h"
 #include "audio/recorder/Recorder.h"
 #include "audio/recorder/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
 #include "resources/resource.h"
+#include "support/OggTools.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "vocel/audio.h"
@@ -373,6 +376,8 @@ TEST_F(RecorderTest, FullCardStopsWithEncodeErrorAndKeepsAReadableFile) {
   EXPECT_FALSE(attributes & FILE_ATTRIBUTE_HIDDEN);
   const std::string host = testing_support::HostPath("\\Small\\Recording.ogg");
   EXPECT_LE(testing_support::ReadHostFile(host).size(), 64u * 1024);
+  std::string info;
+  EXPECT_TRUE(recordertest::OggInfoClean(host, &info)) << "it ends with a page decoders accept: " << info;
   const recordertest::Decoded decoded = recordertest::DecodeOgg(host);
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_GT(decoded.frames, kRate) << "what was encoded before the card ran full is kept";
@@ -380,20 +385,23 @@ TEST_F(RecorderTest, FullCardStopsWithEncodeErrorAndKeepsAReadableFile) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(naming.GetPath())) << "a used name is never cleaned away";
 }
 
-// The last pages only reach storage when the recording is finished: a file
-// limit below the whole recording fails that final write, which must not be
-// reported as success.
-TEST_F(RecorderTest, LostLastPagesAreReportedAndTheFileKept) {
+// The recording's last write fails in the middle of a page: the close
+// reports it, and the file ends with its last whole page, marked as the
+// end, as decoders expect.
+TEST_F(RecorderTest, LastPagesCutByFullStorageEndAtTheLastWholePage) {
   CallbackLog& log = m_log;
   m_recorder->SetCallback(CallbackLog::Callback, &log);
   ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
   ASSERT_TRUE(m_recorder->Start());
-  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(recordertest::Advance(3000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());  // the last buffer is encoded
+  const size_t onDisk = testing_support::ReadHostFile(Host()).size();
+  ASSERT_GT(onDisk, 0u) << "pages reach the file while it is recorded";
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old;
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = 1024;  // everything so far sits in the writer's 32 KB block
+  small.rlim_cur = onDisk + 100;  // the last pages stop inside one
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
   EndRecording();
   setrlimit(RLIMIT_FSIZE, &old);
@@ -401,7 +409,98 @@ TEST_F(RecorderTest, LostLastPagesAreReportedAndTheFileKept) {
   EXPECT_EQ(DWORD(IDS_ERR_ENCODE), TheErrorStack->GetLastCode());
   ASSERT_NE(INVALID_FILE_ATTRIBUTES, Attributes()) << "what reached the file stays";
   EXPECT_FALSE(Attributes() & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_LE(testing_support::ReadHostFile(Host()).size(), onDisk + 100);
+  std::string info;
+  EXPECT_TRUE(recordertest::OggInfoClean(Host(), &info)) << info;
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_GE(decoded.frames, long(kRate)) << "at least 3 s minus 2 s";
 }
+
+// A WAV recording cut off by full storage, its last write failing too:
+// the header holds the sizes of what reached the file.
+TEST_F(RecorderTest, WavCutByFullStorageHasTheSizesOfWhatReachedTheFile) {
+  ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(kPath, u"WAV encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  const size_t onDisk = testing_support::ReadHostFile(Host()).size();
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = onDisk + 1001;  // half a frame of the last write fits
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  EndRecording();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  const std::string file = testing_support::ReadHostFile(Host());
+  ASSERT_EQ(file.size(), onDisk + 1000) << "whole frames";
+  DWORD riff = 0;
+  DWORD data = 0;
+  std::memcpy(&riff, file.data() + 4, 4);
+  std::memcpy(&data, file.data() + 40, 4);
+  EXPECT_EQ(riff, file.size() - 8);
+  EXPECT_EQ(data, file.size() - 44);
+  int exitCode = 0;
+  const std::string seconds = oggtest::RunCommand("soxi -D '" + Host() + "'", &exitCode);
+  ASSERT_EQ(exitCode, 0) << seconds;
+  EXPECT_NEAR(std::stod(seconds), (file.size() - 44) / double(2 * kRate), 0.001);
+}
+
+namespace {
+
+struct OnDiskCase {
+  const char* name;
+  const char16_t* encoder;
+  BYTE quality;
+};
+
+// The audio length the mended copy of a recording's file holds, in ms.
+DWORD MendedLengthMs(const std::string& bytes, const OnDiskCase& c) {
+  const bool wav = std::u16string(c.encoder) == u"WAV encoder";
+  const char16_t* copy = wav ? u"\\My Documents\\copy.wav" : u"\\My Documents\\copy.ogg";
+  const std::string host = testing_support::HostPath(wav ? "\\My Documents\\copy.wav" : "\\My Documents\\copy.ogg");
+  if (!testing_support::WriteHostFile(host, bytes) || RepairRecording(copy) != RepairResult::kRecording)
+    return 0;
+  const std::string mended = testing_support::ReadHostFile(host);
+  if (wav)
+    return static_cast<DWORD>((mended.size() - 44) * 1000 / (2 * kRate));
+  const std::vector<oggtest::Page> pages = oggtest::WalkPages(mended);
+  return pages.empty() ? 0 : static_cast<DWORD>(pages.back().granule * 1000 / kRate);
+}
+
+class RecordingOnDisk : public RecorderTest, public testing::WithParamInterface<OnDiskCase> {};
+
+}  // namespace
+
+// While a recording is made, what it holds reaches the file at least every
+// 2 s of audio, also at a low bit rate: the file as it is at any moment,
+// mended as after a crash, plays to its length minus 2 s.
+TEST_P(RecordingOnDisk, FileHoldsAllButTheLastTwoSecondsAtAnyMoment) {
+  const OnDiskCase& c = GetParam();
+  ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
+  FormatBlock format = OggFormat();
+  format.quality = c.quality;
+  ASSERT_TRUE(OpenDirect(kPath, c.encoder, format));
+  ASSERT_TRUE(m_recorder->Start());
+  for (int step = 0; step < 14; ++step) {
+    ASSERT_TRUE(recordertest::Advance(700, m_probe));
+    ASSERT_TRUE(m_recorder->Pause());  // the buffer in hand is encoded
+    const DWORD recordedMs = m_recorder->GetRecordedMs();
+    const DWORD onDiskMs = MendedLengthMs(testing_support::ReadHostFile(Host()), c);
+    EXPECT_GE(onDiskMs + 2000, recordedMs) << "after " << recordedMs << " ms";
+    ASSERT_TRUE(m_recorder->Start());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, RecordingOnDisk,
+                         testing::Values(OnDiskCase{"Wav", u"WAV encoder", 0}, OnDiskCase{"OggLowest", u"OGG encoder", 0},
+                                         OnDiskCase{"OggHigh", u"OGG encoder", 4}),
+                         [](const testing::TestParamInfo<OnDiskCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -530,4 +629,35 @@ TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivat
   // Both tones, short of the few quiet frames around their zero crossings
   // still held at the pauses.
   EXPECT_NEAR(2000, static_cast<int>(m_recorder->GetRecordedMs()), 20);
+}
+
+// A limited recording takes its limit's audio exactly: the buffer that
+// crosses it is cut there, and what comes later is not encoded.
+TEST_F(RecorderTest, LimitedRecordingTakesExactlyItsLimit) {
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format, 2550};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
+  HandProbe();
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(4000, m_probe)) << "the chain goes on seeing the input";
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2550u, m_recorder->GetRecordedMs());
+  EndRecording();
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_EQ(long(kRate) * 2550 / 1000, decoded.frames);
+}
+
+// An input faster than real time (clock 0) that records into no file (the
+// level monitor) is held to real time; one that records a file is not.
+TEST_F(RecorderTest, MonitorOnAFastInputKeepsRealTime) {
+  device::SetAudioClock("0");
+  ASSERT_TRUE(OpenDirect(nullptr, nullptr, OggFormat()));
+  const DWORD started = GetTickCount();
+  ASSERT_TRUE(m_recorder->Start());
+  while (m_recorder->GetRecordedMs() < 600)
+    ASSERT_TRUE(m_probe->WaitBuffers(1));
+  EXPECT_GE(GetTickCount() - started, 400u) << "six buffers of 100 ms after the first";
+  EndRecording();
+  device::SetAudioClock("manual");
 }

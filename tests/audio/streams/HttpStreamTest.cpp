@@ -349,4 +349,44 @@ TEST_F(HttpStreamFixture, AReadAheadRingEndsASourceThatFallsSilent) {
   EXPECT_LT(GetTickCount() - start, 10 * kShortTimeoutMs) << "no wait past the time-outs";
 }
 
+// A length of 2^31 bytes or more is a length, not a negative number: the
+// body is not at its end before it was read, also through the ring after a
+// seek.
+TEST_F(HttpStreamFixture, LengthOfTwoGigabytesOrMoreIsNoEnd) {
+  HttpReply reply = Body(200000);
+  reply.claimedLength = 3000000000LL;
+  reply.ranges = true;
+  reply.closeAfter = 200000;
+  const std::u16string url = Serve("/big.wav", reply);
+  m_stream = HttpStream::Create(url.c_str(), kLongTimeoutMs);
+  ASSERT_NE(nullptr, m_stream->GetHandle());
+  EXPECT_EQ(3000000000u, m_stream->GetSize());
+  EXPECT_FALSE(m_stream->IsEof());
+  EXPECT_EQ(reply.body.substr(0, 1000), ReadSome(m_stream, 1000));
+  EXPECT_FALSE(m_stream->IsEof());
+  m_stream->Release();
+  m_stream = nullptr;
+
+  ASSERT_EQ(0, OpenReadStream(&m_stream, url.c_str(), 32768, 0x40000, TRUE));
+  EXPECT_EQ(500u, m_stream->Seek(500, kSeekFromStart));
+  EXPECT_EQ(199500u, ReadAll(m_stream, 4096).size());
+}
+
+// A ring whose filler waits on a silent server lets go at once: the read is
+// ended, not waited for (the program would wait at exit).
+TEST_F(HttpStreamFixture, AReadAheadRingEndsAReadThatWaitsOnASilentServerWhenReleased) {
+  HttpReply reply = Body(100000);
+  reply.silentAfter = 40000;
+  m_stream = HttpStream::Create(Serve("/stuck", reply).c_str(), kLongTimeoutMs, 60000);
+  ASSERT_NE(nullptr, m_stream);
+  ASSERT_NE(nullptr, m_stream->GetHandle());
+  Stream* ring = ReadAheadStream::Create(m_stream, 32768, 0x40000, true, true);
+  ASSERT_NE(nullptr, ring);
+  m_stream = nullptr;
+  ASSERT_TRUE(device::WaitForBlockedHttpCalls(1, kLongTimeoutMs)) << "the filler waits for the rest";
+  ring->Release();
+  EXPECT_FALSE(device::WaitForBlockedHttpCalls(1, 0)) << "no read is left waiting";
+  EXPECT_TRUE(m_server.WaitForClientCloses(1));
+}
+
 }  // namespace

@@ -261,9 +261,9 @@ TEST_F(WaveIn, SoundCardCaptureDeliversWhatTheCardRecorded) {
   std::vector<BYTE> raw = wavetest::Pcm16(8000, [](size_t i) { return static_cast<int>(i % 1000) * 20 - 10000; });
   std::string path = testing_support::DeviceRoot() + "/card.raw";
   ASSERT_TRUE(testing_support::WriteHostFile(path, std::string(raw.begin(), raw.end())));
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
+  wavetest::SdlAudioDriver disk("disk");
   device::SetAudioInput("sdl");
   WAVEFORMATEX format = Pcm(8000, 1, 16);
   if (waveInOpen(&m_device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD) != MMSYSERR_NOERROR)

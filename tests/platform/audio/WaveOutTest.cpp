@@ -233,7 +233,7 @@ TEST_F(WaveOut, DefaultVolumeAppliesToNewOutputs) {
 
 TEST_F(WaveOut, SoundCardOutputReturnsBuffers) {
   // SDL's dummy driver stands for a card: it consumes at the card's pace.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  wavetest::SdlAudioDriver dummy("dummy");
   device::SetAudioClock("1");
   WAVEFORMATEX format = Pcm(22050, 1, 16);
   device::SetAudioOutput("sdl");

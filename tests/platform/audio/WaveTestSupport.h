@@ -5,6 +5,8 @@
 #include <mmsystem.h>
 #include <windows.h>
 
+#include <vocel/audio.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,10 +26,30 @@ inline WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
   return format;
 }
 
-// Makes sure the calling thread has a message queue for CALLBACK_THREAD.
+// SDL picks its audio driver when its audio starts, and the layer keeps it
+// started: a case that needs a driver of its own (disk, dummy) starts the
+// sound card anew with it, and leaves it stopped with the tests' driver
+// named again, for whatever case of the process comes next.
+class SdlAudioDriver {
+ public:
+  explicit SdlAudioDriver(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    device::RestartSoundCard();
+  }
+  ~SdlAudioDriver() {
+    device::RestartSoundCard();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  SdlAudioDriver(const SdlAudioDriver&) = delete;
+  SdlAudioDriver& operator=(const SdlAudioDriver&) = delete;
+};
+
+// Makes sure the calling thread has a message queue for CALLBACK_THREAD,
+// without the notices of devices an earlier test of the process closed.
 inline void EnsureQueue() {
   MSG msg;
-  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 // The next message of the test thread; false when none came within a long

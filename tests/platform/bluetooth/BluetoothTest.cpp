@@ -2,7 +2,10 @@
 // BthGetMode/BthSetMode, discovery through the look-ups, RFCOMM connects to
 // the peers' receivers, and infrared reported absent.
 
+#include "bluetooth/ObexReceiver.h"
+#include "platform/ProcessProbe.h"
 #include "support/DeviceTool.h"
+#include "support/Sanitizers.h"
 
 #include <af_irda.h>
 #include <bthutil.h>
@@ -11,10 +14,15 @@
 
 #include <gtest/gtest.h>
 #include <vocel/bluetooth.h>
+#include <vocel/device.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -95,7 +103,7 @@ TEST_F(Bluetooth, DiscoveryFindsThePeersWhileTheRadioIsOn) {
   const std::vector<std::pair<std::u16string, uint64_t>> expected = {{u"Phone", kPhone}, {u"Laptop \u00E9t\u00E9", kLaptop}};
   EXPECT_EQ(Discover(), expected);
   EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output,
-            "0010C6A1B2C3\taccept\tPhone\n00224455AA01\taccept\tLaptop \xC3\xA9t\xC3\xA9\n");
+            "0010C6A1B2C3\taccept\t67108864\tPhone\n00224455AA01\taccept\t67108864\tLaptop \xC3\xA9t\xC3\xA9\n");
 }
 
 TEST_F(Bluetooth, ALookupTellsTheSizeItNeeds) {
@@ -161,6 +169,89 @@ TEST_F(Bluetooth, ASilentPeerEndsAReceiveByItsTimeOut) {
   closesocket(s);
 }
 
+using platform_tests::CloseRaw;
+using platform_tests::ConnectRaw;
+
+std::string ControlSocket() {
+  return device::RunFolder() + "/bluetooth/control.sock";
+}
+
+using platform_tests::ProcessStatus;
+
+// Requesters that connect and say nothing: the requests of others are
+// answered at once all the same, also when more of them wait than are read
+// at once.
+TEST_F(Bluetooth, SilentRequestersHoldUpNobody) {
+  AddPeer("Phone", kPhone);
+  std::vector<int> silent;
+  for (int i = 0; i < 24; ++i) {
+    int connection = ConnectRaw(ControlSocket());
+    if (connection >= 0)
+      silent.push_back(connection);
+  }
+  ASSERT_GE(silent.size(), 8u);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<device::BluetoothPeer> peers;
+    std::string reason;
+    EXPECT_TRUE(device::ListBluetoothPeers(&peers, &reason)) << reason;
+    EXPECT_EQ(peers.size(), 1u);
+  }
+  for (int connection : silent)
+    CloseRaw(connection);
+}
+
+// A flood of connections to a peer, under an address-space limit that
+// leaves room for a few threads' stacks: the process serves a bounded
+// number of receivers, refuses the rest, never dies of a thread that cannot
+// start, and goes on answering.
+TEST_F(Bluetooth, AFloodOfConnectionsIsBoundedAndTheProcessLives) {
+  AddPeer("Phone", kPhone);
+  ASSERT_EQ(BthSetMode(BTH_CONNECTABLE), 0);
+  const pid_t process = platform_tests::ListeningProcess(ControlSocket());
+  ASSERT_GT(process, 0);
+  const long baseThreads = ProcessStatus(process, "Threads");
+  rlimit previous = {};
+  rlimit tight = {};
+  ASSERT_EQ(prlimit(process, RLIMIT_AS, nullptr, &previous), 0);
+  tight.rlim_cur = static_cast<rlim_t>(ProcessStatus(process, "VmSize") + 24 * 1024) * 1024;
+  tight.rlim_max = previous.rlim_max;
+  // A sanitizer's own mappings need room that such a limit does not leave.
+  if (!testing_support::kSanitizedBuild) {
+    ASSERT_EQ(prlimit(process, RLIMIT_AS, &tight, nullptr), 0);
+  }
+
+  std::vector<int> flood;
+  long mostThreads = 0;
+  for (int i = 0; i < 300; ++i) {
+    int connection = ConnectRaw(device::BluetoothPeerSocket(kPhone));
+    if (connection >= 0)
+      flood.push_back(connection);
+    mostThreads = std::max(mostThreads, ProcessStatus(process, "Threads"));
+  }
+  EXPECT_EQ(kill(process, 0), 0) << "the Bluetooth process died";
+  EXPECT_LE(mostThreads, baseThreads + static_cast<long>(platform::bluetooth::kMaxReceivers));
+  std::vector<device::BluetoothPeer> peers;
+  std::string reason;
+  EXPECT_TRUE(device::ListBluetoothPeers(&peers, &reason)) << reason;
+  EXPECT_EQ(platform_tests::ListeningProcess(ControlSocket()), process) << "answered by a new process";
+  for (int connection : flood)
+    CloseRaw(connection);
+  prlimit(process, RLIMIT_AS, &previous, nullptr);
+
+  // Once the flood is gone (its receivers have ended), a sender is served
+  // again.
+  for (int wait = 0; wait < 1000 && ProcessStatus(process, "Threads") > baseThreads; ++wait)
+    Sleep(10);
+  SOCKET s = socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM);
+  ASSERT_EQ(ConnectTo(s, kPhone), 0);
+  const char connectPacket[] = {'\x80', 0, 7, 0x10, 0, 4, 0};
+  ASSERT_EQ(send(s, connectPacket, sizeof connectPacket, 0), static_cast<int>(sizeof connectPacket));
+  char code = 0;
+  EXPECT_EQ(recv(s, &code, 1, 0), 1);
+  EXPECT_EQ(static_cast<BYTE>(code), 0xA0);
+  closesocket(s);
+}
+
 TEST_F(Bluetooth, InfraredHasNoTransport) {
   EXPECT_EQ(socket(AF_IRDA, SOCK_STREAM, 0), INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), static_cast<int>(WSAEAFNOSUPPORT));
@@ -190,7 +281,7 @@ TEST_P(BluetoothPeerRefusal, LeavesThePeersAsTheyWere) {
   std::vector<std::string> arguments = {"bt", "peer", "add"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   EXPECT_EQ(testing_support::RunDeviceTool(arguments).exitCode, 1);
-  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output, "0010C6A1B2C3\taccept\tPhone\n");
+  EXPECT_EQ(testing_support::RunDeviceTool({"bt", "peers"}).output, "0010C6A1B2C3\taccept\t67108864\tPhone\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PeerRefusal{"ZeroAddress", {"Other", "000000000000"}},
                     PeerRefusal{"NameOverTwoLines", {"Two\nlines", "00224455AA01"}},
                     PeerRefusal{"ControlCharacter", {"Tab\there", "00224455AA01"}},
-                    PeerRefusal{"UnknownBehaviour", {"Other", "00224455AA01", "rude"}}),
+                    PeerRefusal{"UnknownBehaviour", {"Other", "00224455AA01", "rude"}},
+                    PeerRefusal{"BadStorageSize", {"Other", "00224455AA01", "accept", "12X"}}),
     [](const testing::TestParamInfo<PeerRefusal>& info) { return std::string(info.param.label); });
 
 }  // namespace

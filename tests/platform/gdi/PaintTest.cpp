@@ -48,7 +48,10 @@ class PaintTest : public ::testing::Test {
     g_paintMessages = 0;
     ClearScreen();
   }
-  void TearDown() override { DestroyWindow(m_window); }
+  void TearDown() override {
+    DestroyWindow(m_window);
+    UnregisterClassW(u"PaintTest", nullptr);  // the next case of the process registers it again
+  }
 
   static void Pump() {
     MSG msg;

@@ -4,6 +4,7 @@
 // overlapping windows.
 
 #include "GdiTestSupport.h"
+#include "support/ScreenSupport.h"
 
 #include <vocel/gdidebug.h>
 
@@ -300,15 +301,22 @@ class ScreenGolden : public ScreenPaint {
  protected:
   // The screen's size is read once per process: a process that already
   // made another one skips.
-  static bool UseScreen(const char* size, int width) {
+  // False when the case ran in a process of its own with that screen.
+  static bool UseScreen(const char* size, int width, int height) {
     setenv("VOCEL_SCREEN", size, 1);
-    return GetSystemMetrics(SM_CXSCREEN) == width;
+    return testing_support::RunsOnScreen(width, height);
   }
 
   // Windows overlapping on the screen, children overlapping and clipped by
   // their parent, frames of each kind, scroll bars with nothing to scroll
   // (grey arrows, no thumb). Sizes follow the screen's density.
   void PaintScene() {
+    // As a new screen starts: the desktop, whatever an earlier case of the
+    // process drew.
+    HDC screen = GetDC(nullptr);
+    RECT all = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    FillRect(screen, &all, GetSysColorBrush(COLOR_DESKTOP));
+    ReleaseDC(nullptr, screen);
     const int s = GetSystemMetrics(SM_CXBORDER);
     auto at = [s](int left, int top, int right, int bottom) { return RECT{left * s, top * s, right * s, bottom * s}; };
     HWND back = Make(RGB(255, 255, 255), WS_POPUP | WS_CAPTION | WS_VISIBLE, at(10, 10, 170, 200));
@@ -323,15 +331,15 @@ class ScreenGolden : public ScreenPaint {
 };
 
 TEST_F(ScreenGolden, OverlappingWindowsAt240x320) {
-  if (!UseScreen("240x320", 240))
-    GTEST_SKIP() << "another screen size is in use";
+  if (!UseScreen("240x320", 240, 320))
+    return;
   PaintScene();
   ExpectScreenHash("overlap-240x320", 0x6545c054f0edaa06ull);
 }
 
 TEST_F(ScreenGolden, OverlappingWindowsAt480x640) {
-  if (!UseScreen("480x640", 480))
-    GTEST_SKIP() << "another screen size is in use";
+  if (!UseScreen("480x640", 480, 640))
+    return;
   PaintScene();
   ExpectScreenHash("overlap-480x640", 0xae2081b444b3c963ull);
 }

@@ -48,6 +48,10 @@ TEST(Module, SameLibraryByAnySpellingSharesOneHandleUntilTheLastFree) {
   AddFn add = reinterpret_cast<AddFn>(GetProcAddressW(byName, u"TestAdd"));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add(2, 3), 5);
+  typedef int (*TwiceFn)(int);
+  TwiceFn twice = reinterpret_cast<TwiceFn>(GetProcAddressW(byName, u"?Twice@CTest@@QAAHH@Z"));
+  ASSERT_NE(twice, nullptr) << "a decorated name with '@'";
+  EXPECT_EQ(twice(21), 42);
 
   EXPECT_TRUE(FreeLibrary(byName));
   EXPECT_TRUE(FreeLibrary(byName));
@@ -270,8 +274,10 @@ TEST(Module, DataFileModuleAnswersTheWholeFile) {
 
   const unsigned char* data = nullptr;
   size_t size = 0;
-  ASSERT_TRUE(ModuleResourceBytes(language, &data, &size));
+  uint64_t mapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(language, &data, &size, &mapping));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), bytes);
+  EXPECT_NE(mapping, 0u);
   EXPECT_EQ(ModulePath(language), u"\\Program Files\\Vocel\\Lang\\Vocel.0407.mui");
   EXPECT_EQ(GetProcAddressW(language, u"TestAdd"), nullptr);
   EXPECT_EQ(GetModuleHandleW(u"Vocel.0407.mui"), nullptr) << "data files are not code modules";
@@ -293,13 +299,43 @@ TEST(Module, CodeModuleAnswersTheResourceBlobItDefines) {
 
   const unsigned char* data = nullptr;
   size_t size = 0;
-  ASSERT_TRUE(ModuleResourceBytes(withResources, &data, &size));
+  uint64_t mapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(withResources, &data, &size, &mapping));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), std::string("TEST\0\1\2\3", 8));
-  EXPECT_FALSE(ModuleResourceBytes(without, &data, &size));
-  EXPECT_FALSE(ModuleResourceBytes(GetModuleHandleW(u"coredll.dll"), &data, &size));
-  EXPECT_FALSE(ModuleResourceBytes(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x40)), &data, &size));
+  uint64_t programMapping = 0;
+  ASSERT_TRUE(ModuleResourceBytes(nullptr, &data, &size, &programMapping));
+  EXPECT_NE(programMapping, mapping) << "each loading has a mapping of its own";
+  EXPECT_FALSE(ModuleResourceBytes(without, &data, &size, &mapping));
+  EXPECT_FALSE(ModuleResourceBytes(GetModuleHandleW(u"coredll.dll"), &data, &size, &mapping));
+  EXPECT_FALSE(
+      ModuleResourceBytes(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x40)), &data, &size, &mapping));
   FreeLibrary(withResources);
   FreeLibrary(without);
+}
+
+// A folder on the way swapped for a link to code outside the root, again
+// and again while the library is loaded: what is loaded is always the file
+// that the look-up found in the root, never the one outside.
+TEST(Module, AFolderSwappedForALinkNeverLoadsCodeFromOutside) {
+  ASSERT_TRUE(StageHelper("testplugin.dll", "\\Program Files\\Vocel\\Plug", "probe.dll"));
+  module_tests::OutsideHelper outside("testservice.dll", "probe.dll");
+  ASSERT_TRUE(outside.Made());
+  unsigned loaded = 0;
+  unsigned fromOutside = 0;
+  {
+    module_tests::FolderSwapper swapper(testing_support::HostPath("\\Program Files\\Vocel\\Plug"), outside.Folder());
+    for (int round = 0; round < 3000; ++round) {
+      HMODULE module = LoadLibraryW(u"\\Program Files\\Vocel\\Plug\\probe.dll");
+      if (!module)
+        continue;
+      ++loaded;
+      fromOutside += GetProcAddressW(module, u"TSV_Init") != nullptr;
+      FreeLibrary(module);
+    }
+    EXPECT_GT(swapper.Swaps(), 0u);
+  }
+  EXPECT_GT(loaded, 0u) << "the swaps left no time to load";
+  EXPECT_EQ(fromOutside, 0u) << "of " << loaded << " loads";
 }
 
 }  // namespace

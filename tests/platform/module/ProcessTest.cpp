@@ -235,4 +235,36 @@ TEST(InputIdle, WaitEndsWhenTheProgramWaitsForInputOrEnds) {
     CloseHandle(handle);
 }
 
+// A folder on the way swapped for a link to a program outside the root,
+// again and again while programs start: what runs is always the program
+// that the look-up found in the root (it ends with 0), never the one
+// outside (it ends with 2).
+TEST(ProcessStart, AFolderSwappedForALinkNeverRunsAProgramFromOutside) {
+  ASSERT_TRUE(StageHelper("emptyprogram", "\\Program Files\\Vocel\\Tools", "probe.exe"));
+  module_tests::OutsideHelper outside("regwriter", "probe.exe");
+  ASSERT_TRUE(outside.Made());
+  unsigned started = 0;
+  unsigned fromOutside = 0;
+  {
+    module_tests::FolderSwapper swapper(testing_support::HostPath("\\Program Files\\Vocel\\Tools"),
+                                        outside.Folder());
+    for (int round = 0; round < 600; ++round) {
+      WCHAR commandLine[] = u"";
+      PROCESS_INFORMATION info = {};
+      if (!CreateProcessW(u"\\Program Files\\Vocel\\Tools\\probe.exe", commandLine, nullptr, nullptr, FALSE, 0,
+                          nullptr, nullptr, nullptr, &info))
+        continue;
+      ++started;
+      DWORD exitCode = 0;
+      EXPECT_EQ(WaitForSingleObject(info.hProcess, kChildEndsWithin), WAIT_OBJECT_0);
+      GetExitCodeProcess(info.hProcess, &exitCode);
+      fromOutside += exitCode == 2;
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+    }
+  }
+  EXPECT_GT(started, 0u) << "the swaps left no time to start";
+  EXPECT_EQ(fromOutside, 0u) << "of " << started << " starts";
+}
+
 }  // namespace

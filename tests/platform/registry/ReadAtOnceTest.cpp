@@ -1,5 +1,6 @@
 // Reading every value of a key at once: the queries that follow answer as
-// value-by-value reads would, from one view of the key.
+// value-by-value reads would, from one view of the key. Writing many values
+// at once: all of them or none.
 
 #include <gtest/gtest.h>
 #include <vocel/registry.h>
@@ -88,6 +89,48 @@ TEST_F(ReadAtOnce, RefusesRootsClosedHandlesAndDeletedKeys) {
   EXPECT_EQ(ERROR_INVALID_HANDLE, device::ReadKeyValuesAtOnce(closed));
   ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKeyPath));
   EXPECT_EQ(ERROR_KEY_DELETED, device::ReadKeyValuesAtOnce(m_writer));
+}
+
+TEST_F(ReadAtOnce, WritingManyAtOnceStoresEveryValueAndEndsTheView) {
+  const DWORD number = 5;
+  const WCHAR text[] = u"New";
+  const device::KeyValueWrite values[] = {
+      {u"number", REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+      {u"Second", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text},
+      {u"Empty", REG_BINARY, nullptr, 0},
+  };
+  ASSERT_EQ(ERROR_SUCCESS, device::WriteKeyValuesAtOnce(m_reader, values, 3));
+  LONG error;
+  EXPECT_EQ(5u, ReadDword(m_reader, u"Number", &error)) << "the handle reads what it wrote";
+  WCHAR read[8] = {};
+  DWORD size = sizeof read;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_writer, u"second", nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size));
+  EXPECT_EQ(std::u16string(u"New"), std::u16string(read));
+  EXPECT_EQ(ERROR_SUCCESS, device::WriteKeyValuesAtOnce(m_writer, nullptr, 0));
+}
+
+TEST_F(ReadAtOnce, WritingManyAtOnceWritesNoneWhenOneIsRefused) {
+  const DWORD number = 5;
+  const std::u16string longName(16384, u'n');
+  const device::KeyValueWrite tooLong[] = {
+      {u"Number", REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+      {longName.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+  };
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, device::WriteKeyValuesAtOnce(m_writer, tooLong, 2));
+  const device::KeyValueWrite noBytes[] = {
+      {u"Number", REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+      {u"Other", REG_DWORD, nullptr, 4},
+  };
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, device::WriteKeyValuesAtOnce(m_writer, noBytes, 2));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, device::WriteKeyValuesAtOnce(m_writer, nullptr, 1));
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKeyPath));
+  EXPECT_EQ(ERROR_KEY_DELETED, device::WriteKeyValuesAtOnce(m_writer, tooLong, 1));
+  HKEY again = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, 0, 0, nullptr, &again, nullptr));
+  LONG error;
+  ReadDword(again, u"Number", &error);
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, error);
+  RegCloseKey(again);
 }
 
 }  // namespace

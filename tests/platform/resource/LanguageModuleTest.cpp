@@ -86,6 +86,32 @@ TEST_F(LanguageModule, DamagedModuleServesNothing) {
   }
 }
 
+// A damaged module loaded where a good one was just freed (the same size
+// often lands at the same address) is checked as a new one: the good one's
+// check does not stand for it.
+TEST_F(LanguageModule, DamagedModuleInTheMemoryOfAFreedGoodOneServesNothing) {
+  const std::string good = BuiltGermanModule();
+  ASSERT_FALSE(good.empty());
+  std::string damaged = good;
+  damaged[damaged.size() / 2] ^= 0x55;  // a string's text: the structure stays sound
+  for (int round = 0; round < 3; ++round) {
+    Install(good);
+    HMODULE module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    WCHAR text[32] = {};
+    ASSERT_EQ(LoadStringW(module, 712, text, 32), 7);
+    ASSERT_TRUE(FreeLibrary(module));
+
+    Install(damaged);
+    module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+      continue;  // refused at load: as good
+    EXPECT_EQ(LoadStringW(module, 712, text, 32), 0) << "round " << round;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+    FreeLibrary(module);
+  }
+}
+
 TEST_F(LanguageModule, AFileThatIsNoModuleServesNothing) {
   Install(std::string("MZ\x90\0this is not a resource module", 34));
   HMODULE module = LoadLibraryExW(kModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);

@@ -2,14 +2,17 @@
 // library loaded in the manager's process, _Init and _Deinit called once,
 // and the registrations it refuses.
 
+#include "platform/ProcessProbe.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
 
 #include <gtest/gtest.h>
+#include <vocel/device.h>
 #include <vocel/services.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,9 @@ class ServiceRefusal : public ServiceManager, public testing::WithParamInterface
 
 TEST_P(ServiceRefusal, LeavesNothingLoaded) {
   ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\My Documents", "testservice.dll"));
+  // Folders below the allowed ones hold a library too.
+  ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\Program Files\\Vocel\\StartUp", "testservice.dll"));
+  ASSERT_TRUE(module_tests::StageHelper("testservice.dll", "\\Windows\\StartUp", "testservice.dll"));
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Program Files\\Vocel\\text.dll"), "text"));
   if (GetParam().registration.dll)
     Register(u"Refused", GetParam().registration);
@@ -138,12 +144,35 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PathLeavingTheProgramFolder",
                     {u"\\Program Files\\Vocel\\..\\..\\My Documents\\testservice.dll", u"TSV", 0, 0, 0},
                     ERROR_ACCESS_DENIED},
+        RefusalCase{"ForwardSlashIntoASubfolder", {u"StartUp/testservice.dll", u"TSV", 0, 0, 0}, ERROR_ACCESS_DENIED},
+        RefusalCase{"WindowsSubfolderBehindAForwardSlash", {u"\\Windows\\StartUp/testservice.dll", u"TSV", 0, 0, 0},
+                    ERROR_ACCESS_DENIED},
         RefusalCase{"MissingLibrary", {u"absent.dll", u"TSV", 0, 0, 0}, ERROR_MOD_NOT_FOUND},
         RefusalCase{"NotALibrary", {u"text.dll", u"TSV", 0, 0, 0}, ERROR_BAD_EXE_FORMAT},
         RefusalCase{"NoEntryPoint", {u"testservice.dll", u"XYZ", 0, 0, 0}, ERROR_PROC_NOT_FOUND},
         RefusalCase{"PrefixNotAName", {u"testservice.dll", u"T_V(", 0, 0, 0}, ERROR_INVALID_DATA},
         RefusalCase{"InitFails", {u"testservice.dll", u"TSV", 0, 0xBAD, 0}, ERROR_DLL_INIT_FAILED}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Requesters that connect and say nothing: the requests of others are
+// answered at once all the same, also when more of them wait than are read
+// at once.
+TEST_F(ServiceManager, SilentRequestersHoldUpNobody) {
+  Register(u"Tester", {u"testservice.dll", u"TSV", 0, 0, 0});
+  HANDLE service = ActivateService(u"Tester", 0);
+  ASSERT_NE(service, nullptr);
+  std::vector<int> silent;
+  for (int i = 0; i < 24; ++i) {
+    int connection = platform_tests::ConnectRaw(device::RunFolder() + "/services/manager.sock");
+    if (connection >= 0)
+      silent.push_back(connection);
+  }
+  ASSERT_GE(silent.size(), 8u);
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(GetServiceHandle(const_cast<LPWSTR>(u"TSV0:"), nullptr, nullptr), service);
+  for (int connection : silent)
+    platform_tests::CloseRaw(connection);
+}
 
 TEST_F(ServiceManager, BootActivatesTheRegisteredServicesInTheirOrder) {
   Register(u"Late", {u"testservice.dll", u"TSV", 2, 2, 5});

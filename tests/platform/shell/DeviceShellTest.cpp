@@ -117,17 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Names, KeySubkey,
                                          SubkeyCase{"KeyZero", u"40 0", false, 0}),
                          [](const testing::TestParamInfo<SubkeyCase>& info) { return std::string(info.param.name); });
 
-// The command line the echo helper recorded, or empty when it has not run.
-std::u16string EchoedCommandLine() {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Child", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::u16string();
-  WCHAR text[MAX_PATH] = {};
-  DWORD size = sizeof text - sizeof(WCHAR);
-  RegQueryValueExW(key, u"CommandLine", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  return text;
-}
+using module_tests::EchoedCommandLine;
 
 // Another process does the work, and nothing signals this one: look until
 // it shows or the limit passes; then forget it for the next look.

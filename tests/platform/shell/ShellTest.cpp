@@ -6,6 +6,7 @@
 
 #include <aygshell.h>
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -222,6 +223,33 @@ TEST_F(ChangeNotify, RecursiveRegistrationFollowsNewSubfolders) {
   ASSERT_TRUE(WaitFor(window, SHCNE_MKDIR, u"\\My Documents\\Day"));
   ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\Day\\rec.wav", "r"));
   EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Day\\rec.wav"));
+}
+
+// A card going in is told once as an added drive, however many steps its
+// insertion takes; a card that stays in tells nothing new.
+TEST_F(ChangeNotify, InsertedCardIsToldOnceAsAnAddedDrive) {
+  HWND window = MakeWindow();
+  Watch(window, u"\\", SHCNE_DRIVEADD);
+  std::string error;
+  ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+  Notice added;
+  ASSERT_TRUE(WaitFor(window, SHCNE_DRIVEADD, u"\\Storage Card", &added));
+  EXPECT_EQ(added.attributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY));
+  ASSERT_TRUE(device::InsertCard(u"New Card", 0, &error)) << error;
+  ASSERT_TRUE(WaitFor(window, SHCNE_DRIVEADD, u"\\New Card")) << "a card inserted for the first time";
+  ASSERT_TRUE(device::InsertCard(u"New Card", 1 << 20, &error)) << "a new limit only";
+  ASSERT_TRUE(CreateDirectoryW(u"\\Plain", nullptr));
+  ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+  ASSERT_TRUE(WaitFor(window, SHCNE_DRIVEADD, u"\\Storage Card"));
+  int told = 0;
+  for (const Notice& notice : m_seen) {
+    EXPECT_EQ(notice.event, SHCNE_DRIVEADD);
+    told += notice.item == u"\\New Card" ? 1 : 0;
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(m_seen.size(), 3u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <projects.h>
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <windows.h>
 
 #include <string>
@@ -276,3 +277,115 @@ TEST(StorageCard, SettingChoosesTheCards) {
 }
 
 }  // namespace
+
+// A pulled card is gone for every handle opened on it: each call fails
+// from that moment, also once the card is back; what was written before
+// stays on the card, and handles elsewhere go on.
+TEST(StorageCard, PulledCardFailsEveryCallOnItsOpenHandlesForGood) {
+  ASSERT_TRUE(WriteDeviceFile(u"\\Storage Card\\old.wav", "old"));
+  ScopedHandle writer(Open(u"\\Storage Card\\rec.wav", GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW));
+  ScopedHandle reader(Open(u"\\Storage Card\\old.wav", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ScopedHandle elsewhere(Open(u"\\My Documents\\rec.wav", GENERIC_WRITE, 0, CREATE_NEW));
+  ASSERT_TRUE(writer.IsValid() && reader.IsValid() && elsewhere.IsValid());
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(writer.get(), "before", 6, &done, nullptr));
+
+  Remove(u"Storage Card");
+  const auto expectPulled = [](BOOL result, const char* call) {
+    EXPECT_FALSE(result) << call;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY)) << call;
+  };
+  char byte;
+  FILETIME time = {};
+  expectPulled(WriteFile(writer.get(), "after", 5, &done, nullptr), "WriteFile");
+  EXPECT_EQ(done, 0u);
+  expectPulled(ReadFile(reader.get(), &byte, 1, &done, nullptr), "ReadFile");
+  expectPulled(SetFilePointer(writer.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER, "SetFilePointer");
+  expectPulled(SetEndOfFile(writer.get()), "SetEndOfFile");
+  expectPulled(FlushFileBuffers(writer.get()), "FlushFileBuffers");
+  expectPulled(GetFileSize(reader.get(), nullptr) != INVALID_FILE_SIZE, "GetFileSize");
+  expectPulled(GetFileTime(reader.get(), nullptr, nullptr, &time), "GetFileTime");
+  EXPECT_TRUE(WriteFile(elsewhere.get(), "main", 4, &done, nullptr)) << "the main store is no card";
+
+  Insert(u"Storage Card");
+  expectPulled(WriteFile(writer.get(), "after", 5, &done, nullptr), "WriteFile once the card is back");
+  expectPulled(ReadFile(reader.get(), &byte, 1, &done, nullptr), "ReadFile once the card is back");
+  EXPECT_TRUE(CloseHandle(writer.get()));
+  writer.Close();
+  EXPECT_EQ(ReadDeviceFile(u"\\Storage Card\\rec.wav"), "before");
+  EXPECT_EQ(ReadDeviceFile(u"\\Storage Card\\old.wav"), "old") << "new handles work";
+}
+
+namespace {
+
+// Pulls the card at the chosen call of the named kind; the call itself
+// goes on and meets the pulled card.
+struct PullAt {
+  const char* call;
+  unsigned long count;
+  unsigned long seen = 0;
+  static DWORD Hook(unsigned long, const char* call, void* context) {
+    auto* pull = static_cast<PullAt*>(context);
+    std::string error;
+    if (std::string(call) == pull->call && ++pull->seen == pull->count)
+      EXPECT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+    return 0;
+  }
+};
+
+// A copy the way the file manager makes one, through two handles and a
+// small buffer; false when a call failed (with its error in *error).
+bool CopyByHandles(const char16_t* from, const char16_t* to, DWORD* error) {
+  ScopedHandle source(Open(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ScopedHandle target(Open(to, GENERIC_WRITE, 0, CREATE_NEW));
+  if (!source.IsValid() || !target.IsValid()) {
+    *error = GetLastError();
+    return false;
+  }
+  char buffer[1024];
+  DWORD got = 0;
+  DWORD put = 0;
+  for (;;) {
+    if (!ReadFile(source.get(), buffer, sizeof buffer, &got, nullptr) ||
+        (got && !WriteFile(target.get(), buffer, got, &put, nullptr))) {
+      *error = GetLastError();
+      return false;
+    }
+    if (!got)
+      return true;
+  }
+}
+
+struct PulledCopyCase {
+  const char* name;
+  const char16_t* from;
+  const char16_t* to;
+  const char* call;  // at whose second call the card goes
+};
+
+class PulledCardCopy : public testing::TestWithParam<PulledCopyCase> {};
+
+}  // namespace
+
+TEST_P(PulledCardCopy, FailsWithTheCardGoneAndTheSourceWhole) {
+  const PulledCopyCase& c = GetParam();
+  const std::string bytes(8 * 1024, 's');
+  ASSERT_TRUE(WriteDeviceFile(c.from, bytes));
+  PullAt pull{c.call, 2};
+  device::SetFileCallHook(PullAt::Hook, &pull);
+  DWORD error = 0;
+  const bool copied = CopyByHandles(c.from, c.to, &error);
+  device::SetFileCallHook(nullptr, nullptr);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_READY));
+  Insert(u"Storage Card");
+  EXPECT_EQ(ReadDeviceFile(c.from), bytes) << "the source is whole";
+  EXPECT_LT(ReadDeviceFile(c.to).size(), bytes.size()) << "nothing was written after the pull";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, PulledCardCopy,
+                         testing::Values(PulledCopyCase{"FromTheCard", u"\\Storage Card\\a.wav",
+                                                        u"\\My Documents\\a.wav", "ReadFile"},
+                                         PulledCopyCase{"OntoTheCard", u"\\My Documents\\b.wav",
+                                                        u"\\Storage Card\\b.wav", "WriteFile"}),
+                         [](const testing::TestParamInfo<PulledCopyCase>& info) { return std::string(info.param.name); });

@@ -3,24 +3,26 @@
 
 #include "ipc/SocketIo.h"
 #include "ipc/WindowWire.h"
+#include "platform/ProcessProbe.h"
 
 #include "support/ChildProgram.h"
+#include "support/Sanitizers.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <vocel/device.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -59,16 +61,25 @@ class CrossProcess : public testing::Test {
     std::string folder;
     if (!platform::ipc::EnsurePrivateFolder(&folder))
       return -1;
-    std::string path = platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process()));
-    int connection = socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      close(connection);
-      return -1;
+    return platform_tests::ConnectRaw(platform::ipc::SocketPathOf(folder, static_cast<DWORD>(m_peer->Process())),
+                                      nonBlocking ? platform_tests::Connect::AtOnce : platform_tests::Connect::Waiting);
+  }
+
+  // Senders that announce payloadBytes to no window, send one byte of it
+  // and stall; the connections, for the caller to close.
+  std::vector<int> StallSenders(uint32_t payloadBytes) {
+    constexpr int kSenders = 40;  // more than are served at once
+    const platform::ipc::WireRequest request = CopyDataRequest(nullptr, payloadBytes);
+    std::vector<int> senders;
+    for (int i = 0; i < kSenders; ++i) {
+      int connection = ConnectToPeer(true);
+      if (connection < 0)
+        continue;  // the listen queue is full: that is the cap at work
+      senders.push_back(connection);
+      platform::ipc::WriteAll(connection, &request, sizeof(request));
+      platform::ipc::WriteAll(connection, "x", 1);
     }
-    return connection;
+    return senders;
   }
 
   static platform::ipc::WireRequest CopyDataRequest(HWND window, uint32_t payloadBytes) {
@@ -85,16 +96,7 @@ class CrossProcess : public testing::Test {
   HWND m_window = nullptr;
 };
 
-// A number from /proc/<pid>/status ("Threads", "VmRSS" in kB); -1 if absent.
-long ProcessStatus(pid_t process, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
+using platform_tests::ProcessStatus;
 
 TEST_F(CrossProcess, FindWindowReachesAWindowOfAnotherProcess) {
   StartPeer();
@@ -231,40 +233,111 @@ TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 0 10 " + Hex(sent, 10));
 }
 
-// Senders that announce the largest payload and then stall: the peer keeps
-// only what arrived, serves a bounded number of them at once and lets the
-// rest wait in its listen queue.
-TEST_F(CrossProcess, StalledSendersOfHugeAnnouncementsCostNeitherMemoryNorThreads) {
+// Senders that announce the largest payload and then stall: the peer serves
+// a bounded number of them at once (the rest wait in its listen queue), and
+// of the payloads only as many as their common bound holds are waited for;
+// the others are refused at once.
+TEST_F(CrossProcess, StalledSendersOfLargestAnnouncementsAreBoundedInThreadsAndPayloads) {
+  StartPeer();
+  const pid_t peer = m_peer->Process();
+  const long baseThreads = ProcessStatus(peer, "Threads");
+  ASSERT_GT(baseThreads, 0);
+  std::vector<int> senders = StallSenders(platform::ipc::kMaxPayloadBytes);
+  ASSERT_GE(senders.size(), static_cast<size_t>(platform::ipc::kMaxServedConnections));
+
+  // Each sender gets its refusal, or is dropped when its frame's time is up.
+  const uint64_t deadline = platform::ipc::MonotonicMs() + 3 * platform::ipc::kMaxFrameMs;
+  // (The baseline may hold the thread of StartPeer's look-up as it ends.)
+  long mostThreads = 0;
+  size_t refused = 0;
+  for (int connection : senders) {
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    if (platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got) ==
+            platform::ipc::ReadEnd::Complete &&
+        reply.error == ERROR_NOT_ENOUGH_MEMORY)
+      ++refused;
+    mostThreads = std::max(mostThreads, ProcessStatus(peer, "Threads"));
+    close(connection);
+  }
+  EXPECT_LE(mostThreads, baseThreads + platform::ipc::kMaxServedConnections);
+  const size_t held = platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxPayloadBytes;
+  // Exactly `held` wait on an idle machine; a loaded one may serve a few
+  // late senders after the first ones' time was up.
+  EXPECT_GE(refused, senders.size() - 2 * held);
+  EXPECT_LT(refused, senders.size());
+  EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), m_window);
+}
+
+// Senders announcing payloads far beyond any request's: each is refused by
+// its header, at once, before a byte of the payload is read.
+TEST_F(CrossProcess, PayloadsOverTheLimitAreRefusedByTheirHeaderAtOnce) {
+  StartPeer();
+  for (int i = 0; i < 4; ++i) {
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    const platform::ipc::WireRequest request = CopyDataRequest(m_window, 16u << 20);
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    // Long before the frame's time would be up for a payload that never comes.
+    EXPECT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply),
+                                        platform::ipc::MonotonicMs() + platform::ipc::kMaxFrameMs / 2, &got),
+              platform::ipc::ReadEnd::Complete);
+    EXPECT_EQ(reply.error, static_cast<uint32_t>(ERROR_INVALID_DATA));
+    close(connection);
+  }
+}
+
+// A burst of senders that each send a whole payload of the largest size:
+// the payloads held at once stay within their bound (the rest are refused),
+// and the memory goes back to the system when the burst is over.
+TEST_F(CrossProcess, ABurstOfLargestPayloadsIsBoundedAndItsMemoryComesBack) {
   StartPeer();
   const pid_t peer = m_peer->Process();
   const long baseThreads = ProcessStatus(peer, "Threads");
   const long baseResidentKb = ProcessStatus(peer, "VmRSS");
-  ASSERT_GT(baseThreads, 0);
+  ASSERT_GT(baseResidentKb, 0);
 
-  constexpr int kSenders = 40;  // more than are served at once
-  const platform::ipc::WireRequest request = CopyDataRequest(nullptr, platform::ipc::kMaxPayloadBytes);
-  std::vector<int> senders;
+  constexpr int kSenders = 32;
+  const std::string payload(platform::ipc::kMaxPayloadBytes, 'x');
+  std::atomic<int> answered{0};
+  std::vector<std::thread> senders;
   for (int i = 0; i < kSenders; ++i) {
-    int connection = ConnectToPeer(true);
-    if (connection < 0)
-      continue;  // the listen queue is full: that is the cap at work
-    senders.push_back(connection);
-    platform::ipc::WriteAll(connection, &request, sizeof(request));
-    platform::ipc::WriteAll(connection, "x", 1);
+    senders.emplace_back([&] {
+      int connection = ConnectToPeer();
+      if (connection < 0)
+        return;
+      platform::ipc::SetTimeouts(connection, 10000);
+      // No window: the payload is read whole, then the send is answered.
+      // As large as all served ones may announce together.
+  const platform::ipc::WireRequest request = CopyDataRequest(
+      nullptr, platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxServedConnections);
+      platform::ipc::WireReply reply = {};
+      if (platform::ipc::WriteAll(connection, &request, sizeof(request)))
+        platform::ipc::WriteAll(connection, payload.data(), payload.size());  // a refused one stops early
+      answered += platform::ipc::ReadAll(connection, &reply, sizeof(reply)) ? 1 : 0;
+      close(connection);
+    });
   }
-  ASSERT_GE(senders.size(), static_cast<size_t>(platform::ipc::kMaxServedConnections));
+  for (std::thread& sender : senders)
+    sender.join();
+  EXPECT_GT(answered.load(), 0);
+  // 32 payloads of 1 MB held at once would be 32 MB; their bound is 4 MB.
+  if (!testing_support::kSanitizedBuild) {
+    EXPECT_LT(ProcessStatus(peer, "VmHWM") - baseResidentKb, 12 * 1024);
+  }
 
-  // Wait until the peer serves as many as it will, then look at its cost.
-  // (The baseline may hold the thread of StartPeer's look-up as it ends.)
-  const long cap = baseThreads + platform::ipc::kMaxServedConnections;
-  for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") < cap - 1; ++wait)
+  // Once the connections' threads are gone, so is the payloads' memory
+  // (what stays is the threads' cached stacks and heaps, a few MB).
+  for (int wait = 0; wait < 1000 && ProcessStatus(peer, "Threads") > baseThreads; ++wait)
     usleep(10 * 1000);
-  EXPECT_LE(ProcessStatus(peer, "Threads"), cap);
-  // Each announcement held in memory would be 16 MB.
-  EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 16 * 1024);
-  for (int connection : senders)
-    close(connection);
-  EXPECT_EQ(FindWindowW(u"PeerClass", nullptr), m_window);
+  if (!testing_support::kSanitizedBuild) {
+    EXPECT_LT(ProcessStatus(peer, "VmRSS") - baseResidentKb, 8 * 1024);
+  }
+  COPYDATASTRUCT record{4, 2, const_cast<char16_t*>(u"k")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 4 2 " + Hex(u"k", 2));
 }
 
 // A sender that trickles its frame byte by byte is cut off once the frame

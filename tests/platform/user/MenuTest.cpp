@@ -333,6 +333,49 @@ TEST_F(MenuOwner, ATapChoosesTheItemUnderTheStylus) {
   EXPECT_EQ(Track(TPM_RETURNCMD, Ending::AsQueued), 5u);
 }
 
+// A sub-menu as wide as the screen covers the item that opens it. The tap
+// that opened it chooses nothing in it; a stylus dragged on from that tap
+// still chooses where it is lifted.
+struct CoveringCase {
+  const char* name;
+  int moveRows;  // rows the stylus moves down before it is lifted
+  UINT chosen;
+};
+
+class CoveringSubMenu : public MenuOwner, public testing::WithParamInterface<CoveringCase> {
+ protected:
+  static inline int s_moveRows = 0;
+};
+
+TEST_P(CoveringSubMenu, NeverTakesTheTapThatOpenedIt) {
+  HMENU wide = CreatePopupMenu();
+  AppendMenuW(wide, MF_STRING, 31, u"Deep down below the stylus, across the whole screen");
+  AppendMenuW(wide, MF_STRING, 32, u"Deeper");
+  DeleteMenu(m_menu, 3, MF_BYPOSITION);
+  InsertMenuW(m_menu, 3, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(wide), u"Sub");
+  s_moveRows = GetParam().moveRows;
+  PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                 int row = 0;
+                 HWND popup = Popup(&row);
+                 const int density = GetSystemMetrics(SM_CXBORDER);
+                 const int x = 5 * density;
+                 const int y = density + 3 * row + 7 * density + row / 2 - row;  // Sub
+                 PostMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                 const int lifted = y + s_moveRows * row;
+                 if (s_moveRows)
+                   PostMessageW(popup, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, lifted));
+                 PostMessageW(popup, WM_LBUTTONUP, 0, MAKELPARAM(x, lifted));
+                 for (int i = 0; i < 3; ++i)
+                   PostMessageW(self->m_owner, WM_KEYDOWN, VK_ESCAPE, 1);
+               }));
+  EXPECT_EQ(Track(TPM_RETURNCMD, Ending::AsQueued), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stylus, CoveringSubMenu,
+                         testing::Values(CoveringCase{"LiftedWhereItWentDown", 0, 0u},
+                                         CoveringCase{"DraggedOnToAnItem", 1, 32u}),
+                         [](const testing::TestParamInfo<CoveringCase>& info) { return info.param.name; });
+
 TEST_F(MenuOwner, ATapOutsideCancels) {
   PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
                  PostMessageW(self->m_owner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 300));

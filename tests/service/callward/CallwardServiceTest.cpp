@@ -124,12 +124,13 @@ const device::Contact kShort = {u"Short", u"", u"", {u"4"}};
 const device::Contact kQuoted = {u"\"Big\"", u"", u"O\"Neil", {u"+44 20 7946 0000"}};
 const device::Contact kHuge = {std::u16string(300, u'h'), u"", u"", {u"0611 555 0199"}};
 const device::Contact kNameless = {u"", u"", u"", {u"0711 22 33 44"}};
+const device::Contact kControls = {u"Jo\r\nhn", u"\t", u"D\x1Boe\x7F", {u"0800 11 22 33"}};
 
 class CallwardCalls : public CallwardService, public ::testing::WithParamInterface<CallCase> {};
 
 TEST_P(CallwardCalls, ProgramGetsTheCallerThenTheEnd) {
   const CallCase& c = GetParam();
-  for (const device::Contact& contact : {kShort, kAnne, kQuoted, kHuge, kNameless})
+  for (const device::Contact& contact : {kShort, kAnne, kQuoted, kHuge, kNameless, kControls})
     AddContact(contact);
   ASSERT_TRUE(Init());
   std::string failure;
@@ -152,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"SingleDigitContactMatchesNothing", CallCase::In, u"0049 30 1114", u"0049 30 1114"},
         CallCase{"QuotesLeaveTheName", CallCase::In, u"+44 20 7946 0000", u"Big;;ONeil"},
         CallCase{"QuotesLeaveTheNumber", CallCase::In, u"55\"5 12\"34", u"555 1234"},
+        CallCase{"ControlCharactersLeaveTheName", CallCase::In, u"0800 11 22 33", u"John;;Doe"},
+        CallCase{"ControlCharactersLeaveTheNumber", CallCase::In, u"555\t12\n34", u"5551234"},
         CallCase{"HugeNameCut", CallCase::In, u"0611 555 0199", std::u16string(244, u'h')},
         CallCase{"NamelessContact", CallCase::In, u"+49 711 22 33 44", u";;"},
         CallCase{"Withheld", CallCase::Withheld, u"", u""},

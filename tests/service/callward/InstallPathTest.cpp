@@ -4,6 +4,7 @@
 #include "service/callward/InstallPath.h"
 
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 #include <windows.h>
 
 #include <string>
@@ -34,6 +35,9 @@ void StoreInstallDir(const InstallCase& c) {
 
 TEST_P(ReadInstallPathTable, BuildsOnlyAPathInsideTheProgramFolder) {
   const InstallCase& c = GetParam();
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+  ASSERT_TRUE(CreateDirectoryW(u"\\Fake", nullptr));
   if (c.present)
     StoreInstallDir(c);
   WCHAR path[MAX_PATH];
@@ -65,7 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"ClimbsOut", true, REG_SZ, u"\\Program Files\\..\\Windows", true, false, u""},
         InstallCase{"DotPart", true, REG_SZ, u"\\Program Files\\.\\Vocel", true, false, u""},
         InstallCase{"EmptyPart", true, REG_SZ, u"\\Program Files\\\\Vocel", true, false, u""},
-        InstallCase{"NotText", true, REG_BINARY, u"\\Program Files\\Vocel", true, false, u""}),
+        InstallCase{"NotText", true, REG_BINARY, u"\\Program Files\\Vocel", true, false, u""},
+        InstallCase{"OnAStorageCard", true, REG_SZ, u"\\Storage Card\\Program Files\\Vocel", true, true,
+                    u"\\Storage Card\\Program Files\\Vocel\\Vocel.exe"},
+        InstallCase{"CardsProgramFolderItself", true, REG_SZ, u"\\Storage Card\\Program Files", true, false, u""},
+        InstallCase{"OnACardOutsideItsProgramFolder", true, REG_SZ, u"\\Storage Card\\Vocel", true, false, u""},
+        InstallCase{"FolderThatIsNoCard", true, REG_SZ, u"\\Fake\\Program Files\\Vocel", true, false, u""},
+        InstallCase{"CardClimbsOut", true, REG_SZ, u"\\Storage Card\\Program Files\\..\\..\\Windows", true,
+                    false, u""}),
     [](const ::testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrepareCase{"Name", u"Anne;;Smith", u"-callprepare \"Anne;;Smith\""},
                       PrepareCase{"Empty", u"", u"-callprepare \"\""},
                       PrepareCase{"QuotesRemoved", u"A\"nne\";;\"", u"-callprepare \"Anne;;\""},
+                      PrepareCase{"ControlCharactersRemoved", u"An\tne;\x1B;Sm\r\nith\x7F\x85",
+                                  u"-callprepare \"Anne;;Smith\""},
                       PrepareCase{"LongestKept", std::u16string(244, u'x'),
                                   u"-callprepare \"" + std::u16string(244, u'x') + u"\""},
                       PrepareCase{"CutToFit", std::u16string(300, u'y'),

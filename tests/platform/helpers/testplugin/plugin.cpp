@@ -10,6 +10,12 @@ int TestAdd(int a, int b) {
   return a + b;
 }
 
+// A decorated C++ member's export: '@' is written '$' in ELF.
+int TestDecorated(int a) __asm__("\"?Twice$CTest$$QAAHH$Z\"");
+int TestDecorated(int a) {
+  return 2 * a;
+}
+
 // Proves that the plug-in and its host share one platform layer: the last
 // error is per thread in that one library.
 void TestSetLastError(DWORD error) {

@@ -1,0 +1,55 @@
+// Recordings that a crash, a power cut or a pulled card left hidden in the
+// folders the program records into: found when the program starts and when
+// a storage card comes in, mended (audio/recorder/RecordingRepair), made
+// visible, and told to the user once. A name claimed for a recording that
+// never got audio is removed. UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include "foundation/Window.h"
+
+class CodecRegistry;
+
+// The folders the program records into (the setting RecDir and the
+// documents folder, where recordings go while RecDir is missing), each
+// with the folders directly inside it (date and call folders). card, when
+// not null, keeps only those on that storage card ("\Storage Card").
+// Hidden files of an encoder's extension are recovered; the recording at
+// skipPath (the one being made) is never touched. Returns how many
+// recordings were recovered.
+int RecoverRecordings(CodecRegistry* registry, const WCHAR* card, const WCHAR* skipPath);
+
+// Recovers one folder (and with subfolders the folders directly inside
+// it); the count of recordings recovered.
+int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders, const WCHAR* skipPath);
+
+// "1 recording was recovered" / "%d recordings were recovered" into out
+// (outChars); FALSE for a count of 0.
+BOOL FormatRecoveredText(int count, WCHAR* out, int outChars);
+
+// Recovers what the folders hold when the program starts and whenever a
+// storage card is inserted, and tells the main window how many it
+// recovered. Its hidden child window of the main window receives the
+// shell's notices of inserted cards (a window of its own, since the file
+// list gives up every registration of the main window when it changes
+// folder).
+class RecordingRecovery : private Window {
+ public:
+  // Posted to the main window with the count in wParam.
+  static constexpr UINT kRecoveredMessage = WM_USER + 600;
+
+  RecordingRecovery() = default;
+  ~RecordingRecovery() override = default;
+
+  // Recovers at once (nothing is being recorded yet) and starts watching
+  // for cards; FALSE when the watch could not be set up (recovery at start
+  // happened anyway).
+  BOOL Start(HWND mainWindow);
+
+ private:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Recover(const WCHAR* card);
+
+  HWND m_mainWindow = nullptr;
+};
