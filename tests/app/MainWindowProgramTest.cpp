@@ -763,6 +763,21 @@ bool MenuOpen() {
   return FindWindowW(u"MenuPopup", nullptr) != nullptr;
 }
 
+// Back with the dialog's soft-key menu open closes the menu only; Back
+// again closes the dialog.
+void BackClosesTheMenuThenTheDialog(HWND dialog) {
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays";
+  ASSERT_TRUE(PressKeys({"back"}));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << "Back without a menu closes it";
+}
+
 // Back while a soft-key menu is open closes the menu and nothing else: the
 // dialog below stays, and the text selected in its field is not deleted.
 TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
@@ -771,16 +786,17 @@ TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(WaitForPicture());
   PostMessageW(main, WM_COMMAND, 13017, 0);  // the bookmark manager
-  HWND manager = WaitForDialog(u"Bookmarks");
-  ASSERT_NE(manager, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2"}));
-  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Bookmarks")));
+  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Open folder")));
+  PostMessageW(main, WM_COMMAND, 13019, 0);  // Options > General
+  HWND settings = WaitForDialog(u"Settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(PressKeys({"5"}));
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Buttons")));
+  EXPECT_TRUE(IsWindow(settings)) << "only the page closed";
   ASSERT_TRUE(PressKeys({"back"}));
-  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
-  ASSERT_TRUE(WaitForPicture());
-  EXPECT_TRUE(IsWindow(manager)) << "the manager stays";
-  ASSERT_TRUE(PressKeys({"back"}));
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(manager); })) << "Back without a menu closes it";
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
 
   PostMessageW(main, WM_COMMAND, 13189, 0);  // the scheduler
   HWND scheduler = WaitForDialog(u"Scheduler");
