@@ -9,6 +9,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "foundation/FileFinder.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
@@ -32,12 +33,6 @@ bool HasRecordingExtension(CodecRegistry* registry, const WCHAR* name) {
 bool IsLeftBehindRecording(CodecRegistry* registry, const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !(entry.dwFileAttributes & kNotRecordings) &&
          HasRecordingExtension(registry, entry.cFileName);
-}
-
-// Whether folder lies on the card "\<name>" (or is the card itself).
-bool LiesOnCard(const WCHAR* folder, const WCHAR* card) {
-  const size_t length = wcslen(card);
-  return length > 1 && _wcsnicmp(folder, card, length) == 0 && (folder[length] == 0 || folder[length] == u'\\');
 }
 
 }  // namespace
@@ -71,9 +66,10 @@ int RecoverRecordings(CodecRegistry* registry, const WCHAR* card, const WCHAR* s
   TheSettings.GetString(kSettingRecDir, folders[0]);
   if (!SHGetSpecialFolderPath(nullptr, folders[1], CSIDL_PERSONAL, FALSE) || _wcsicmp(folders[0], folders[1]) == 0)
     folders[1][0] = 0;
-  int recovered = 0;
+  // The listed ones first: wherever they were made, and known to be ours.
+  int recovered = SettleListedRecordings(card, skipPath);
   for (const WCHAR* folder : folders) {
-    if (folder[0] == u'\\' && (!card || LiesOnCard(folder, card)))
+    if (folder[0] == u'\\' && (!card || LiesInFolder(folder, card)))
       recovered += RecoverFolder(registry, folder, TRUE, skipPath);
   }
   return recovered;

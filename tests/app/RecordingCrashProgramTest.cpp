@@ -326,3 +326,82 @@ INSTANTIATE_TEST_SUITE_P(Encoders, PulledCardProgram,
                                          CrashCase{"Ogg", u"OGG encoder", ".ogg"}),
                          [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
+
+// A recording made where the program never searches (a folder given on
+// the command line, three levels deep), killed: the next start still
+// finds it, lists it and it plays to its length minus 2 s.
+TEST_P(RecordingCrashProgram, RecordingInAFolderOfTheCommandLineIsRecoveredAfterAKill) {
+  const CrashCase& c = GetParam();
+  for (const char16_t* folder : {u"\\Deep", u"\\Deep\\A", u"\\Deep\\A\\B"})
+    ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+  long lengthMs = 0;
+  {
+    Program program({"-rec", "-d", "\\Deep\\A\\B"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ConsumedBytes(m_counters) >= 3 * kBytesPerSecond; }));
+    program.Stop();
+    lengthMs = static_cast<long>(ConsumedBytes(m_counters) * 1000 / kBytesPerSecond);
+    program.Kill();
+  }
+  const std::u16string extension(c.extension, c.extension + std::strlen(c.extension));
+  const std::u16string path = u"\\Deep\\A\\B\\Recording" + extension;
+  ASSERT_EQ(GetFileAttributesW(path.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN)) << "left behind";
+
+  Program last({});
+  ASSERT_TRUE(last.Started());
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL; })) << "listed";
+  EXPECT_TRUE(last.Close());
+  const long played = PlayedMs(HostPath("\\Deep\\A\\B\\Recording") + c.extension, extension == u".ogg");
+  EXPECT_GE(played, lengthMs - kAllowedLossMs) << "it had " << lengthMs << " ms";
+}
+
+namespace {
+
+class FullCardProgram : public RecordingCrashProgram {};
+
+constexpr unsigned long long kSmallCardBytes = 64 * 1024;
+
+DWORD LittleEndianAt(const std::string& bytes, size_t at) {
+  DWORD value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+}  // namespace
+
+// The card that takes the recording fills up: the recording stops with
+// its error and what reached the card plays. A WAV file's header holds the
+// sizes of what the file holds; an Ogg file ends with a page decoders take.
+TEST_P(FullCardProgram, RecordingEndsPlayableWhenTheCardIsFull) {
+  const CrashCase& c = GetParam();
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"RecDir", u"\\Storage Card\\Rec");
+  key.Flush();
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", kSmallCardBytes, &error)) << error;
+  ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card\\Rec", nullptr));
+  Program program({"-rec"});
+  ASSERT_TRUE(program.Started());
+  const std::u16string extension(c.extension, c.extension + std::strlen(c.extension));
+  const std::u16string path = u"\\Storage Card\\Rec\\Recording" + extension;
+  // The recording is shown once it has ended (the player then opens it).
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL; }));
+  EXPECT_TRUE(program.Close());
+
+  const std::string hostPath = HostPath("\\Storage Card\\Rec\\Recording") + c.extension;
+  const long played = PlayedMs(hostPath, extension == u".ogg");
+  EXPECT_GT(played, 0) << "the tools read it";
+  if (extension == u".wav") {
+    const std::string file = testing_support::ReadHostFile(hostPath);
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_EQ(LittleEndianAt(file, 4), file.size() - 8) << "RIFF";
+    EXPECT_EQ(LittleEndianAt(file, 40), file.size() - 44) << "data";
+    EXPECT_NEAR(played, (file.size() - 44) * 1000.0 / kBytesPerSecond, 1.0) << "the tools read that length";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, FullCardProgram,
+                         testing::Values(CrashCase{"Wav", u"WAV encoder", ".wav"},
+                                         CrashCase{"Ogg", u"OGG encoder", ".ogg"}),
+                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
