@@ -53,7 +53,8 @@ int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders,
         recovered += RecoverFolder(registry, path, FALSE, skipPath);
       continue;
     }
-    if (!IsLeftBehindRecording(registry, entry) || (skipPath && _wcsicmp(path, skipPath) == 0))
+    // Unlisted: only what is plainly a recording's unfinished file.
+    if (!IsLeftBehindRecording(registry, entry) || (skipPath && _wcsicmp(path, skipPath) == 0) || !LooksCutOff(path))
       continue;
     if (SettleRecording(path) == RepairResult::kRecording)
       ++recovered;

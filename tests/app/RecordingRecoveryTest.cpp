@@ -94,6 +94,11 @@ TEST_F(RecordingRecoveryTest, MendsHiddenRecordingsOfTheRecordingFoldersAndNothi
   Put(u"\\Rec\\locked.wav", CutWav(320), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
   Put(u"\\Rec\\now.wav", CutWav(320));
   Put(u"\\Elsewhere\\e.wav", CutWav(320));
+  std::string finished = CutWav(320) + "LIST";
+  finished[4] = static_cast<char>(finished.size() - 12 + 4);  // RIFF size, as a finished file has them
+  finished[40] = 64;                                          // data size
+  Put(u"\\Rec\\finished.wav", finished);
+  Put(u"\\Rec\\short.wav", "RIFF text");
 
   EXPECT_EQ(RecoverRecordings(m_registry, nullptr, u"\\Rec\\now.wav"), 3);
   for (const char16_t* recovered : {u"\\Rec\\a.wav", u"\\Rec\\2024-03-05\\b.wav", u"\\My Documents\\c.wav"})
@@ -103,8 +108,10 @@ TEST_F(RecordingRecoveryTest, MendsHiddenRecordingsOfTheRecordingFoldersAndNothi
   for (const char16_t* removed : {u"\\Rec\\claim.wav", u"\\Rec\\header.wav"})
     EXPECT_EQ(GetFileAttributesW(removed), INVALID_FILE_ATTRIBUTES) << "a claim without audio goes";
   EXPECT_EQ(DataSize(u"\\Rec\\shown.wav"), 0u) << "a visible file is no recording in progress";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\finished.wav")), finished)
+      << "a finished file someone hid is no recording cut off";
   for (const char16_t* untouched : {u"\\Rec\\notes.txt", u"\\Rec\\2024-03-05\\Deeper\\d.wav", u"\\Rec\\now.wav",
-                                    u"\\Elsewhere\\e.wav"}) {
+                                    u"\\Elsewhere\\e.wav", u"\\Rec\\finished.wav", u"\\Rec\\short.wav"}) {
     EXPECT_EQ(GetFileAttributesW(untouched), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   }
   EXPECT_EQ(GetFileAttributesW(u"\\Rec\\locked.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
