@@ -4,6 +4,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/filters/EqFilter.h"
+#include "audio/filters/EqualizerDialog.h"
 #include "audio/filters/EqualizerSettings.h"
 #include "foundation/Dialog.h"
 
@@ -20,6 +21,8 @@ EqualizerAccess::EqualizerAccess(TransportController* controller, AudioEngine* e
   if (m_filter)
     m_settings = reinterpret_cast<EqualizerSettings*>(
         m_filter->Control(kEqCreateSettings, reinterpret_cast<UINT_PTR>(keyPath), 0));
+  if (m_settings)
+    m_settings->SetDialogMaker(&EqualizerDialog::Create);
 }
 
 EqualizerAccess::~EqualizerAccess() {

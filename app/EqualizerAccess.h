@@ -1,8 +1,8 @@
 // The equalizer that the main window's equalizer commands act on: the one
 // of the current playback, or without playback one made only for the
-// command, with a settings object bound to it and to the application's
-// key. Both go with this object: the settings are saved, the filter
-// released. UI thread only.
+// command, with a settings object bound to it, to the application's key
+// and to the equalizer dialog. Both go with this object: the settings are
+// saved, the filter released. UI thread only.
 #pragma once
 
 #include <windows.h>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "audio/filters/EqualizerSettings.h"
 #include "foundation/DialogUnits.h"
@@ -59,6 +60,10 @@ int8_t EqIndexToUnits(int index) {
 
 EqualizerDialog::EqualizerDialog(HWND parent, EqualizerSettings* settings)
     : ScrollingDialog(IDD_EQUALIZER, parent), m_settings(settings) {}
+
+Dialog* EqualizerDialog::Create(HWND parent, EqualizerSettings* settings) {
+  return new (std::nothrow) EqualizerDialog(parent, settings);
+}
 
 // --- Opening -----------------------------------------------------------------------------
 

@@ -22,6 +22,9 @@ class EqualizerDialog : public ScrollingDialog {
  public:
   // settings: borrowed for the dialog's life.
   EqualizerDialog(HWND parent, EqualizerSettings* settings);
+  // The same from the heap, null when memory runs out: the maker that
+  // EqualizerSettings::SetDialogMaker takes.
+  static Dialog* Create(HWND parent, EqualizerSettings* settings);
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "audio/filters/EqFilter.h"
-#include "audio/filters/EqualizerDialog.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 
@@ -85,7 +84,7 @@ EqualizerSettings::~EqualizerSettings() {
 
 BOOL EqualizerSettings::CreateDialog(HWND parent, Dialog** out) {
   if (!out) return FALSE;
-  *out = new (std::nothrow) EqualizerDialog(parent, this);
+  *out = m_dialogMaker ? m_dialogMaker(parent, this) : nullptr;
   return TRUE;
 }
 

@@ -17,6 +17,12 @@
 #include "audio/filters/EqualizerMath.h"
 
 class Dialog;
+class EqualizerSettings;
+
+// Makes the dialog that shows and changes settings (borrowed for the
+// dialog's life), modal on parent; null when memory runs out. The settings
+// know no dialog: whoever hands them to the user installs the maker.
+typedef Dialog* (*EqualizerDialogMaker)(HWND parent, EqualizerSettings* settings);
 
 // One preset: a name and ten gains in gain units (-127 .. 127 = -12 .. +12
 // dB), band 31 Hz first.
@@ -38,8 +44,8 @@ class EqualizerSettings {
   // Saves when the values were loaded, then frees.
   virtual ~EqualizerSettings();
   // Stores in *out a new equalizer dialog bound to this object (null when it
-  // cannot be made) and returns TRUE; FALSE when out is null. The caller runs
-  // it with Dialog::DoModal and deletes it.
+  // cannot be made or no maker is installed) and returns TRUE; FALSE when out
+  // is null. The caller runs it with Dialog::DoModal and deletes it.
   virtual BOOL CreateDialog(HWND parent, Dialog** out);
   virtual bool IsEnabled();
   virtual void SetEnabled(bool enabled);
@@ -54,6 +60,9 @@ class EqualizerSettings {
 
   void Load();
   void Save();
+
+  // The maker CreateDialog uses; none at first.
+  void SetDialogMaker(EqualizerDialogMaker maker) { m_dialogMaker = maker; }
 
   int GetPresetCount() const { return kPresetCount; }
   // 0: the user's "Custom" row; 1 .. 17: the built-in rows; else null. The
@@ -84,4 +93,5 @@ class EqualizerSettings {
   EqPreset m_custom;
   int8_t m_preamp = 0;
   bool m_enabled = false;
+  EqualizerDialogMaker m_dialogMaker = nullptr;
 };

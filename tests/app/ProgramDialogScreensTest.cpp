@@ -25,6 +25,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "FakeEncoders.h"
 #include "app/SettingsStore.h"
+#include "audio/filters/EqualizerDialog.h"
 #include "audio/filters/EqualizerSettings.h"
 #include "resources/resource.h"
 #include "support/FakeDecoder.h"
@@ -74,6 +75,7 @@ void RunBookmarkText(const std::function<void(HWND)>& check) {
 void RunEqualizer(const std::function<void(HWND)>& check) {
   EqualizerSettings* settings = EqualizerSettings::Create(nullptr, u"\\Software\\Tarvo\\ScreensTest");
   ASSERT_NE(settings, nullptr);
+  settings->SetDialogMaker(&EqualizerDialog::Create);
   Dialog* dialog = nullptr;
   ASSERT_TRUE(settings->CreateDialog(nullptr, &dialog));
   ASSERT_NE(dialog, nullptr);

@@ -77,6 +77,7 @@ class EqualizerDialogTest : public testing::Test {
   // settings (which saves them) as the main window does.
   int Run(std::function<void(HWND)> script) {
     EqualizerSettings* settings = EqualizerSettings::Create(&m_filter, kKey);
+    settings->SetDialogMaker(&EqualizerDialog::Create);
     Dialog* dialog = nullptr;
     EXPECT_TRUE(settings->CreateDialog(nullptr, &dialog));
     EXPECT_NE(dialog, nullptr);

@@ -265,4 +265,13 @@ TEST(EqualizerSettings, DialogNeedsAnOutPointer) {
   settings->Delete();
 }
 
+TEST(EqualizerSettings, WithoutADialogMakerNoDialogIsMade) {
+  ControlLog filter;
+  EqualizerSettings* settings = EqualizerSettings::Create(&filter, kKey);
+  Dialog* dialog = nullptr;
+  EXPECT_TRUE(settings->CreateDialog(nullptr, &dialog));
+  EXPECT_EQ(dialog, nullptr);
+  settings->Delete();
+}
+
 }  // namespace
