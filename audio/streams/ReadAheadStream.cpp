@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "audio/streams/StreamFactory.h"
 #include "foundation/Allocator.h"
 
 namespace {
@@ -49,15 +48,6 @@ ReadAheadStream* ReadAheadStream::Create(Stream* inner, DWORD blockBytes, DWORD 
     stream->Release();
     return nullptr;
   }
-  return stream;
-}
-
-ReadAheadStream* ReadAheadStream::CreateForPath(const WCHAR* path, DWORD blockBytes, DWORD ringBytes,
-                                                bool threaded) {
-  Stream* inner = nullptr;
-  if (OpenFileStream(&inner, path, TRUE) != 0) return nullptr;
-  ReadAheadStream* stream = Create(inner, blockBytes, ringBytes, true, threaded);
-  if (stream == nullptr) inner->Release();
   return stream;
 }
 

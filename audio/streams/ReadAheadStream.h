@@ -27,8 +27,6 @@ class ReadAheadStream final : public Stream {
   // above max(ringBytes, block). readerWaitMs is kReaderWaitMs but for tests.
   static ReadAheadStream* Create(Stream* inner, DWORD blockBytes, DWORD ringBytes, bool ownsInner, bool threaded,
                                  DWORD readerWaitMs = kReaderWaitMs);
-  // The same over the read-only file stream (or HTTP stream) of path.
-  static ReadAheadStream* CreateForPath(const WCHAR* path, DWORD blockBytes, DWORD ringBytes, bool threaded);
 
   // The ring size the rule above gives.
   static DWORD RingSizeFor(DWORD blockBytes, DWORD ringBytes);

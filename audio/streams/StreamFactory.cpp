@@ -22,6 +22,15 @@ bool IsHttpAddress(const WCHAR* path) {
   return true;
 }
 
+// Replaces *stream by a ReadAheadStream that owns it; when that fails,
+// releases it, nulls *stream and gives -1.
+int PutReadAheadOver(Stream** stream, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+  Stream* inner = *stream;
+  *stream = ReadAheadStream::Create(inner, blockBytes, ringBytes, true, threaded != FALSE);
+  if (*stream == nullptr) inner->Release();
+  return ValidateStream(stream);
+}
+
 }  // namespace
 
 int ValidateStream(Stream** stream) {
@@ -75,12 +84,10 @@ int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD
   if (out == nullptr) return -1;
   *out = nullptr;
   if (path == nullptr) return -1;
-  if (blockBytes == 0) {
-    *out = FileStream::Create(path, FileStream::Access::ReadOnly);
-    return ValidateStream(out);
-  }
-  *out = ReadAheadStream::CreateForPath(path, blockBytes, ringBytes, threaded != FALSE);
-  return ValidateStream(out);
+  *out = FileStream::Create(path, FileStream::Access::ReadOnly);
+  if (ValidateStream(out) != 0) return -1;
+  if (blockBytes == 0) return 0;
+  return PutReadAheadOver(out, blockBytes, ringBytes, threaded);
 }
 
 int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
@@ -88,13 +95,7 @@ int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD
   *out = nullptr;
   if (pathOrUrl == nullptr) return -1;
   if (!IsHttpAddress(pathOrUrl)) return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
-  Stream* http = nullptr;
-  if (OpenHttpStream(&http, pathOrUrl, kHttpTimeoutMs) != 0) return -1;
-  if (blockBytes == 0) {
-    *out = http;
-    return 0;
-  }
-  *out = ReadAheadStream::Create(http, blockBytes, ringBytes, true, threaded != FALSE);
-  if (*out == nullptr) http->Release();
-  return ValidateStream(out);
+  if (OpenHttpStream(out, pathOrUrl, kHttpTimeoutMs) != 0) return -1;
+  if (blockBytes == 0) return 0;
+  return PutReadAheadOver(out, blockBytes, ringBytes, threaded);
 }
