@@ -1,7 +1,5 @@
 #include "skin/SkinCanvas.h"
 
-#include "skin/SkinElement.h"
-
 #include <cstring>
 
 namespace {
@@ -163,7 +161,7 @@ void SkinCanvas::AddLayer(const CanvasLayerDesc* desc) {
     FreeCanvasBitmap(&layer->maskBits);  // an unusable mask shapes nothing
 }
 
-CanvasLayer* SkinCanvas::LayerOf(SkinElement* owner) {
+CanvasLayer* SkinCanvas::LayerOf(CanvasLayerOwner* owner) {
   if (!owner)
     return nullptr;
   for (int i = 0; i < m_layers.count; ++i) {
@@ -173,17 +171,17 @@ CanvasLayer* SkinCanvas::LayerOf(SkinElement* owner) {
   return nullptr;
 }
 
-void SkinCanvas::SetLayerVisible(SkinElement* owner, bool visible) {
+void SkinCanvas::SetLayerVisible(CanvasLayerOwner* owner, bool visible) {
   if (CanvasLayer* layer = LayerOf(owner))
     layer->visible = visible ? TRUE : FALSE;
 }
 
-bool SkinCanvas::IsLayerVisible(SkinElement* owner) {
+bool SkinCanvas::IsLayerVisible(CanvasLayerOwner* owner) {
   CanvasLayer* layer = LayerOf(owner);
   return layer && layer->visible;
 }
 
-void SkinCanvas::FindLayer(SkinElement* owner, CanvasLayer** out) {
+void SkinCanvas::FindLayer(CanvasLayerOwner* owner, CanvasLayer** out) {
   if (out)
     *out = LayerOf(owner);
 }
@@ -246,7 +244,7 @@ void SkinCanvas::GetImageSize(int id, SIZE* size) {
 
 HDC SkinCanvas::GetDC() { return m_dc; }
 
-void SkinCanvas::DrawImage(SkinElement* owner, int id, const RECT* dst, const POINT* src, int fade) {
+void SkinCanvas::DrawImage(CanvasLayerOwner* owner, int id, const RECT* dst, const POINT* src, int fade) {
   if (!owner || !dst || !src || !m_canvas.bits)
     return;
   CanvasLayer* layer = LayerOf(owner);
@@ -323,7 +321,7 @@ void SkinCanvas::BlendRect(const CanvasImage& image, const CanvasLayer& layer, i
   }
 }
 
-void SkinCanvas::DrawText(SkinElement* owner, const WCHAR* text, int length, const RECT* rect, UINT format) {
+void SkinCanvas::DrawText(CanvasLayerOwner* owner, const WCHAR* text, int length, const RECT* rect, UINT format) {
   if (!owner || !text || !rect)
     return;
   CanvasLayer* layer = LayerOf(owner);
@@ -342,8 +340,8 @@ void SkinCanvas::Paint(HWND window) {
   const RECT& update = paint.rcPaint;  // right and bottom exclusive
   for (int i = 0; i < m_layers.count; ++i) {
     const CanvasLayer& layer = m_layers.items[i];
-    SkinElement* owner = layer.desc.owner;
-    if (!layer.visible || !owner || !owner->MessageHandler())
+    CanvasLayerOwner* owner = layer.desc.owner;
+    if (!layer.visible || !owner)
       continue;
     // The part of the layer to repaint, as inclusive pixel bounds.
     const RECT part = {Max(layer.desc.left, update.left), Max(layer.desc.top, update.top),
@@ -354,8 +352,7 @@ void SkinCanvas::Paint(HWND window) {
     SelectClipRgn(m_dc, clip);
     RECT local = {part.left - layer.desc.left, part.top - layer.desc.top, part.right - layer.desc.left,
                   part.bottom - layer.desc.top};
-    LRESULT result = 0;
-    owner->MessageHandler()(owner, kSkinDrawMessage, reinterpret_cast<WPARAM>(&local), 0, &result);
+    owner->DrawLayer(&local);
     DeleteObject(clip);
   }
   SelectClipRgn(m_dc, nullptr);

@@ -1,9 +1,9 @@
 // The off-screen picture of one frame: a 16-bit (5-6-5) bitmap of the skin's
 // size, one layer per visible element (rectangle, optional 8-bit mask,
 // visibility) and the table of prepared images shared by the frame's
-// elements. Elements draw only when the canvas asks them to (the draw
-// message during Paint); the canvas also answers which element is under a
-// point, honouring masks.
+// elements. Elements draw only when the canvas asks them to (DrawLayer of
+// the layer's owner during Paint); the canvas also answers which layer is
+// under a point, honouring masks.
 //
 // Transparency bytes of masks and alpha pictures: 0 opaque, 255 fully
 // transparent, values between blend. Rectangles include their right and
@@ -11,11 +11,10 @@
 #pragma once
 
 #include "foundation/RecordArray.h"
+#include "skin/CanvasLayerOwner.h"
 #include "skin/SkinComponent.h"
 
 #include <windows.h>
-
-class SkinElement;
 
 // A prepared DIB section: 16-bit 5-6-5 or 8-bit grey, rows bottom-up.
 struct CanvasBitmap {
@@ -27,7 +26,7 @@ struct CanvasBitmap {
 };
 
 struct CanvasLayerDesc {
-  SkinElement* owner;
+  CanvasLayerOwner* owner;
   LONG left, top, right, bottom;  // frame coordinates, inclusive
   HBITMAP mask;                   // or null
 };
@@ -62,9 +61,9 @@ class SkinCanvas : public SkinComponent {
   virtual bool Create(int width, int height);
   // Refused when desc is null or its left or top is negative.
   virtual void AddLayer(const CanvasLayerDesc* desc);
-  virtual void SetLayerVisible(SkinElement* owner, bool visible);
-  virtual bool IsLayerVisible(SkinElement* owner);
-  virtual void FindLayer(SkinElement* owner, CanvasLayer** out);
+  virtual void SetLayerVisible(CanvasLayerOwner* owner, bool visible);
+  virtual bool IsLayerVisible(CanvasLayerOwner* owner);
+  virtual void FindLayer(CanvasLayerOwner* owner, CanvasLayer** out);
   // The topmost visible layer under (x, y) whose mask is not transparent there.
   virtual void HitTest(int x, int y, CanvasLayer** out);
   // Registers an image (or finds the same picture, alpha and source) and
@@ -75,10 +74,10 @@ class SkinCanvas : public SkinComponent {
   virtual HDC GetDC();
   // Draws image id into the owner's layer: dst in element coordinates
   // (inclusive), src the top-left source pixel, fade 0-255 for alpha images.
-  virtual void DrawImage(SkinElement* owner, int id, const RECT* dst, const POINT* src, int fade);
-  virtual void DrawText(SkinElement* owner, const WCHAR* text, int length, const RECT* rect, UINT format);
+  virtual void DrawImage(CanvasLayerOwner* owner, int id, const RECT* dst, const POINT* src, int fade);
+  virtual void DrawText(CanvasLayerOwner* owner, const WCHAR* text, int length, const RECT* rect, UINT format);
 
-  // Repaints the window's update area: each visible layer's element redraws
+  // Repaints the window's update area: each visible layer's owner redraws
   // its part, then the area is copied to the window.
   void Paint(HWND window);
 
@@ -91,7 +90,7 @@ class SkinCanvas : public SkinComponent {
   SkinCanvas& operator=(const SkinCanvas&) = delete;
 
  private:
-  CanvasLayer* LayerOf(SkinElement* owner);
+  CanvasLayer* LayerOf(CanvasLayerOwner* owner);
   CanvasImage* ImageOf(int id);
   void BlendRect(const CanvasImage& image, const CanvasLayer& layer, int x0, int y0, int width, int height, int sx0,
                  int sy0, int mx0, int my0, int fade);

@@ -113,6 +113,12 @@ LONG_PTR SkinElement::GetLong(int index) {
 
 void SkinElement::Destroy() { delete this; }
 
+void SkinElement::DrawLayer(const RECT* part) {
+  LRESULT result = 0;
+  if (m_messageHandler)
+    m_messageHandler(this, kSkinDrawMessage, reinterpret_cast<WPARAM>(part), 0, &result);
+}
+
 void SkinElement::FireEvent(SkinElement* sender, int code, int value, int extra) {
   for (SkinElement* element = sender; element; element = element->GetParent()) {
     if (element->m_listener) {

@@ -2,12 +2,13 @@
 // enabled state, kind and message handler, and the frame that owns it.
 #pragma once
 
+#include "skin/CanvasLayerOwner.h"
 #include "skin/SkinElementType.h"
 #include "skin/SkinListener.h"
 
 #include <new>
 
-class SkinElement : public SkinListener {
+class SkinElement : public SkinListener, public CanvasLayerOwner {
  public:
   SkinElement(SkinContext* context, SkinContainer* container);
   // Frees the name.
@@ -32,6 +33,8 @@ class SkinElement : public SkinListener {
   virtual LONG_PTR SetLong(int index, LONG_PTR value);
   virtual LONG_PTR GetLong(int index);
   virtual void Destroy();
+  // Hands the draw message for part to the element's message handler.
+  void DrawLayer(const RECT* part) override;
 
   // Delivers an event to the first listener on the way from sender up
   // through the parents; dropped when there is none.

@@ -209,7 +209,7 @@ bool SkinFrame::DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
     canvas->HitTest(LOWORD(lParam), HIWORD(lParam), &layer);
     if (!layer || !layer->desc.owner)
       return false;
-    target = layer->desc.owner;
+    target = static_cast<SkinElement*>(layer->desc.owner);  // a frame's layers are its elements'
     x = LOWORD(lParam) - layer->desc.left;
     y = HIWORD(lParam) - layer->desc.top;
   }

@@ -14,9 +14,14 @@ namespace {
 using canvastest::GreyPicture;
 using canvastest::SolidPicture;
 
-// The canvas only compares owners; distinct addresses stand for elements.
-char g_owners[4];
-SkinElement* Owner(int i) { return reinterpret_cast<SkinElement*>(&g_owners[i]); }
+// Without Paint the canvas only compares owners: owners that draw nothing
+// stand for elements.
+class SilentOwner final : public CanvasLayerOwner {
+ public:
+  void DrawLayer(const RECT*) override {}
+};
+SilentOwner g_owners[4];
+CanvasLayerOwner* Owner(int i) { return &g_owners[i]; }
 
 class SkinCanvasTest : public ::testing::Test {
  protected:
@@ -46,7 +51,7 @@ class SkinCanvasTest : public ::testing::Test {
   void Draw(int owner, int id, RECT dst, POINT src = {0, 0}, int fade = 0) {
     m_canvas.DrawImage(Owner(owner), id, &dst, &src, fade);
   }
-  SkinElement* HitAt(int x, int y) {
+  CanvasLayerOwner* HitAt(int x, int y) {
     CanvasLayer* layer = nullptr;
     m_canvas.HitTest(x, y, &layer);
     return layer ? layer->desc.owner : nullptr;

@@ -65,14 +65,14 @@ inline bool WriteBmp(const std::u16string& path, int width, int height, const st
 class RecordingCanvas : public SkinCanvas {
  public:
   struct Drawing {
-    SkinElement* owner;
+    CanvasLayerOwner* owner;
     int id;
     RECT dst;
     POINT src;
     int fade;
   };
   struct Text {
-    SkinElement* owner;
+    CanvasLayerOwner* owner;
     std::u16string text;
     RECT rect;
     UINT format;
@@ -80,11 +80,11 @@ class RecordingCanvas : public SkinCanvas {
 
   RecordingCanvas() : SkinCanvas(nullptr) {}
 
-  void DrawImage(SkinElement* owner, int id, const RECT* dst, const POINT* src, int fade) override {
+  void DrawImage(CanvasLayerOwner* owner, int id, const RECT* dst, const POINT* src, int fade) override {
     drawings.push_back(Drawing{owner, id, *dst, *src, fade});
     SkinCanvas::DrawImage(owner, id, dst, src, fade);
   }
-  void DrawText(SkinElement* owner, const WCHAR* text, int length, const RECT* rect, UINT format) override {
+  void DrawText(CanvasLayerOwner* owner, const WCHAR* text, int length, const RECT* rect, UINT format) override {
     texts.push_back(Text{owner, text, *rect, format});
     SkinCanvas::DrawText(owner, text, length, rect, format);
   }
