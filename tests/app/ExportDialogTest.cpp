@@ -354,6 +354,8 @@ TEST_F(ExportDialogTest, ReplacingNeedsRoomForTheWholeNewFileBesideTheOld) {
     SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\Tiny Card\\out.ogg");
     Command(window, IDC_EXPORT_SAVE);
     EXPECT_FALSE(dialog.IsConverting());
+    if (dialog.IsConverting())
+      Command(window, IDCANCEL);  // the conversion; the next one closes
     Command(window, IDCANCEL);
   });
   AnswerBoxes({IDYES, IDOK});
