@@ -632,20 +632,57 @@ TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivat
 }
 
 // A limited recording takes its limit's audio exactly: the buffer that
-// crosses it is cut there, and what comes later is not encoded.
+// crosses it is cut there, and what comes later is not encoded. A paused
+// span does not count.
 TEST_F(RecorderTest, LimitedRecordingTakesExactlyItsLimit) {
   const FormatBlock format = OggFormat();
   RecordParams params{kPath, u"OGG encoder", &format, 2550};
   ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
   HandProbe();
   ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  EXPECT_EQ(1000u, m_recorder->GetCapturedMs());
+  ASSERT_TRUE(m_recorder->Start());
   ASSERT_TRUE(recordertest::Advance(4000, m_probe)) << "the chain goes on seeing the input";
   ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2550u, m_recorder->GetCapturedMs());
   EXPECT_EQ(2550u, m_recorder->GetRecordedMs());
   EndRecording();
   const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_EQ(long(kRate) * 2550 / 1000, decoded.frames);
+}
+
+// The limit counts the audio captured, not what the chain keeps of it: the
+// voice activation drops the long silence, yet the recording ends when the
+// limit's span of input has been captured, so the second tone, captured
+// after the limit, is not recorded.
+TEST_F(RecorderTest, LimitCountsTheAudioCapturedNotWhatTheChainKeeps) {
+  const std::string input = testing_support::DeviceRoot() + "/tone-silence-tone.wav";
+  ASSERT_TRUE(recordertest::WriteTonePauseTone(input, kRate, 1000, 4000));
+  recordertest::UseInput("wav:" + input);
+  const FormatBlock format = OggFormat();
+  RecordParams params{kPath, u"OGG encoder", &format, 2000};
+  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
+  HandProbe();
+  void* made = nullptr;
+  ASSERT_TRUE(CreateVasFilter(&made, nullptr, nullptr));
+  AudioFilter* vas = static_cast<AudioFilter*>(made);
+  const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
+  ASSERT_TRUE(vas->Open(&pcm));
+  m_probe->SetUpstream(vas);
+
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(6000, m_probe));  // tone, silence, the second tone
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2000u, m_recorder->GetCapturedMs());
+  EXPECT_NEAR(1000, static_cast<int>(m_recorder->GetRecordedMs()), 20) << "the first tone alone";
+  EndRecording();
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_NEAR(long(kRate), decoded.frames, long(kRate) / 50);
 }
 
 // An input faster than real time (clock 0) that records into no file (the
