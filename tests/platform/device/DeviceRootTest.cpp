@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
 #include <vocel/device.h>
+#include <vocel/devicemutex.h>
 #include <vocel/power.h>
 #include <vocel/shell.h>
 #include <windows.h>
@@ -297,8 +298,7 @@ TEST_P(FolderLink, LeadsNothingOutOfTheRoot) {
 void Nothing() {}
 
 void OpenNamedMutex() {
-  if (HANDLE mutex = CreateMutexW(nullptr, FALSE, u"FolderLinkMutex"))
-    CloseHandle(mutex);
+  delete device::NamedMutex::Open(u"FolderLinkMutex", nullptr);
 }
 
 void OpenNamedEvent() {
