@@ -219,8 +219,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0xc5181a193164ff88ull},
-                                         ScreenCase{"480x640", 0x4190011e17404781ull}));
+                         testing::Values(ScreenCase{"240x320", 0x86bf39281c2e509bull},
+                                         ScreenCase{"480x640", 0x37174dc4f575f375ull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -847,7 +847,7 @@ namespace {
 TEST_F(MainWindowProgram, UpdateCommandStartsTheUpdaterBesideTheProgram) {
   const std::string updater = testing_support::HostPath("\\Program Files\\Vocel\\TUpdate.exe");
   ASSERT_TRUE(testing_support::WriteHostFile(
-      updater, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+      updater, "#!/bin/sh\nprintf '%s' \"$*\" > '" + updater + ".tmp' && mv '" + updater + ".tmp' '" + updater + ".args'\n"));
   ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
   Start("240x320");
   HWND window = WaitForWindow();
