@@ -267,7 +267,7 @@ BOOL LibraryContextMenu::InsertEntry(HMENU menu, UINT* position, UINT command) {
 BOOL LibraryContextMenu::IsListedCard(const ShellItem* item) const {
   WCHAR path[MAX_PATH];
   if (!IsFileSystem(item) || !(item->attributes & FILE_ATTRIBUTE_TEMPORARY) || !FullPath(item, path) ||
-      path[0] != u'\\' || wcschr(path + 1, u'\\'))
+      path[0] != u'\\' || wcspbrk(path + 1, u"\\/"))
     return FALSE;
   return IsStorageCardName(path + 1);
 }

@@ -115,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DestinationCase{"HoldingFolderWithSlash", u"\\a\\b", u"\\a\\", 1},
                     DestinationCase{"SiblingWithCommonPrefix", u"\\a\\b", u"\\a\\bc", 0},
                     DestinationCase{"Grandparent", u"\\a\\b\\c", u"\\a", 0},
-                    DestinationCase{"Elsewhere", u"\\a\\b", u"\\x\\y", 0}),
+                    DestinationCase{"Elsewhere", u"\\a\\b", u"\\x\\y", 0},
+                    // "/" separates as "\" does.
+                    DestinationCase{"OwnSubfolderBehindASlash", u"\\a\\b", u"\\a\\b/c", 1},
+                    DestinationCase{"SlashedSourceIntoItsSubfolder", u"\\a/b", u"\\a\\B\\c", 1},
+                    DestinationCase{"HoldingFolderOfASlashedSource", u"\\a/b", u"\\a", 1},
+                    DestinationCase{"SiblingBehindASlash", u"\\a/b", u"\\a/bc", 0}),
     [](const testing::TestParamInfo<DestinationCase>& info) { return info.param.name; });
 
 class FileOpTest : public testing::Test {
