@@ -148,11 +148,21 @@ int Run(const std::string& name, const char* path) {
   if (!file) return Fail("cannot read the input");
   const DWORD second = chain.format.nAvgBytesPerSec;
   std::vector<BYTE> block(second);
-  std::vector<BYTE> buffer(chain.roomBytes);
+  std::vector<BYTE> buffer(std::max<size_t>(chain.roomBytes, second));
   BYTE levels[255];
   size_t written = 0;
   size_t got;
-  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+  // A chain that takes a second at a time reads straight into its buffer, as
+  // a player's decoder fills it; one that takes less copies its pieces out
+  // of the second read.
+  const bool whole = chain.pieceBytes == second;
+  while ((got = std::fread(whole ? buffer.data() : block.data(), 1, second, file)) > 0) {
+    if (whole) {
+      AudioBuffer pcm{buffer.data(), static_cast<DWORD>(buffer.size()), static_cast<DWORD>(got)};
+      if (!chain.tail->Process(&pcm)) return Fail("the chain failed");
+      written += pcm.length;
+      continue;
+    }
     for (size_t at = 0; at < got; at += chain.pieceBytes) {
       const DWORD length = static_cast<DWORD>(std::min<size_t>(chain.pieceBytes, got - at));
       std::memcpy(buffer.data(), block.data() + at, length);

@@ -6,7 +6,8 @@
 //   decode   decoding the same picture files alone with libpng, the decoder
 //            the platform uses, into RGB pixels;
 //   repaint  one repaint of the time element showing a new second.
-// Prints one line: screen, median milliseconds of each, and engine/decode.
+// Prints one line: screen, median and best milliseconds of engine and decode,
+// engine/decode of the medians and of the bests, and the median repaint.
 // Not part of the system: a host program linked with the skin library.
 #include "skin/SkinBuilder.h"
 #include "skin/SkinContext.h"
@@ -37,6 +38,8 @@ const char* const kPictures[] = {"back.png",     "parts.png",   "digits_a.png", 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double Best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -133,8 +136,9 @@ int main(int argc, char** argv) {
     }
     decode.push_back(NowMs() - start);
   }
-  std::printf("%4dx%-4d %12.3f %12.3f %10.2f %14.4f\n", width, height, Median(engine), Median(decode),
-              Median(engine) / Median(decode), Median(repaint));
+  std::printf("%4dx%-4d %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f %9.4f\n", width, height, Median(engine), Best(engine),
+              Median(decode), Best(decode), Median(engine) / Median(decode), Best(engine) / Best(decode),
+              Median(repaint));
   DestroyWindow(screen);
   return 0;
 }

@@ -12,13 +12,15 @@
 # time ratios ours/peer, the real-time factors (audio seconds per wall second) and
 # the signal-to-noise ratio of each side on a 997 Hz tone converted the same
 # way (dB; the tone fitted block by block, the rest counted as noise).
-# The two sides run by turns, $RESAMPLE_BENCH_RUNS times each (default 3).
+# The two sides run by turns, $RESAMPLE_BENCH_RUNS times each (default 3);
+# $RESAMPLE_BENCH_QUALITIES picks the qualities (default "0 1 2").
 # Needs a build (script/build), a C and C++ compiler, sox and libsoxr-dev.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${RESAMPLE_BENCH_RUNS:-3}
 seconds=${RESAMPLE_BENCH_SECONDS:-600}
+qualities=${RESAMPLE_BENCH_QUALITIES:-0 1 2}
 source "$root/bench/alternate.sh"
 source "$root/bench/audio_bench.sh"
 
@@ -37,7 +39,7 @@ echo "rtf = audio seconds per wall second (median); snr in dB on a 997 Hz tone"
 printf "%-12s %10s %10s %10s %10s %9s %9s %9s %9s %7s %7s\n" case ours_med ours_best peer_med peer_best \
   ratio_med ratio_best ours_rtf peer_rtf ours_snr peer_snr
 for rate in 22050 16000; do
-  for quality in 0 1 2; do
+  for quality in $qualities; do
     option=$(sox_quality $quality)
     ours() { "$work/ResampleBench" convert "$1" "$2" 44100 "$rate" "$quality"; }
     sox_rate() { sox -D "${raw[@]}" -r 44100 "$1" "${raw[@]}" "$2" rate "$option" "$rate"; }

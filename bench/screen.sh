@@ -3,7 +3,7 @@
 # and presenting as in a desktop window, without a desktop) against peers, in
 # the same run, side by side by turns ($SCREEN_BENCH_RUNS rounds, default 3):
 #   idle     program CPU in % of a core over $SCREEN_BENCH_IDLE_SECONDS s
-#            (default 20) with nothing happening, screen shown / no screen
+#            (default 30) with nothing happening, screen shown / no screen
 #            (goal: shown <= 0.2 %)
 #   rss      its resident memory then, in MB, shown / no screen (goal: shown
 #            <= 30 MB); rss-rec the same at the end of the recording below
@@ -19,7 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 runs=${SCREEN_BENCH_RUNS:-3}
-idle_seconds=${SCREEN_BENCH_IDLE_SECONDS:-20}
+idle_seconds=${SCREEN_BENCH_IDLE_SECONDS:-30}
 record_seconds=${SCREEN_BENCH_RECORD_SECONDS:-60}
 idle_input=${SCREEN_BENCH_IDLE_INPUT:-none}
 
@@ -105,7 +105,7 @@ peer() {
   local TIMEFORMAT='%U %S'
   { time (sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wav - synth "$record_seconds" pinknoise \
       synth "$record_seconds" sine mix 200-2000 tremolo 0.3 90 vol 0.5 | oggenc -Q -q 5 -o "$work/peer.ogg" -) ; } \
-    2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
+    2>&1 | awk 'NF == 2 && $1 ~ /^[0-9.]+$/ { printf "%.3f\n", $1 + $2 }'
 }
 
 declare -a idle_shown idle_none rss_shown rss_none rec_cpu rec_rss peer_cpu

@@ -3,9 +3,10 @@
 # run, alternating run by run (bench/StartupBench.cpp):
 #   empty     an empty device program against an empty C program (goal: 2x)
 #   handover  a second Vocel.exe handing its command line to the running one,
-#             against the empty C program (goal: under 10 ms on an idle machine)
+#             against the empty C program, a peer as cheap as `true` (goal: 2x)
 #   encode    Sonarix.dll against oggenc on 60 s of 16 kHz mono speech, level 2
 #             and oggenc -q 5, the same Vorbis quality (goal: 1.03)
+# STARTUP_BENCH_SKIP_ENCODE=1 leaves the encode row out.
 # Prints median and best times in ms and the ratios. Needs a build with the
 # tests' helpers (script/build), a C and C++ compiler, sox and oggenc.
 set -euo pipefail
@@ -57,5 +58,6 @@ row handover "$runs" "$program" hello -- "$work/plain"
 sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wavpcm "$work/in.wav" synth 60 pinknoise synth 60 sine mix 200-2000 \
   tremolo 0.3 90 vol 0.5
 sox -q "$work/in.wav" -t raw "$work/in.raw"
+[ -n "${STARTUP_BENCH_SKIP_ENCODE:-}" ] && exit 0
 row encode "$encode_runs" "$work/EncodeBench" "$build/bin/Sonarix.dll" "$work/in.raw" 16000 1 2 "$work/ours.ogg" -- \
   oggenc -Q -q 5 -o "$work/peer.ogg" "$work/in.wav"

@@ -51,14 +51,8 @@ namespace {
 
 DWORD s_shown = 0;
 
-}  // namespace
-
-DWORD ActionFailedCount() {
-  return s_shown;
-}
-
-int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask) {
-  ++s_shown;
+// The "Action Failed" box itself.
+int ShowActionFailedBox(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask) {
   SetLastError(0);
   WCHAR format[kMessageChars];
   WCHAR text[kMessageChars + 1];
@@ -83,6 +77,21 @@ int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOO
   UINT type = (ask ? MB_YESNO : MB_OK) | MB_ICONEXCLAMATION | MB_TOPMOST;
   int answer = MessageBoxW(GetActiveWindow(), text, caption, type);
   return ask && answer == IDYES ? 1 : 0;
+}
+
+}  // namespace
+
+DWORD ActionFailedCount() {
+  return s_shown;
+}
+
+int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask) {
+  ++s_shown;
+  return ShowActionFailedBox(messageId, path, detail, ask);
+}
+
+void ShowActionFailedButDone(UINT messageId, const WCHAR* path) {
+  ShowActionFailedBox(messageId, path, nullptr, FALSE);
 }
 
 int ReportActionFailed(UINT messageId, const WCHAR* path, DWORD code, BOOL ask) {

@@ -20,6 +20,10 @@ int GetErrorText(DWORD code, WCHAR* buffer, int bufferChars);
 // buttons. 1 when the user chose to continue (only when asking).
 int ShowActionFailed(UINT messageId, const WCHAR* path, const WCHAR* detail, BOOL ask);
 
+// The same box for an item that was done all the same (a part of it could
+// not be: an encrypted file whose source stays): not counted as a failure.
+void ShowActionFailedButDone(UINT messageId, const WCHAR* path);
+
 // How many "Action Failed" boxes were shown so far (UI thread): a command
 // tells by it whether an item failed, also when the user chose to go on.
 DWORD ActionFailedCount();

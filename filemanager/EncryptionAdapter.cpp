@@ -107,7 +107,7 @@ int HandleResult(CryptLibrary& library, CommandState& state, const WCHAR* path, 
     return 1;
   }
   if (code == kCryptSourceKept) {
-    ShowActionFailed(IDS_FM_CANNOT_DELETE, path, nullptr, FALSE);
+    ShowActionFailedButDone(IDS_FM_CANNOT_DELETE, path);
     ++state.successCount;
     return 1;
   }

@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#ifdef VOCEL_SIMD_X86
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -61,6 +64,15 @@ void IirGeneral(const int16_t* in, int16_t* out, int n, const int16_t* coefs, in
     out[i] = Saturate16(y);
   }
 }
+
+inline int16_t Mix255(int32_t x, int32_t y, int32_t strength) {
+  return static_cast<int16_t>(((255 - strength) * x + strength * y) / 255);
+}
+
+#ifdef VOCEL_SIMD_X86
+int DspMix255Avx2(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength);
+int DspMix255Avx512(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength);
+#endif
 
 }  // namespace
 
@@ -145,3 +157,89 @@ void DspIirFilter(const int16_t* in, int16_t* out, int n, const int16_t* coefs, 
   else
     IirGeneral(in, out, n, coefs, order, state);
 }
+
+void DspMix255(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength, SimdPath path) {
+  int i = 0;
+#ifdef VOCEL_SIMD_X86
+  switch (ResolveSimdPath(path)) {
+    case SimdPath::Avx512: i = DspMix255Avx512(x, y, out, n, strength); break;
+    case SimdPath::Avx2: i = DspMix255Avx2(x, y, out, n, strength); break;
+    default: break;
+  }
+#endif
+  for (; i < n; ++i) out[i] = Mix255(x[i], y[i], strength);
+}
+
+#ifdef VOCEL_SIMD_X86
+
+// ---- The vector forms of DspMix255 ----
+//
+// Each pair (x, y) sits in a 32-bit lane, so one multiply-add gives
+// (255 - strength) x + strength y, at most 255 x 32768 in size. The quotient
+// by 255 rounded toward zero is that of the magnitude u with the sign put
+// back; with u = 256 a + b (b below 256), u / 255 = a + (a + b) / 255, and
+// for a + b below 66052 the second part is ((a + b) x 32897) >> 23 exactly.
+// Both forms stop at the last whole register and return where they stopped.
+
+VOCEL_SIMD_AVX2_BEGIN
+
+namespace {
+
+__m256i Quotient255(__m256i value) {
+  const __m256i magnitude = _mm256_abs_epi32(value);
+  const __m256i high = _mm256_srli_epi32(magnitude, 8);
+  const __m256i sum = _mm256_add_epi32(high, _mm256_and_si256(magnitude, _mm256_set1_epi32(255)));
+  const __m256i quotient =
+      _mm256_add_epi32(high, _mm256_srli_epi32(_mm256_mullo_epi32(sum, _mm256_set1_epi32(32897)), 23));
+  return _mm256_sign_epi32(quotient, value);
+}
+
+int DspMix255Avx2(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength) {
+  const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((255 - strength) | (strength << 16)));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+    const __m256i low = Quotient255(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights));
+    const __m256i high = Quotient255(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packs_epi32(low, high));
+  }
+  return i;
+}
+
+}  // namespace
+
+VOCEL_SIMD_AVX2_END
+
+VOCEL_SIMD_AVX512_BEGIN
+
+namespace {
+
+__m512i Quotient255(__m512i value) {
+  const __m512i magnitude = _mm512_abs_epi32(value);
+  const __m512i high = _mm512_srli_epi32(magnitude, 8);
+  const __m512i sum = _mm512_add_epi32(high, _mm512_and_si512(magnitude, _mm512_set1_epi32(255)));
+  const __m512i quotient =
+      _mm512_add_epi32(high, _mm512_srli_epi32(_mm512_mullo_epi32(sum, _mm512_set1_epi32(32897)), 23));
+  const __mmask16 negative = _mm512_cmplt_epi32_mask(value, _mm512_setzero_si512());
+  return _mm512_mask_sub_epi32(quotient, negative, _mm512_setzero_si512(), quotient);
+}
+
+int DspMix255Avx512(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength) {
+  const __m512i weights = _mm512_set1_epi32(static_cast<int32_t>((255 - strength) | (strength << 16)));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i a = _mm512_loadu_si512(x + i);
+    const __m512i b = _mm512_loadu_si512(y + i);
+    const __m512i low = Quotient255(_mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
+    const __m512i high = Quotient255(_mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+    _mm512_storeu_si512(out + i, _mm512_packs_epi32(low, high));
+  }
+  return i;
+}
+
+}  // namespace
+
+VOCEL_SIMD_AVX512_END
+
+#endif

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "audio/filters/SimdPath.h"
+
 // x[i] = sat16(x[i] + c)
 void DspAddConstantSat(int32_t c, int16_t* x, int n);
 
@@ -39,6 +41,12 @@ void DspGainShift(int32_t g, int16_t* x, int n, int s);
 // out = sat16(y). in and out may be the same array.
 void DspIirFilter(const int16_t* in, int16_t* out, int n, const int16_t* coefs, int order,
                   int32_t* state);
+
+// out[i] = ((255 - strength) x[i] + strength y[i]) / 255, the quotient
+// rounded toward zero: two signals mixed by an 8-bit strength (0 .. 255).
+// out may be x or y. path: the code that runs (Scalar: the reference).
+void DspMix255(const int16_t* x, const int16_t* y, int16_t* out, int n, int32_t strength,
+               SimdPath path = SimdPath::Fastest);
 
 // Limits a value to the 16-bit sample range.
 inline int16_t Saturate16(int64_t value) {

@@ -3,11 +3,8 @@
 #include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
-// The vector code is compiled for processors newer than the build's
-// baseline and runs only where the processor says it has them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef VOCEL_SIMD_X86
 #include <immintrin.h>
-#define EQ_HAVE_VECTOR_PATHS 1
 #endif
 
 namespace {
@@ -33,30 +30,12 @@ inline int32_t Preamplified(const uint8_t* at, int32_t preamp) {
   return Saturate16((ReadSample(at) * preamp) >> kQ11Shift);
 }
 
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
 
 void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
                    uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
 void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
                      uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp);
-
-bool ProcessorRuns(EqBandBank::Path path) {
-  static const bool eight = __builtin_cpu_supports("avx2");
-  static const bool sixteen = eight && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  switch (path) {
-    case EqBandBank::Path::Scalar: return true;
-    case EqBandBank::Path::EightLanes: return eight;
-    case EqBandBank::Path::SixteenLanes: return sixteen;
-    case EqBandBank::Path::Fastest: return true;
-  }
-  return false;
-}
-
-#else
-
-bool ProcessorRuns(EqBandBank::Path path) {
-  return path == EqBandBank::Path::Scalar || path == EqBandBank::Path::Fastest;
-}
 
 #endif
 
@@ -87,29 +66,23 @@ void EqBandBank::Store(int32_t (*state)[3]) const {
   }
 }
 
-bool EqBandBank::Runs(Path path) { return ProcessorRuns(path); }
-
 EqBandBank::Path EqBandBank::VectorShape(Path path, EqBandBank* const* banks, int channels) {
   for (int c = 0; c < channels; ++c) {
     for (int k = 0; k < kEqBandCount; ++k) {
       if (banks[c]->m_bands.gain[k] > INT16_MAX) return Path::Scalar;
     }
   }
-  if (path == Path::Fastest) {
-    if (ProcessorRuns(Path::SixteenLanes)) return Path::SixteenLanes;
-    return ProcessorRuns(Path::EightLanes) ? Path::EightLanes : Path::Scalar;
-  }
-  return ProcessorRuns(path) ? path : Path::Scalar;
+  return ResolveSimdPath(path);
 }
 
 void EqBandBank::RunChannels(Path path, EqBandBank* const* banks, uint8_t* const* first, int channels,
                              uint32_t stride, uint32_t frames, int32_t preamp) {
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
   const Path shape = VectorShape(path, banks, channels);
   if (shape != Path::Scalar) {
     // The bands are the same for every channel of a filter.
     Resonators* state[2] = {&banks[0]->m_state, &banks[channels - 1]->m_state};
-    if (shape == Path::SixteenLanes)
+    if (shape == Path::Avx512)
       RunSixteenLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
     else
       RunEightLanes(banks[0]->m_bands, state, channels, first, stride, frames, preamp);
@@ -158,7 +131,7 @@ void EqBandBank::RunScalar(uint8_t* first, uint32_t stride, uint32_t frames, int
   }
 }
 
-#ifdef EQ_HAVE_VECTOR_PATHS
+#ifdef VOCEL_SIMD_X86
 
 // ---- The vector code ----
 //
@@ -184,6 +157,7 @@ struct alignas(64) LaneBands {
   int32_t b01[kLanes];  // b0 low, b1 high
   int32_t b2[kLanes];   // b2 low
   int32_t a1[kLanes];
+  int32_t a1Carry[kLanes];  // a1 + 2^shift: the feedback with the carried bits' share
   int32_t a2[kLanes];
   int32_t shift[kLanes];
   uint32_t dropped[kLanes];    // the bits the shift drops
@@ -206,6 +180,7 @@ void SpreadBands(const EqBandBank::Bands& bands, LaneBands* out) {
     out->b2[lane] = static_cast<uint16_t>(bands.b2[band]);
     out->a1[lane] = bands.a1[band];
     out->a2[lane] = bands.a2[band];
+    out->a1Carry[lane] = static_cast<int32_t>(static_cast<uint32_t>(bands.a1[band]) + (1u << bands.shift[band]));
     out->shift[lane] = bands.shift[band];
     out->dropped[lane] = (1u << bands.shift[band]) - 1;
     (position % 2 ? out->gainOdd : out->gainEven)[position] = static_cast<int16_t>(bands.gain[band]);
@@ -244,13 +219,16 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
   using Vec = typename Shape::Vec;
   constexpr int kVectors = Shape::kVectors;
   constexpr int kWidth = kLanes / kVectors;
+  if (frames == 0) return;
   LaneBands k;
   SpreadBands<Shape>(design, &k);
-  Vec b01[kVectors], b2[kVectors], a1[kVectors], a2[kVectors], shift[kVectors], dropped[kVectors];
+  Vec b01[kVectors], b2[kVectors], a1[kVectors], a1Carry[kVectors], a2[kVectors], shift[kVectors],
+      dropped[kVectors];
   for (int v = 0; v < kVectors; ++v) {
     b01[v] = Shape::Load(k.b01 + kWidth * v);
     b2[v] = Shape::Load(k.b2 + kWidth * v);
     a1[v] = Shape::Load(k.a1 + kWidth * v);
+    a1Carry[v] = Shape::Load(k.a1Carry + kWidth * v);
     a2[v] = Shape::Load(k.a2 + kWidth * v);
     shift[v] = Shape::Load(k.shift + kWidth * v);
     dropped[v] = Shape::Load(reinterpret_cast<const int32_t*>(k.dropped) + kWidth * v);
@@ -258,18 +236,26 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
   const __m256i gainEven = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.gainEven));
   const __m256i gainOdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.gainOdd));
 
-  // Per channel and register: s0 of the coming sample short of its b1 x[n-1]
-  // term (which enters with b0 x[n]), s1 of the coming sample, and the
-  // carried bits. Before the first sample there is no sample: s0 as stored.
-  Vec partial[kChannels][kVectors], s1Next[kChannels][kVectors], carry[kChannels][kVectors];
+  // The recursion runs on the accumulator itself. With the carried bits
+  // c[n+1] = acc[n] - 2^shift y[n] and s0[n+1] = s1[n] + b1 x[n] - a1 y[n]:
+  //   acc[n+1] = acc[n] + s1[n] + (b0 x[n+1] + b1 x[n]) - (a1 + 2^shift) y[n],
+  // modular sums that give the kernel's bits, with one operation fewer per
+  // sample and one fewer between one output and the next. Per channel and
+  // register: the last accumulator and output, s1 of the sample before
+  // (s1Before) and of the last one (s1Last). Before the first sample the
+  // accumulator is the stored carry c and the output c >> shift, whose
+  // feedback s1 before it cancels: the stored s0 (which holds its b1 x term
+  // already) plus (a1 + 2^shift) (c >> shift).
+  Vec acc[kChannels][kVectors], y[kChannels][kVectors], s1Before[kChannels][kVectors], s1Last[kChannels][kVectors];
   int16_t previousX[kChannels] = {};
   for (int c = 0; c < kChannels; ++c) {
     LaneState state;
     SpreadState<Shape>(*resonators[c], &state);
     for (int v = 0; v < kVectors; ++v) {
-      partial[c][v] = Shape::Load(state.s0 + kWidth * v);
-      s1Next[c][v] = Shape::Load(state.s1 + kWidth * v);
-      carry[c][v] = Shape::Load(state.carry + kWidth * v);
+      acc[c][v] = Shape::Load(state.carry + kWidth * v);
+      y[c][v] = Shape::Shift(acc[c][v], shift[v]);
+      s1Before[c][v] = Shape::Add(Shape::Load(state.s0 + kWidth * v), Shape::Mullo(a1Carry[v], y[c][v]));
+      s1Last[c][v] = Shape::Load(state.s1 + kWidth * v);
     }
   }
 
@@ -277,36 +263,35 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
     const uint32_t count = frames - done < kBatch ? frames - done : kBatch;
     alignas(32) uint32_t pairs[kChannels][kBatch];
     Shape::ReadBatch(first, kChannels, stride, done, count, preamp, previousX, pairs);
-    __m256i packed[kChannels][kBatch];
+    alignas(64) __m256i packed[kBatch][kChannels];
     if (count < kBatch) {
       for (uint32_t n = count; n < kBatch; ++n) {
-        for (int c = 0; c < kChannels; ++c) packed[c][n] = _mm256_setzero_si256();
+        for (int c = 0; c < kChannels; ++c) packed[n][c] = _mm256_setzero_si256();
       }
     }
     for (uint32_t n = 0; n < count; ++n) {
+      __m256i clamped[kChannels];
 #pragma GCC unroll 2
       for (int c = 0; c < kChannels; ++c) {
         const Vec x = Shape::Broadcast(pairs[c][n]);
-        Vec y[kVectors];
 #pragma GCC unroll 2
         for (int v = 0; v < kVectors; ++v) {
-          // acc = s0 + b0 x + carry, with s0 = s1' + b1 x' - a1 y' of the
-          // sample before: modular sums in any order give the same bits.
-          // b0 x + carry is ready long before the feedback term and joins it
-          // last, so that one addition lies between the feedback's multiply
-          // and the next shift.
-          const Vec acc = Shape::Add(partial[c][v], Shape::Settled(Shape::Add(Shape::Madd(x, b01[v]), carry[c][v])));
-          y[v] = Shape::Shift(acc, shift[v]);
-          carry[c][v] = Shape::And(acc, dropped[v]);
-          partial[c][v] = Shape::Sub(s1Next[c][v], Shape::Mullo(a1[v], y[v]));
-          s1Next[c][v] = Shape::Sub(Shape::Madd(x, b2[v]), Shape::Mullo(a2[v], y[v]));
+          // The input terms join the accumulator while the feedback's
+          // multiply runs, so that one subtraction lies between that
+          // multiply and the next shift.
+          // With few registers the last output is worked out again from the
+          // accumulator rather than kept.
+          if (!Shape::kKeepsOutputs) y[c][v] = Shape::Shift(acc[c][v], shift[v]);
+          const Vec inputs = Shape::Add(s1Before[c][v], Shape::Madd(x, b01[v]));
+          acc[c][v] = Shape::Sub(Shape::Settled(Shape::Add(acc[c][v], inputs)), Shape::Mullo(a1Carry[v], y[c][v]));
+          y[c][v] = Shape::Shift(acc[c][v], shift[v]);
+          s1Before[c][v] = s1Last[c][v];
+          s1Last[c][v] = Shape::Sub(Shape::Madd(x, b2[v]), Shape::Mullo(a2[v], y[c][v]));
         }
-        // sat16((sat16(y) g) >> 11) per band, packed in the order the sums take.
-        const __m256i clamped = Shape::Clamp16(y);
-        const __m256i even = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainEven), kQ11Shift);
-        const __m256i odd = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainOdd), kQ11Shift);
-        packed[c][n] = _mm256_packs_epi32(even, odd);
+        clamped[c] = Shape::Clamp16(y[c]);
       }
+      // sat16((sat16(y) g) >> 11) per band, packed in the order the sums take.
+      Shape::template ApplyGains<kChannels>(clamped, gainEven, gainOdd, packed[n]);
     }
     // ((01 + 23) + (45 + 67)) + 89 of eight samples, each sum saturating: the
     // horizontal adds pair neighbours, so three rounds leave the sums of
@@ -314,10 +299,11 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
     // bands 8-9 in the high half.
     __m128i out[kChannels];
     for (int c = 0; c < kChannels; ++c) {
-      const __m256i* p = packed[c];
       const __m256i sums = _mm256_hadds_epi16(
-          _mm256_hadds_epi16(_mm256_hadds_epi16(p[0], p[1]), _mm256_hadds_epi16(p[2], p[3])),
-          _mm256_hadds_epi16(_mm256_hadds_epi16(p[4], p[5]), _mm256_hadds_epi16(p[6], p[7])));
+          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[0][c], packed[1][c]),
+                             _mm256_hadds_epi16(packed[2][c], packed[3][c])),
+          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4][c], packed[5][c]),
+                             _mm256_hadds_epi16(packed[6][c], packed[7][c])));
       out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     }
     if (count == kBatch && kChannels == 1 && stride == 2) {
@@ -337,13 +323,15 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
   }
 
   for (int c = 0; c < kChannels; ++c) {
-    // s0 for the next buffer: the partial sum and the last sample's b1 x.
+    // The kernel's words for the next buffer: the carried bits of the last
+    // accumulator, s0 = s1 + b1 x - a1 y of the last sample, and s1.
     const Vec x = Shape::Broadcast(InputPair(0, previousX[c]));
     LaneState state;
     for (int v = 0; v < kVectors; ++v) {
-      Shape::Store(state.s0 + kWidth * v, Shape::Add(partial[c][v], Shape::Madd(x, b01[v])));
-      Shape::Store(state.s1 + kWidth * v, s1Next[c][v]);
-      Shape::Store(state.carry + kWidth * v, carry[c][v]);
+      const Vec s0 = Shape::Sub(Shape::Add(s1Before[c][v], Shape::Madd(x, b01[v])), Shape::Mullo(a1[v], y[c][v]));
+      Shape::Store(state.s0 + kWidth * v, s0);
+      Shape::Store(state.s1 + kWidth * v, s1Last[c][v]);
+      Shape::Store(state.carry + kWidth * v, Shape::And(acc[c][v], dropped[v]));
     }
     GatherState<Shape>(state, resonators[c]);
   }
@@ -351,8 +339,7 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
 
 }  // namespace
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOCEL_SIMD_AVX2_BEGIN
 
 namespace {
 
@@ -403,6 +390,7 @@ struct BatchInput {
 struct EightLaneShape : BatchInput {
   using Vec = __m256i;
   static constexpr int kVectors = 2;
+  static constexpr bool kKeepsOutputs = false;
   static constexpr int Lane(int position) {
     return position % 8 < 4 ? position % 4 + (position / 8) * 4 : position % 4 + 8 + (position / 8) * 4;
   }
@@ -421,6 +409,15 @@ struct EightLaneShape : BatchInput {
     return v;
   }
   static __m256i Clamp16(const Vec* y) { return _mm256_packs_epi32(y[0], y[1]); }
+  // The gained outputs of one sample's clamped band outputs, per channel.
+  template <int kChannels>
+  static void ApplyGains(const __m256i* clamped, __m256i gainEven, __m256i gainOdd, __m256i* packed) {
+    for (int c = 0; c < kChannels; ++c) {
+      const __m256i even = _mm256_srai_epi32(_mm256_madd_epi16(clamped[c], gainEven), kQ11Shift);
+      const __m256i odd = _mm256_srai_epi32(_mm256_madd_epi16(clamped[c], gainOdd), kQ11Shift);
+      packed[c] = _mm256_packs_epi32(even, odd);
+    }
+  }
 };
 
 // Made here, where the shape's instructions are enabled.
@@ -437,13 +434,9 @@ void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const
 
 }  // namespace
 
-#pragma GCC pop_options
+VOCEL_SIMD_AVX2_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
-// The compiler's own 512-bit headers leave lanes undefined on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VOCEL_SIMD_AVX512_BEGIN
 
 namespace {
 
@@ -451,6 +444,7 @@ namespace {
 struct SixteenLaneShape : BatchInput {
   using Vec = __m512i;
   static constexpr int kVectors = 1;
+  static constexpr bool kKeepsOutputs = true;
   static constexpr int Lane(int position) { return position; }
   static Vec Load(const int32_t* p) { return _mm512_load_si512(p); }
   static void Store(int32_t* p, Vec v) { _mm512_store_si512(p, v); }
@@ -466,6 +460,18 @@ struct SixteenLaneShape : BatchInput {
     return v;
   }
   static __m256i Clamp16(const Vec* y) { return _mm512_cvtsepi32_epi16(y[0]); }
+  // The two channels of a stereo sample in one register.
+  template <int kChannels>
+  static void ApplyGains(const __m256i* clamped, __m256i gainEven, __m256i gainOdd, __m256i* packed) {
+    if (kChannels == 1) {
+      EightLaneShape::ApplyGains<1>(clamped, gainEven, gainOdd, packed);
+      return;
+    }
+    const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(clamped[0]), clamped[1], 1);
+    const __m512i even = _mm512_srai_epi32(_mm512_madd_epi16(both, _mm512_broadcast_i64x4(gainEven)), kQ11Shift);
+    const __m512i odd = _mm512_srai_epi32(_mm512_madd_epi16(both, _mm512_broadcast_i64x4(gainOdd)), kQ11Shift);
+    _mm512_store_si512(packed, _mm512_packs_epi32(even, odd));
+  }
 };
 
 // Made here, where the shape's instructions are enabled.
@@ -482,7 +488,6 @@ void RunSixteenLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* con
 
 }  // namespace
 
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
+VOCEL_SIMD_AVX512_END
 
 #endif

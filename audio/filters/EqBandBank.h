@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "audio/filters/EqualizerMath.h"
+#include "audio/filters/SimdPath.h"
 
 class EqBandBank {
  public:
@@ -44,12 +45,10 @@ class EqBandBank {
   // Hands the state words back.
   void Store(int32_t (*state)[3]) const;
 
-  // Which code runs the bands: the fastest this processor has, the plain
-  // scalar code (which every processor runs), or one vector shape.
-  enum class Path { Fastest, Scalar, EightLanes, SixteenLanes };
-  // Whether this processor runs path (a vector shape it lacks falls back to
-  // the scalar code).
-  static bool Runs(Path path);
+  // Which code runs the bands: the plain scalar code, two 8-lane registers
+  // (Avx2) or one 16-lane register (Avx512); a vector form the processor
+  // lacks falls back to the scalar code.
+  using Path = SimdPath;
 
   // Runs frames samples spaced stride bytes apart, starting at first, in
   // place; preamp in Q11.

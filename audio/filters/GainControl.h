@@ -5,9 +5,16 @@
 // (it drops along a five-millisecond attack table while the amplified peak is
 // loud), holding (the amplified peak lies in the comfort band) and waiting
 // (half a second of quiet before the gain rises again).
+//
+// Track moves the loop by one frame: the plain code, which is the
+// reference. TrackRun moves it over a run of frames and has vector forms
+// with the same results: while the loop only holds or waits, or rises along
+// its table with every frame quiet, a register of frames is settled at once.
 #pragma once
 
 #include <cstdint>
+
+#include "audio/filters/SimdPath.h"
 
 class GainControl {
  public:
@@ -31,6 +38,12 @@ class GainControl {
   // Moves the loop on by one frame whose larger sample magnitude is peak.
   void Track(int32_t peak);
 
+  // Moves the loop on by count frames, whose samples are first[i] and, for
+  // stereo, second[i] (null for mono), and stores the gain after each frame
+  // in gains[i]. path: the code that runs (Scalar: Track frame by frame).
+  void TrackRun(const int16_t* first, const int16_t* second, int count, int16_t* gains,
+                SimdPath path = SimdPath::Fastest);
+
   int Gain() const { return m_gain; }
   State CurrentState() const { return m_state; }
 
@@ -40,16 +53,25 @@ class GainControl {
   uint8_t AttackEntry(int index) const { return m_attack[index]; }
   uint8_t ReleaseEntry(int index) const { return m_release[index]; }
 
-  // One sample amplified by gain and mixed with the untouched sample by
-  // strength (0 .. 255). An amplified value from 32000 on passes the sample
-  // nearly unamplified for that frame instead of clipping it.
-  static int16_t Amplify(int16_t sample, int gain, int strength) {
+  // One sample amplified by gain. An amplified value from 32000 on passes
+  // the sample nearly unamplified for that frame instead of clipping it.
+  static int16_t Amplified(int16_t sample, int gain) {
     int32_t amplified = gain * int32_t{sample};
     if (amplified >= 32000 || amplified <= -32000) amplified = int32_t{sample} * 32000 / 32767;
     if (amplified > 32767) amplified = 32767;
     if (amplified < -32767) amplified = -32767;
-    return static_cast<int16_t>(((255 - strength) * int32_t{sample} + strength * amplified) / 255);
+    return static_cast<int16_t>(amplified);
   }
+
+  // One sample amplified by gain and mixed with the untouched sample by
+  // strength (0 .. 255).
+  static int16_t Amplify(int16_t sample, int gain, int strength) {
+    return static_cast<int16_t>(((255 - strength) * int32_t{sample} + strength * Amplified(sample, gain)) / 255);
+  }
+
+  // out[i] = Amplify(samples[i], gains[i], strength); out may be samples.
+  static void AmplifyRun(const int16_t* samples, const int16_t* gains, int16_t* out, int count, int strength,
+                         SimdPath path = SimdPath::Fastest);
 
   // The strength for the application's gain setting: 2^(setting / 40) / 64
   // of full strength, taken as a signed 16-bit value and limited to 0 .. 255.
@@ -60,6 +82,15 @@ class GainControl {
   int AttackPosition() const;
   int ReleasePosition() const;
   void StartFalling();
+  // Settles a batch of frames at once where the loop takes them without
+  // changing the gain or along its release table; false (nothing changed)
+  // where it has to step frame by frame.
+  template <class Shape>
+  bool SettleBatch(const int16_t* first, const int16_t* second, int16_t* gains);
+  template <class Shape>
+  void TrackBatches(const int16_t* first, const int16_t* second, int count, int16_t* gains);
+  void TrackAvx2(const int16_t* first, const int16_t* second, int count, int16_t* gains);
+  void TrackAvx512(const int16_t* first, const int16_t* second, int count, int16_t* gains);
 
   State m_state = State::Rising;
   int m_index = 0;

@@ -4,12 +4,6 @@
 
 #include "audio/filters/SampleIo.h"
 
-namespace {
-
-int32_t Magnitude(int16_t sample) { return sample < 0 ? -int32_t{sample} : sample; }
-
-}  // namespace
-
 BOOL GainFilter::OpenLocked(const WAVEFORMATEX& format) {
   if (format.wBitsPerSample != 16) return FALSE;
   if (format.nChannels != 1 && format.nChannels != 2) return FALSE;
@@ -28,16 +22,23 @@ BOOL GainFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD frameBytes = FrameBytes();
   // Whole frames only: a trailing partial frame is left as it is.
   const DWORD frames = buffer->length / frameBytes;
-  BYTE* at = buffer->data;
-  for (DWORD i = 0; i < frames; ++i, at += frameBytes) {
-    const int16_t sample0 = ReadSample(at);
-    const int16_t sample1 = stereo ? ReadSample(at + 2) : 0;
-    const int32_t peak = stereo && Magnitude(sample1) > Magnitude(sample0) ? Magnitude(sample1)
-                                                                           : Magnitude(sample0);
-    m_control.Track(peak);
-    const int gain = m_control.Gain();
-    WriteSample(at, GainControl::Amplify(sample0, gain, m_strength));
-    if (stereo) WriteSample(at + 2, GainControl::Amplify(sample1, gain, m_strength));
+  // A piece at a time: the channels are gathered, the loop gives each
+  // frame's gain, and the samples are amplified and put back.
+  constexpr DWORD kPiece = 256;
+  int16_t first[kPiece], second[kPiece], gains[kPiece];
+  for (DWORD done = 0; done < frames; done += kPiece) {
+    const DWORD count = frames - done < kPiece ? frames - done : kPiece;
+    const int n = static_cast<int>(count);
+    BYTE* at = buffer->data + DWORD_PTR{done} * frameBytes;
+    ReadSamples(at, frameBytes, first, count);
+    if (stereo) ReadSamples(at + 2, frameBytes, second, count);
+    m_control.TrackRun(first, stereo ? second : nullptr, n, gains, m_path);
+    GainControl::AmplifyRun(first, gains, first, n, m_strength, m_path);
+    WriteSamples(at, frameBytes, first, count);
+    if (stereo) {
+      GainControl::AmplifyRun(second, gains, second, n, m_strength, m_path);
+      WriteSamples(at + 2, frameBytes, second, count);
+    }
   }
   return TRUE;
 }

@@ -18,6 +18,11 @@ class GainFilter final : public FilterBase {
   // strength switch them on.
   GainFilter() { m_bypassed = true; }
 
+  // The code the loop and the amplification run: Fastest (the default) or
+  // one form by name, which the tests hold to the scalar code. Not locked:
+  // set it before the filter is shared.
+  void UseSimdPath(SimdPath path) { m_path = path; }
+
  private:
   BOOL OpenLocked(const WAVEFORMATEX& format) override;
   BOOL ProcessLocked(AudioBuffer* buffer) override;
@@ -26,6 +31,7 @@ class GainFilter final : public FilterBase {
   bool m_opened = false;
   GainControl m_control;
   int m_strength = 0;
+  SimdPath m_path = SimdPath::Fastest;
 };
 
 BOOL CreateGainFilter(void** out, const CodecEntry* entry, const CodecEntry* table);

@@ -6,9 +6,18 @@
 // (more than about 2048) a gate opens by a fixed step per sample, otherwise
 // it closes by a factor. Factors are Q14 (16384 = 1.0); every Q14 product is
 // divided with the quotient rounded toward zero.
+//
+// Step takes one sample: the plain code, which is the reference. Run takes
+// a run of samples and has vector forms with the same results: the two
+// low-pass stages (the chain from one sample to the next), in a form that
+// leaves the shortest chain, run a register of samples ahead of the range,
+// the gate and the output, which are worked out a register of samples at a
+// time.
 #pragma once
 
 #include <cstdint>
+
+#include "audio/filters/SimdPath.h"
 
 class GateEnvelope {
  public:
@@ -44,10 +53,13 @@ class GateEnvelope {
     return static_cast<int16_t>(ScaleQ14(m_stage2, m_gate));
   }
 
+  // gated[j] = Step(input[j]) for j < count; path: the code that runs
+  // (Scalar: Step itself).
+  void Run(const int16_t* input, int16_t* gated, int count, SimdPath path = SimdPath::Fastest);
+
   int32_t Gate() const { return m_gate; }
   int32_t Smoothed() const { return m_stage2; }
 
- private:
   // value x factor / 16384 with the quotient rounded toward zero, for a
   // factor of 0 or more (every product here fits 32 bits). The rounding
   // depends only on the sign of value, known before the product, so it
@@ -56,6 +68,12 @@ class GateEnvelope {
     return (value * factor + ((value >> 31) & (kQ14One - 1))) >> 14;
   }
 
+  // The fields as one record, for the vector code.
+  struct Fields {
+    int32_t stage1, stage2, high, low, gate, counter;
+  };
+
+ private:
   // Every 50 samples the tracked range shrinks by 255 from both ends, so that
   // it follows a falling envelope. Inline, as Step: a filter runs a local
   // copy of the envelope, whose fields then stay in registers.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
 BOOL NoiseFilter::OpenLocked(const WAVEFORMATEX& format) {
@@ -20,17 +21,20 @@ BOOL NoiseFilter::ProcessLocked(AudioBuffer* buffer) {
   const int32_t strength = static_cast<int32_t>(m_level & 0xFF);
   const DWORD frames = buffer->length / FrameBytes();
   const DWORD stride = FrameBytes();
+  // A channel a piece at a time: its samples are gathered, gated, mixed
+  // and put back.
+  constexpr DWORD kPiece = 256;
+  int16_t samples[kPiece], gated[kPiece];
   for (int c = 0; c < m_format.nChannels; ++c) {
-    // A local copy: the sample writes could alias the members, which would
-    // then be stored and loaded again for every sample.
-    GateEnvelope envelope = m_channels[c];
-    BYTE* at = buffer->data + 2 * c;
-    for (DWORD i = 0; i < frames; ++i, at += stride) {
-      const int32_t x = ReadSample(at);
-      const int32_t gated = envelope.Step(x);
-      WriteSample(at, static_cast<int16_t>(((255 - strength) * x + strength * gated) / 255));
+    BYTE* first = buffer->data + 2 * c;
+    for (DWORD done = 0; done < frames; done += kPiece) {
+      const DWORD count = frames - done < kPiece ? frames - done : kPiece;
+      BYTE* at = first + DWORD_PTR{done} * stride;
+      ReadSamples(at, stride, samples, count);
+      m_channels[c].Run(samples, gated, static_cast<int>(count), m_path);
+      DspMix255(samples, gated, samples, static_cast<int>(count), strength, m_path);
+      WriteSamples(at, stride, samples, count);
     }
-    m_channels[c] = envelope;
   }
   return TRUE;
 }

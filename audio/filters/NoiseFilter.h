@@ -20,6 +20,11 @@ class NoiseFilter final : public FilterBase {
   // level switch them on.
   NoiseFilter() { m_bypassed = true; }
 
+  // The code the envelopes and the mix run: Fastest (the default) or one
+  // form by name, which the tests hold to the scalar code. Not locked: set
+  // it before the filter is shared.
+  void UseSimdPath(SimdPath path) { m_path = path; }
+
  private:
   BOOL OpenLocked(const WAVEFORMATEX& format) override;
   BOOL ProcessLocked(AudioBuffer* buffer) override;
@@ -27,6 +32,7 @@ class NoiseFilter final : public FilterBase {
 
   DWORD m_level = 0;
   GateEnvelope m_channels[kMaxChannels];
+  SimdPath m_path = SimdPath::Fastest;
 };
 
 BOOL CreateNoiseFilter(void** out, const CodecEntry* entry, const CodecEntry* table);

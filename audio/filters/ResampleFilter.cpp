@@ -28,14 +28,14 @@ UINT_PTR RoundUpToBlocks(double bytes, UINT_PTR blockAlign) {
 }
 
 // Quality rows: large filter, linear interpolation, coefficient interpolation.
-SampleRateConverter* MakeConverter(int quality) {
+SampleRateConverter* MakeConverter(int quality, SimdPath path) {
   switch (quality) {
     case 0:
-      return new (std::nothrow) SampleRateConverter(true, true, false);
+      return new (std::nothrow) SampleRateConverter(true, true, false, path);
     case 1:
-      return new (std::nothrow) SampleRateConverter(false, false, false);
+      return new (std::nothrow) SampleRateConverter(false, false, false, path);
     default:
-      return new (std::nothrow) SampleRateConverter(true, false, true);
+      return new (std::nothrow) SampleRateConverter(true, false, true, path);
   }
 }
 
@@ -111,7 +111,7 @@ UINT_PTR ResampleFilter::InputBytesFor(UINT_PTR outputBytes) const {
 
 SampleRateConverter* ResampleFilter::Converter() {
   if (m_converter) return m_converter;
-  SampleRateConverter* converter = MakeConverter(m_quality);
+  SampleRateConverter* converter = MakeConverter(m_quality, m_path);
   if (!converter) return nullptr;
   const double factor = static_cast<double>(m_outFormat.nSamplesPerSec) / m_format.nSamplesPerSec;
   if (!converter->Init(factor, m_format.nChannels, 1.0)) {
@@ -134,41 +134,56 @@ bool ResampleFilter::GrowWork(size_t samples) {
 
 void ResampleFilter::LoadInput(const BYTE* data, DWORD frames, int16_t* runs) const {
   const int channels = m_format.nChannels;
-  const bool narrow = m_format.wBitsPerSample == 8;
-  size_t at = 0;
-  for (DWORD f = 0; f < frames; ++f) {
-    for (int ch = 0; ch < channels; ++ch) {
-      int16_t* sample = runs + static_cast<size_t>(ch) * frames + f;
-      if (narrow) {
-        *sample = static_cast<int16_t>((data[at++] - 128) * 256);
-      } else {
-        *sample = ReadSample(data + at);
-        at += 2;
-      }
+  const DWORD sampleBytes = m_format.wBitsPerSample / 8u;
+  const DWORD frameBytes = sampleBytes * channels;
+  // A channel at a time: each loop is a plain strided copy.
+  for (int ch = 0; ch < channels; ++ch) {
+    int16_t* run = runs + static_cast<size_t>(ch) * frames;
+    const BYTE* at = data + ch * sampleBytes;
+    if (sampleBytes == 1) {
+      for (DWORD f = 0; f < frames; ++f, at += frameBytes) run[f] = static_cast<int16_t>((*at - 128) * 256);
+    } else {
+      for (DWORD f = 0; f < frames; ++f, at += frameBytes) run[f] = ReadSample(at);
     }
   }
 }
+
+namespace {
+
+// One output channel: frames samples of run (or, mixing stereo down, the
+// halves of run and the run stride samples on), every step bytes from at.
+template <bool kNarrow, bool kMixDown>
+void StoreRun(BYTE* at, DWORD step, DWORD frames, const int16_t* run, DWORD stride) {
+  for (DWORD f = 0; f < frames; ++f, at += step) {
+    const int16_t sample = kMixDown ? static_cast<int16_t>(run[f] / 2 + run[f + stride] / 2) : run[f];
+    if (kNarrow)
+      *at = static_cast<BYTE>((sample >> 8) + 128);
+    else
+      WriteSample(at, sample);
+  }
+}
+
+}  // namespace
 
 void ResampleFilter::StoreOutput(BYTE* data, DWORD frames, const int16_t* runs, DWORD stride) const {
   const int inChannels = m_format.nChannels;
   const int outChannels = m_outFormat.nChannels;
   const bool narrow = m_outFormat.wBitsPerSample == 8;
-  size_t at = 0;
-  for (DWORD f = 0; f < frames; ++f) {
-    const int16_t* frame = runs + f;  // channel ch at frame[ch * stride]
-    for (int ch = 0; ch < outChannels; ++ch) {
-      int16_t sample;
-      if (inChannels == 2 && outChannels == 1)
-        sample = static_cast<int16_t>(frame[0] / 2 + frame[stride] / 2);
-      else
-        sample = frame[static_cast<size_t>(std::min(ch, inChannels - 1)) * stride];
-      if (narrow) {
-        data[at++] = static_cast<BYTE>((sample >> 8) + 128);
-      } else {
-        WriteSample(data + at, sample);
-        at += 2;
-      }
-    }
+  const bool mixDown = inChannels == 2 && outChannels == 1;
+  const DWORD sampleBytes = narrow ? 1 : 2;
+  const DWORD step = sampleBytes * outChannels;
+  for (int ch = 0; ch < outChannels; ++ch) {
+    // Mono to stereo repeats the one run.
+    const int16_t* run = runs + static_cast<size_t>(std::min(ch, inChannels - 1)) * stride;
+    BYTE* at = data + ch * sampleBytes;
+    if (narrow && mixDown)
+      StoreRun<true, true>(at, step, frames, run, stride);
+    else if (narrow)
+      StoreRun<true, false>(at, step, frames, run, stride);
+    else if (mixDown)
+      StoreRun<false, true>(at, step, frames, run, stride);
+    else
+      StoreRun<false, false>(at, step, frames, run, stride);
   }
 }
 

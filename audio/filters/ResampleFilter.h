@@ -27,6 +27,11 @@ class ResampleFilter final : public FilterBase {
   ResampleFilter() : m_outFormat{} {}
   ~ResampleFilter() override;
 
+  // The code the rate conversion runs (SampleRateConverter), from the next
+  // converter on: Fastest (the default) or one form by name, which the tests
+  // hold to the scalar code. Not locked: set it before the filter is shared.
+  void UseSimdPath(SimdPath path) { m_path = path; }
+
  private:
   BOOL OpenLocked(const WAVEFORMATEX& format) override;
   BOOL ProcessLocked(AudioBuffer* buffer) override;
@@ -52,6 +57,7 @@ class ResampleFilter final : public FilterBase {
   SampleRateConverter* m_converter = nullptr;  // owned, or null
   WAVEFORMATEX m_outFormat;
   int m_quality = 0;
+  SimdPath m_path = SimdPath::Fastest;
 };
 
 BOOL CreateResampleFilter(void** out, const CodecEntry* entry, const CodecEntry* table);

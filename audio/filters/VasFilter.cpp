@@ -1,7 +1,12 @@
 #include "audio/filters/VasFilter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/filters/SampleIo.h"
 
@@ -14,13 +19,56 @@ constexpr uint64_t kMaxPauseBytes = 64u << 20;
 // Frames classed by the envelope before their runs are moved.
 constexpr DWORD kClassifyFrames = 256;
 
-// The mono mix of a frame: its first sample, or the mean of the first two.
-inline int32_t MonoMix(const BYTE* frame, bool stereo) {
-  const int32_t first = ReadSample(frame);
-  return stereo ? (first + ReadSample(frame + 2)) / 2 : first;
+// The mono mix of count frames: each frame's first sample, or the mean of
+// its first two (rounded toward zero).
+void MonoMix(const BYTE* frames, DWORD frameBytes, bool stereo, int16_t* mixes, DWORD count) {
+  if (!stereo) {
+    ReadSamples(frames, frameBytes, mixes, count);
+    return;
+  }
+  for (DWORD j = 0; j < count; ++j) {
+    const BYTE* frame = frames + DWORD_PTR{j} * frameBytes;
+    mixes[j] = static_cast<int16_t>((ReadSample(frame) + ReadSample(frame + 2)) / 2);
+  }
 }
 
-bool IsQuiet(int32_t gated) { return gated >= -VasFilter::kQuietLimit && gated <= VasFilter::kQuietLimit; }
+constexpr DWORD kWords = kClassifyFrames / 64;
+
+// Bit j of bits: frame j is quiet (its gated envelope lies within the
+// limit). Bits past count are 0.
+void QuietBits(const int16_t* gated, DWORD count, uint64_t* bits) {
+  for (DWORD w = 0; w < kWords; ++w) bits[w] = 0;
+  DWORD j = 0;
+#if defined(__SSE2__)
+  // Eight frames a step.
+  const __m128i below = _mm_set1_epi16(-VasFilter::kQuietLimit - 1);
+  const __m128i above = _mm_set1_epi16(VasFilter::kQuietLimit + 1);
+  for (; j + 8 <= count; j += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gated + j));
+    const __m128i quiet = _mm_and_si128(_mm_cmpgt_epi16(eight, below), _mm_cmplt_epi16(eight, above));
+    const uint64_t mask = static_cast<uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(quiet, quiet)) & 0xFF);
+    bits[j / 64] |= mask << (j % 64);
+  }
+#endif
+  for (; j < count; ++j) {
+    const bool quiet = gated[j] >= -VasFilter::kQuietLimit && gated[j] <= VasFilter::kQuietLimit;
+    bits[j / 64] |= uint64_t{quiet} << (j % 64);
+  }
+}
+
+bool Bit(const uint64_t* bits, DWORD j) { return (bits[j / 64] >> (j % 64)) & 1; }
+
+// The end of the run of frames classed like frame j: the first frame after
+// it classed otherwise, or count.
+DWORD RunEnd(const uint64_t* bits, DWORD j, DWORD count) {
+  const uint64_t other = Bit(bits, j) ? ~uint64_t{0} : 0;
+  for (DWORD w = j / 64; w * 64 < count; ++w) {
+    uint64_t differs = bits[w] ^ other;
+    if (w == j / 64) differs &= ~uint64_t{0} << (j % 64);
+    if (differs) return std::min<DWORD>(count, w * 64 + static_cast<DWORD>(__builtin_ctzll(differs)));
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -45,26 +93,31 @@ BOOL VasFilter::OpenLocked(const WAVEFORMATEX& format) {
   return TRUE;
 }
 
-bool VasFilter::ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD held,
-                             DWORD* readFrame, DWORD* writeFrame) const {
+bool VasFilter::ReleasePause(BYTE* data, DWORD frames, DWORD room, const Pause& pause, DWORD* readFrame,
+                             DWORD* writeFrame) const {
   const DWORD frameBytes = FrameBytes();
-  if (*writeFrame == 0 && held > *readFrame) {
-    // The pause began in an earlier buffer: make room in front of the
-    // unread frames and copy the whole pause there.
-    if (room < held + frames) return false;
-    std::memmove(data + DWORD_PTR{held} * frameBytes, data + DWORD_PTR{*readFrame} * frameBytes,
-                 DWORD_PTR{frames - processed} * frameBytes);
-    std::memcpy(data, m_pause, DWORD_PTR{held} * frameBytes);
-    *readFrame = held;
-  } else {
+  if (pause.stored > 0) {
+    // The pause began in an earlier buffer, so nothing has been written yet
+    // and its frames of this buffer lie at its start: move the buffer up
+    // behind the frames of the pause buffer and copy those in front.
+    if (room < pause.held + frames) return false;
+    std::memmove(data + DWORD_PTR{pause.stored} * frameBytes, data, DWORD_PTR{frames} * frameBytes);
+    std::memcpy(data, m_pause, DWORD_PTR{pause.stored} * frameBytes);
+    *readFrame = pause.held;
+  } else if (pause.start > *writeFrame) {
     // The pause lies in this buffer just before the read position.
-    const DWORD start = *readFrame - held;
-    if (start > *writeFrame)
-      std::memmove(data + DWORD_PTR{*writeFrame} * frameBytes, data + DWORD_PTR{start} * frameBytes,
-                   DWORD_PTR{held} * frameBytes);
+    std::memmove(data + DWORD_PTR{*writeFrame} * frameBytes, data + DWORD_PTR{pause.start} * frameBytes,
+                 DWORD_PTR{pause.held} * frameBytes);
   }
-  *writeFrame += held;
+  *writeFrame += pause.held;
   return true;
+}
+
+void VasFilter::StorePause(const BYTE* data, const Pause& pause) {
+  const DWORD frameBytes = FrameBytes();
+  std::memcpy(m_pause + DWORD_PTR{pause.stored} * frameBytes, data + DWORD_PTR{pause.start} * frameBytes,
+              DWORD_PTR{pause.held - pause.stored} * frameBytes);
+  m_held = pause.held;
 }
 
 BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
@@ -76,7 +129,11 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
   // Local copies: the frame writes could alias the members, which would then
   // be stored and loaded again for every frame.
   GateEnvelope envelope = m_envelope;
-  DWORD held = m_held;
+  // The frames of a pause held from earlier buffers are in the pause
+  // buffer; those of this buffer stay where they are (no frame is written
+  // while a pause lasts) and go to the pause buffer only when the buffer
+  // ends inside the pause.
+  Pause pause{m_held, m_held, 0};
   DWORD readFrame = 0, writeFrame = 0;
   for (DWORD base = 0; base < frames; base += kClassifyFrames) {
     const DWORD count = frames - base < kClassifyFrames ? frames - base : kClassifyFrames;
@@ -84,38 +141,33 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
     // steps then never waits for the branches of the copying below, which
     // moves whole runs of quiet or loud frames.
     const GateEnvelope pieceStart = envelope;
-    int16_t mixes[kClassifyFrames];
-    bool quiet[kClassifyFrames];
-    const BYTE* unread = data + DWORD_PTR{readFrame} * frameBytes;
-    for (DWORD j = 0; j < count; ++j) {
-      mixes[j] = static_cast<int16_t>(MonoMix(unread + DWORD_PTR{j} * frameBytes, stereo));
-      quiet[j] = IsQuiet(envelope.Step(mixes[j]));
-    }
+    int16_t mixes[kClassifyFrames], gated[kClassifyFrames];
+    uint64_t quiet[kWords];
+    MonoMix(data + DWORD_PTR{readFrame} * frameBytes, frameBytes, stereo, mixes, count);
+    envelope.Run(mixes, gated, static_cast<int>(count), m_path);
+    QuietBits(gated, count, quiet);
     for (DWORD j = 0; j < count;) {
-      DWORD end = j + 1;
-      while (end < count && quiet[end] == quiet[j]) ++end;
+      const DWORD end = RunEnd(quiet, j, count);
       const DWORD run = end - j;
-      if (quiet[j]) {
+      if (Bit(quiet, j)) {
         // Held back while the pause buffer has room; the rest is dropped.
-        const DWORD kept = run < m_capacity - held ? run : m_capacity - held;
-        std::memcpy(m_pause + DWORD_PTR{held} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
-                    DWORD_PTR{kept} * frameBytes);
-        held += kept;
+        if (pause.held == 0) pause.start = readFrame;
+        pause.held += std::min(run, m_capacity - pause.held);
         readFrame += run;
         j = end;
         continue;
       }
       // A pause that filled the buffer is dropped whole.
-      if (held > 0 && held < m_capacity &&
-          !ReleasePause(data, frames, room, base + j, held, &readFrame, &writeFrame)) {
+      const bool putBack = pause.held > 0 && pause.held < m_capacity;
+      if (putBack && !ReleasePause(data, frames, room, pause, &readFrame, &writeFrame)) {
         // The envelope has taken the frames up to this one, as frame by frame.
         envelope = pieceStart;
-        for (DWORD k = 0; k <= j; ++k) envelope.Step(mixes[k]);
+        envelope.Run(mixes, gated, static_cast<int>(j + 1), m_path);
         m_envelope = envelope;
-        m_held = held;
+        StorePause(data, pause);
         return FALSE;
       }
-      held = 0;
+      pause = Pause{};
       if (readFrame != writeFrame)
         std::memmove(data + DWORD_PTR{writeFrame} * frameBytes, data + DWORD_PTR{readFrame} * frameBytes,
                      DWORD_PTR{run} * frameBytes);
@@ -125,7 +177,7 @@ BOOL VasFilter::ProcessLocked(AudioBuffer* buffer) {
     }
   }
   m_envelope = envelope;
-  m_held = held;
+  StorePause(data, pause);
   buffer->length = writeFrame * frameBytes;
   return TRUE;
 }

@@ -21,6 +21,11 @@ class VasFilter final : public FilterBase {
   // Frames the pause buffer holds (three seconds of frames once opened).
   DWORD Capacity() const { return m_capacity; }
 
+  // The code the envelope runs: Fastest (the default) or one form by name,
+  // which the tests hold to the scalar code. Not locked: set it before the
+  // filter is shared.
+  void UseSimdPath(SimdPath path) { m_path = path; }
+
  private:
   ~VasFilter() override;
 
@@ -32,15 +37,28 @@ class VasFilter final : public FilterBase {
   }
   void DropHeldLocked() override { m_held = 0; }
 
+  // The pause being held while a buffer is processed: held frames, the
+  // first stored of them in the pause buffer (from earlier buffers), the
+  // rest in the buffer from frame start on.
+  struct Pause {
+    DWORD held = 0;
+    DWORD stored = 0;
+    DWORD start = 0;
+  };
+
   // Puts the held pause back in front of the loud frame at readFrame;
   // false when the buffer has no room for a pause from an earlier buffer.
-  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, DWORD processed, DWORD held, DWORD* readFrame,
+  bool ReleasePause(BYTE* data, DWORD frames, DWORD room, const Pause& pause, DWORD* readFrame,
                     DWORD* writeFrame) const;
+  // Copies the pause's frames of this buffer behind those stored and holds
+  // them all for the next buffer.
+  void StorePause(const BYTE* data, const Pause& pause);
 
   GateEnvelope m_envelope;
   BYTE* m_pause = nullptr;  // owned, m_capacity frames of all channels
   DWORD m_capacity = 0;
   DWORD m_held = 0;
+  SimdPath m_path = SimdPath::Fastest;
 };
 
 BOOL CreateVasFilter(void** out, const CodecEntry* entry, const CodecEntry* table);

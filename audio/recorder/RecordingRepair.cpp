@@ -87,8 +87,32 @@ RepairResult WriteWavSizes(RecordingFile& file, DWORD dataChunk, DWORD dataBytes
   return RepairResult::kRecording;
 }
 
+// A chunk header at offset whose id is printable and whose body fits in the
+// file: what follows a finished data chunk in a whole file.
+bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize) {
+  BYTE header[kChunkHeaderBytes];
+  if (offset + kChunkHeaderBytes > fileSize || !file.ReadAt(static_cast<DWORD>(offset), header, sizeof header))
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (header[i] < 0x20 || header[i] > 0x7E)
+      return false;
+  }
+  return offset + kChunkHeaderBytes + ReadLittleEndian32(header + 4) <= fileSize;
+}
+
+// A data size the recorder wrote that fits the file, followed by its end or
+// by another chunk, belongs to a whole file (a finished recording, or any
+// WAV with chunks after its audio): it is left as it is.
+bool IsWholeWav(RecordingFile& file, DWORD dataStart, DWORD claimed, DWORD fileSize) {
+  if (claimed == 0 || claimed > fileSize - dataStart)
+    return false;
+  const unsigned long long end = static_cast<unsigned long long>(dataStart) + claimed + (claimed & 1);
+  return end >= fileSize || HoldsChunkAt(file, end, fileSize);
+}
+
 // The data chunk holds whatever follows its header, in whole frames; the
-// header's own sizes are not trusted (they are 0 until a recording ends).
+// header's own sizes are trusted only where the file is whole (they are 0
+// until a recording ends, or behind the audio that reached the file).
 RepairResult RepairWav(RecordingFile& file, DWORD fileSize) {
   DWORD align = 1;
   unsigned long long at = kRiffHeaderBytes;
@@ -99,6 +123,8 @@ RepairResult RepairWav(RecordingFile& file, DWORD fileSize) {
     const DWORD size = ReadLittleEndian32(header + 4);
     if (std::memcmp(header, "data", 4) == 0) {
       const DWORD dataStart = static_cast<DWORD>(at) + kChunkHeaderBytes;
+      if (IsWholeWav(file, dataStart, size, fileSize))
+        return RepairResult::kRecording;
       const DWORD dataBytes = (fileSize - dataStart) / align * align;
       if (dataBytes == 0)
         return RepairResult::kNoAudio;

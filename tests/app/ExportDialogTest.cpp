@@ -296,10 +296,12 @@ class ExportRefusal : public ExportDialogTest, public testing::WithParamInterfac
 TEST_P(ExportRefusal, ShowsOneBoxAndWritesNothing) {
   const RefusalCase& row = GetParam();
   std::string error;
-  if (row.cardLimit)
+  if (row.cardLimit) {
     ASSERT_TRUE(device::InsertCard(u"Tiny Card", row.cardLimit, &error)) << error;
-  if (row.existingPath)
+  }
+  if (row.existingPath) {
     ASSERT_TRUE(testing_support::WriteHostFile(HostPath(row.existingPath), row.existingBytes));
+  }
   TestExportDialog dialog(nullptr, m_registry);
   dialog.SetTargetFormat(OggPreset(22050, 1, row.encoder), row.bitRate);
   WhenDialogRuns([&](HWND window) {
@@ -315,8 +317,9 @@ TEST_P(ExportRefusal, ShowsOneBoxAndWritesNothing) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(0u, boxes[0].find(row.box)) << boxes[0];
   EXPECT_EQ(m_sourceBytes, ReadHostFile(HostPath(Utf8(kSource))));
-  if (row.existingPath)
+  if (row.existingPath) {
     EXPECT_EQ(row.existingBytes, ReadHostFile(HostPath(row.existingPath)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -532,8 +532,9 @@ TEST_P(HeldItemMenu, DeleteActsOnTheHeldFileOnly) {
     // New rows before and after the held one; the list's items are made anew.
     ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
     ASSERT_TRUE(MakeFile(u"\\Rec\\c.wav"));
-    if (GetParam().heldFileGone)
+    if (GetParam().heldFileGone) {
       ASSERT_TRUE(DeleteFileW(u"\\Rec\\d.wav"));
+    }
   });
   testing_support::PumpUntilIdle();
   EXPECT_FALSE(Exists(u"\\Rec\\d.wav"));

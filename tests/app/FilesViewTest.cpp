@@ -225,8 +225,9 @@ TEST_P(FilesViewRenameTest, AsksForTheNameOnlyInSingleFileMode) {
   Raise(kRenameAsked, path, reinterpret_cast<intptr_t>(&handled));
   EXPECT_EQ(handled, GetParam().handled);
   EXPECT_EQ(Utf8(path), GetParam().path);
-  if (GetParam().single)
+  if (GetParam().single) {
     EXPECT_EQ(m_host.log, std::vector<std::string>{"AskText take.one"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilesViewRenameTest,

@@ -359,7 +359,7 @@ TEST_F(OutOfTheBoxProgram, FileListShowsOnlyDecodableFilesWithTheirTypesIcons) {
   key.SetDword(u"LiveMonitor", 0);
   key.Flush();
   Start({});
-  ExpectGolden(kFileRows, 0xb0e6adacae4919aeull, "file list");
+  ExpectGolden(kFileRows, 0x4bd61611b9aa9c2eull, "file list");
 }
 
 // "Speech (Long Time)" names the TAF encoder, which no plug-in of the device

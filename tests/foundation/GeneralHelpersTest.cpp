@@ -330,7 +330,10 @@ TEST(GeneralHelpers, StoragePathJoinsTheFirstComponentOfApplicationData) {
 // A stand-in for the outside updater: writes its arguments beside itself.
 void InstallUpdater(const std::string& devicePath) {
   const std::string host = testing_support::HostPath(devicePath);
-  ASSERT_TRUE(testing_support::WriteHostFile(host, "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
+  // The script runs from the descriptor the start opened ($0 names that),
+  // so it writes beside itself by its host path.
+  ASSERT_TRUE(testing_support::WriteHostFile(
+      host, "#!/bin/sh\nprintf '%s' \"$*\" > '" + host + ".tmp' && mv '" + host + ".tmp' '" + host + ".args'\n"));
   ASSERT_EQ(chmod(host.c_str(), 0755), 0);
 }
 

@@ -684,7 +684,7 @@ TEST_P(EditorScreens, FitOrScroll) {
                       },
                       [&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
-                                                                false, "time-page", {0xd16f1b5a6205a65cull, 0x240e2eda89208242ull});
+                                                                false, "time-page", {0xf891e595ffc54453ull, 0x52a62111fcc2ebf5ull});
                         Command(page, IDCANCEL);
                       }});
 }

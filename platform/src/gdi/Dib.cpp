@@ -38,6 +38,13 @@ void Fill565(Dib& dib, int x, int y, int count, COLORREF color) {
   for (int i = 0; i < count; ++i)
     p[i] = v;
 }
+void WriteRgb565(Dib& dib, int y, int count, const uint8_t* source, const uint32_t* offsets) {
+  uint16_t* p = reinterpret_cast<uint16_t*>(dib.Row(y));
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* s = source + offsets[i];
+    p[i] = To565(MakeColor(s[0], s[1], s[2]));
+  }
+}
 COLORREF Quantize565(const Dib&, COLORREF c) { return From565(To565(c)); }
 
 // 5-5-5 -----------------------------------------------------------------
@@ -64,6 +71,13 @@ void Fill555(Dib& dib, int x, int y, int count, COLORREF color) {
   const uint16_t v = To555(color);
   for (int i = 0; i < count; ++i)
     p[i] = v;
+}
+void WriteRgb555(Dib& dib, int y, int count, const uint8_t* source, const uint32_t* offsets) {
+  uint16_t* p = reinterpret_cast<uint16_t*>(dib.Row(y));
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* s = source + offsets[i];
+    p[i] = To555(MakeColor(s[0], s[1], s[2]));
+  }
 }
 COLORREF Quantize555(const Dib&, COLORREF c) { return From555(To555(c)); }
 
@@ -93,6 +107,16 @@ void FillBgr(Dib& dib, int x, int y, int count, COLORREF color) {
     p[2] = GetRValue(color);
   }
 }
+template <int kBytes>
+void WriteRgbBgr(Dib& dib, int y, int count, const uint8_t* source, const uint32_t* offsets) {
+  uint8_t* p = dib.Row(y);
+  for (int i = 0; i < count; ++i, p += kBytes) {
+    const uint8_t* s = source + offsets[i];
+    p[0] = s[2];
+    p[1] = s[1];
+    p[2] = s[0];
+  }
+}
 COLORREF QuantizeExact(const Dib&, COLORREF c) { return c & 0xFFFFFF; }
 
 // 8 bits with a palette ------------------------------------------------------
@@ -111,14 +135,21 @@ void Write8(Dib& dib, int x, int y, int count, const COLORREF* in) {
   for (int i = 0; i < count; ++i)
     p[i] = dib.NearestIndex(in[i]);
 }
+void WriteRgb8(Dib& dib, int y, int count, const uint8_t* source, const uint32_t* offsets) {
+  uint8_t* p = dib.Row(y);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* s = source + offsets[i];
+    p[i] = dib.NearestIndex(MakeColor(s[0], s[1], s[2]));
+  }
+}
 void Fill8(Dib& dib, int x, int y, int count, COLORREF color) { memset(dib.Row(y) + x, dib.NearestIndex(color), count); }
 COLORREF Quantize8(const Dib& dib, COLORREF c) { return PaletteColor(dib, dib.NearestIndex(c)); }
 
-const PixelOps kOps8 = {8, Read8, Write8, Fill8, Quantize8};
-const PixelOps kOps565 = {16, Read565, Write565, Fill565, Quantize565};
-const PixelOps kOps555 = {16, Read555, Write555, Fill555, Quantize555};
-const PixelOps kOps24 = {24, ReadBgr<3>, WriteBgr<3>, FillBgr<3>, QuantizeExact};
-const PixelOps kOps32 = {32, ReadBgr<4>, WriteBgr<4>, FillBgr<4>, QuantizeExact};
+const PixelOps kOps8 = {8, Read8, Write8, Fill8, WriteRgb8, Quantize8};
+const PixelOps kOps565 = {16, Read565, Write565, Fill565, WriteRgb565, Quantize565};
+const PixelOps kOps555 = {16, Read555, Write555, Fill555, WriteRgb555, Quantize555};
+const PixelOps kOps24 = {24, ReadBgr<3>, WriteBgr<3>, FillBgr<3>, WriteRgbBgr<3>, QuantizeExact};
+const PixelOps kOps32 = {32, ReadBgr<4>, WriteBgr<4>, FillBgr<4>, WriteRgbBgr<4>, QuantizeExact};
 
 const PixelOps* ChooseOps(const BITMAPINFOHEADER& h, const DWORD* masks) {
   switch (h.biBitCount) {

@@ -18,6 +18,9 @@ struct PixelOps {
   void (*readRow)(const Dib& dib, int x, int y, int count, COLORREF* out);
   void (*writeRow)(Dib& dib, int x, int y, int count, const COLORREF* in);
   void (*fillRow)(Dib& dib, int x, int y, int count, COLORREF color);
+  // Row y, all of it, from decoded picture bytes: pixel i is the red, green
+  // and blue bytes at source + offsets[i] (the picture loader's one pass).
+  void (*writeRgbRow)(Dib& dib, int y, int count, const uint8_t* source, const uint32_t* offsets);
   // The colour as this format stores it (what a write then read gives).
   COLORREF (*quantize)(const Dib& dib, COLORREF color);
 };

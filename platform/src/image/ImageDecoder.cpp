@@ -2,6 +2,7 @@
 
 #include "file/PathMap.h"
 #include "image/PictureDecoder.h"
+#include "image/PngPicture.h"
 
 #include <cstdio>
 #include <vector>
@@ -46,6 +47,91 @@ DWORD ErrorOf(DecodeResult result) {
   return ERROR_INVALID_DATA;
 }
 
+
+// floor(i * from / to) for i = 0, 1, 2, ... in integer steps: the source
+// pixel or row that target pixel or row i shows.
+class NearestSteps {
+ public:
+  NearestSteps(int from, int to) : m_whole(from / to), m_part(from % to), m_to(to) {}
+  int Value() const { return m_value; }
+  void Next() {
+    m_value += m_whole;
+    m_remainder += m_part;
+    if (m_remainder >= m_to) {
+      m_remainder -= m_to;
+      ++m_value;
+    }
+  }
+
+ private:
+  const int m_whole;
+  const int m_part;
+  const int m_to;
+  int m_value = 0;
+  int m_remainder = 0;
+};
+
+int DibBits(const DecodeOptions& options) {
+  const int bits = options.bitsPerPixel;
+  return bits == 8 || bits == 16 || bits == 32 ? bits : 24;
+}
+
+// The picture scaled to the options' size (nearest pixel) in a new DIB of
+// their depth, in one pass over each target row.
+gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* error) {
+  const int width = picture.Width(), height = picture.Height();
+  int outWidth = 0, outHeight = 0;
+  TargetSize(width, height, options, &outWidth, &outHeight);
+  gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, DibBits(options));
+  if (!dib) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  std::vector<uint32_t> offsets(outWidth);
+  NearestSteps column(width, outWidth);
+  for (int x = 0; x < outWidth; ++x, column.Next())
+    offsets[x] = static_cast<uint32_t>(column.Value() * picture.Channels());
+  NearestSteps row(height, outHeight);
+  for (int y = 0; y < outHeight; ++y, row.Next())
+    dib->Ops().writeRgbRow(*dib, y, outWidth, picture.Row(row.Value()), offsets.data());
+  return dib;
+}
+
+// A PNG without alpha, kept at its size in a 24-bit DIB, is decoded by libpng
+// straight into the DIB's rows; any other goes through an RgbImage, with its
+// alpha (left out of the DIB) only when the file has some.
+gdi::Dib* DecodePngPicture(const uint8_t* data, size_t size, const DecodeOptions& options, DWORD* error) {
+  PngPicture png;
+  DecodeResult result = png.Open(data, size);
+  if (result != DecodeResult::Decoded) {
+    *error = ErrorOf(result);
+    return nullptr;
+  }
+  int outWidth = 0, outHeight = 0;
+  TargetSize(png.Width(), png.Height(), options, &outWidth, &outHeight);
+  if (DibBits(options) == 24 && !png.HasAlpha() && outWidth == png.Width() && outHeight == png.Height()) {
+    gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, 24);
+    if (!dib) {
+      *error = ERROR_NOT_ENOUGH_MEMORY;
+      return nullptr;
+    }
+    // Bottom-up: the bottom row first in memory.
+    result = png.Read(PngPicture::Layout::Bgr, dib->Bits(), dib->TopDown() ? dib->Stride() : -dib->Stride());
+    if (result == DecodeResult::Decoded)
+      return dib;
+    delete dib;
+    *error = ErrorOf(result);
+    return nullptr;
+  }
+  RgbImage picture;
+  result = png.Read(&picture);
+  if (result != DecodeResult::Decoded) {
+    *error = ErrorOf(result);
+    return nullptr;
+  }
+  return ToDib(picture, options, error);
+}
+
 }  // namespace
 
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
@@ -74,6 +160,8 @@ bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
 }
 
 gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, DWORD* error) {
+  if (data && size <= kMaxFileBytes && IsPng(data, size))
+    return DecodePngPicture(data, size, options, error);
   RgbImage picture;
   const DecodeResult result =
       size > kMaxFileBytes ? DecodeResult::Damaged : DecodePictureBytes(data, size, &picture);
@@ -81,25 +169,7 @@ gdi::Dib* DecodePicture(const uint8_t* data, size_t size, const DecodeOptions& o
     *error = ErrorOf(result);
     return nullptr;
   }
-  const int width = picture.Width(), height = picture.Height();
-  int outWidth = 0, outHeight = 0;
-  TargetSize(width, height, options, &outWidth, &outHeight);
-  const int bits = options.bitsPerPixel;
-  gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, bits == 8 || bits == 16 || bits == 32 ? bits : 24);
-  if (!dib) {
-    *error = ERROR_NOT_ENOUGH_MEMORY;
-    return nullptr;
-  }
-  std::vector<COLORREF> row(outWidth);
-  for (int y = 0; y < outHeight; ++y) {
-    const uint8_t* source = picture.Row(static_cast<int>(static_cast<long long>(y) * height / outHeight));
-    for (int x = 0; x < outWidth; ++x) {
-      const uint8_t* p = source + static_cast<size_t>(static_cast<long long>(x) * width / outWidth) * 3;
-      row[x] = RGB(p[0], p[1], p[2]);
-    }
-    dib->Ops().writeRow(*dib, 0, y, outWidth, row.data());
-  }
-  return dib;
+  return ToDib(picture, options, error);
 }
 
 }  // namespace image

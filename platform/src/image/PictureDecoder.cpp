@@ -12,12 +12,14 @@ bool StartsWith(const uint8_t* data, size_t size, const char* signature, size_t 
 
 }  // namespace
 
+bool IsPng(const uint8_t* data, size_t size) { return StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8); }
+
 DecodeResult DecodePictureBytes(const uint8_t* data, size_t size, RgbImage* image) {
   if (!data)
     return DecodeResult::Damaged;
   if (StartsWith(data, size, "BM", 2))
     return DecodeBmp(data, size, image);
-  if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
+  if (IsPng(data, size))
     return DecodePng(data, size, image);
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
     return DecodeJpeg(data, size, image);

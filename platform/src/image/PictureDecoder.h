@@ -21,6 +21,9 @@ enum class DecodeResult {
 // Decodes the first picture of data (a GIF's first frame) into *image.
 DecodeResult DecodePictureBytes(const uint8_t* data, size_t size, RgbImage* image);
 
+// Whether data starts with the PNG signature.
+bool IsPng(const uint8_t* data, size_t size);
+
 // The readers of each format; data starts with the format's signature.
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, RgbImage* image);
 DecodeResult DecodePng(const uint8_t* data, size_t size, RgbImage* image);

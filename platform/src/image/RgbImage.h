@@ -29,6 +29,7 @@ class RgbImage {
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
+  int Channels() const { return m_channels; }
   size_t Stride() const { return static_cast<size_t>(m_width) * m_channels; }
   uint8_t* Pixels() { return m_pixels; }
   uint8_t* Row(int y) { return m_pixels + Stride() * y; }

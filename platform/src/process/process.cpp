@@ -75,6 +75,13 @@ bool LocateProgram(std::u16string name, platform::HostFd* program, std::string* 
   return false;
 }
 
+// A program file that starts with "#!", which the kernel hands to an
+// interpreter.
+bool IsScript(int fd) {
+  char start[2] = {};
+  return pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) && start[0] == '#' && start[1] == '!';
+}
+
 DWORD ErrorFromSpawn(int result) {
   switch (result) {
     case EACCES:
@@ -152,13 +159,20 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (!LocateProgram(program, &programFile, &hostPath, &devicePath, &error))
     return Fail(error);
   // The kernel opens the descriptor's own file (the one checked above); the
-  // descriptor itself closes as the program starts.
+  // descriptor itself closes as the program starts, unless it is a script.
   const std::string executable = platform::DescriptorPath(programFile.Get());
 
   IdlePipe idle;
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0)
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  // A script's interpreter opens the descriptor's path after the program
+  // started, so for it the descriptor stays open (a dup onto itself clears
+  // close-on-exec).
+  if (IsScript(programFile.Get()) && posix_spawn_file_actions_adddup2(&actions, programFile.Get(), programFile.Get()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   std::vector<std::string> extraEntries = {
       std::string(platform::kProgramPathVariable) + "=" + platform::ToUtf8(devicePath),
       std::string(platform::kCommandLineVariable) + "=" + platform::ToUtf8(commandLine)};

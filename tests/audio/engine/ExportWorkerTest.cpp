@@ -402,8 +402,9 @@ TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExportAndItsPartialFil
   FakeDecoder decoder(Pcm(44100, 2), 10000, 10000);
   int readsAfterPull = -1;
   decoder.onRead = [&](int read) {
-    if (read == 3)
+    if (read == 3) {
       ASSERT_TRUE(device::RemoveCard(u"Pulled Card", &error)) << error;
+    }
     if (read >= 3)
       ++readsAfterPull;
   };
@@ -475,8 +476,9 @@ TEST_F(ExportWorkerTest, ACardPulledUnderTheSourceFailsTheExportAndKeepsTheSourc
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Source Card\\Rec.wav"), "recording"));
   FakeDecoder decoder(Pcm(44100, 2), 10000, 10000);
   decoder.onRead = [&](int read) {
-    if (read == 3)
+    if (read == 3) {
       ASSERT_TRUE(device::RemoveCard(u"Source Card", &error)) << error;
+    }
   };
   ExportJob job = Job(&decoder, u"\\My Documents\\out.fak");
   job.sourcePath = u"\\Source Card\\Rec.wav";

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "FilterTestSupport.h"
 
 namespace {
 
@@ -171,5 +174,44 @@ TEST(DspKernels, IirStateCarriesAcrossCallsAndWorksInPlace) {
   EXPECT_EQ(whole, expected);
   EXPECT_EQ(state, wholeState);
 }
+
+TEST(DspKernels, Mix255RoundsTowardZero) {
+  // (127 x 1000 + 128 x -1000) / 255 = -1000 / 255 = -3.9; 255: y alone;
+  // both at -32768 stay -32768.
+  const Samples x = {1000, 1000, -32768, 1}, y = {-1000, -1000, -32768, 2};
+  Samples out(4);
+  DspMix255(x.data(), y.data(), out.data(), 4, 128, SimdPath::Scalar);
+  EXPECT_EQ(out, (Samples{-3, -3, -32768, 1}));
+  DspMix255(x.data(), y.data(), out.data(), 4, 255, SimdPath::Scalar);
+  EXPECT_EQ(out, y);
+}
+
+class DspMix255Forms : public testing::TestWithParam<filter_test::SimdForm> {};
+
+// Each vector form gives the scalar code's samples at the strengths' ends
+// and middle, on noise and on the 16-bit corners, in place and in runs
+// that end inside a register.
+TEST_P(DspMix255Forms, GiveTheScalarSamples) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  Samples x, y;
+  uint32_t seed = 23;
+  for (int i = 0; i < 4099; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int16_t corners[] = {-32768, 32767, -32767, 0, 1, -1, 255, -255};
+    x.push_back(i < 512 ? corners[i % 8] : static_cast<int16_t>(seed >> 16));
+    y.push_back(i < 512 ? corners[(i / 8) % 8] : static_cast<int16_t>(seed));
+  }
+  for (int32_t strength : {0, 1, 127, 128, 254, 255}) {
+    for (int count : {4099, 31, 33, 16}) {
+      Samples fast = x, plain(count);
+      DspMix255(fast.data(), y.data(), fast.data(), count, strength, GetParam().path);
+      DspMix255(x.data(), y.data(), plain.data(), count, strength, SimdPath::Scalar);
+      ASSERT_EQ(Samples(fast.begin(), fast.begin() + count), plain) << "strength " << strength << ", " << count;
+      ASSERT_TRUE(std::equal(fast.begin() + count, fast.end(), x.begin() + count));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DspMix255Forms, filter_test::VectorForms(), filter_test::FormName);
 
 }  // namespace

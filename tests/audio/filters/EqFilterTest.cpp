@@ -328,8 +328,8 @@ TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {
     scalar.Load(bands, gains, stateB);
     // Mono in two channels' worth of stride: every other sample is left alone.
     const uint16_t preamp = EqPreampFromUnits(round * 20 > 127 ? 127 : round * 20);
-    fastest.Run(a.data(), 4, 1000, preamp, EqBandBank::Path::Fastest);
-    scalar.Run(b.data(), 4, 1000, preamp, EqBandBank::Path::Scalar);
+    fastest.Run(a.data(), 4, 1000, preamp, SimdPath::Fastest);
+    scalar.Run(b.data(), 4, 1000, preamp, SimdPath::Scalar);
     fastest.Store(stateA);
     scalar.Store(stateB);
     ASSERT_EQ(a, b) << round;
@@ -340,7 +340,7 @@ TEST(EqBandBank, ScalarAndFastestPathsAgreeSampleForSample) {
 
 struct VectorShapeCase {
   const char* name;
-  EqBandBank::Path path;
+  SimdPath path;
   WORD channels;
 };
 void PrintTo(const VectorShapeCase& row, std::ostream* os) { *os << row.name; }
@@ -351,7 +351,7 @@ class EqBandBankShapes : public testing::TestWithParam<VectorShapeCase> {};
 // leave partial batches, with the state carried between them.
 TEST_P(EqBandBankShapes, MatchTheScalarCodeAcrossBuffers) {
   const VectorShapeCase& row = GetParam();
-  if (!EqBandBank::Runs(row.path)) GTEST_SKIP() << "the processor lacks this shape";
+  if (!SimdPathRuns(row.path)) GTEST_SKIP() << "the processor lacks this shape";
   EqBandRecord bands[10];
   uint16_t gains[10];
   for (int k = 0; k < 10; ++k) {
@@ -377,10 +377,10 @@ TEST_P(EqBandBankShapes, MatchTheScalarCodeAcrossBuffers) {
     if (row.channels == 2) {
       EqBandBank::RunStereo(&vector[0], &vector[1], vectorRun.data(), lengths[round], preamp, row.path);
       EqBandBank::RunStereo(&scalar[0], &scalar[1], scalarRun.data(), lengths[round], preamp,
-                            EqBandBank::Path::Scalar);
+                            SimdPath::Scalar);
     } else {
       vector[0].Run(vectorRun.data(), 2, lengths[round], preamp, row.path);
-      scalar[0].Run(scalarRun.data(), 2, lengths[round], preamp, EqBandBank::Path::Scalar);
+      scalar[0].Run(scalarRun.data(), 2, lengths[round], preamp, SimdPath::Scalar);
     }
     for (int c = 0; c < row.channels; ++c) {
       vector[c].Store(vectorState[c]);
@@ -393,10 +393,10 @@ TEST_P(EqBandBankShapes, MatchTheScalarCodeAcrossBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, EqBandBankShapes,
-    testing::Values(VectorShapeCase{"EightLanesMono", EqBandBank::Path::EightLanes, 1},
-                    VectorShapeCase{"EightLanesStereo", EqBandBank::Path::EightLanes, 2},
-                    VectorShapeCase{"SixteenLanesMono", EqBandBank::Path::SixteenLanes, 1},
-                    VectorShapeCase{"SixteenLanesStereo", EqBandBank::Path::SixteenLanes, 2}),
+    testing::Values(VectorShapeCase{"EightLanesMono", SimdPath::Avx2, 1},
+                    VectorShapeCase{"EightLanesStereo", SimdPath::Avx2, 2},
+                    VectorShapeCase{"SixteenLanesMono", SimdPath::Avx512, 1},
+                    VectorShapeCase{"SixteenLanesStereo", SimdPath::Avx512, 2}),
     [](const testing::TestParamInfo<VectorShapeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "audio/filters/AudioFilter.h"
+#include "audio/filters/SimdPath.h"
 #include "audio/codecs/CodecDescriptor.h"
 
 namespace filter_test {
@@ -59,6 +64,34 @@ class FilterRef {
  private:
   AudioFilter* m_filter = nullptr;
 };
+
+// Runs bytes through the filter in pieces of the given sizes (repeated),
+// each in a buffer with the room Control 2 asks for its output; the output
+// bytes in order. Each piece's result goes to results when given.
+std::vector<BYTE> Stream(AudioFilter* filter, const std::vector<BYTE>& input, const std::vector<size_t>& pieces,
+                         std::vector<BOOL>* results = nullptr);
+
+// Recording-like material at rate, channels interleaved, that takes the
+// recording filters through their states: digital silence, hiss, speech-like
+// bursts with short and long pauses (past three seconds), full-scale square
+// waves and noise (-32768 included), a faint tone long enough for an
+// automatic gain to climb its whole release table, and a ramp over the whole
+// range. The channels differ.
+std::vector<int16_t> RecordingWorkout(DWORD rate, WORD channels);
+
+// The vector forms of the kernels, as test parameters: each is held to the
+// scalar code where the processor runs it.
+struct SimdForm {
+  const char* name;
+  SimdPath path;
+};
+inline void PrintTo(const SimdForm& form, std::ostream* os) { *os << form.name; }
+inline auto VectorForms() {
+  return testing::Values(SimdForm{"Avx2", SimdPath::Avx2}, SimdForm{"Avx512", SimdPath::Avx512});
+}
+inline std::string FormName(const testing::TestParamInfo<SimdForm>& info) { return info.param.name; }
+#define SKIP_UNLESS_THE_PROCESSOR_RUNS(path) \
+  if (!SimdPathRuns(path)) GTEST_SKIP() << "the processor lacks this form"
 
 // Creates a filter through a factory of the built-in table.
 AudioFilter* Create(CodecFactoryFn factory);

@@ -5,6 +5,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "FilterTestSupport.h"
 
 namespace {
 
@@ -148,5 +151,35 @@ INSTANTIATE_TEST_SUITE_P(
                     StrengthCase{"Setting560WrapsNegative", 560, 0},
                     StrengthCase{"HugeSetting", 0xFFFFFFFFu, 0}),
     [](const testing::TestParamInfo<StrengthCase>& info) { return info.param.name; });
+
+class GainControlForms : public testing::TestWithParam<filter_test::SimdForm> {};
+
+// The gains of TrackRun's vector forms are Track's, wherever the registers
+// of frames fall against the loop's course: a loud start makes the gain fall
+// to 1, a pause waits out the hold and rises through the whole release
+// table to its end (its last register of frames ends exactly at the end at
+// one of the offsets), and quiet and comfortable frames alternate as in a
+// voice.
+TEST_P(GainControlForms, GiveTrackSGains) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  for (int offset = 0; offset < 32; ++offset) {
+    std::vector<int16_t> peaks(40 + offset, 32767);
+    GainControl probe;
+    ASSERT_TRUE(probe.Open(1000));
+    peaks.resize(peaks.size() + probe.HoldLength() + probe.ReleaseLength() + 100, 3);
+    for (int i = 0; i < 600; ++i) peaks.push_back(static_cast<int16_t>(i % 7 < 3 ? 40 : 180 + i % 50));
+    for (int i = 0; i < 300; ++i) peaks.push_back(static_cast<int16_t>(i % 11 < 5 ? -30 : -200));
+    GainControl vector, scalar;
+    ASSERT_TRUE(vector.Open(1000));
+    ASSERT_TRUE(scalar.Open(1000));
+    std::vector<int16_t> fast(peaks.size()), plain(peaks.size());
+    vector.TrackRun(peaks.data(), nullptr, static_cast<int>(peaks.size()), fast.data(), GetParam().path);
+    scalar.TrackRun(peaks.data(), nullptr, static_cast<int>(peaks.size()), plain.data(), SimdPath::Scalar);
+    ASSERT_EQ(fast, plain) << "offset " << offset;
+    EXPECT_EQ(vector.CurrentState(), scalar.CurrentState()) << "offset " << offset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, GainControlForms, filter_test::VectorForms(), filter_test::FormName);
 
 }  // namespace

@@ -2,6 +2,8 @@
 // frames, stereo control by the louder sample.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FilterTestSupport.h"
 #include "audio/filters/GainFilter.h"
 
@@ -100,5 +102,43 @@ TEST(GainFilter, UnopenedFilterGivenAStrengthLeavesAudioAlone) {
   EXPECT_TRUE(gain->Process(&pcm.buffer));
   EXPECT_EQ(pcm.Samples(), (std::vector<int16_t>{100, 200}));
 }
+
+AudioFilter* GainOn(SimdPath path, WORD channels, UINT_PTR setting) {
+  AudioFilter* gain = Create(CreateGainFilter);
+  if (!gain) return nullptr;
+  static_cast<GainFilter*>(gain)->UseSimdPath(path);
+  const WAVEFORMATEX format = Pcm(2000, channels);
+  gain->Open(&format);
+  gain->Control(kFilterBypass, 0, 0);
+  gain->Control(kGainSetStrength, setting, 0);
+  return gain;
+}
+
+class GainFilterForms : public testing::TestWithParam<SimdForm> {};
+
+// Each vector form gives the scalar code's samples: mono and stereo, weak
+// to full strength, in one buffer and in buffers of odd sizes. At 2 kHz the
+// material takes the loop through every state: falling on loud frames
+// (some clipping), holding and waiting by turns inside bursts, waiting out
+// the half second, and rising through the whole release table.
+TEST_P(GainFilterForms, GiveTheScalarSamples) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  for (WORD channels : {1, 2}) {
+    const std::vector<BYTE> input = Bytes(RecordingWorkout(2000, channels));
+    const size_t frame = 2u * channels;
+    for (UINT_PTR setting : {50, 150, 250}) {
+      for (const std::vector<size_t>& pieces :
+           {std::vector<size_t>{input.size()}, std::vector<size_t>{frame, 333 * frame, 4410 * frame, 17 * frame},
+            std::vector<size_t>{97 * frame, 13 * frame, 29 * frame, 251 * frame, 7 * frame}}) {
+        FilterRef vector(GainOn(GetParam().path, channels, setting));
+        FilterRef scalar(GainOn(SimdPath::Scalar, channels, setting));
+        ASSERT_EQ(Stream(vector.get(), input, pieces), Stream(scalar.get(), input, pieces))
+            << channels << " channels, setting " << setting << ", " << pieces.size() << " piece sizes";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, GainFilterForms, VectorForms(), FormName);
 
 }  // namespace

@@ -1,7 +1,14 @@
 // The gated envelope shared by the noise and voice-activation filters.
 #include "audio/filters/GateEnvelope.h"
 
+#include "FilterTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,5 +78,62 @@ TEST(GateEnvelope, GateClosesByReleaseFactorOnceSwingCollapses) {
     previous = envelope.Gate();
   }
 }
+
+// A signal that takes the envelope through all its states: silence, quiet
+// hiss, speech-like bursts that open the gate part way, full-scale square
+// waves (the 16-bit limits, -32768 included), the slow collapse of the range
+// and the gate's release after loud passages, and slow ramps.
+std::vector<int16_t> EnvelopeWorkout() {
+  std::vector<int16_t> samples;
+  uint32_t seed = 9;
+  auto noise = [&seed](int amplitude) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int16_t>(static_cast<int>((seed >> 16) % (2 * amplitude + 1)) - amplitude);
+  };
+  for (int i = 0; i < 700; ++i) samples.push_back(0);
+  for (int i = 0; i < 3000; ++i) samples.push_back(noise(60));
+  for (int burst = 0; burst < 12; ++burst) {
+    const double level = 500.0 * (burst + 1) * (burst + 1);
+    const int length = 150 + 97 * burst;
+    for (int i = 0; i < length; ++i)
+      samples.push_back(static_cast<int16_t>(std::lround(std::min(32767.0, level) * std::sin(0.07 * i * (burst + 1)))));
+    for (int i = 0; i < 400 * (burst % 4); ++i) samples.push_back(noise(30 * burst));
+  }
+  for (int i = 0; i < 2000; ++i) samples.push_back((i / 9) % 2 ? -32768 : 32767);
+  for (int i = 0; i < 6000; ++i) samples.push_back(noise(5));
+  for (int i = 0; i < 4000; ++i) samples.push_back(static_cast<int16_t>(i * 16 - 32768));
+  for (int i = 0; i < 3000; ++i) samples.push_back(noise(32767));
+  return samples;
+}
+
+class GateEnvelopeRun : public testing::TestWithParam<filter_test::SimdForm> {};
+
+// Each vector form gives Step's samples and leaves Step's state, in runs of
+// lengths around the register widths, the collapse period and the piece
+// size, with the state carried between runs.
+TEST_P(GateEnvelopeRun, GivesTheStepByStepSamples) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  std::vector<int16_t> input = EnvelopeWorkout();
+  // And recording material at a low rate, where its sections are short.
+  const std::vector<int16_t> recording = filter_test::RecordingWorkout(4000, 1);
+  input.insert(input.end(), recording.begin(), recording.end());
+  const int lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 48, 49, 50, 51, 255, 256, 257, 1000, 4410, 3};
+  GateEnvelope vector, scalar;
+  size_t at = 0;
+  for (size_t round = 0; at < input.size(); ++round) {
+    const int count = std::min<int>(lengths[round % (sizeof lengths / sizeof lengths[0])], int(input.size() - at));
+    std::vector<int16_t> fast(count + 1, 7), plain(count + 1, 7);
+    vector.Run(input.data() + at, fast.data(), count, GetParam().path);
+    scalar.Run(input.data() + at, plain.data(), count, SimdPath::Scalar);
+    ASSERT_EQ(fast, plain) << "run " << round << " from sample " << at;
+    ASSERT_EQ(vector.Gate(), scalar.Gate()) << "run " << round;
+    ASSERT_EQ(vector.Smoothed(), scalar.Smoothed()) << "run " << round;
+    at += count;
+  }
+  // The same state: both go on alike.
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(vector.Step(input[i]), scalar.Step(input[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, GateEnvelopeRun, filter_test::VectorForms(), filter_test::FormName);
 
 }  // namespace

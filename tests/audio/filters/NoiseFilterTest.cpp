@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "FilterTestSupport.h"
 #include "audio/filters/NoiseFilter.h"
@@ -120,5 +121,39 @@ TEST(NoiseFilter, StateCarriesAcrossBuffers) {
   for (int16_t s : second.Samples()) joined.push_back(s);
   EXPECT_EQ(joined, all.Samples());
 }
+
+AudioFilter* NoiseOn(SimdPath path, WORD channels, UINT_PTR level) {
+  AudioFilter* noise = Create(CreateNoiseFilter);
+  if (!noise) return nullptr;
+  static_cast<NoiseFilter*>(noise)->UseSimdPath(path);
+  const WAVEFORMATEX format = Pcm(4000, channels);
+  noise->Open(&format);
+  noise->Control(kFilterBypass, 0, 0);
+  noise->Control(kNoiseSetLevel, level, 0);
+  return noise;
+}
+
+class NoiseFilterForms : public testing::TestWithParam<SimdForm> {};
+
+// Each vector form gives the scalar code's samples: mono and stereo, weak
+// to full strength, in one buffer and in buffers of odd sizes.
+TEST_P(NoiseFilterForms, GiveTheScalarSamples) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  for (WORD channels : {1, 2}) {
+    const std::vector<BYTE> input = Bytes(RecordingWorkout(4000, channels));
+    const size_t frame = 2u * channels;
+    for (UINT_PTR level : {1, 180, 255}) {
+      for (const std::vector<size_t>& pieces :
+           {std::vector<size_t>{input.size()}, std::vector<size_t>{frame, 333 * frame, 4410 * frame, 17 * frame}}) {
+        FilterRef vector(NoiseOn(GetParam().path, channels, level));
+        FilterRef scalar(NoiseOn(SimdPath::Scalar, channels, level));
+        ASSERT_EQ(Stream(vector.get(), input, pieces), Stream(scalar.get(), input, pieces))
+            << channels << " channels, level " << level << ", " << pieces.size() << " piece sizes";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, NoiseFilterForms, VectorForms(), FormName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "FilterTestSupport.h"
 #include "audio/filters/ResampleFilter.h"
+#include "audio/filters/SimdPath.h"
 
 namespace {
 
@@ -23,24 +24,6 @@ AudioFilter* OpenResampler(const WAVEFORMATEX& in, const WAVEFORMATEX& out, int 
   filter->Control(kResampleSetOutFormat, reinterpret_cast<UINT_PTR>(&out), 0);
   filter->Control(kResampleSetQuality, static_cast<UINT_PTR>(quality), 0);
   return filter;
-}
-
-// Runs bytes through the filter in pieces of the given sizes (repeated),
-// each in a buffer with room for its output; the output bytes in order.
-std::vector<BYTE> Stream(AudioFilter* filter, const std::vector<BYTE>& input, const std::vector<size_t>& pieces) {
-  std::vector<BYTE> output;
-  size_t at = 0;
-  for (size_t n = 0; at < input.size(); ++n) {
-    const size_t length = std::min(pieces[n % pieces.size()], input.size() - at);
-    const std::vector<BYTE> piece(input.begin() + at, input.begin() + at + length);
-    const DWORD room = static_cast<DWORD>(filter->Control(kFilterOutputBytes, length, 0));
-    PcmBuffer pcm(piece, room > length ? room - static_cast<DWORD>(length) : 0);
-    EXPECT_TRUE(filter->Process(&pcm.buffer)) << "piece " << n;
-    const std::vector<BYTE> bytes = pcm.Bytes();
-    output.insert(output.end(), bytes.begin(), bytes.end());
-    at += length;
-  }
-  return output;
 }
 
 std::vector<int16_t> Sine(double frequency, double rate, size_t frames, int channels, double amplitude = 16000) {
@@ -414,5 +397,100 @@ TEST(ResampleFilter, FormatChangeMidStreamRebuildsTheConverter) {
   const std::vector<int16_t> doubled = Samples(third.data(), static_cast<DWORD>(third.size()));
   for (size_t i = 0; i < doubled.size(); ++i) ASSERT_EQ(doubled[i], -2000) << i;
 }
+
+
+// The vector code of the filter qualities gives the scalar code's samples
+// bit for bit: rate pairs up and down (one phase, and phases that run
+// through every position), channel counts, sample sizes and qualities, in
+// buffers of odd sizes. The input mixes noise, a sweep and full-scale square
+// waves, which drive the sums to the 16-bit limits.
+struct VectorCase {
+  std::string name;
+  WAVEFORMATEX in;
+  WAVEFORMATEX out;
+  int quality;
+  SimdPath path;
+  friend std::ostream& operator<<(std::ostream& os, const VectorCase& c) { return os << c.name; }
+};
+
+std::vector<int16_t> HardSignal(size_t frames, int channels) {
+  std::vector<int16_t> samples(frames * channels);
+  uint32_t seed = 3;
+  for (size_t i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < channels; ++ch) {
+      seed = seed * 1664525u + 1013904223u;
+      int16_t& sample = samples[i * channels + ch];
+      switch ((i / 1500 + ch) % 3) {
+        case 0: sample = static_cast<int16_t>(seed >> 16); break;
+        case 1: sample = (i / (7 + ch)) % 2 ? -32768 : 32767; break;
+        default: sample = static_cast<int16_t>(std::lround(30000 * std::sin(1e-5 * i * i)));
+      }
+    }
+  }
+  return samples;
+}
+
+AudioFilter* OpenResamplerOn(const VectorCase& c, SimdPath path) {
+  AudioFilter* filter = Create(CreateResampleFilter);
+  if (!filter) return nullptr;
+  static_cast<ResampleFilter*>(filter)->UseSimdPath(path);
+  if (!filter->Open(&c.in)) {
+    filter->Release();
+    return nullptr;
+  }
+  filter->Control(kResampleSetOutFormat, reinterpret_cast<UINT_PTR>(&c.out), 0);
+  filter->Control(kResampleSetQuality, static_cast<UINT_PTR>(c.quality), 0);
+  return filter;
+}
+
+class ResampleVector : public testing::TestWithParam<VectorCase> {};
+
+TEST_P(ResampleVector, GivesTheScalarSamples) {
+  const VectorCase& c = GetParam();
+  if (!SimdPathRuns(c.path)) GTEST_SKIP() << "the processor lacks this form";
+  const std::vector<BYTE> input = PcmBytes(HardSignal(c.in.nSamplesPerSec * 3 / 4, c.in.nChannels), c.in);
+  const size_t frame = c.in.nBlockAlign;
+  for (const std::vector<size_t>& pieces :
+       {std::vector<size_t>{input.size()}, std::vector<size_t>{frame, 4410 * frame, 7 * frame, 333 * frame}}) {
+    FilterRef vector(OpenResamplerOn(c, c.path));
+    FilterRef scalar(OpenResamplerOn(c, SimdPath::Scalar));
+    ASSERT_TRUE(vector && scalar);
+    const std::vector<BYTE> expected = Stream(scalar.get(), input, pieces);
+    ASSERT_GT(expected.size(), 2000u);
+    ASSERT_EQ(Stream(vector.get(), input, pieces), expected) << pieces.size() << " piece sizes";
+  }
+}
+
+std::vector<VectorCase> VectorCases() {
+  struct Row {
+    const char* name;
+    WAVEFORMATEX in, out;
+    int quality;
+  };
+  const Row rows[] = {
+      {"CdToHalfLarge", Pcm(44100, 2), Pcm(22050, 2), 2},
+      {"CdToWidebandLarge", Pcm(44100, 2), Pcm(16000, 2), 2},
+      {"CdToWidebandSmall", Pcm(44100, 2), Pcm(16000, 2), 1},
+      {"CdToWidebandLinear", Pcm(44100, 2), Pcm(16000, 2), 0},
+      {"CdStereoToMonoEightBit", Pcm(44100, 2), Pcm(8000, 1, 8), 2},
+      {"NarrowbandToCdSmall", Pcm(8000, 1), Pcm(44100, 2), 1},
+      {"NarrowbandToCdLarge", Pcm(8000, 1, 8), Pcm(44100, 1), 2},
+      {"StudioToCdLarge", Pcm(48000, 2), Pcm(44100, 2), 2},
+      {"CdToStudioSmall", Pcm(44100, 1), Pcm(48000, 1), 1},
+      {"ThreeChannelsLarge", Pcm(22050, 3), Pcm(11025, 3), 2},
+      {"FarDownLarge", Pcm(96000, 1), Pcm(4000, 1), 2},
+  };
+  std::vector<VectorCase> cases;
+  for (SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+    for (const Row& row : rows) {
+      cases.push_back(VectorCase{std::string(row.name) + (path == SimdPath::Avx2 ? "Avx2" : "Avx512"), row.in, row.out,
+                                 row.quality, path});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ResampleVector, testing::ValuesIn(VectorCases()),
+                         [](const testing::TestParamInfo<VectorCase>& info) { return info.param.name; });
 
 }  // namespace

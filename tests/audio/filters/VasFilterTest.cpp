@@ -9,6 +9,7 @@
 // with the classes: which frames survive, in which order, in which buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -334,5 +335,58 @@ TEST(VasFilter, RefusesFormatsItCannotProcessAndFailsUnopened) {
   FilterRef quad(OpenedVas(8000, 4));  // any channel count; the first two are mixed
   EXPECT_TRUE(quad);
 }
+
+AudioFilter* VasOn(SimdPath path, WORD channels) {
+  AudioFilter* vas = Create(CreateVasFilter);
+  if (!vas) return nullptr;
+  static_cast<VasFilter*>(vas)->UseSimdPath(path);
+  const WAVEFORMATEX format = Pcm(4000, channels);
+  vas->Open(&format);
+  return vas;
+}
+
+// Buffers of pieces frames with no room to grow: a pause from an earlier
+// buffer fails them. The results and the bytes of every buffer, in order.
+std::vector<BYTE> StreamWithoutRoom(AudioFilter* vas, const std::vector<BYTE>& input, size_t pieceBytes,
+                                    std::vector<BOOL>* results) {
+  std::vector<BYTE> output;
+  for (size_t at = 0; at < input.size(); at += pieceBytes) {
+    const size_t length = std::min(pieceBytes, input.size() - at);
+    PcmBuffer pcm(std::vector<BYTE>(input.begin() + at, input.begin() + at + length));
+    results->push_back(vas->Process(&pcm.buffer));
+    const std::vector<BYTE> bytes = pcm.Bytes();
+    output.insert(output.end(), bytes.begin(), bytes.end());
+  }
+  return output;
+}
+
+class VasFilterForms : public testing::TestWithParam<SimdForm> {};
+
+// Each vector form gives the scalar code's frames, mono and stereo, in one
+// buffer and in buffers of odd sizes, and fails where it fails: in buffers
+// without room for a pause held from an earlier one.
+TEST_P(VasFilterForms, GiveTheScalarFrames) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  for (WORD channels : {1, 2}) {
+    const std::vector<BYTE> input = Bytes(RecordingWorkout(4000, channels));
+    const size_t frame = 2u * channels;
+    for (const std::vector<size_t>& pieces :
+         {std::vector<size_t>{input.size()}, std::vector<size_t>{frame, 333 * frame, 4410 * frame, 17 * frame}}) {
+      FilterRef vector(VasOn(GetParam().path, channels));
+      FilterRef scalar(VasOn(SimdPath::Scalar, channels));
+      ASSERT_EQ(Stream(vector.get(), input, pieces), Stream(scalar.get(), input, pieces))
+          << channels << " channels, " << pieces.size() << " piece sizes";
+    }
+    FilterRef vector(VasOn(GetParam().path, channels));
+    FilterRef scalar(VasOn(SimdPath::Scalar, channels));
+    std::vector<BOOL> vectorResults, scalarResults;
+    const std::vector<BYTE> vectorBytes = StreamWithoutRoom(vector.get(), input, 400 * frame, &vectorResults);
+    ASSERT_EQ(vectorBytes, StreamWithoutRoom(scalar.get(), input, 400 * frame, &scalarResults));
+    ASSERT_EQ(vectorResults, scalarResults);
+    EXPECT_NE(std::count(scalarResults.begin(), scalarResults.end(), FALSE), 0) << "no pause failed a buffer";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, VasFilterForms, VectorForms(), FormName);
 
 }  // namespace

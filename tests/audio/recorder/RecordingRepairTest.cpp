@@ -58,12 +58,18 @@ std::string CutWav(size_t pcmBytes, uint32_t claimedData = 0, bool listChunk = f
   return file;
 }
 
+// A finished recording of 4000 bytes of audio, followed by a chunk of its own.
+std::string WholeWavWithTrailer() {
+  return CutWav(4000, 4000) + Chunk("LIST", "INFOtail");
+}
+
 struct WavCase {
   const char* name;
   std::string bytes;
   RepairResult result;
-  uint32_t dataBytes;  // the mended data chunk's size
-  size_t dataChunk;    // where the "data" chunk begins
+  uint32_t dataBytes;   // the mended data chunk's size
+  size_t dataChunk;     // where the "data" chunk begins
+  size_t fileSize = 0;  // the file's size when the audio is not all of it
 };
 
 class WavRepair : public testing::TestWithParam<WavCase> {};
@@ -76,6 +82,10 @@ TEST_P(WavRepair, SizesComeFromWhatTheFileHolds) {
   if (c.result != RepairResult::kRecording)
     return;
   const std::string mended = testing_support::ReadHostFile(host);
+  if (c.fileSize) {
+    EXPECT_EQ(mended, c.bytes) << "a whole file is left as it is";
+    return;
+  }
   ASSERT_EQ(mended.size(), c.dataChunk + 8 + c.dataBytes) << "a partial frame is cut";
   EXPECT_EQ(Le32(mended, 4), mended.size() - 8);
   EXPECT_EQ(Le32(mended, c.dataChunk + 4), c.dataBytes);
@@ -91,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WavCase{"HalfAFrameAtTheEnd", CutWav(32001), RepairResult::kRecording, 32000, 36},
                     WavCase{"SizesClaimMoreThanThere", CutWav(6000, 91000), RepairResult::kRecording, 6000, 36},
                     WavCase{"ChunkBeforeTheData", CutWav(4000, 0, true), RepairResult::kRecording, 4000, 52},
+                    // A whole file keeps its chunks after the audio; the
+                    // audio that reached the file after sizes written
+                    // earlier is kept too.
+                    WavCase{"WholeWithAChunkAfterTheData", WholeWavWithTrailer(), RepairResult::kRecording, 4000, 36,
+                            WholeWavWithTrailer().size()},
+                    WavCase{"SizesBehindTheAudio", CutWav(6000, 2000), RepairResult::kRecording, 6000, 36},
                     WavCase{"HeaderOnly", CutWav(0), RepairResult::kNoAudio, 0, 0},
                     WavCase{"HalfAFrameOnly", CutWav(1), RepairResult::kNoAudio, 0, 0},
                     WavCase{"TornHeader", CutWav(100).substr(0, 30), RepairResult::kNoAudio, 0, 0},

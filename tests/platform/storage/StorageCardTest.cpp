@@ -327,8 +327,9 @@ struct PullAt {
   static DWORD Hook(unsigned long, const char* call, void* context) {
     auto* pull = static_cast<PullAt*>(context);
     std::string error;
-    if (std::string(call) == pull->call && ++pull->seen == pull->count)
+    if (std::string(call) == pull->call && ++pull->seen == pull->count) {
       EXPECT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+    }
     return 0;
   }
 };
