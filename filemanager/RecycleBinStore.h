@@ -24,9 +24,10 @@
 // operation, before the operation reports. Once that flush has returned,
 // a power loss too leaves every file of the operation in its place or in
 // the bin with its entry (a move the storage had not yet kept leaves an
-// entry that names no file). A power loss before it may keep the move of
-// a file of the running operation but not its entry: the file then lies in
-// the bin, whole, without the origin to restore it to.
+// entry that names no file), as far as the storage keeps its renames (the
+// moves, and a rewrite replacing the index). A power loss before it may
+// keep the move of a file of the running operation but not its entry: the
+// file then lies in the bin, whole, without the origin to restore it to.
 #pragma once
 
 #include <windows.h>
