@@ -364,9 +364,20 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   return 1;
 }
 
-void FileOp::Finish() {
-  // What the bin's index took is durable before the command reports.
+BOOL FileOp::EndRecycling() {
+  RecycleSession* session = m_state.recycleSession;
+  if (!session)
+    return TRUE;
+  const BOOL kept = session->Finish();
+  if (!kept)
+    ReportActionFailed(IDS_FM_CANNOT_DELETE, session->FailedPath(), 0, FALSE);
   m_state.EndRecycling();
+  return kept;
+}
+
+BOOL FileOp::Finish() {
+  // What the bin's index took is durable before the command reports.
+  const BOOL kept = EndRecycling();
   ObexClose(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
@@ -384,6 +395,7 @@ void FileOp::Finish() {
   m_state.encryptionContext = nullptr;
   m_state.obexConnection = nullptr;
   SetCursor(nullptr);
+  return kept;
 }
 
 int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
@@ -929,8 +941,7 @@ int FileOp::MoveAsOperation(const WCHAR* path, const WCHAR* target) {
   if (!Prepare(kCmdMove, destination))
     return 0;
   int result = Walk(path, target, &FileOp::MoveOne);
-  Finish();
-  return result;
+  return Finish() ? result : 0;
 }
 
 // A new spelling of the same name renames the file in place; any other

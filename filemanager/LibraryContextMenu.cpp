@@ -517,6 +517,8 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     if (done <= 0)
       break;
   }
+  // The bin's index is on the storage before the command tells its end.
+  failed = !operation.EndRecycling() || failed;
   if (!unknown)
     NotifyClosing(command, argument, destination, insertAt);
   operation.Finish();
