@@ -35,7 +35,8 @@ class CommandState {
   // The bin side of the delete that runs (made on first use, with the
   // recycle limit); null when there is no memory for it.
   RecycleSession* Recycling();
-  // Makes what the bin side wrote durable and ends it.
+  // Makes what the bin side wrote durable and ends it, whatever the
+  // storage says (FileOp::EndRecycling tells a failure).
   void EndRecycling();
 
   BYTE* copyBuffer;          // from the set-up to the operation end

@@ -364,9 +364,20 @@ int FileOp::Prepare(UINT command, WCHAR* destination) {
   return 1;
 }
 
-void FileOp::Finish() {
-  // What the bin's index took is durable before the command reports.
+BOOL FileOp::EndRecycling() {
+  RecycleSession* session = m_state.recycleSession;
+  if (!session)
+    return TRUE;
+  const BOOL kept = session->Finish();
+  if (!kept)
+    ReportActionFailed(IDS_FM_CANNOT_DELETE, session->FailedPath(), 0, FALSE);
   m_state.EndRecycling();
+  return kept;
+}
+
+BOOL FileOp::Finish() {
+  // What the bin's index took is durable before the command reports.
+  const BOOL kept = EndRecycling();
   ObexClose(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
@@ -384,6 +395,7 @@ void FileOp::Finish() {
   m_state.encryptionContext = nullptr;
   m_state.obexConnection = nullptr;
   SetCursor(nullptr);
+  return kept;
 }
 
 int FileOp::SendOne(const WCHAR* source, const WCHAR*) {
@@ -400,22 +412,35 @@ int FileOp::DecryptOne(const WCHAR* source, const WCHAR*) {
 
 // --- checks --------------------------------------------------------------------------
 
+namespace {
+
+void CopyWithBackslashes(WCHAR* to, const WCHAR* from) {
+  do {
+    *to++ = *from == u'/' ? u'\\' : *from;
+  } while (*from++);
+}
+
+}  // namespace
+
 int FileOp::CheckDestination(WCHAR* offending, const WCHAR* source, const WCHAR* target) {
   size_t targetLength = wcslen(target);
-  if (targetLength >= MAX_PATH)
+  size_t sourceLength = wcslen(source);
+  if (targetLength >= MAX_PATH || sourceLength >= MAX_PATH)
     return 0;
+  // The file calls take "/" as a separator too: "\a/b" is "\a\b" here.
   WCHAR folder[MAX_PATH + 1];
-  wcscpy(folder, target);
+  WCHAR path[MAX_PATH];
+  CopyWithBackslashes(folder, target);
+  CopyWithBackslashes(path, source);
   if (!targetLength || folder[targetLength - 1] != u'\\')
     wcscat(folder, u"\\");
   size_t folderLength = wcslen(folder);
-  size_t sourceLength = wcslen(source);
   BOOL conflict;
   if (sourceLength > folderLength) {
-    conflict = _wcsnicmp(source, folder, folderLength) == 0 && !wcschr(source + folderLength, u'\\');
+    conflict = _wcsnicmp(path, folder, folderLength) == 0 && !wcschr(path + folderLength, u'\\');
   } else {
-    size_t prefix = sourceLength && source[sourceLength - 1] == u'\\' ? sourceLength - 1 : sourceLength;
-    conflict = _wcsnicmp(source, folder, prefix) == 0 && folder[prefix] == u'\\';
+    size_t prefix = sourceLength && path[sourceLength - 1] == u'\\' ? sourceLength - 1 : sourceLength;
+    conflict = _wcsnicmp(path, folder, prefix) == 0 && folder[prefix] == u'\\';
   }
   if (conflict)
     wcscpy(offending, source);
@@ -916,8 +941,7 @@ int FileOp::MoveAsOperation(const WCHAR* path, const WCHAR* target) {
   if (!Prepare(kCmdMove, destination))
     return 0;
   int result = Walk(path, target, &FileOp::MoveOne);
-  Finish();
-  return result;
+  return Finish() ? result : 0;
 }
 
 // A new spelling of the same name renames the file in place; any other

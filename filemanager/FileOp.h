@@ -87,8 +87,12 @@ class FileOp {
   // Steps the overall bar (kProgressStep: by one); the cancelled flag.
   DWORD StepTotal(WPARAM amount, LPARAM relative);
 
-  // Ends the operation: progress window, buffers, connections.
-  void Finish();
+  // Makes what the bin's index took durable and ends the bin side; when
+  // the storage fails to keep it, says so in "Action Failed" and FALSE.
+  BOOL EndRecycling();
+  // Ends the operation: the bin side, progress window, buffers,
+  // connections; FALSE when the bin's index was not kept.
+  BOOL Finish();
 
   CommandState& State() { return m_state; }
 

@@ -267,7 +267,7 @@ BOOL LibraryContextMenu::InsertEntry(HMENU menu, UINT* position, UINT command) {
 BOOL LibraryContextMenu::IsListedCard(const ShellItem* item) const {
   WCHAR path[MAX_PATH];
   if (!IsFileSystem(item) || !(item->attributes & FILE_ATTRIBUTE_TEMPORARY) || !FullPath(item, path) ||
-      path[0] != u'\\' || wcschr(path + 1, u'\\'))
+      path[0] != u'\\' || wcspbrk(path + 1, u"\\/"))
     return FALSE;
   return IsStorageCardName(path + 1);
 }
@@ -517,6 +517,8 @@ HRESULT LibraryContextMenu::RunPerItem(UINT command, const ShellItem* argument) 
     if (done <= 0)
       break;
   }
+  // The bin's index is on the storage before the command tells its end.
+  failed = !operation.EndRecycling() || failed;
   if (!unknown)
     NotifyClosing(command, argument, destination, insertAt);
   operation.Finish();

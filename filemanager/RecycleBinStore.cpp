@@ -91,7 +91,9 @@ RecycleBinStore::RecycleBinStore()
       m_capacity(0),
       m_total(0),
       m_dirty(FALSE),
+      m_flushError(0),
       m_measured(FALSE),
+      m_claimsChecked(FALSE),
       m_entries(nullptr),
       m_entryRoom(0),
       m_paths(nullptr),
@@ -103,8 +105,10 @@ BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
   Close();
   m_mode = mode;
   // Room for "\~Recycle.trb2".
-  if (!binFolder || wcslen(binFolder) + 1 + wcslen(kRecycleRewriteName) >= MAX_PATH)
+  if (!binFolder || wcslen(binFolder) + 1 + wcslen(kRecycleRewriteName) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
+  }
   wcscpy(m_binFolder, binFolder);
   wsprintfW(m_path, u"%s\\%s", binFolder, kRecycleIndexName);
   if (!OpenFile(mode)) {
@@ -133,7 +137,9 @@ void RecycleBinStore::Close() {
   }
   m_file = INVALID_HANDLE_VALUE;
   m_dirty = FALSE;
+  m_flushError = 0;
   m_measured = FALSE;
+  m_claimsChecked = FALSE;
   DropTable();
   delete[] m_buffer;
   m_buffer = nullptr;
@@ -235,12 +241,34 @@ BOOL RecycleBinStore::WriteHeader(HANDLE file, DWORD count, DWORD capacity, DWOR
   return WriteAt(file, 0, header, sizeof header);
 }
 
-BOOL RecycleBinStore::WriteEntry(HANDLE file, DWORD slot, const Entry& entry, DWORD offset) {
-  BYTE bytes[kRecycleEntryBytes];
+void RecycleBinStore::PackEntry(BYTE* bytes, const Entry& entry, DWORD offset) {
   PutLe32(bytes, entry.hash);
   PutLe32(bytes + 4, entry.size);
   PutLe32(bytes + 8, offset);
+}
+
+BOOL RecycleBinStore::WriteEntry(HANDLE file, DWORD slot, const Entry& entry, DWORD offset) {
+  BYTE bytes[kRecycleEntryBytes];
+  PackEntry(bytes, entry, offset);
   return WriteAt(file, kRecycleHeaderBytes + slot * kRecycleEntryBytes, bytes, sizeof bytes);
+}
+
+// A rewrite's table goes out in pieces of the transfer buffer, not entry
+// by entry. The offsets move by delta (modulo 2^32: a move down too).
+BOOL RecycleBinStore::WriteEntries(HANDLE file, DWORD firstSlot, const Entry* entries, DWORD count, DWORD delta) {
+  if (!EnsureBuffer())
+    return FALSE;
+  constexpr DWORD kEntriesPerPiece = kBufferBytes / kRecycleEntryBytes;
+  for (DWORD done = 0; done < count;) {
+    const DWORD piece = count - done < kEntriesPerPiece ? count - done : kEntriesPerPiece;
+    for (DWORD i = 0; i < piece; ++i)
+      PackEntry(m_buffer + i * kRecycleEntryBytes, entries[done + i], entries[done + i].offset + delta);
+    if (!WriteAt(file, kRecycleHeaderBytes + (firstSlot + done) * kRecycleEntryBytes, m_buffer,
+                 piece * kRecycleEntryBytes))
+      return FALSE;
+    done += piece;
+  }
+  return TRUE;
 }
 
 BOOL RecycleBinStore::WriteZeroSlots(HANDLE file, DWORD firstSlot, DWORD capacity) {
@@ -497,10 +525,18 @@ BOOL RecycleBinStore::DropLast() {
 BOOL RecycleBinStore::Flush() {
   if (!IsOpen())
     return FALSE;
-  if (m_dirty && !FlushFileBuffers(m_file))
-    return FALSE;
+  if (m_dirty)
+    FlushIndex();
+  if (!m_flushError)
+    return TRUE;
+  SetLastError(m_flushError);
+  return FALSE;
+}
+
+void RecycleBinStore::FlushIndex() {
+  if (!FlushFileBuffers(m_file) && !m_flushError)
+    m_flushError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   m_dirty = FALSE;
-  return TRUE;
 }
 
 HANDLE RecycleBinStore::CreateRewriteFile() {
@@ -538,8 +574,7 @@ BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
     if (complete) {
       // What was appended before is durable before the index is replaced.
       if (m_dirty)
-        FlushFileBuffers(m_file);
-      m_dirty = FALSE;
+        FlushIndex();
       CloseHandle(m_file);
       m_file = INVALID_HANDLE_VALUE;
       replaced = DeleteAndRenameFile(m_path, rewritePath);
@@ -555,8 +590,10 @@ BOOL RecycleBinStore::ReplaceIndex(HANDLE rewrite, BOOL written) {
     DropTable();
     return FALSE;
   }
-  // The rewrite carried the sizes held in memory.
+  // The rewrite carried every entry and size held in memory, and is durable.
   m_measured = replaced && measured;
+  if (replaced)
+    m_flushError = 0;
   SetLastError(error);
   return replaced;
 }
@@ -571,12 +608,11 @@ BOOL RecycleBinStore::Grow() {
     return FALSE;
   }
   HANDLE rewrite = CreateRewriteFile();
-  BOOL written = rewrite != INVALID_HANDLE_VALUE &&
-                 WriteHeader(rewrite, m_count, capacity, static_cast<DWORD>(m_total));
-  for (DWORD i = 0; written && i < m_count; ++i)
-    written = WriteEntry(rewrite, i, m_entries[i], m_entries[i].offset + shift);
-  written = written && WriteZeroSlots(rewrite, m_count, capacity) &&
-            CopyRange(rewrite, areaStart + shift, areaStart, areaBytes);
+  const BOOL written = rewrite != INVALID_HANDLE_VALUE &&
+                       WriteHeader(rewrite, m_count, capacity, static_cast<DWORD>(m_total)) &&
+                       WriteEntries(rewrite, 0, m_entries, m_count, shift) &&
+                       WriteZeroSlots(rewrite, m_count, capacity) &&
+                       CopyRange(rewrite, areaStart + shift, areaStart, areaBytes);
   return ReplaceIndex(rewrite, written);
 }
 
@@ -595,15 +631,13 @@ BOOL RecycleBinStore::Remove(int first, int last) {
 
   HANDLE rewrite = CreateRewriteFile();
   DWORD count = m_count - static_cast<DWORD>(last - first + 1);
-  BOOL written = rewrite != INVALID_HANDLE_VALUE &&
-                 WriteHeader(rewrite, count, m_capacity, static_cast<DWORD>(m_total - removedSize));
-  for (int i = 0; written && i < first; ++i)
-    written = WriteEntry(rewrite, i, m_entries[i], m_entries[i].offset);
-  for (DWORD i = last + 1; written && i < m_count; ++i)
-    written = WriteEntry(rewrite, i - (last - first + 1), m_entries[i], m_entries[i].offset - removedBytes);
-  written = written && WriteZeroSlots(rewrite, count, m_capacity) &&
-            CopyRange(rewrite, areaStart, areaStart, removedFrom - areaStart) &&
-            CopyRange(rewrite, removedFrom, removedTo, areaEnd - removedTo);
+  const BOOL written =
+      rewrite != INVALID_HANDLE_VALUE &&
+      WriteHeader(rewrite, count, m_capacity, static_cast<DWORD>(m_total - removedSize)) &&
+      WriteEntries(rewrite, 0, m_entries, static_cast<DWORD>(first), 0) &&
+      WriteEntries(rewrite, static_cast<DWORD>(first), m_entries + last + 1, count - first, 0 - removedBytes) &&
+      WriteZeroSlots(rewrite, count, m_capacity) && CopyRange(rewrite, areaStart, areaStart, removedFrom - areaStart) &&
+      CopyRange(rewrite, removedFrom, removedTo, areaEnd - removedTo);
   return ReplaceIndex(rewrite, written);
 }
 
@@ -612,20 +646,45 @@ BOOL RecycleBinStore::BinPathOf(int index, WCHAR* path) const {
   return GetBinName(index, name) && JoinPathIfFits(path, m_binFolder, name);
 }
 
+// The size of the entry's file in the bin; FALSE when there is none.
+BOOL RecycleBinStore::FileSizeOf(DWORD index, ULONGLONG* size) const {
+  WCHAR path[MAX_PATH];
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!BinPathOf(static_cast<int>(index), path) || !GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FALSE;
+  *size = static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  return TRUE;
+}
+
 // An index written by anything (a card from another device, a crash) may
 // claim any size; only the files tell what the bin holds.
 void RecycleBinStore::MeasureEntries() {
   m_total = 0;
   for (DWORD i = 0; i < m_count; ++i) {
-    WCHAR path[MAX_PATH];
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    const BOOL found = BinPathOf(static_cast<int>(i), path) &&
-                       GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
-                       !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    m_entries[i].size = found && !data.nFileSizeHigh ? data.nFileSizeLow : found ? 0xFFFFFFFF : 0;
+    ULONGLONG size = 0;
+    m_entries[i].size = FileSizeOf(i, &size) ? (size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(size)) : 0;
     m_total += m_entries[i].size;
   }
   m_measured = TRUE;
+}
+
+// Claims too small would let the bin grow past its limit unseen. A small
+// bin is measured whole; a large one only when a sample of its entries,
+// spread over the table, finds a file larger than its entry says.
+BOOL RecycleBinStore::MayClaimTooLittle() {
+  if (m_claimsChecked)
+    return FALSE;
+  m_claimsChecked = TRUE;
+  if (m_count <= kAlwaysMeasuredEntries)
+    return TRUE;
+  for (DWORD sample = 0; sample < kSampledEntries; ++sample) {
+    const DWORD i = static_cast<DWORD>(static_cast<ULONGLONG>(sample) * (m_count - 1) / (kSampledEntries - 1));
+    ULONGLONG size = 0;
+    if (FileSizeOf(i, &size) && size > m_entries[i].size)
+      return TRUE;
+  }
+  return FALSE;
 }
 
 BOOL RecycleBinStore::Purge(DWORD percent) {
@@ -638,13 +697,10 @@ BOOL RecycleBinStore::Purge(DWORD percent) {
 BOOL RecycleBinStore::PurgeTo(ULONGLONG limit) {
   if (!IsOpen() || m_mode == OpenMode::ReadOnly)
     return FALSE;
+  if (!m_measured && (m_total > limit || MayClaimTooLittle()))
+    MeasureEntries();
   if (m_total <= limit)
     return TRUE;
-  if (!m_measured) {
-    MeasureEntries();
-    if (m_total <= limit)
-      return TRUE;
-  }
   ULONGLONG total = m_total;
   DWORD purged = 0;
   while (purged < m_count && total > limit) {

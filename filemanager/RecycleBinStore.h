@@ -21,7 +21,13 @@
 // moment leaves every file in its place or in the bin with its entry; an
 // entry whose move never happened names no file and is passed over. Appends
 // go through the system's cache; Flush makes them durable, once per
-// operation, before the operation reports.
+// operation, before the operation reports. Once that flush has returned,
+// a power loss too leaves every file of the operation in its place or in
+// the bin with its entry (a move the storage had not yet kept leaves an
+// entry that names no file), as far as the storage keeps its renames (the
+// moves, and a rewrite replacing the index). A power loss before it may
+// keep the move of a file of the running operation but not its entry: the
+// file then lies in the bin, whole, without the origin to restore it to.
 #pragma once
 
 #include <windows.h>
@@ -36,6 +42,11 @@ static_assert(kRecycleNewIndexBytes == 3088, "a new index is 3088 bytes");
 // An index whose path area is larger than this is taken for a damaged one
 // (it would describe some hundred thousand files).
 constexpr DWORD kMaxPathAreaBytes = 64u << 20;
+
+// Bins of up to this many entries have every file measured once per Open;
+// larger ones a sample of kSampledEntries first (RecycleBinStore::Purge).
+constexpr DWORD kAlwaysMeasuredEntries = 1024;
+constexpr DWORD kSampledEntries = 32;
 
 constexpr WCHAR kRecycleIndexName[] = u"~Recycle.trb";
 constexpr WCHAR kRecycleRewriteName[] = u"~Recycle.trb2";
@@ -84,7 +95,10 @@ class RecycleBinStore {
   [[nodiscard]] BOOL Add(DWORD size, const WCHAR* originPath, const WCHAR* binName = nullptr);
   // Takes back the newest entry (its move did not happen).
   BOOL DropLast();
-  // Makes the appends durable; FALSE when the storage failed.
+  // Makes the appends durable; FALSE when the storage failed, now or at an
+  // earlier flush since Open (the last error tells why): a flush that
+  // failed once is not trusted to have kept anything when a later one
+  // succeeds.
   [[nodiscard]] BOOL Flush();
   // The newest entry of the file lying in the bin as name (any case), its
   // origin path into origin (length characters with the NUL; may be null);
@@ -100,7 +114,10 @@ class RecycleBinStore {
   [[nodiscard]] BOOL Remove(int first, int last);
   // Deletes the oldest recycled files while the bin holds more than
   // percent of its storage, and drops their entries. What the bin holds is
-  // measured on its files, not taken from the sizes the index claims.
+  // measured on its files, once per Open, whenever the sizes the index
+  // claims exceed the limit or may be too small: always in a bin of up to
+  // kAlwaysMeasuredEntries entries, and in a larger one when an entry of a
+  // sample spread over the table claims less than its file holds.
   BOOL Purge(DWORD percent);
   // As Purge, with the limit in bytes.
   BOOL PurgeTo(ULONGLONG limit);
@@ -130,12 +147,20 @@ class RecycleBinStore {
   IndexState ReadEntries(DWORD fileSize);
   // Every entry's size becomes that of its file in the bin (0 when gone).
   void MeasureEntries();
+  // The size of the entry's file in the bin; FALSE when there is none.
+  BOOL FileSizeOf(DWORD index, ULONGLONG* size) const;
+  // Whether the sizes the index claims may be too small (see Purge).
+  BOOL MayClaimTooLittle();
+  // Flushes the index file; a failure is kept in m_flushError.
+  void FlushIndex();
   void DropTable();
   BOOL KeepDamagedIndex();
   BOOL ReadAt(DWORD offset, void* data, DWORD bytes) const;
   BOOL WriteAt(HANDLE file, DWORD offset, const void* data, DWORD bytes);
   BOOL WriteHeader(HANDLE file, DWORD count, DWORD capacity, DWORD total);
+  static void PackEntry(BYTE* bytes, const Entry& entry, DWORD offset);
   BOOL WriteEntry(HANDLE file, DWORD slot, const Entry& entry, DWORD offset);
+  BOOL WriteEntries(HANDLE file, DWORD firstSlot, const Entry* entries, DWORD count, DWORD delta);
   BOOL WriteZeroSlots(HANDLE file, DWORD firstSlot, DWORD capacity);
   BOOL CopyRange(HANDLE target, DWORD targetOffset, DWORD sourceOffset, DWORD bytes);
   BOOL EnsureBuffer();
@@ -161,7 +186,9 @@ class RecycleBinStore {
   WCHAR PathCharAt(DWORD at, DWORD index) const;
 
   BOOL m_dirty;      // appends not yet flushed
+  DWORD m_flushError;  // of the first flush that failed since Open; 0 none
   BOOL m_measured;   // the entries' sizes are those of their files
+  BOOL m_claimsChecked;  // MayClaimTooLittle found the claims plausible
   Entry* m_entries;  // m_count of them
   DWORD m_entryRoom;
   BYTE* m_paths;     // the path area from its start, as far as it is held

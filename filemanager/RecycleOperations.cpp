@@ -71,6 +71,12 @@ BOOL IsArchivePath(const WCHAR* path) {
   return dot && zip && zip->IsArchive(dot);
 }
 
+// The error of an index that did not open: the storage's, or "not found".
+DWORD OpenError() {
+  const DWORD error = GetLastError();
+  return error ? error : ERROR_FILE_NOT_FOUND;
+}
+
 void PurgeBin(const WCHAR* bin, DWORD percent) {
   RecycleBinStore store;
   if (store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
@@ -97,9 +103,12 @@ int RestoreRecycled(FileOp& operation, const WCHAR* recycledPath) {
   WCHAR bin[MAX_PATH];
   WCHAR origin[MAX_PATH];
   RecycleBinStore store;
-  int index = -1;
-  if (GetFolderPart(recycledPath, bin) && store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
-    index = store.Find(NamePartOrPath(recycledPath), origin, MAX_PATH);
+  if (!GetFolderPart(recycledPath, bin))
+    return ReportActionFailed(IDS_FM_CANNOT_MOVE, recycledPath, ERROR_BAD_PATHNAME, TRUE);
+  // An index that cannot be read is no proof that the file has no entry.
+  if (!store.Open(bin, RecycleBinStore::OpenMode::ReadWrite))
+    return ReportActionFailed(IDS_FM_CANNOT_MOVE, recycledPath, OpenError(), TRUE);
+  const int index = store.Find(NamePartOrPath(recycledPath), origin, MAX_PATH);
   if (index < 0)
     return ReportActionFailed(IDS_FM_CANNOT_MOVE, recycledPath, ERROR_FILE_NOT_FOUND, TRUE);
   if (!IsSafeOrigin(origin, bin))

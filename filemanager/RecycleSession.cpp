@@ -41,14 +41,26 @@ BOOL GetFolderPart(const WCHAR* path, WCHAR* folder) {
   return TRUE;
 }
 
-RecycleSession::RecycleSession(DWORD percent) : m_percent(percent), m_limit(0), m_volume(), m_volumeBin() {}
+RecycleSession::RecycleSession(DWORD percent)
+    : m_percent(percent), m_limit(0), m_volume(), m_volumeBin(), m_lastPath(), m_failedPath(), m_flushError(0) {}
 
 BOOL RecycleSession::Finish() {
-  if (!m_store.IsOpen())
+  CloseBin();
+  if (!m_flushError)
     return TRUE;
-  const BOOL flushed = m_store.Flush();
+  SetLastError(m_flushError);
+  return FALSE;
+}
+
+void RecycleSession::CloseBin() {
+  if (!m_store.IsOpen())
+    return;
+  if (!m_store.Flush() && !m_flushError) {
+    m_flushError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    wcscpy(m_failedPath, m_lastPath);
+  }
   m_store.Close();
-  return flushed;
+  m_lastPath[0] = 0;
 }
 
 BOOL RecycleSession::FindBin(const WCHAR* path, WCHAR* bin) {
@@ -68,8 +80,8 @@ BOOL RecycleSession::FindBin(const WCHAR* path, WCHAR* bin) {
 BOOL RecycleSession::UseBin(const WCHAR* bin) {
   if (m_store.IsOpen() && _wcsicmp(m_store.BinFolder(), bin) == 0)
     return TRUE;
-  if (!Finish())
-    return FALSE;
+  // A failure to keep the bin before is told when the operation ends.
+  CloseBin();
   if (!EnsureBinFolder(bin) || !m_store.Open(bin, RecycleBinStore::OpenMode::Create))
     return FALSE;
   m_limit = RecycleLimit(bin, m_percent);
@@ -87,6 +99,7 @@ RecycleResult RecycleSession::Recycle(const WCHAR* path, const WIN32_FILE_ATTRIB
     return IsDiskFull(GetLastError()) ? RecycleResult::NoRoom : RecycleResult::Failed;
   if (m_limit <= data.nFileSizeLow)
     return RecycleResult::NoRoom;
+  wcscpy(m_lastPath, path);
   return MoveIntoBin(path, data.nFileSizeLow);
 }
 
@@ -136,6 +149,7 @@ void RecycleSession::Forget(const WCHAR* recycledPath) {
     return;
   }
   const int index = m_store.Find(NamePartOrPath(recycledPath), nullptr, 0);
+  wcscpy(m_lastPath, recycledPath);
   if (index >= 0)
     (void)m_store.Remove(index, index);
 }

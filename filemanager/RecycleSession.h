@@ -32,8 +32,12 @@ class RecycleSession {
   RecycleResult Recycle(const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& data);
   // Drops the entry of a recycled file that was deleted.
   void Forget(const WCHAR* recycledPath);
-  // Makes the index durable and closes it; FALSE when the storage failed.
+  // Makes the index durable and closes it; FALSE when the storage failed to
+  // keep it, now or when the operation went on to another bin (the last
+  // error tells why, FailedPath names a file of that bin).
   [[nodiscard]] BOOL Finish();
+  // The last file handed to the bin whose index the storage failed to keep.
+  const WCHAR* FailedPath() const { return m_failedPath; }
 
  private:
   // The bin of path, the last one found when path lies on the same storage.
@@ -42,12 +46,17 @@ class RecycleSession {
   BOOL UseBin(const WCHAR* bin);
   RecycleResult MoveIntoBin(const WCHAR* path, DWORD size);
   RecycleResult DeleteFromBin(const WCHAR* path);
+  // Flushes and closes the index in use, keeping the first failure.
+  void CloseBin();
 
   RecycleBinStore m_store;
   DWORD m_percent;
   ULONGLONG m_limit;
   WCHAR m_volume[MAX_PATH];    // the first component of the paths whose bin m_volumeBin is
   WCHAR m_volumeBin[MAX_PATH];
+  WCHAR m_lastPath[MAX_PATH];    // the last file handed to the bin in use
+  WCHAR m_failedPath[MAX_PATH];
+  DWORD m_flushError;            // of the first index the storage failed to keep; 0 none
 };
 
 // The folder part of path (without the last '\') into folder (MAX_PATH);

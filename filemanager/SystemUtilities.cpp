@@ -136,7 +136,7 @@ int EmptySend(HWND) {
 }
 
 BOOL FormatVolume(const WCHAR* cardName) {
-  if (!cardName || !*cardName || wcschr(cardName, u'\\'))
+  if (!cardName || !*cardName || wcspbrk(cardName, u"\\/"))
     return FALSE;
   WCHAR volume[MAX_PATH];
   if (wcslen(cardName) + 6 >= MAX_PATH)

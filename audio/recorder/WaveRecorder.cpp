@@ -208,7 +208,7 @@ BOOL WaveRecorder::SetCallback(RecorderCallback callback, void* user) {
   return TRUE;
 }
 
-BOOL WaveRecorder::Reserved11() { return FALSE; }
+DWORD WaveRecorder::GetCapturedMs() { return m_capturedMs.load(std::memory_order_relaxed); }
 
 BOOL WaveRecorder::Reserved12() { return FALSE; }
 
@@ -230,6 +230,8 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
   m_recordedMs = 0;
+  m_capturedBytes = 0;
+  m_capturedMs = 0;
   m_flushedMs = 0;
   m_syncedMs = 0;
   m_loadPercent = 0;
@@ -332,10 +334,21 @@ BOOL WaveRecorder::DoStart() {
       return FALSE;
   }
   WAVEFORMATEX capture;
-  if (!FindCaptureFormat(&capture) || !OpenInput(capture))
+  if (!FindCaptureFormat(&capture))
+    return FALSE;
+  SetCaptureLimit(capture);
+  if (!OpenInput(capture))
     return FALSE;
   m_state = kRecorderStateRecording;
   return TRUE;
+}
+
+// The limit is kept in whole frames of the capture, rounded up, so the
+// captured ms reach it exactly.
+void WaveRecorder::SetCaptureLimit(const WAVEFORMATEX& capture) {
+  m_captureByteRate = static_cast<unsigned long long>(capture.nSamplesPerSec) * capture.nBlockAlign;
+  const unsigned long long frames = (static_cast<unsigned long long>(m_maxMs) * capture.nSamplesPerSec + 999) / 1000;
+  m_limitBytes = frames * capture.nBlockAlign;
 }
 
 template <typename Visit>
@@ -449,18 +462,16 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 
 // ---- The data path (processing thread) ----
 
-// The buffer that crosses the limit keeps the frames up to it (the last one
-// whole) and counts as exactly what was missing.
-DWORD WaveRecorder::FitToLimit(AudioBuffer* buffer, DWORD ms) const {
-  const DWORD missing = m_maxMs - m_recordedMs.load();
-  if (ms < missing)
-    return ms;
-  const DWORD frame = m_format.format.nBlockAlign ? m_format.format.nBlockAlign : 1;
-  const unsigned long long bytes = (static_cast<unsigned long long>(missing) * m_format.format.nAvgBytesPerSec + 999) / 1000;
-  const unsigned long long frames = (bytes + frame - 1) / frame;
-  if (frames * frame < buffer->length)
-    buffer->length = static_cast<DWORD>(frames * frame);
-  return missing;
+// The limit counts the input, before the chain, so that audio the chain
+// drops (the voice activation's silence) counts too: a limited recording
+// ends after its span of input also in a quiet room.
+DWORD WaveRecorder::TakeCaptured(DWORD bytes) {
+  if (m_limitBytes != 0 && bytes > m_limitBytes - m_capturedBytes)
+    bytes = static_cast<DWORD>(m_limitBytes - m_capturedBytes);
+  m_capturedBytes += bytes;
+  const unsigned long long ms = m_capturedBytes * 1000 / m_captureByteRate;
+  m_capturedMs = static_cast<DWORD>(ms < 0xFFFFFFFFull ? ms : 0xFFFFFFFFull);
+  return bytes;
 }
 
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
@@ -470,37 +481,31 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     return FALSE;
   }
   const DWORD state = m_state.load();
-  // Only audio that reaches a file may come faster than real time: the level
-  // monitor, a paused recording and one at its limit keep real time.
-  m_input.SetPaced(!m_output || state != kRecorderStateRecording ||
-                   (m_maxMs != 0 && m_recordedMs.load() >= m_maxMs));
   if (state != kRecorderStateRecording && state != kRecorderStatePaused) {
     m_loadPercent = 0;
     return TRUE;
   }
+  const DWORD taken = state == kRecorderStateRecording ? TakeCaptured(bytes) : 0;
+  // Only audio that reaches a file may come faster than real time: the level
+  // monitor, a paused recording and one at its limit keep real time.
+  m_input.SetPaced(!m_output || taken == 0 || LimitReached());
   const DWORD entered = GetTickCount();
-  AudioBuffer buffer{data, m_allocation, bytes};
+  AudioBuffer buffer{data, m_allocation, taken ? taken : bytes};
   if (m_chain && !m_chain->Process(&buffer)) {
     FailBuffer(IDS_ERR_RECORD_FILTERING);
     return FALSE;
   }
-  // While paused the chain still sees every buffer (the level meter moves),
-  // but nothing is encoded and no counter grows.
-  if (state != kRecorderStateRecording) {
+  // While paused, and once the limit is reached, the chain still sees every
+  // buffer (the level meter moves), but nothing is encoded and no counter
+  // grows.
+  if (taken == 0) {
     m_loadPercent = 0;
     return TRUE;
   }
   // Counted from the chain's output and the encoder's byte rate, so dropped
   // silence shortens the recording.
   const DWORD byteRate = m_format.format.nAvgBytesPerSec;
-  DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
-  if (m_maxMs != 0) {
-    if (m_recordedMs.load() >= m_maxMs) {
-      m_loadPercent = 0;
-      return TRUE;  // the limit is reached: the input runs on until the recording is stopped
-    }
-    ms = FitToLimit(&buffer, ms);
-  }
+  const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   if (!m_encoder.Encode(&buffer)) {
     FailBuffer(IDS_ERR_ENCODE);
     return FALSE;

@@ -590,12 +590,23 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
 // and the file it would have replaced keeps its bytes; no partial file is
 // left beside it.
 TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
-  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
-  const std::string source = testing_support::WavFile(format, std::vector<BYTE>(88200 / 2, 0x20));  // 0.5 s
+  // Three minutes of noise, which Ogg at 14 kbit/s nominal encodes at about
+  // 19 kbit/s (430 kB).
+  constexpr DWORD kSeconds = 180;
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  std::vector<BYTE> noise(16000 * kSeconds);
+  uint32_t state = 1;
+  for (size_t i = 0; i < noise.size(); i += 2) {
+    state = state * 1664525u + 1013904223u;
+    const int16_t sample = static_cast<int16_t>((static_cast<int32_t>(state >> 16) - 32768) / 2);
+    std::memcpy(&noise[i], &sample, sizeof sample);
+  }
+  const std::string source = testing_support::WavFile(format, noise);
   const std::string older = "the user's older export";
-  // Room for the estimate of 14 kbit/s over 0.5 s (875 bytes), not for the
-  // conversion, with or without the older export.
-  constexpr size_t kFree = 1500;
+  // Room for what the check asks (15 kbit/s over 180 s and 32 kB for the
+  // headers: 370 kB), not for the conversion, with or without the older
+  // export.
+  constexpr size_t kFree = 390000;
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Small Card", source.size() + older.size() + kFree, &error)) << error;
   const std::string sourceHost = testing_support::HostPath("\\Small Card\\Rec.wav");

@@ -115,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DestinationCase{"HoldingFolderWithSlash", u"\\a\\b", u"\\a\\", 1},
                     DestinationCase{"SiblingWithCommonPrefix", u"\\a\\b", u"\\a\\bc", 0},
                     DestinationCase{"Grandparent", u"\\a\\b\\c", u"\\a", 0},
-                    DestinationCase{"Elsewhere", u"\\a\\b", u"\\x\\y", 0}),
+                    DestinationCase{"Elsewhere", u"\\a\\b", u"\\x\\y", 0},
+                    // "/" separates as "\" does.
+                    DestinationCase{"OwnSubfolderBehindASlash", u"\\a\\b", u"\\a\\b/c", 1},
+                    DestinationCase{"SlashedSourceIntoItsSubfolder", u"\\a/b", u"\\a\\B\\c", 1},
+                    DestinationCase{"HoldingFolderOfASlashedSource", u"\\a/b", u"\\a", 1},
+                    DestinationCase{"SiblingBehindASlash", u"\\a/b", u"\\a/bc", 0}),
     [](const testing::TestParamInfo<DestinationCase>& info) { return info.param.name; });
 
 class FileOpTest : public testing::Test {
@@ -504,6 +509,51 @@ TEST_F(RecycleTest, AnEntryClaimingMoreThanItsFileHoldsPurgesNothing) {
   }
 }
 
+struct UnderClaimCase {
+  const char* name;
+  int entries;
+};
+
+class UnderClaimingIndex : public RecycleTest, public testing::WithParamInterface<UnderClaimCase> {};
+
+// An index may claim too little too (every entry 0 bytes here, while the
+// files fill the bin): the next recycle still trims the bin to its limit,
+// in a bin small enough to be measured whole and in one checked by sample.
+TEST_P(UnderClaimingIndex, StillKeepsTheBinWithinItsLimit) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small", 1 << 20, &error)) << error;
+  ASSERT_TRUE(CreateDirectoryW(u"\\Small\\~Recycled", nullptr));
+  const ULONGLONG limit = RecycleLimit(u"\\Small\\~Recycled", state.recycleLimit);
+  ASSERT_GT(limit, 0u);
+  const int entries = GetParam().entries;
+  {
+    RecycleBinStore store;
+    ASSERT_TRUE(store.Open(u"\\Small\\~Recycled", RecycleBinStore::OpenMode::Create));
+    for (int i = 0; i < entries; ++i)
+      ASSERT_TRUE(store.Add(0, (u"\\Small\\f" + Number(i)).c_str()));
+  }
+  // Written past the device layer, which walks the whole card at every write.
+  for (int i = 0; i < entries; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Small\\~Recycled\\" + name),
+                                               Bytes(Number(i), limit / entries + 1)));
+  }
+  ASSERT_TRUE(WriteDeviceFile(u"\\Small\\new", Bytes(u"new", 1000)));
+  EXPECT_EQ(RecycleFile(state, u"\\Small\\new"), RecycleResult::Recycled);
+  std::map<std::u16string, std::string> files;
+  Census(u"\\Small\\~Recycled", &files);
+  ULONGLONG held = 0;
+  for (const auto& file : files)
+    held += file.second.size();
+  EXPECT_LE(held, limit);
+  EXPECT_EQ(ReadDeviceFile(u"\\Small\\~Recycled\\new"), Bytes(u"new", 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bins, UnderClaimingIndex,
+                         testing::Values(UnderClaimCase{"Small", 6},
+                                         UnderClaimCase{"Large", static_cast<int>(kAlwaysMeasuredEntries) + 76}),
+                         [](const testing::TestParamInfo<UnderClaimCase>& info) { return info.param.name; });
+
 // On a full card the bin's index cannot take another entry: the file is
 // then deleted for good when the user agrees, and the card has room again.
 TEST_F(RecycleTest, DeletingFromAFullCardFreesItsSpace) {
@@ -539,14 +589,44 @@ TEST_F(RecycleTest, DeletingFromAFullCardFreesItsSpace) {
   EXPECT_EQ(LookUpRecycledOrigin(u"\\Full\\~Recycled\\first.wav", origin, MAX_PATH), 1);
 }
 
-TEST_F(RecycleTest, ABrokenIndexIsKeptAndANewOneMadeOnTheNextRecycle) {
+// Each index proven damaged is kept beside the new one; none set aside
+// earlier is replaced.
+TEST_F(RecycleTest, EveryBrokenIndexIsKeptAndANewOneMadeOnTheNextRecycle) {
   ASSERT_TRUE(CreateDirectoryW(u"\\~Recycled", nullptr));
-  ASSERT_TRUE(WriteDeviceFile(u"\\~Recycled\\~Recycle.trb", "not an index at all"));
+  const char* broken[] = {"not an index at all", "not an index either"};
+  const char16_t* recycled[] = {u"a.txt", u"b.txt"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WriteDeviceFile(u"\\~Recycled\\~Recycle.trb", broken[i]));
+    const std::u16string path = std::u16string(u"\\Work\\") + recycled[i];
+    ASSERT_TRUE(WriteDeviceFile(path.c_str(), "bytes"));
+    EXPECT_EQ(RecycleFile(state, path.c_str()), RecycleResult::Recycled);
+    WCHAR origin[MAX_PATH];
+    EXPECT_EQ(LookUpRecycledOrigin((u"\\~Recycled\\" + std::u16string(recycled[i])).c_str(), origin, MAX_PATH), 1);
+  }
+  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\~Recycle.bad"), broken[0]);
+  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\~Recycle (2).bad"), broken[1]);
+  EXPECT_TRUE(IsRecycleIndexFile(u"~Recycle (2).bad")) << "never taken for a recycled file";
+}
+
+DWORD FailReads(unsigned long, const char* call, void*) {
+  return strcmp(call, "ReadFile") == 0 ? ERROR_READ_FAULT : 0;
+}
+
+// An index that cannot be read says so: the file may well have an entry.
+TEST_F(RecycleTest, RestoreFromAnUnreadableIndexGivesTheReadError) {
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "a"));
-  EXPECT_EQ(RecycleFile(state, u"\\Work\\a.txt"), RecycleResult::Recycled);
-  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\~Recycle.bad"), "not an index at all");
+  ASSERT_EQ(RecycleFile(state, u"\\Work\\a.txt"), RecycleResult::Recycled);
+  device::SetMessageBoxAnswer(AnswerNo, nullptr);
+  device::SetFileCallHook(FailReads, nullptr);
+  EXPECT_EQ(RestoreRecycled(op, u"\\~Recycled\\a.txt"), 0);
+  device::SetFileCallHook(nullptr, nullptr);
+  device::SetMessageBoxAnswer(nullptr, nullptr);
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text,
+            u"Cannot move file 'a.txt'. System cannot read from the specified device.\n\nPress 'Yes' to continue.");
   WCHAR origin[MAX_PATH];
   EXPECT_EQ(LookUpRecycledOrigin(u"\\~Recycled\\a.txt", origin, MAX_PATH), 1);
+  EXPECT_EQ(ReadDeviceFile(u"\\~Recycled\\a.txt"), "a");
 }
 
 }  // namespace

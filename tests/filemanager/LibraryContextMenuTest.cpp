@@ -274,6 +274,43 @@ TEST_F(LibraryContextMenuTest, DeleteAndRestoreGoThroughTheBin) {
   EXPECT_EQ(ReadDeviceFile(u"\\Work\\a.txt"), "a");
 }
 
+// Fails as many flushes as *context says (from the first on; -1: all).
+DWORD FailFlushes(unsigned long, const char* call, void* context) {
+  int& left = *static_cast<int*>(context);
+  if (strcmp(call, "FlushFileBuffers") != 0 || left == 0)
+    return 0;
+  if (left > 0)
+    --left;
+  return ERROR_WRITE_FAULT;
+}
+
+// A bin's index is flushed once, when the delete ends or goes on to
+// another storage's bin: a storage that does not keep it fails the
+// command, though the files went into the bins.
+TEST_F(LibraryContextMenuTest, ADeleteWhoseBinIndexIsNotKeptFails) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 16 << 20, &error)) << error;
+  for (const char16_t* path : {u"\\Work\\a.txt", u"\\Work\\b.txt", u"\\Work\\c.txt", u"\\Card\\d.txt"})
+    ASSERT_TRUE(WriteDeviceFile(path, "bytes"));
+  ASSERT_EQ(Invoke(kCmdDelete, {u"\\Work\\a.txt"}, 0), 0);
+  const std::u16string notKept = u"System cannot write to the specified device.";
+  struct {
+    std::vector<const char16_t*> items;
+    int failingFlushes;
+  } rows[] = {{{u"\\Work\\b.txt"}, -1}, {{u"\\Work\\c.txt", u"\\Card\\d.txt"}, 1}};
+  for (auto& row : rows) {
+    device::ClearMessageBoxes();
+    device::SetFileCallHook(FailFlushes, &row.failingFlushes);
+    EXPECT_EQ(Invoke(kCmdDelete, row.items, 0), kFailed);
+    device::SetFileCallHook(nullptr, nullptr);
+    ASSERT_EQ(device::MessageBoxes().size(), 1u);
+    const std::u16string name = row.items[0] + 6;
+    EXPECT_EQ(device::MessageBoxes()[0].text, u"Cannot delete file '" + name + u"'. " + notKept);
+  }
+  for (const char16_t* path : {u"\\~Recycled\\b.txt", u"\\~Recycled\\c.txt", u"\\Card\\~Recycled\\d.txt"})
+    EXPECT_EQ(ReadDeviceFile(path), "bytes");
+}
+
 struct StateCase {
   const char* name;
   UINT command;

@@ -107,6 +107,7 @@ TEST(SystemUtilities, FormatVolumeEmptiesOnlyThatCard) {
   EXPECT_TRUE(Exists(u"\\My Documents\\b.wav"));
   EXPECT_FALSE(FormatVolume(u"My Documents"));
   EXPECT_FALSE(FormatVolume(u"Storage Card\\..\\My Documents"));
+  EXPECT_FALSE(FormatVolume(u"Storage Card/../My Documents"));
   EXPECT_FALSE(FormatVolume(u"No Card"));
 }
 

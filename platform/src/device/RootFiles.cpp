@@ -72,6 +72,27 @@ int OpenRootFolder(const std::string& relative, bool create, mode_t mode) {
   return folder.Release();
 }
 
+int OpenRunSubfolder(const std::string& name) {
+  if (name.empty() || !IsPlainName(name) || name.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  HostFd run(OpenRootFolder(kRunFolderName, true, 0755));
+  if (!run.IsOpen())
+    return -1;
+  HostFd folder(StepInto(run.Get(), name, true, 0700));
+  struct stat status;
+  if (!folder.IsOpen() || fstat(folder.Get(), &status) != 0)
+    return -1;
+  if (status.st_uid != getuid()) {
+    errno = EACCES;
+    return -1;
+  }
+  if ((status.st_mode & 077) != 0 && fchmod(folder.Get(), 0700) != 0)
+    return -1;
+  return folder.Release();
+}
+
 int OpenRootFile(const std::string& relative, int flags, mode_t mode) {
   const size_t slash = relative.rfind('/');
   const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);

@@ -20,6 +20,11 @@ constexpr char kRunFolderName[] = "run";
 // missing folders on the way are made with mode. -1 with errno set.
 [[nodiscard]] int OpenRootFolder(const std::string& relative, bool create, mode_t mode = 0755);
 
+// <root>/run/<name> (one component), opened O_RDONLY | O_DIRECTORY: made
+// owner-only when missing, made owner-only again when others may enter it,
+// and refused (EACCES) unless it is a folder of this user. -1 with errno set.
+[[nodiscard]] int OpenRunSubfolder(const std::string& name);
+
 // The file <root>/<relative>, opened with flags (O_NOFOLLOW and O_CLOEXEC
 // are always added; O_CREAT takes mode). Its folders must exist. -1 with
 // errno set.

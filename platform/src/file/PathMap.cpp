@@ -169,7 +169,11 @@ int OpenBeneath(int dirFd, const std::string& name, int flags, mode_t mode) {
 
 bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found) {
   HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  return folderFd.IsOpen() && FindEntry(folderFd.Get(), name, ToUtf8(name), found);
+  return folderFd.IsOpen() && FindEntryWithoutCase(folderFd.Get(), name, found);
+}
+
+bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found) {
+  return FindEntry(folder, name, ToUtf8(name), found);
 }
 
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {

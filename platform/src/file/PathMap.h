@@ -74,6 +74,7 @@ enum class LastComponent {
 // exact spelling when it exists, else the first match in byte order. False
 // when there is none.
 bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found);
+bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found);
 
 // Fills kind, isLink, info and linkTarget of a MappedPath whose parent and
 // hostName are set (for listings, which know their entries' names already).

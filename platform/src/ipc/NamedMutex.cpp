@@ -4,6 +4,8 @@
 
 #include <vocel/devicemutex.h>
 
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
 #include "ipc/RunFiles.h"
 
 #include <cerrno>
@@ -28,20 +30,17 @@ constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 // time-out looks again this often.
 constexpr auto kRetryInterval = std::chrono::milliseconds(5);
 
-int OpenLockFile(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
-
 }  // namespace
 
 NamedMutex* NamedMutex::Open(const char16_t* name, bool* existed) {
   std::string stem;
-  std::string folder;
-  if (!platform::ipc::RunFileStem(name, &stem) || !platform::ipc::EnsureRunSubfolder("mutex", &folder))
+  if (!platform::ipc::RunFileStem(name, &stem))
     return nullptr;
-  int presence = OpenLockFile(folder + "/" + stem + ".open");
-  int owner = OpenLockFile(folder + "/" + stem + ".lock");
+  platform::HostFd folder(platform::OpenRunSubfolder("mutex"));
+  if (!folder.IsOpen())
+    return nullptr;
+  int presence = platform::ipc::OpenRunFile(folder.Get(), stem + ".open");
+  int owner = platform::ipc::OpenRunFile(folder.Get(), stem + ".lock");
   if (presence < 0 || owner < 0) {
     if (presence >= 0)
       close(presence);

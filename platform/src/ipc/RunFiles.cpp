@@ -2,14 +2,17 @@
 
 #include "ipc/RunFiles.h"
 
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
 #include "text/Utf.h"
 
 #include <vocel/device.h>
 
 #include <cerrno>
+
+#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::ipc {
 
@@ -34,13 +37,13 @@ bool RunFileStem(const char16_t* name, std::string* stem) {
 }
 
 bool EnsureRunSubfolder(const char* subfolder, std::string* folder) {
-  std::string run = device::RunFolder();
-  mkdir(run.c_str(), 0755);
-  *folder = run + "/" + subfolder;
-  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
-  struct stat status;
-  return lstat(folder->c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid();
+  HostFd checked(OpenRunSubfolder(subfolder));
+  *folder = device::RunFolder() + "/" + subfolder;
+  return checked.IsOpen();
+}
+
+int OpenRunFile(int folder, const std::string& name) {
+  return OpenBeneath(folder, name, O_RDWR | O_CREAT, 0600);
 }
 
 int LockRetrying(int file, int operation) {

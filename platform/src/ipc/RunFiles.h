@@ -10,9 +10,15 @@ namespace platform::ipc {
 // outside its folder; false for an empty name or one over 120 bytes.
 bool RunFileStem(const char16_t* name, std::string* stem);
 
-// <run>/<subfolder>, made when missing (owner only); false unless it is a
-// folder of this user.
+// <run>/<subfolder> for sockets, which are bound and reached by name: made
+// and checked from the root's descriptor (platform::OpenRunSubfolder);
+// false unless it is a folder of this user that nobody else may enter.
 bool EnsureRunSubfolder(const char* subfolder, std::string* folder);
+
+// The file name in a folder of the run folder (platform::OpenRunSubfolder),
+// opened read-write and made owner-only when missing, never through a link.
+// -1 with errno set.
+[[nodiscard]] int OpenRunFile(int folder, const std::string& name);
 
 // flock, again after a signal.
 int LockRetrying(int file, int operation);

@@ -2,6 +2,9 @@
 
 #include "ipc/SharedEvent.h"
 
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
 #include "ipc/RunFiles.h"
 #include "kernel/KernelObject.h"
 
@@ -52,8 +55,7 @@ void FutexWait(std::atomic<uint32_t>* word, uint32_t seen) {
 // think so (flock cannot turn a shared lock into an exclusive one at once).
 class InitLock {
  public:
-  explicit InitLock(const std::string& folder)
-      : m_file(open((folder + "/init").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+  explicit InitLock(int folder) : m_file(OpenRunFile(folder, "init")) {
     if (m_file >= 0 && LockRetrying(m_file, LOCK_EX) != 0) {
       close(m_file);
       m_file = -1;
@@ -75,13 +77,15 @@ std::shared_ptr<SharedEvent> SharedEvent::Open(const std::u16string& name, bool 
                                                bool signalled, bool* existed) {
   *existed = false;
   std::string stem;
-  std::string folder;
-  if (!RunFileStem(name.c_str(), &stem) || !EnsureRunSubfolder("event", &folder))
+  if (!RunFileStem(name.c_str(), &stem))
     return nullptr;
-  InitLock init(folder);
+  HostFd folder(OpenRunSubfolder("event"));
+  if (!folder.IsOpen())
+    return nullptr;
+  InitLock init(folder.Get());
   if (!init.Held())
     return nullptr;
-  int file = open((folder + "/" + stem).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int file = OpenRunFile(folder.Get(), stem);
   if (file < 0)
     return nullptr;
   // Every process holds the file shared while it has the event open; an
@@ -104,7 +108,7 @@ std::shared_ptr<SharedEvent> SharedEvent::Open(const std::u16string& name, bool 
     words->pulses.store(0);
   }
   *existed = !first;
-  std::shared_ptr<SharedEvent> event(new (std::nothrow) SharedEvent(folder + "/" + stem, file, words));
+  std::shared_ptr<SharedEvent> event(new (std::nothrow) SharedEvent(file, words));
   if (!event) {
     munmap(mapping, sizeof(Words));
     close(file);
@@ -112,9 +116,8 @@ std::shared_ptr<SharedEvent> SharedEvent::Open(const std::u16string& name, bool 
   return event;
 }
 
-SharedEvent::SharedEvent(std::string path, int presenceFile, Words* words)
-    : m_path(std::move(path)),
-      m_presenceFile(presenceFile), m_words(words), m_stop(std::make_shared<std::atomic<bool>>(false)) {}
+SharedEvent::SharedEvent(int presenceFile, Words* words)
+    : m_presenceFile(presenceFile), m_words(words), m_stop(std::make_shared<std::atomic<bool>>(false)) {}
 
 SharedEvent::~SharedEvent() {
   munmap(m_words, sizeof(Words));
@@ -211,8 +214,10 @@ bool SharedEvent::StartWatching() {
   // The watcher maps the state on its own, so it never depends on this
   // object's lifetime; it ends within one watch interval of StopWatching.
   // Its mapping comes from an open of its own: one of the presence file's
-  // description would keep that file's lock (and so the event) alive.
-  int file = open(m_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  // description would keep that file's lock (and so the event) alive. The
+  // open goes through the presence file's descriptor, so it reaches that
+  // very file whatever has taken its name meanwhile.
+  int file = open(DescriptorPath(m_presenceFile).c_str(), O_RDWR | O_CLOEXEC);
   if (file < 0)
     return false;
   void* mapping = mmap(nullptr, sizeof(Words), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);

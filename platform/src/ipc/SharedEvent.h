@@ -45,10 +45,9 @@ class SharedEvent {
 
  private:
   struct Words;
-  SharedEvent(std::string path, int presenceFile, Words* words);
+  SharedEvent(int presenceFile, Words* words);
   void Changed();
 
-  const std::string m_path;
   int m_presenceFile;
   Words* m_words;
   std::shared_ptr<std::atomic<bool>> m_stop;

@@ -2,6 +2,8 @@
 
 #include "ipc/SocketIo.h"
 
+#include "ipc/RunFiles.h"
+
 #include <vocel/device.h>
 
 #include <cerrno>
@@ -20,17 +22,7 @@
 namespace platform::ipc {
 
 bool EnsurePrivateFolder(std::string* folder) {
-  std::string run = device::RunFolder();
-  mkdir(run.c_str(), 0755);
-  *folder = run + "/windows";
-  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
-  struct stat status;
-  if (lstat(folder->c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid())
-    return false;
-  if ((status.st_mode & 077) != 0 && chmod(folder->c_str(), 0700) != 0)
-    return false;
-  return true;
+  return EnsureRunSubfolder("windows", folder);
 }
 
 std::string SocketPathOf(const std::string& folder, DWORD processId) {

@@ -2,6 +2,10 @@
 // activity resets. There is no power manager on the host; what it would
 // read is kept where every process of the device sees it.
 
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
+
 #include <aygshell.h>
 #include <vocel/device.h>
 #include <vocel/power.h>
@@ -69,18 +73,16 @@ BOOL SetTimeout(UINT action, const char16_t* name, UINT seconds, UINT flags) {
   return TRUE;
 }
 
-std::string IdleFile(device::IdleTimer timer) {
-  return device::RunFolder() + (timer == device::IdleTimer::System ? "/idle-system" : "/idle-shell");
+const char* IdleFileName(device::IdleTimer timer) {
+  return timer == device::IdleTimer::System ? "idle-system" : "idle-shell";
 }
 
 // The reset time is the modification time of a file of the run folder.
 void ResetIdle(device::IdleTimer timer) {
-  mkdir(device::RunFolder().c_str(), 0755);
-  int file = open(IdleFile(timer).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (file < 0)
-    return;
-  futimens(file, nullptr);
-  close(file);
+  HostFd run(OpenRootFolder(kRunFolderName, true));
+  HostFd file(run.IsOpen() ? OpenBeneath(run.Get(), IdleFileName(timer), O_WRONLY | O_CREAT, 0600) : -1);
+  if (file.IsOpen())
+    futimens(file.Get(), nullptr);
 }
 
 }  // namespace
@@ -90,8 +92,10 @@ void ResetIdle(device::IdleTimer timer) {
 namespace device {
 
 unsigned long long LastIdleTimerReset(IdleTimer timer) {
+  platform::HostFd run(platform::OpenRootFolder(platform::kRunFolderName, false));
   struct stat info;
-  if (stat(platform::IdleFile(timer).c_str(), &info) != 0)
+  if (!run.IsOpen() || fstatat(run.Get(), platform::IdleFileName(timer), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode))
     return 0;
   return static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 }

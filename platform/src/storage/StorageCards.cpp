@@ -5,6 +5,7 @@
 
 #include "storage/StorageCards.h"
 
+#include "device/RootFiles.h"
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
 #include "file/file_private.h"
@@ -35,9 +36,9 @@ constexpr size_t kMaxCardName = 64;
 // then count as free space, never as a crash).
 constexpr int kMaxWalkDepth = 64;
 
-std::string CardStore() {
-  return device::Root() + "/cards";
-}
+// Cards taken out wait in <root>/cards; inserted ones are folders of fs/.
+constexpr char kCardStoreName[] = "cards";
+constexpr char kFileSystemName[] = "fs";
 
 bool IsCardNameChar(char16_t c) {
   if (c < 0x20)
@@ -53,10 +54,6 @@ bool IsValidCardName(const std::u16string& name) {
   return std::all_of(name.begin(), name.end(), IsCardNameChar);
 }
 
-bool MakeFolder(const std::string& path) {
-  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
 bool Fail(const std::string& text, std::string* error) {
   if (error)
     *error = text;
@@ -65,11 +62,6 @@ bool Fail(const std::string& text, std::string* error) {
 
 bool FailErrno(const std::string& what, std::string* error) {
   return Fail(what + ": " + std::strerror(errno), error);
-}
-
-// The card folder itself, never through a link.
-HostFd OpenCardFolder(const std::string& path) {
-  return HostFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 void StoreLittleEndian(unsigned long long value, unsigned char (&bytes)[8]) {
@@ -143,7 +135,7 @@ unsigned long long SumFileSizes(int folder, int depth) {
 // card inserted already keeps its identity (only its limit changes).
 bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, bool inserted, std::string* error) {
   DWORD code = ERROR_SUCCESS;
-  HostFd folder = OpenCardFolder(cardFolder);
+  HostFd folder(OpenCardFolder(cardFolder));
   if (!folder.IsOpen())
     return FailErrno("cannot open " + cardFolder, error);
   DWORD attributes = ReadStoredAttributes(folder.Get()) | FILE_ATTRIBUTE_TEMPORARY;
@@ -155,12 +147,21 @@ bool MountCard(const std::string& cardFolder, unsigned long long sizeLimit, bool
 
 }  // namespace
 
+int OpenCardFolder(const std::string& hostPath) {
+  std::string relative;
+  if (!RootRelativePath(hostPath, &relative)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return OpenRootFolder(relative, false);
+}
+
 bool IsCardFolder(const std::string& hostPath) {
   size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos || hostPath.compare(0, slash, device::FileSystemRoot()) != 0 ||
       slash != device::FileSystemRoot().size())
     return false;
-  HostFd folder = OpenCardFolder(hostPath);
+  HostFd folder(OpenCardFolder(hostPath));
   return folder.IsOpen() && (ReadStoredAttributes(folder.Get()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
 }
 
@@ -177,7 +178,7 @@ bool CardFolderOf(const std::string& hostPath, std::string* cardFolder) {
 }
 
 unsigned long long CardSizeLimit(const std::string& cardFolder) {
-  HostFd folder = OpenCardFolder(cardFolder);
+  HostFd folder(OpenCardFolder(cardFolder));
   unsigned char bytes[8];
   if (!folder.IsOpen() || fgetxattr(folder.Get(), kSizeAttribute, bytes, sizeof bytes) != sizeof bytes)
     return 0;
@@ -186,7 +187,8 @@ unsigned long long CardSizeLimit(const std::string& cardFolder) {
 
 bool CardMountId(const std::string& cardFolder, unsigned long long* mountId) {
   unsigned char bytes[8];
-  ssize_t length = lgetxattr(cardFolder.c_str(), kMountAttribute, bytes, sizeof bytes);
+  HostFd folder(OpenCardFolder(cardFolder));
+  ssize_t length = folder.IsOpen() ? fgetxattr(folder.Get(), kMountAttribute, bytes, sizeof bytes) : -1;
   if (length == static_cast<ssize_t>(sizeof bytes)) {
     *mountId = LoadLittleEndian(bytes);
     return true;
@@ -203,7 +205,7 @@ bool CardStillInserted(const std::string& cardFolder, unsigned long long mountId
 }
 
 unsigned long long TreeBytes(const std::string& folder) {
-  int opened = OpenCardFolder(folder).Release();
+  int opened = OpenCardFolder(folder);
   return opened >= 0 ? SumFileSizes(opened, 0) : 0;
 }
 
@@ -262,42 +264,44 @@ bool InsertCard(const std::u16string& name, unsigned long long sizeLimit, std::s
   if (!IsValidCardName(name))
     return Fail("\"" + ToUtf8(name) + "\" cannot name a card", error);
   const std::string root = FileSystemRoot();
-  if (!MakeFolder(Root()) || !MakeFolder(root) || !MakeFolder(CardStore()))
+  HostFd fs(OpenRootFolder(kFileSystemName, true));
+  HostFd store(OpenRootFolder(kCardStoreName, true));
+  if (!fs.IsOpen() || !store.IsOpen())
     return FailErrno("cannot create the device root " + Root(), error);
   std::string present;
-  if (FindEntryWithoutCase(root, name, &present)) {
+  if (FindEntryWithoutCase(fs.Get(), name, &present)) {
     if (!IsCardFolder(root + "/" + present))
       return Fail("\"\\" + present + "\" exists and is no card", error);
     return MountCard(root + "/" + present, sizeLimit, false, error);  // a new limit for an inserted card
   }
-  std::string stored;
-  std::string folder;
-  if (FindEntryWithoutCase(CardStore(), name, &stored)) {
-    folder = root + "/" + stored;
-    if (rename((CardStore() + "/" + stored).c_str(), folder.c_str()) != 0)
-      return FailErrno("cannot insert the card " + stored, error);
+  std::string folderName;
+  if (FindEntryWithoutCase(store.Get(), name, &folderName)) {
+    if (renameat(store.Get(), folderName.c_str(), fs.Get(), folderName.c_str()) != 0)
+      return FailErrno("cannot insert the card " + folderName, error);
   } else {
-    folder = root + "/" + ToUtf8(name);
-    if (mkdir(folder.c_str(), 0755) != 0)
-      return FailErrno("cannot create the card " + folder, error);
+    folderName = ToUtf8(name);
+    if (mkdirat(fs.Get(), folderName.c_str(), 0755) != 0)
+      return FailErrno("cannot create the card " + root + "/" + folderName, error);
   }
-  if (MountCard(folder, sizeLimit, true, error))
+  if (MountCard(root + "/" + folderName, sizeLimit, true, error))
     return true;
-  rename(folder.c_str(), (CardStore() + folder.substr(folder.rfind('/'))).c_str());
+  renameat(fs.Get(), folderName.c_str(), store.Get(), folderName.c_str());
   return false;
 }
 
 bool RemoveCard(const std::u16string& name, std::string* error) {
   const std::string root = FileSystemRoot();
+  HostFd fs(OpenRootFolder(kFileSystemName, false));
   std::string present;
-  if (!FindEntryWithoutCase(root, name, &present) || !IsCardFolder(root + "/" + present))
+  if (!fs.IsOpen() || !FindEntryWithoutCase(fs.Get(), name, &present) || !IsCardFolder(root + "/" + present))
     return Fail("no card \"" + ToUtf8(name) + "\" is inserted", error);
-  if (!MakeFolder(CardStore()))
-    return FailErrno("cannot create " + CardStore(), error);
+  HostFd store(OpenRootFolder(kCardStoreName, true));
+  if (!store.IsOpen())
+    return FailErrno("cannot create " + Root() + "/" + kCardStoreName, error);
   // A card's folder only moves: open files on it fail from now on (their
   // card's identity is gone) and listings lose their way, as they do when a
   // real card is pulled.
-  if (rename((root + "/" + present).c_str(), (CardStore() + "/" + present).c_str()) != 0)
+  if (renameat(fs.Get(), present.c_str(), store.Get(), present.c_str()) != 0)
     return FailErrno("cannot remove the card " + present, error);
   return true;
 }

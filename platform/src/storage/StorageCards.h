@@ -9,6 +9,10 @@ namespace platform {
 
 constexpr unsigned long long kNoCardLimit = ~0ull;
 
+// The folder at hostPath (a card's folder), opened O_RDONLY | O_DIRECTORY
+// from the device root without passing a link; -1 with errno set.
+[[nodiscard]] int OpenCardFolder(const std::string& hostPath);
+
 // Whether hostPath is a top-level folder of the device marked as a card.
 bool IsCardFolder(const std::string& hostPath);
 

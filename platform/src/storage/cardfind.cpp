@@ -1,5 +1,6 @@
 // The storage-card search of "note_prj.dll": a find over the inserted cards.
 
+#include "device/RootFiles.h"
 #include "file/FolderFind.h"
 #include "storage/StorageCards.h"
 
@@ -17,7 +18,7 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   // A card pulled after this listing is passed over by the search.
-  HostFd root(open(device::FileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  HostFd root(OpenRootFolder("fs", false));
   if (!root.IsOpen()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;

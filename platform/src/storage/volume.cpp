@@ -93,7 +93,7 @@ BOOL FormatVolume(const VolumeObject& volume) {
     SetLastError(ERROR_NOT_READY);  // the card was pulled since it was opened
     return FALSE;
   }
-  int dir = open(volume.CardFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int dir = OpenCardFolder(volume.CardFolder());
   if (dir < 0 || !EmptyFolder(dir)) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;

@@ -97,11 +97,33 @@ class RecorderTest : public testing::Test {
     return registry;
   }
   // Opened on the caller's thread, with the probe as the chain.
-  bool OpenDirect(const char16_t* path, const char16_t* encoder, const FormatBlock& format) {
-    RecordParams params{path, encoder, &format};
+  bool OpenDirect(const char16_t* path, const char16_t* encoder, const FormatBlock& format, DWORD maxMs = 0) {
+    RecordParams params{path, encoder, &format, maxMs};
     if (!m_recorder->Open(&params, NewRegistry(), FALSE))
       return false;
     HandProbe();
+    return true;
+  }
+  // The input: a 1 kHz tone of 1 s, pauseMs of silence, the tone again.
+  static bool UseTonePauseTone(DWORD pauseMs) {
+    const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
+    if (!recordertest::WriteTonePauseTone(input, kRate, 1000, pauseMs))
+      return false;
+    recordertest::UseInput("wav:" + input);
+    return true;
+  }
+  // The voice activation goes ahead of the probe, as the chain's head.
+  bool PutVoiceActivationAhead() {
+    void* made = nullptr;
+    if (!CreateVasFilter(&made, nullptr, nullptr))
+      return false;
+    AudioFilter* vas = static_cast<AudioFilter*>(made);
+    const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
+    if (!vas->Open(&pcm)) {
+      vas->Release();
+      return false;
+    }
+    m_probe->SetUpstream(vas);  // takes the reference over
     return true;
   }
   // The recorder takes over a reference; the test keeps its own.
@@ -675,16 +697,9 @@ TEST_F(RecorderTest, StopHandsEverythingCapturedToTheEncoder) {
 // The voice activation holds quiet frames back; those of a paused span must
 // not come out in front of the first loud frame after the pause.
 TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivation) {
-  const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
-  ASSERT_TRUE(recordertest::WriteTonePauseTone(input, kRate, 1000, 1000));
-  recordertest::UseInput("wav:" + input);
+  ASSERT_TRUE(UseTonePauseTone(1000));
   ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
-  void* made = nullptr;
-  ASSERT_TRUE(CreateVasFilter(&made, nullptr, nullptr));
-  AudioFilter* vas = static_cast<AudioFilter*>(made);
-  const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
-  ASSERT_TRUE(vas->Open(&pcm));
-  m_probe->SetUpstream(vas);
+  ASSERT_TRUE(PutVoiceActivationAhead());
 
   ASSERT_TRUE(m_recorder->Start());
   ASSERT_TRUE(recordertest::Advance(1000, m_probe));  // the first tone
@@ -699,20 +714,44 @@ TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivat
 }
 
 // A limited recording takes its limit's audio exactly: the buffer that
-// crosses it is cut there, and what comes later is not encoded.
+// crosses it is cut there, and what comes later is not encoded. A paused
+// span does not count.
 TEST_F(RecorderTest, LimitedRecordingTakesExactlyItsLimit) {
-  const FormatBlock format = OggFormat();
-  RecordParams params{kPath, u"OGG encoder", &format, 2550};
-  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
-  HandProbe();
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat(), 2550));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  EXPECT_EQ(1000u, m_recorder->GetCapturedMs());
   ASSERT_TRUE(m_recorder->Start());
   ASSERT_TRUE(recordertest::Advance(4000, m_probe)) << "the chain goes on seeing the input";
   ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2550u, m_recorder->GetCapturedMs());
   EXPECT_EQ(2550u, m_recorder->GetRecordedMs());
   EndRecording();
   const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_EQ(long(kRate) * 2550 / 1000, decoded.frames);
+}
+
+// The limit counts the audio captured, not what the chain keeps of it: the
+// voice activation drops the long silence, yet the recording ends when the
+// limit's span of input has been captured, so the second tone, captured
+// after the limit, is not recorded.
+TEST_F(RecorderTest, LimitCountsTheAudioCapturedNotWhatTheChainKeeps) {
+  ASSERT_TRUE(UseTonePauseTone(4000));
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat(), 2000));
+  ASSERT_TRUE(PutVoiceActivationAhead());
+
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(6000, m_probe));  // tone, silence, the second tone
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2000u, m_recorder->GetCapturedMs());
+  EXPECT_NEAR(1000, static_cast<int>(m_recorder->GetRecordedMs()), 20) << "the first tone alone";
+  EndRecording();
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_NEAR(long(kRate), decoded.frames, long(kRate) / 50);
 }
 
 // An input faster than real time (clock 0) that records into no file (the

@@ -3,13 +3,17 @@
 // root leads out of: the attacks of someone who can write into a root that
 // is not the caller's alone, or plant links in it.
 
+#include "ipc/SocketIo.h"
 #include "platform/module/StagedHelper.h"
 #include "support/ChildProgram.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#include <vocel/cards.h>
 #include <vocel/device.h>
+#include <vocel/devicemutex.h>
+#include <vocel/power.h>
 #include <vocel/shell.h>
 #include <windows.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -235,7 +240,106 @@ INSTANTIATE_TEST_SUITE_P(
                     PlantedLinkCase{"StagingName", "fs/Program Files/Vocel/Vocel.exe.staging", true,
                                     {"stage", VOCEL_BUILD_DIR "/bin"}},
                     PlantedLinkCase{"PhoneCall", "phone/call", false, {"call", "in", "0301234"}},
-                    PlantedLinkCase{"Registry", "registry.db", false, {"reg", "set", "HKLM\\Test", "x", "dword", "1"}}),
+                    PlantedLinkCase{"Registry", "registry.db", false, {"reg", "set", "HKLM\\Test", "x", "dword", "1"}},
+                    // The files SQLite keeps beside a database.
+                    PlantedLinkCase{"RegistryLog", "registry.db-wal", true, {"reg", "set", "HKLM\\Test", "x", "dword", "1"}},
+                    PlantedLinkCase{"RegistryIndex", "registry.db-shm", false, {"reg", "set", "HKLM\\Test", "x", "dword", "1"}},
+                    PlantedLinkCase{"RegistryJournal", "registry.db-journal", true,
+                                    {"reg", "set", "HKLM\\Test", "x", "dword", "1"}},
+                    PlantedLinkCase{"NotificationsLog", "notify.db-wal", false, {"notify", "list"}},
+                    PlantedLinkCase{"NotificationsIndex", "notify.db-shm", true, {"notify", "list"}},
+                    PlantedLinkCase{"ContactsLog", "contacts.db-wal", true, {"contact", "add", "A;B;C", "0301234"}},
+                    PlantedLinkCase{"ContactsJournal", "contacts.db-journal", false,
+                                    {"contact", "add", "A;B;C", "0301234"}}),
     [](const testing::TestParamInfo<PlantedLinkCase>& info) { return std::string(info.param.label); });
+
+// ---- the folders of the layer's named objects, run files and cards ----
+
+struct FolderLinkCase {
+  const char* label;
+  const char* link;   // a folder below the root, replaced by a link to a folder outside
+  void (*prepare)();  // before the link is planted
+  void (*act)();      // what the device does through it
+};
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    }
+    closedir(listing);
+  }
+  return names;
+}
+
+class FolderLink : public testing::TestWithParam<FolderLinkCase> {
+ protected:
+  OutsideFolder m_outside;
+};
+
+// A folder of the root swapped for a link to a folder of the user's outside
+// it: nothing is made, moved or changed there.
+TEST_P(FolderLink, LeadsNothingOutOfTheRoot) {
+  const FolderLinkCase& c = GetParam();
+  c.prepare();
+  const std::string victim = m_outside.Path() + "/victim";
+  ASSERT_TRUE(WriteHostFile(victim, "the user's own"));
+  const std::string folder = DeviceRoot() + "/" + c.link;
+  nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  ASSERT_EQ(symlink(m_outside.Path().c_str(), folder.c_str()), 0);
+
+  c.act();
+  EXPECT_EQ(FolderEntries(m_outside.Path()), std::vector<std::string>{"victim"});
+  EXPECT_EQ(ReadHostFile(victim), "the user's own");
+}
+
+void Nothing() {}
+
+void OpenNamedMutex() {
+  delete device::NamedMutex::Open(u"FolderLinkMutex", nullptr);
+}
+
+void OpenNamedEvent() {
+  if (HANDLE event = CreateEventW(nullptr, FALSE, FALSE, u"FolderLinkEvent"))
+    CloseHandle(event);
+}
+
+void ResetIdleTimer() {
+  SystemIdleTimerReset();
+  device::LastIdleTimerReset(device::IdleTimer::System);
+}
+
+void OpenWindowSocketFolder() {
+  std::string folder;
+  platform::ipc::EnsurePrivateFolder(&folder);
+}
+
+void InsertCard() {
+  std::string error;
+  device::InsertCard(u"Storage Card", 0, &error);
+}
+
+void RemoveCard() {
+  std::string error;
+  device::RemoveCard(u"Storage Card", &error);
+}
+
+void InsertAndRemoveCard() {
+  InsertCard();
+  RemoveCard();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, FolderLink,
+    testing::Values(FolderLinkCase{"NamedMutex", "run", Nothing, OpenNamedMutex},
+                    FolderLinkCase{"NamedEvent", "run", Nothing, OpenNamedEvent},
+                    FolderLinkCase{"IdleTimer", "run", Nothing, ResetIdleTimer},
+                    FolderLinkCase{"WindowSockets", "run", Nothing, OpenWindowSocketFolder},
+                    FolderLinkCase{"CardInserted", "fs", Nothing, InsertCard},
+                    FolderLinkCase{"CardRemoved", "cards", InsertCard, RemoveCard},
+                    FolderLinkCase{"CardPutBack", "fs", InsertAndRemoveCard, InsertCard}),
+    [](const testing::TestParamInfo<FolderLinkCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
