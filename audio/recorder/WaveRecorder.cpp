@@ -7,6 +7,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
@@ -22,6 +23,10 @@ constexpr DWORD kCaptureMs = 100;
 // own lag (an Ogg page is cut at least every second) a recording is on disk
 // up to two seconds before its end.
 constexpr DWORD kFlushEveryMs = 250;
+// What the system holds of the file goes to the medium this often: a power
+// cut loses what the system had not written yet. Rarer than the flush
+// above, since each waits for the medium.
+constexpr DWORD kSyncEveryMs = 2000;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -226,6 +231,7 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
   // Counters first: a failed open deletes its file only while recordedMs is 0.
   m_recordedMs = 0;
   m_flushedMs = 0;
+  m_syncedMs = 0;
   m_loadPercent = 0;
   m_bytesWritten = 0;
   m_allocation = 0;
@@ -270,6 +276,9 @@ BOOL WaveRecorder::CreateOutput(const WCHAR* path) {
     m_output = nullptr;
     return FALSE;
   }
+  // Listed before any audio reaches it. An unlisted recording still goes
+  // on: after a crash only a search of the recording folders finds it.
+  (void)ListRecording(path);
   return TRUE;
 }
 
@@ -508,13 +517,18 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
 }
 
 // A seek makes the writer hand the file what it holds; it fails on a full
-// or pulled card.
+// or pulled card. Every kSyncEveryMs the file then goes to the medium.
 BOOL WaveRecorder::FlushWhenDue() {
   const DWORD recorded = m_recordedMs.load();
   if (recorded - m_flushedMs < kFlushEveryMs)
     return TRUE;
   m_flushedMs = recorded;
-  return m_output->Seek(0, kSeekFromCurrent) != INVALID_SET_FILE_POINTER;
+  if (m_output->Seek(0, kSeekFromCurrent) == INVALID_SET_FILE_POINTER)
+    return FALSE;
+  if (recorded - m_syncedMs < kSyncEveryMs)
+    return TRUE;
+  m_syncedMs = recorded;
+  return FlushFileBuffers(m_output->GetHandle());
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -600,12 +614,16 @@ BOOL WaveRecorder::FinishFile() {
     // Whatever reached the file stays. A recording cut off (a full card)
     // gets the end its format needs first; one out of reach (a pulled card)
     // stays hidden until the card is back and the program recovers it.
+    bool settled;
     if (m_recordedMs.load() == 0)
-      DeleteFileW(m_path);
+      settled = DeleteFileW(m_path) || GetLastError() == ERROR_FILE_NOT_FOUND;
     else if (finished)
-      SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
+      settled = SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
     else
-      (void)SettleRecording(m_path);
+      settled = SettleRecording(m_path) != RepairResult::kUnreachable;
+    // Left listed: one out of reach, for the recovery.
+    if (settled)
+      (void)UnlistRecording(m_path);
     delete[] m_path;
     m_path = nullptr;
   }

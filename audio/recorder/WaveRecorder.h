@@ -116,6 +116,7 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   WorkerHandshake m_sync;             // the synchronised state query (1031)
   std::atomic<DWORD> m_recordedMs{0};
   DWORD m_flushedMs = 0;  // recordedMs at the last flush
+  DWORD m_syncedMs = 0;   // recordedMs when the file last reached the medium
   std::atomic<WORD> m_loadPercent{0};
   DWORD m_allocation = 0;
   DWORD m_maxMs = 0;  // RecordParams::maxMs of the open recording

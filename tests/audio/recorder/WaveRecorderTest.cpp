@@ -2,11 +2,13 @@
 // chain -> Sonarix.dll -> a file checked by ogginfo and oggdec.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <windows.h>
 
 #include "../player/PlayerTestSupport.h"
@@ -15,9 +17,11 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "audio/recorder/Recorder.h"
 #include "audio/recorder/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/RegKey.h"
 #include "resources/resource.h"
 #include "support/OggTools.h"
 #include "support/TestDevice.h"
@@ -501,6 +505,69 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RecordingOnDisk,
                          testing::Values(OnDiskCase{"Wav", u"WAV encoder", 0}, OnDiskCase{"OggLowest", u"OGG encoder", 0},
                                          OnDiskCase{"OggHigh", u"OGG encoder", 4}),
                          [](const testing::TestParamInfo<OnDiskCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Counts the calls that hand a file's bytes to the medium, while it lives.
+class MediumFlushCount {
+ public:
+  MediumFlushCount() { device::SetFileCallHook(Count, this); }
+  ~MediumFlushCount() { device::SetFileCallHook(nullptr, nullptr); }
+  int Flushes() const { return m_flushes.load(); }
+
+ private:
+  static DWORD Count(unsigned long, const char* call, void* context) {
+    if (std::strcmp(call, "FlushFileBuffers") == 0)
+      ++static_cast<MediumFlushCount*>(context)->m_flushes;
+    return 0;
+  }
+  std::atomic<int> m_flushes{0};
+};
+
+bool Listed(const char16_t* path) {
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  return key.Open(nullptr, FALSE) && key.QueryString(path, nullptr, 0);
+}
+
+}  // namespace
+
+// What the recorder hands the system also reaches the medium (not only the
+// system's cache) every 2 s of audio, and no more often: a power cut loses
+// at most the last 2 s.
+TEST_F(RecorderTest, RecordingReachesTheMediumEveryTwoSecondsOfAudio) {
+  MediumFlushCount count;
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(7000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(count.Flushes(), 3) << "at 2, 4 and 6 s";
+}
+
+// A recording is listed as in progress from its open until its file is
+// settled; one whose card was pulled stays listed, for the recovery.
+TEST_F(RecorderTest, ListsItsFileUntilTheFileIsSettled) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  EXPECT_TRUE(Listed(kPath));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  EndRecording();
+  EXPECT_FALSE(Listed(kPath));
+
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Pulled", 0, &error)) << error;
+  ASSERT_TRUE(CreateRecorder(&m_recorder));
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(u"\\Pulled\\rec.ogg", u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(device::RemoveCard(u"Pulled", &error)) << error;
+  for (int step = 0; step < 10 && m_recorder->GetState(TRUE) != kRecorderStateClosed; ++step)
+    (void)recordertest::Advance(100, nullptr);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EndRecording();
+  EXPECT_TRUE(Listed(u"\\Pulled\\rec.ogg"));
+}
 
 namespace {
 
