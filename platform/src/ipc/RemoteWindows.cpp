@@ -129,6 +129,36 @@ bool StartCall(const std::shared_ptr<RemoteCall>& call) {
   return started;
 }
 
+// The sender's thread waits on the wait core, serving what is sent to it,
+// while a helper talks to the peer. False with the last error set when no
+// answer came.
+bool CallServing(const std::shared_ptr<RemoteCall>& call) {
+  user::MessageQueue* self = user::MessageQueue::Current();
+  if (!self || !StartCall(call)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(WaitCore::Mutex());
+  if (!self->WaitServing(lock, [&] { return call->done; }, call->timeoutMs) || !call->ok) {
+    SetLastError(call->done ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT);
+    return false;
+  }
+  return true;
+}
+
+// A thread without a message queue owns no window, so nothing can be sent to
+// it while it waits: it talks to the peer itself, within its time-out (a
+// short-lived program handing its command line over starts no thread).
+bool CallFromThisThread(RemoteCall* call) {
+  const uint64_t start = MonotonicMs();
+  const DWORD socketTimeoutMs = call->timeoutMs ? call->timeoutMs : 1;  // 0 would be no time-out at all
+  if (Exchange(call->path, call->request, call->payload, &call->reply, socketTimeoutMs))
+    return true;
+  const bool timedOut = call->timeoutMs != INFINITE && MonotonicMs() - start >= call->timeoutMs;
+  SetLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+  return false;
+}
+
 }  // namespace
 
 bool CarriesPointers(UINT message, LPARAM lParam) {
@@ -198,16 +228,9 @@ bool SendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD t
     call->request.lParam = static_cast<int64_t>(record->dwData);
     call->request.payloadBytes = record->cbData;
   }
-  user::MessageQueue* self = user::MessageQueue::Current();
-  if (!self || !StartCall(call)) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  const bool answered = user::MessageQueue::CurrentExists() ? CallServing(call) : CallFromThisThread(call.get());
+  if (!answered)
     return false;
-  }
-  std::unique_lock<std::mutex> lock(WaitCore::Mutex());
-  if (!self->WaitServing(lock, [&] { return call->done; }, timeoutMs) || !call->ok) {
-    SetLastError(call->done ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT);
-    return false;
-  }
   if (call->reply.error) {
     SetLastError(call->reply.error);
     return false;

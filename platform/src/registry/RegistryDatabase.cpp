@@ -92,29 +92,48 @@ bool MakeFolders(const std::string& path) {
   }
 }
 
+}  // namespace
+
+// A statement of the table, or why it could not be prepared.
+struct PreparedStatement {
+  sqlite3_stmt* statement;
+  int result;
+};
+
+namespace {
+
 // Resets a cached statement when the scope ends, so that it holds no lock
-// and no bound text between calls.
+// and no bound text between calls. A statement that could not be prepared
+// binds nothing and steps to the failure.
 class StatementScope {
  public:
-  explicit StatementScope(sqlite3_stmt* statement) : m_statement(statement) {}
+  explicit StatementScope(PreparedStatement prepared)
+      : m_statement(prepared.statement), m_prepareResult(prepared.result) {}
   ~StatementScope() {
+    if (!m_statement)
+      return;
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
   }
   StatementScope(const StatementScope&) = delete;
   StatementScope& operator=(const StatementScope&) = delete;
 
-  void BindKey(int index, KeyId key) { sqlite3_bind_int64(m_statement, index, key); }
-  void BindInt(int index, int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
+  void BindKey(int index, KeyId key) { BindInt(index, key); }
+  void BindInt(int index, int64_t value) {
+    if (m_statement)
+      sqlite3_bind_int64(m_statement, index, value);
+  }
   void BindText(int index, const std::string& text) {
-    sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (m_statement)
+      sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   // A zero-length blob must not be bound from a null pointer: that binds NULL.
   void BindBlob(int index, const BYTE* data, DWORD size) {
     static const BYTE kEmpty = 0;
-    sqlite3_bind_blob(m_statement, index, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT);
+    if (m_statement)
+      sqlite3_bind_blob(m_statement, index, size ? data : &kEmpty, static_cast<int>(size), SQLITE_TRANSIENT);
   }
-  int Step() { return sqlite3_step(m_statement); }
+  int Step() { return m_statement ? sqlite3_step(m_statement) : m_prepareResult; }
 
   KeyId ColumnKey(int column) const { return sqlite3_column_int64(m_statement, column); }
   std::u16string ColumnName(int column) const {
@@ -128,6 +147,7 @@ class StatementScope {
 
  private:
   sqlite3_stmt* m_statement;
+  int m_prepareResult;
 };
 
 }  // namespace
@@ -219,11 +239,7 @@ LONG RegistryDatabase::EnsureOpenLocked() {
     return ERROR_SUCCESS;
   LONG error = OpenConnectionLocked();
   if (error == ERROR_SUCCESS)
-    error = PrepareStatementsLocked(kBegin, kRollback);
-  if (error == ERROR_SUCCESS)
     error = PrepareSchemaLocked();
-  if (error == ERROR_SUCCESS)
-    error = PrepareStatementsLocked(kRollback + 1, kStatementCount - 1);
   if (error != ERROR_SUCCESS)
     CloseLocked();  // retried by the next call: the file may be repaired or unlocked meanwhile
   return error;
@@ -276,23 +292,23 @@ LONG RegistryDatabase::PrepareSchemaLocked() {
   return transaction.Commit();
 }
 
-// Statements [first, last] of the table. The transaction statements come
-// first (the schema is made in a transaction); the data statements name the
-// tables, so they follow once the tables exist: a database whose tables have
-// another shape fails here.
-LONG RegistryDatabase::PrepareStatementsLocked(int first, int last) {
-  for (int i = first; i <= last; ++i) {
-    int result = sqlite3_prepare_v3(m_db, kStatementText[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[i], nullptr);
-    if (result != SQLITE_OK)
-      return (result & 0xFF) == SQLITE_ERROR ? ERROR_BADDB : ErrorFrom(result, Access::Read);
-  }
-  return ERROR_SUCCESS;
-}
-
-sqlite3_stmt* RegistryDatabase::StatementLocked(Statement statement) {
+// Each statement is prepared on its first use and kept until the connection
+// closes: a process that reads a few values (a second start handing over
+// its command line) prepares only the few statements it runs. A statement
+// that names the tables fails to prepare (SQLITE_ERROR) when they have
+// another shape than these: that is answered as SQLITE_SCHEMA, a database
+// that is not one of ours (ERROR_BADDB).
+PreparedStatement RegistryDatabase::StatementLocked(Statement statement) {
   static_assert(sizeof(kStatementText) / sizeof(kStatementText[0]) == kStatementCount, "one text per statement");
   static_assert(kStatementCount <= kMaxStatements, "room for every statement");
-  return m_statements[statement];
+  sqlite3_stmt*& cached = m_statements[statement];
+  if (cached)
+    return {cached, SQLITE_OK};
+  int result = sqlite3_prepare_v3(m_db, kStatementText[statement], -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+  if (result == SQLITE_OK)
+    return {cached, SQLITE_OK};
+  cached = nullptr;
+  return {nullptr, (result & 0xFF) == SQLITE_ERROR ? SQLITE_SCHEMA : result};
 }
 
 void RegistryDatabase::CloseLocked() {

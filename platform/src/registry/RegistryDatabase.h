@@ -24,6 +24,8 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+struct PreparedStatement;
+
 typedef int64_t KeyId;
 
 struct KeyInfo {
@@ -97,11 +99,10 @@ class RegistryDatabase {
   LONG EnsureOpenLocked();
   LONG OpenConnectionLocked();
   LONG PrepareSchemaLocked();
-  LONG PrepareStatementsLocked(int first, int last);
   void CloseLocked();
   LONG ErrorFrom(int sqliteResult, Access access) const;
 
-  sqlite3_stmt* StatementLocked(Statement statement);
+  PreparedStatement StatementLocked(Statement statement);
   LONG FindPathLocked(KeyId start, const KeyPath& path, KeyId* key);
   LONG KeyExistsLocked(KeyId key, Access access);
   LONG NoRowLocked(int stepResult, KeyId key, LONG absent);

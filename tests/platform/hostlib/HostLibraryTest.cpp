@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The program starts with what every process needs; what only some need
 // (the screen, fonts, sound card, picture codecs, HTTP) comes through tables.
+// SQLite and libogg are linked in: loading them cost every start more than
+// the rest of what it does when it hands its command line over.
 TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
   // The dynamic loader lists what a program maps at start and stops there.
   const std::string command =
@@ -91,7 +93,7 @@ TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
     listing.append(buffer, read);
   pclose(pipe);
   ASSERT_NE(std::string::npos, listing.find("libvocelplatform.so")) << listing;
-  for (const char* library : {"libSDL2", "libfreetype", "libpng", "libjpeg", "libgif", "libcurl"})
+  for (const char* library : {"libSDL2", "libfreetype", "libpng", "libjpeg", "libgif", "libcurl", "libsqlite3", "libogg"})
     EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
 }
 

@@ -591,6 +591,24 @@ INSTANTIATE_TEST_SUITE_P(
                               true}),
     [](const testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
 
+// A values table of another shape than the registry's (another program
+// changed it): every value call answers bad database, again on a retry, and
+// the keys stay usable.
+TEST_F(Registry, ValuesTableOfAnotherShapeAnswersBadDatabase) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel");
+  ASSERT_EQ(SetDword(key, u"Volume", 5), ERROR_SUCCESS);
+  ReopenDatabase();
+  ASSERT_EQ(RunSqlElsewhere("ALTER TABLE vals RENAME COLUMN folded TO lowered"), 0);
+
+  DWORD type;
+  Bytes data;
+  EXPECT_EQ(Get(key, u"Volume", &type, &data), ERROR_BADDB);
+  EXPECT_EQ(SetDword(key, u"Volume", 6), ERROR_BADDB);
+  EXPECT_EQ(Get(key, u"Volume", &type, &data), ERROR_BADDB);
+  HKEY again;
+  EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel", &again), ERROR_SUCCESS);
+}
+
 // Another process holding the write lock: the reglock helper, which keeps
 // it until its standard input closes.
 class LockHolder {

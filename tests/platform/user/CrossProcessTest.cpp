@@ -214,6 +214,24 @@ TEST_F(CrossProcess, SendToAHungPeerTimesOutAndTheChannelStillWorksAfterwards) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 1 4 " + Hex(u"ab", 4));
 }
 
+// A thread that never used messages owns no window, so it talks to the peer
+// itself: answers, time-outs and their errors are as from any other thread.
+TEST_F(CrossProcess, ThreadWithoutAQueueSendsAndTimesOutAsAnyOther) {
+  StartPeer();
+  std::thread sender([this] {
+    COPYDATASTRUCT record{3, 4, const_cast<char16_t*>(u"cd")};
+    EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1004);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_FALSE(SendMessageTimeoutW(m_window, WM_USER + 2, 0, 0, SMTO_NORMAL, 200, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  });
+  sender.join();
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 3 4 " + Hex(u"cd", 4));
+  m_peer->CloseInput();
+  EXPECT_EQ(m_peer->ReadLine(), "released");
+}
+
 // A sender that announces more bytes than it sends: the receiver gets exactly
 // what arrived.
 TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
