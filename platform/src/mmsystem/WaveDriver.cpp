@@ -258,6 +258,18 @@ DWORD WaveDriver::StepBytes(DWORD remaining) const {
   return remaining < step ? remaining : step;
 }
 
+DWORD WaveDriver::DueBytesLocked() const {
+  if (!KeepsWallClock())
+    return 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_scheduleStart).count();
+  const double due = seconds * m_clock.factor * m_format.nAvgBytesPerSec;
+  if (due <= static_cast<double>(m_scheduled))
+    return 0;
+  const double ahead = due - static_cast<double>(m_scheduled);
+  const DWORD bytes = ahead >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(ahead);
+  return bytes - bytes % m_format.nBlockAlign;
+}
+
 void WaveDriver::MovedLocked(DWORD bytes) {
   m_scheduled += bytes;
   m_position += bytes;
