@@ -130,9 +130,13 @@ MMRESULT WaveDriver::Queue(WAVEHDR* header, UINT headerBytes) {
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   bool wasIdle = m_queue.empty();
   m_queue.push_back(header);
-  if (wasIdle && CanMoveLocked())
-    RestartScheduleLocked();
-  m_wake.notify_all();
+  // Only a driver that ran dry waits for a header; one that is busy would
+  // just wake for nothing.
+  if (wasIdle) {
+    if (CanMoveLocked())
+      RestartScheduleLocked();
+    m_wake.notify_all();
+  }
   return MMSYSERR_NOERROR;
 }
 
