@@ -10,6 +10,7 @@
 #include "app/SystemIntegration.h"
 #include "filemanager/ShellLibrary.h"
 #include "foundation/HwKeyManager.h"
+#include "foundation/LeftoverFiles.h"
 #include "foundation/Allocator.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ErrorStack.h"
@@ -154,6 +155,13 @@ BOOL Application::InitLibraries() {
   return TRUE;
 }
 
+// Partial files that a run ended in the middle of an export left; those on
+// a storage card that is out go when it comes in (this thread watches).
+void Application::RemoveLeftoverFiles() {
+  TheLeftoverFiles.Open(m_keyPath);
+  TheLeftoverFiles.Sweep();
+}
+
 // The assignments are loaded, or the defaults taken on a first start or when
 // none are stored; then the main window gets the assigned keys.
 BOOL Application::InitButtons() {
@@ -272,6 +280,7 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   // Loading the language, the skin and the first recording takes a moment.
   m_savedCursor.ShowWait();
   LoadLanguage(instance, m_keyName, kLanguageModule);
+  RemoveLeftoverFiles();
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
   // Later starts may look for the window from here on.
   m_singleInstance.Release();

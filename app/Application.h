@@ -36,6 +36,7 @@ class Application {
   void LoadSettings();
   void CopyIdentity();
   BOOL InitLibraries();
+  void RemoveLeftoverFiles();
   BOOL InitButtons();
   void MessageLoop();
   void Shutdown(BOOL failed);

@@ -466,14 +466,19 @@ BOOL ExportDialog::AskOverwrite() {
   return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-// Free space that cannot be told counts as none, and a target of unknown
-// size still needs some room.
+// Free space that cannot be told counts as none. An existing target keeps
+// its space until the new file is complete, so the new file needs room of
+// its own: the estimate at the next whole kbit/s (bit rates are given cut
+// to whole ones), and room for the headers no bit rate counts, which a
+// target of unknown size needs too.
 BOOL ExportDialog::EnoughFreeSpace() const {
+  constexpr ULONGLONG kHeaderRoomBytes = 32768;
   const DWORD freeBytes = GetFreeSpace(m_target, nullptr);
   if (freeBytes == 0)
     return FALSE;
+  const ULONGLONG perKbps = m_bitRate ? m_estimate / m_bitRate : 0;
   // 0xFFFFFFFF stands for 4 GB or more.
-  return freeBytes == 0xFFFFFFFFu || m_estimate <= freeBytes;
+  return freeBytes == 0xFFFFFFFFu || m_estimate + perKbps + kHeaderRoomBytes <= freeBytes;
 }
 
 // --- The conversion ----------------------------------------------------------------------

@@ -29,7 +29,24 @@ void FilesPopupDialog::Layout() {
   GetClientRect(m_hwnd, &client);
   if (HWND frame = FrameWindow())
     MoveWindow(frame, 0, 0, client.right, client.bottom, TRUE);
+  FitListIntoClient(client);
   Dialog::Layout();
+}
+
+// The frame is drawn for the whole screen, but the popup shows it between
+// its caption and its soft keys: a list reaching below the client would
+// keep its last rows (and the selection on them) under the soft-key bar.
+void FilesPopupDialog::FitListIntoClient(const RECT& client) {
+  FileListElement* element = m_view->List();
+  HWND list = element ? element->ListWindow() : nullptr;
+  if (!list || ::GetParent(list) != FrameWindow())
+    return;
+  RECT place;
+  GetWindowRect(list, &place);
+  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&place), 2);
+  if (place.bottom > client.bottom && client.bottom > place.top)
+    SetWindowPos(list, nullptr, 0, 0, place.right - place.left, client.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL FilesPopupDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

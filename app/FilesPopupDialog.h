@@ -25,6 +25,7 @@ class FilesPopupDialog final : public Dialog, public SkinListener {
 
  private:
   HWND FrameWindow() const;
+  void FitListIntoClient(const RECT& client);
 
   SkinContainer* m_frame;
   FilesView* m_view;

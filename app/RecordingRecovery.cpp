@@ -9,6 +9,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "foundation/FileFinder.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
@@ -34,12 +35,6 @@ bool IsLeftBehindRecording(CodecRegistry* registry, const WIN32_FIND_DATAW& entr
          HasRecordingExtension(registry, entry.cFileName);
 }
 
-// Whether folder lies on the card "\<name>" (or is the card itself).
-bool LiesOnCard(const WCHAR* folder, const WCHAR* card) {
-  const size_t length = wcslen(card);
-  return length > 1 && _wcsnicmp(folder, card, length) == 0 && (folder[length] == 0 || folder[length] == u'\\');
-}
-
 }  // namespace
 
 int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders, const WCHAR* skipPath) {
@@ -58,7 +53,8 @@ int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders,
         recovered += RecoverFolder(registry, path, FALSE, skipPath);
       continue;
     }
-    if (!IsLeftBehindRecording(registry, entry) || (skipPath && _wcsicmp(path, skipPath) == 0))
+    // Unlisted: only what is plainly a recording's unfinished file.
+    if (!IsLeftBehindRecording(registry, entry) || (skipPath && _wcsicmp(path, skipPath) == 0) || !LooksCutOff(path))
       continue;
     if (SettleRecording(path) == RepairResult::kRecording)
       ++recovered;
@@ -71,9 +67,10 @@ int RecoverRecordings(CodecRegistry* registry, const WCHAR* card, const WCHAR* s
   TheSettings.GetString(kSettingRecDir, folders[0]);
   if (!SHGetSpecialFolderPath(nullptr, folders[1], CSIDL_PERSONAL, FALSE) || _wcsicmp(folders[0], folders[1]) == 0)
     folders[1][0] = 0;
-  int recovered = 0;
+  // The listed ones first: wherever they were made, and known to be ours.
+  int recovered = SettleListedRecordings(card, skipPath);
   for (const WCHAR* folder : folders) {
-    if (folder[0] == u'\\' && (!card || LiesOnCard(folder, card)))
+    if (folder[0] == u'\\' && (!card || LiesInFolder(folder, card)))
       recovered += RecoverFolder(registry, folder, TRUE, skipPath);
   }
   return recovered;

@@ -11,13 +11,15 @@
 
 class CodecRegistry;
 
-// The folders the program records into (the setting RecDir and the
-// documents folder, where recordings go while RecDir is missing), each
-// with the folders directly inside it (date and call folders). card, when
-// not null, keeps only those on that storage card ("\Storage Card").
-// Hidden files of an encoder's extension are recovered; the recording at
-// skipPath (the one being made) is never touched. Returns how many
-// recordings were recovered.
+// The recordings listed as in progress (audio/recorder/RecordingsInProgress),
+// wherever they lie, then the folders the program records into (the
+// setting RecDir and the documents folder, where recordings go while
+// RecDir is missing), each with the folders directly inside it (date and
+// call folders), for hidden files of an encoder's extension (a recording
+// whose listing was lost). card, when not null, keeps only those on that
+// storage card ("\Storage Card"). The recording at skipPath (the one
+// being made) is never touched. Returns how many recordings were
+// recovered.
 int RecoverRecordings(CodecRegistry* registry, const WCHAR* card, const WCHAR* skipPath);
 
 // Recovers one folder (and with subfolders the folders directly inside

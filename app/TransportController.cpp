@@ -164,11 +164,9 @@ BOOL TransportController::PrepareRecording(const RecordRequest& request) {
   if (!m_path->Prepare(pathRequest))
     return FALSE;
   m_beepMode = request.beepMode;
-  // The recorder takes no more audio than the limit; the limit's timer then
-  // stops the recording (ArmMaxLength).
-  const unsigned long long maxMs = static_cast<unsigned long long>(m_maxSeconds) * 1000;
-  if (!m_engine->OpenRecorder(m_path->GetPath(), format.encoderName, &format.format,
-                              static_cast<DWORD>(maxMs < 0xFFFFFFFFull ? maxMs : 0xFFFFFFFFull))) {
+  // The recorder captures no more audio than the limit; the limit's timer
+  // then stops the recording (ArmMaxLength).
+  if (!m_engine->OpenRecorder(m_path->GetPath(), format.encoderName, &format.format, MaxLengthMs())) {
     m_path->Reset();  // no recorder took the name over
     return FALSE;
   }
@@ -590,22 +588,24 @@ void TransportController::StopKeepAwake() {
   m_keepAwakeTimer = 0;
 }
 
-// The maximum length counts the audio recorded, not the time passed.
+DWORD TransportController::MaxLengthMs() const {
+  const unsigned long long ms = static_cast<unsigned long long>(m_maxSeconds) * 1000;
+  return static_cast<DWORD>(ms < 0xFFFFFFFFull ? ms : 0xFFFFFFFFull);
+}
+
+// The maximum length counts the audio captured, not the time passed, nor
+// what the chain keeps of it: silence the voice activation drops counts.
 void TransportController::ArmMaxLength() {
-  m_maxTotalMs = static_cast<unsigned long long>(m_maxSeconds) * 1000;
+  m_maxTotalMs = MaxLengthMs();
   ArmMaxLengthStep();
 }
 
 void TransportController::ArmMaxLengthStep() {
-  const unsigned long long recorded = RecordedMs();
-  const unsigned long long missing = m_maxTotalMs > recorded ? m_maxTotalMs - recorded : 1;
-  const UINT step = static_cast<UINT>(missing < USER_TIMER_MAXIMUM ? missing : USER_TIMER_MAXIMUM);
+  const DWORD captured = m_engine->GetCapturedMs();
+  const DWORD missing = m_maxTotalMs > captured ? m_maxTotalMs - captured : 1;
   s_timerOwner = this;
-  m_maxTimer = m_device.setTimer(nullptr, 0, step, MaxLengthElapsed);
-}
-
-DWORD TransportController::RecordedMs() const {
-  return m_engine->GetMode() == kEngineRecorderOpen ? m_engine->GetPosition() : 0;
+  m_maxTimer = m_device.setTimer(nullptr, 0, missing < USER_TIMER_MAXIMUM ? missing : USER_TIMER_MAXIMUM,
+                                 MaxLengthElapsed);
 }
 
 void TransportController::StopMaxLength() {
@@ -626,7 +626,7 @@ void CALLBACK TransportController::MaxLengthElapsed(HWND, UINT, UINT_PTR, DWORD)
     return;
   owner->m_device.killTimer(nullptr, owner->m_maxTimer);
   owner->m_maxTimer = 0;
-  if (owner->RecordedMs() < owner->m_maxTotalMs)
+  if (owner->m_engine->GetCapturedMs() < owner->m_maxTotalMs)
     owner->ArmMaxLengthStep();
   else
     owner->Stop(Form::Public);

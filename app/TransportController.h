@@ -162,8 +162,9 @@ class TransportController {
   void StopKeepAwake();
   void ArmMaxLength();
   void ArmMaxLengthStep();
-  // Milliseconds of audio the open recording holds.
-  DWORD RecordedMs() const;
+  // The maximum length in ms of captured audio, as far as the recorder
+  // counts.
+  DWORD MaxLengthMs() const;
   void StopMaxLength();
   static void CALLBACK KeepAwakeElapsed(HWND, UINT, UINT_PTR, DWORD);
   static void CALLBACK MaxLengthElapsed(HWND, UINT, UINT_PTR, DWORD);
@@ -189,11 +190,11 @@ class TransportController {
   BYTE m_exitAndPowerOff = 0;
   UINT_PTR m_maxTimer = 0;
   UINT_PTR m_keepAwakeTimer = 0;
-  // The limit in milliseconds of recorded audio: each step of the timer
+  // The limit in milliseconds of captured audio: each step of the timer
   // waits for what is still missing, which paused spans, audio that runs
   // faster or slower than the timers, and limits longer than one timer can
   // wait all leave.
-  unsigned long long m_maxTotalMs = 0;
+  DWORD m_maxTotalMs = 0;
 };
 
 // The program's one controller, over TheAudioEngine and TheRecordingPath.

@@ -3,10 +3,31 @@
 #include "filemanager/ConfirmDialog.h"
 
 #include "filemanager/ShellCommands.h"
+#include "foundation/DialogUnits.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
-ConfirmDialog::ConfirmDialog(UINT resId, HWND parent, DWORD question) : Dialog(resId, parent), m_question(question) {}
+namespace {
+
+// The texts reach the right margin, whatever the screen's width.
+const int kStretchedTexts[] = {IDC_CONFIRM_OVERWRITE, IDC_CONFIRM_NAME1,   IDC_CONFIRM_INFO1, IDC_CONFIRM_WITH,
+                               IDC_CONFIRM_NAME2,     IDC_CONFIRM_INFO2,   IDC_CONFIRM_MESSAGE,
+                               IDC_CONFIRM_NO_BIN,    0};
+
+}  // namespace
+
+ConfirmDialog::ConfirmDialog(UINT resId, HWND parent, DWORD question) : Dialog(resId, parent), m_question(question) {
+  TemplateInLayoutUnits();
+  ScrollWhenTooHigh();
+}
+
+void ConfirmDialog::Layout() {
+  const int margin = LayoutScale::ScaleX(kDialogMarginUnits);
+  for (const int* id = kStretchedTexts; *id; ++id)
+    StretchControl(kPlaceRight, margin, 0, *id);
+  Dialog::Layout();
+}
 
 BOOL ConfirmDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT command = LOWORD(wParam);

@@ -18,6 +18,8 @@ class ConfirmDialog : public Dialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void UpdateMenu(HMENU menu) override;
   BOOL OnInitDialog() override;
+  // The texts stretch to the right margin.
+  void Layout() override;
 
   BOOL ForAll() const { return m_forAll; }
 

@@ -2,7 +2,9 @@
 
 #include "filemanager/PropertiesDialog.h"
 
+#include "foundation/DialogUnits.h"
 #include "foundation/FileFinder.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -20,13 +22,13 @@ constexpr DWORD kRomAttributes = FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_ROMMODULE
 constexpr COLORREF kLabelColour = RGB(0, 0, 0xFF);
 constexpr int kBarInset = 2;
 constexpr int kBarTextIndentBorders = 10;
-constexpr int kRightMarginBorders = 4;
+constexpr int kStorageSizeGapUnits = 3;
 
-// Controls stretched towards the right edge; 4169 moves with them.
-const int kStretched[] = {IDC_PROP_NAME,     IDC_PROP_TYPE,     IDC_PROP_LOCATION, IDC_PROP_SIZE,
-                          IDC_PROP_CONTAINS, IDC_PROP_CREATED,  IDC_PROP_MODIFIED, IDC_PROP_ACCESSED,
-                          IDC_PROP_TOTAL,    IDC_PROP_USED,     IDC_PROP_FREE,     IDC_PROP_USAGE_BAR,
-                          0};
+// Controls stretched to the right margin; the usage bar stops before the
+// storage's size, which stands at that margin.
+const int kStretched[] = {IDC_PROP_NAME,     IDC_PROP_TYPE,    IDC_PROP_LOCATION, IDC_PROP_SIZE,
+                          IDC_PROP_CONTAINS, IDC_PROP_CREATED, IDC_PROP_MODIFIED, IDC_PROP_ACCESSED,
+                          IDC_PROP_TOTAL,    IDC_PROP_USED,    IDC_PROP_FREE,     0};
 const int kBaseLabels[] = {IDC_PROP_TYPE_LABEL,  IDC_PROP_LOCATION_LABEL, IDC_PROP_CONTAINS_LABEL,
                            IDC_PROP_TOTAL_LABEL, IDC_PROP_USED_LABEL,     IDC_PROP_FREE_LABEL,
                            0};
@@ -84,6 +86,8 @@ COLORREF UsageBarColour(float percent) {
 PropertiesDialog::PropertiesDialog(UINT resId, HWND owner, ShellItem* const* items, UINT count, DWORD* changedOut)
     : Dialog(resId, owner), m_lastPump(GetTickCount()), m_items(items), m_count(count), m_changedOut(changedOut) {
   LoadResString(IDS_PROP_COUNTS, m_countsFormat, 128);
+  TemplateInLayoutUnits();
+  ScrollWhenTooHigh();
 }
 
 PropertiesDialog::~PropertiesDialog() {
@@ -118,10 +122,17 @@ HBRUSH PropertiesDialog::OnCtlColor(HDC dc, HWND control) {
 }
 
 void PropertiesDialog::Layout() {
-  int margin = GetSystemMetrics(SM_CXVSCROLL) + kRightMarginBorders * GetSystemMetrics(SM_CXBORDER);
+  const int margin = LayoutScale::ScaleX(kDialogMarginUnits);
   for (const int* id = kStretched; *id; ++id)
     StretchControl(kPlaceRight, margin, 0, *id);
-  MoveControl(kPlaceRight, margin, 0, IDC_PROP_STORAGE_SIZE);
+  int barMargin = margin;
+  if (HWND size = Item(IDC_PROP_STORAGE_SIZE)) {
+    MoveControl(kPlaceRight, margin, 0, IDC_PROP_STORAGE_SIZE);
+    RECT box;
+    GetWindowRect(size, &box);
+    barMargin += box.right - box.left + LayoutScale::ScaleX(kStorageSizeGapUnits);
+  }
+  StretchControl(kPlaceRight, barMargin, 0, IDC_PROP_USAGE_BAR);
   Dialog::Layout();
 }
 

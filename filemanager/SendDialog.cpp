@@ -34,7 +34,9 @@ struct DiscoveryBuffer {
 }  // namespace
 
 SendDialog::SendDialog(HWND parent, BOOL bluetooth)
-    : Dialog(IDD_SEND_FILES, parent), m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_bluetooth(bluetooth) {}
+    : Dialog(IDD_SEND_FILES, parent), m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_bluetooth(bluetooth) {
+  TemplateInLayoutUnits();
+}
 
 SendDialog::~SendDialog() {
   StopDiscovery();

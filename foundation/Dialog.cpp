@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -161,6 +162,88 @@ BOOL Dialog::OnCommand(WPARAM wParam, LPARAM) {
   EndDialog(command);
   return 1;
 }
+
+namespace {
+
+// The boxes (x, y, width, height) of a dialog template's items, in order.
+// Reads nothing past the template's size; a damaged one ends early.
+class TemplateItems {
+ public:
+  TemplateItems(const void* data, DWORD size)
+      : m_start(static_cast<const BYTE*>(data)), m_at(m_start), m_end(m_start + size) {
+    DWORD style = 0;
+    WORD count = 0;
+    short box[4];
+    m_ok = Dword(&style) && Skip(4) && Word(&count) && Box(box) && SkipName() && SkipName() && SkipName() &&
+           (!(style & DS_SETFONT) || (Skip(2) && SkipName()));
+    m_left = m_ok ? count : 0;
+  }
+
+  bool Next(short* box) {
+    if (!m_left)
+      return false;
+    --m_left;
+    WORD extra = 0;
+    m_ok = m_ok && Align() && Skip(8) && Box(box) && Skip(2) && SkipName() && SkipName() && Word(&extra) && Skip(extra);
+    return m_ok;
+  }
+
+ private:
+  bool Skip(size_t bytes) {
+    if (static_cast<size_t>(m_end - m_at) < bytes)
+      return false;
+    m_at += bytes;
+    return true;
+  }
+  bool Word(WORD* value) {
+    if (m_end - m_at < 2)
+      return false;
+    std::memcpy(value, m_at, 2);
+    m_at += 2;
+    return true;
+  }
+  bool Dword(DWORD* value) {
+    if (m_end - m_at < 4)
+      return false;
+    std::memcpy(value, m_at, 4);
+    m_at += 4;
+    return true;
+  }
+  bool Box(short* box) {
+    for (int i = 0; i < 4; ++i) {
+      WORD value = 0;
+      if (!Word(&value))
+        return false;
+      box[i] = static_cast<short>(value);
+    }
+    return true;
+  }
+  // Absent (0), an ordinal (0xFFFF and a word) or a text up to its NUL.
+  bool SkipName() {
+    WORD first = 0;
+    if (!Word(&first))
+      return false;
+    if (first == 0)
+      return true;
+    if (first == 0xFFFF)
+      return Skip(2);
+    for (WORD unit = first; unit;) {
+      if (!Word(&unit))
+        return false;
+    }
+    return true;
+  }
+  // Items start on a 4-byte boundary of the template.
+  bool Align() { return Skip((4 - ((m_at - m_start) & 3)) & 3); }
+
+  const BYTE* m_start;
+  const BYTE* m_at;
+  const BYTE* m_end;
+  bool m_ok = false;
+  int m_left = 0;
+};
+
+}  // namespace
 
 BOOL Dialog::OnInitDialog() {
   return 1;
@@ -377,7 +460,24 @@ BOOL Dialog::CreateModeless() {
                                     reinterpret_cast<DLGPROC>(CommonWindowProc), reinterpret_cast<LPARAM>(this));
 }
 
+void Dialog::PlaceTemplateInLayoutUnits() const {
+  // The controls were made clipped to the dialog's first size, so their
+  // places come from the template, whose items are the first children in
+  // their order.
+  HRSRC found = FindResourceW(m_resInstance, MAKEINTRESOURCEW(m_resId), RT_DIALOG);
+  const DLGTEMPLATE* dialogTemplate = LoadTemplate();
+  if (!found || !dialogTemplate)
+    return;
+  TemplateItems items(dialogTemplate, SizeofResource(m_resInstance, found));
+  short box[4];
+  for (HWND child = GetWindow(m_hwnd, GW_CHILD); child && items.Next(box); child = GetWindow(child, GW_HWNDNEXT))
+    SetWindowPos(child, nullptr, LayoutScale::ScaleX(box[0]), LayoutScale::ScaleY(box[1]), LayoutScale::ScaleX(box[2]),
+                 LayoutScale::ScaleY(box[3]), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL Dialog::InitFullScreen(UINT menuBarId) {
+  if (m_templateInLayoutUnits)
+    PlaceTemplateInLayoutUnits();
   SHINITDLGINFO info = {SHIDIM_FLAGS, m_hwnd, SHIDIF_SIZEDLGFULLSCREEN};
   BOOL result = SHInitDialog(&info);
   if (menuBarId == 0)

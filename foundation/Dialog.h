@@ -77,6 +77,11 @@ class Dialog : public Window {
   // the focused control into view and scrolls on at its first and last
   // field. Call from the constructor.
   void ScrollWhenTooHigh() { m_scrollWhenTooHigh = true; }
+  // For templates drawn in the layout units of a 240-wide screen: before
+  // the dialog is first sized, every control moves from dialog units to
+  // those units in pixels (LayoutScale), so that the design keeps its
+  // proportions at every screen size. Call from the constructor.
+  void TemplateInLayoutUnits() { m_templateInLayoutUnits = true; }
 
   static constexpr UINT kModal = 0x1;
   static constexpr UINT kEnded = 0x2;
@@ -116,7 +121,11 @@ class Dialog : public Window {
   // False when the key is not for the dialog.
   bool MoveFocusByArrow(const MSG& msg);
 
+  // Moves every control from dialog units to layout units.
+  void PlaceTemplateInLayoutUnits() const;
+
   bool m_scrollWhenTooHigh = false;
+  bool m_templateInLayoutUnits = false;
   bool m_fitting = false;       // LayoutToFit runs: the bar's WM_SIZE waits
   int m_scrollOffset = 0;       // the controls are this many pixels higher
   HWND m_revealedFocus = nullptr;

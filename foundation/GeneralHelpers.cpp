@@ -63,6 +63,13 @@ BOOL IsDotName(const WCHAR* name) {
   return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
 }
 
+BOOL LiesInFolder(const WCHAR* path, const WCHAR* folder) {
+  const size_t length = wcslen(folder);
+  if (length == 0 || _wcsnicmp(path, folder, length) != 0)
+    return FALSE;
+  return path[length] == 0 || path[length] == u'\\' || folder[length - 1] == u'\\';
+}
+
 WCHAR* CopyText(const WCHAR* text) {
   if (!text)
     return nullptr;

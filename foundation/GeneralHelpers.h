@@ -14,6 +14,10 @@ const WCHAR* GetFileNamePart(const WCHAR* path);
 const WCHAR* NamePartOrPath(const WCHAR* path);
 // TRUE for "." and "..", which name a folder itself or its parent.
 BOOL IsDotName(const WCHAR* name);
+// TRUE when path is folder itself or lies anywhere below it (no case; a
+// name's beginning is no folder: "\Storage" holds nothing of
+// "\Storage Card").
+BOOL LiesInFolder(const WCHAR* path, const WCHAR* folder);
 
 // A copy of text in a new[] array the caller deletes; null for null text or
 // when memory runs out.

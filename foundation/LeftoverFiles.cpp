@@ -3,14 +3,29 @@
 #include <aygshell.h>
 
 #include <cstring>
+#include <new>
 
 #include <vocel/scopedlock.h>
+
+#include "foundation/RegKey.h"
 
 LeftoverFiles TheLeftoverFiles;
 
 namespace {
 
 constexpr WCHAR kWatchClass[] = u"LeftoverFilesWatch";
+// The most the registry value can hold: every entry with its terminator,
+// and the list's.
+constexpr DWORD kMaxListChars = LeftoverFiles::kMaxEntries * MAX_PATH + 1;
+
+// Only what our operations make is ever listed: a full device path with
+// our suffix.
+bool IsPartialFileName(const WCHAR* path) {
+  const size_t length = wcslen(path);
+  const size_t suffix = wcslen(kPartialFileSuffix);
+  return path[0] == u'\\' && length < MAX_PATH && length > suffix &&
+         _wcsicmp(path + length - suffix, kPartialFileSuffix) == 0;
+}
 
 // The first folder of a device path ("\Storage Card\a\b" -> "\Storage
 // Card"): where a storage card's files live.
@@ -23,8 +38,8 @@ void TopFolder(const WCHAR* path, WCHAR* out) {
 
 enum class Outcome { Removed, Waiting, Forgotten };
 
-// A file is ours only while it is hidden; a visible one of that name was
-// made by someone else after we lost sight of ours.
+// A listed file is ours, whatever its attributes: the operation that
+// listed it may have made it visible just before it ended.
 Outcome TryRemove(const WCHAR* path) {
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -32,7 +47,7 @@ Outcome TryRemove(const WCHAR* path) {
     TopFolder(path, top);
     return GetFileAttributesW(top) == INVALID_FILE_ATTRIBUTES ? Outcome::Waiting : Outcome::Forgotten;
   }
-  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return Outcome::Forgotten;
   return DeleteFileW(path) ? Outcome::Removed : Outcome::Waiting;
 }
@@ -44,15 +59,134 @@ LeftoverFiles::LeftoverFiles() { InitializeCriticalSection(&m_lock); }
 // Only memory is freed: the watch window, if any, ends with its thread.
 LeftoverFiles::~LeftoverFiles() { DeleteCriticalSection(&m_lock); }
 
-BOOL LeftoverFiles::Add(const WCHAR* path) {
-  if (!path || path[0] != u'\\' || wcslen(path) >= MAX_PATH)
-    return FALSE;
+BOOL LeftoverFiles::Open(const WCHAR* keyPath) {
+  Watch(FALSE);
   device::ScopedLock lock(&m_lock);
+  m_entries.Clear();
+  m_keyPath[0] = 0;
+  if (!keyPath || !keyPath[0] || wcslen(keyPath) >= MAX_PATH)
+    return !keyPath || !keyPath[0];
+  wcscpy(m_keyPath, keyPath);
+  return Load();
+}
+
+BOOL LeftoverFiles::Load() {
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, FALSE))
+    return TRUE;  // nothing stored yet
+  DWORD size = 0;
+  if (!key.QueryValue(kValueName, nullptr, &size))
+    return TRUE;
+  if (key.LastType() != REG_MULTI_SZ || size > kMaxListChars * sizeof(WCHAR))
+    return FALSE;
+  WCHAR* list = new (std::nothrow) WCHAR[kMaxListChars + 2];
+  if (!list)
+    return FALSE;
+  BOOL read = key.QueryValue(kValueName, list, &size);
+  if (read) {
+    // A list without its terminators ends here.
+    list[size / sizeof(WCHAR)] = 0;
+    list[size / sizeof(WCHAR) + 1] = 0;
+    for (const WCHAR* entry = list; *entry && read; entry += wcslen(entry) + 1) {
+      if (IsPartialFileName(entry) && Find(entry) < 0)
+        read = AddEntry(entry, FALSE);
+    }
+  }
+  delete[] list;
+  return read;
+}
+
+// The whole list, as one value; none when it is empty.
+BOOL LeftoverFiles::Store() const {
+  if (!m_keyPath[0])
+    return TRUE;
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, TRUE))
+    return FALSE;
+  if (m_entries.count == 0) {
+    const LONG result = RegDeleteValueW(key.Handle(), kValueName);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+  }
+  WCHAR* list = new (std::nothrow) WCHAR[kMaxListChars];
+  if (!list)
+    return FALSE;
+  DWORD chars = 0;
+  for (int i = 0; i < m_entries.count; ++i) {
+    const size_t length = wcslen(m_entries.items[i].path) + 1;
+    std::memcpy(list + chars, m_entries.items[i].path, length * sizeof(WCHAR));
+    chars += static_cast<DWORD>(length);
+  }
+  list[chars++] = 0;
+  const BOOL stored = RegSetValueExW(key.Handle(), kValueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
+                                     chars * sizeof(WCHAR)) == ERROR_SUCCESS;
+  delete[] list;
+  return stored;
+}
+
+int LeftoverFiles::Find(const WCHAR* path) const {
+  for (int i = 0; i < m_entries.count; ++i) {
+    if (_wcsicmp(m_entries.items[i].path, path) == 0)
+      return i;
+  }
+  return -1;
+}
+
+void LeftoverFiles::Forget(int index) {
+  std::memmove(m_entries.items + index, m_entries.items + index + 1,
+               static_cast<size_t>(m_entries.count - index - 1) * sizeof(Entry));
+  --m_entries.count;
+}
+
+// A full list gives up its oldest waiting file: its card has been out for
+// a long time.
+BOOL LeftoverFiles::AddEntry(const WCHAR* path, BOOL inUse) {
+  if (m_entries.count >= kMaxEntries) {
+    int oldest = 0;
+    while (oldest < m_entries.count && m_entries.items[oldest].inUse)
+      ++oldest;
+    if (oldest == m_entries.count)
+      return FALSE;
+    Forget(oldest);
+  }
   Entry* entry = m_entries.AddKeeping(1);
   if (!entry)
     return FALSE;
   wcscpy(entry->path, path);
+  entry->inUse = inUse;
   return TRUE;
+}
+
+BOOL LeftoverFiles::Claim(const WCHAR* path, BOOL* listedBefore) {
+  *listedBefore = FALSE;
+  if (!path || !IsPartialFileName(path))
+    return FALSE;
+  device::ScopedLock lock(&m_lock);
+  const int index = Find(path);
+  if (index >= 0) {
+    if (m_entries.items[index].inUse)
+      return FALSE;
+    m_entries.items[index].inUse = TRUE;
+    *listedBefore = TRUE;
+    return TRUE;
+  }
+  if (!AddEntry(path, TRUE))
+    return FALSE;
+  if (Store())
+    return TRUE;
+  --m_entries.count;  // the last one, just added
+  return FALSE;
+}
+
+void LeftoverFiles::Release(const WCHAR* path, BOOL leftBehind) {
+  device::ScopedLock lock(&m_lock);
+  const int index = path ? Find(path) : -1;
+  if (index < 0)
+    return;
+  m_entries.items[index].inUse = FALSE;
+  if (leftBehind)
+    return;
+  Forget(index);
+  Store();  // a stale entry only names a file that is gone
 }
 
 int LeftoverFiles::Count() {
@@ -64,17 +198,24 @@ int LeftoverFiles::Sweep() {
   int waiting = 0;
   {
     device::ScopedLock lock(&m_lock);
-    for (int i = 0; i < m_entries.count; ++i) {
-      if (TryRemove(m_entries.items[i].path) == Outcome::Waiting)
-        m_entries.items[waiting++] = m_entries.items[i];
+    const int count = m_entries.count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const Entry& entry = m_entries.items[i];
+      if (entry.inUse || TryRemove(entry.path) == Outcome::Waiting) {
+        waiting += entry.inUse ? 0 : 1;
+        m_entries.items[kept++] = entry;
+      }
     }
-    m_entries.count = waiting;
+    m_entries.count = kept;
+    if (kept != count)
+      Store();
   }
   Watch(waiting > 0);
   return waiting;
 }
 
-// A storage card that comes back appears as a new folder in the root.
+// A storage card that comes back is told as an added drive.
 void LeftoverFiles::Watch(BOOL on) {
   if (!on && m_watch) {
     SHChangeNotifyDeregister(m_watch);
@@ -91,7 +232,7 @@ void LeftoverFiles::Watch(BOOL on) {
   if (!m_watch)
     return;
   WCHAR root[] = u"\\";
-  SHCHANGENOTIFYENTRY entry = {SHCNE_MKDIR | SHCNE_UPDATEDIR, root, FALSE};
+  SHCHANGENOTIFYENTRY entry = {static_cast<DWORD>(SHCNE_DRIVEADD), root, FALSE};
   if (!SHChangeNotifyRegister(m_watch, &entry)) {
     DestroyWindow(m_watch);
     m_watch = nullptr;

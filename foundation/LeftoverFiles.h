@@ -1,42 +1,73 @@
-// Files that a failed operation could not remove because their storage had
-// gone: the hidden partial file of an export whose storage card was pulled
-// in the middle. Each is removed as soon as it can be reached again, when
-// its storage card comes back.
+// The partial files of operations that write a file beside its final place
+// and move it there only when complete (an export): each is listed before
+// it is made and forgotten once the operation has moved or deleted it.
+// What a run could not remove (a storage card pulled in the middle) or never
+// got to (the program was killed) stays listed, also in the registry, and is
+// removed at the next start and whenever a storage card comes in. Only
+// listed files ending in kPartialFileSuffix are ever removed.
 #pragma once
 
 #include <windows.h>
 
 #include "foundation/RecordArray.h"
 
+// The name of a partial file is its final place's + this.
+constexpr WCHAR kPartialFileSuffix[] = u".part";
+
 class LeftoverFiles {
  public:
+  // The registry value (REG_MULTI_SZ) under the key given to Open.
+  static constexpr const WCHAR* kValueName = u"PartialFiles";
+  // At most this many files wait; a new one makes the oldest waiting one
+  // forgotten.
+  static constexpr int kMaxEntries = 32;
+
   LeftoverFiles();
   ~LeftoverFiles();
   LeftoverFiles(const LeftoverFiles&) = delete;
   LeftoverFiles& operator=(const LeftoverFiles&) = delete;
 
-  // Remembers a hidden file to remove; from any thread. FALSE when it
-  // cannot be remembered (no memory, a path too long).
-  BOOL Add(const WCHAR* path);
-  // Removes every remembered file that can be reached now; forgets those
-  // that are gone, or visible (someone else's by now). The number still
-  // waiting: their storage is away. While some wait, the calling thread,
-  // which must run a message loop, watches the device's root and sweeps
-  // again when a folder appears there (a storage card is inserted).
+  // From now on keeps the list in HKLM\keyPath and starts from what that
+  // holds (entries that are no full path ending in kPartialFileSuffix are
+  // dropped); null keeps it in memory only and starts empty. Call while no
+  // operation runs. FALSE when the key's list could not be read.
+  BOOL Open(const WCHAR* keyPath);
+  // Lists a partial file an operation is about to make, before it makes
+  // it; from any thread. *listedBefore tells whether it was listed already
+  // (left by an earlier run: the operation may remove whatever is there).
+  // FALSE when it is in use by another operation, no partial file name, or
+  // cannot be listed (no memory, the registry refuses).
+  BOOL Claim(const WCHAR* path, BOOL* listedBefore);
+  // The operation is done with the file; from any thread. leftBehind: it
+  // made the file and could not remove it, so it stays listed and goes at
+  // the next Sweep that reaches it.
+  void Release(const WCHAR* path, BOOL leftBehind);
+  // Removes every listed file no operation uses that can be reached now;
+  // forgets those that are gone. The number still waiting: their storage
+  // card is out. While some wait, the calling thread, which must run a
+  // message loop, watches for storage cards and sweeps again when one
+  // comes in.
   int Sweep();
   int Count();
 
  private:
   struct Entry {
     WCHAR path[MAX_PATH];
+    BOOL inUse;
   };
 
   static LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Watch(BOOL on);
+  int Find(const WCHAR* path) const;
+  void Forget(int index);
+  BOOL AddEntry(const WCHAR* path, BOOL inUse);
+  BOOL Load();
+  BOOL Store() const;
 
-  CRITICAL_SECTION m_lock;  // guards m_entries
+  CRITICAL_SECTION m_lock;  // guards everything below but m_watch
   RecordArray<Entry> m_entries;
-  HWND m_watch = nullptr;  // of the thread that swept last with files waiting
+  WCHAR m_keyPath[MAX_PATH] = {};  // empty: in memory only
+  HWND m_watch = nullptr;          // of the thread that swept last with files waiting
 };
 
 // The program's one list.

@@ -164,6 +164,8 @@ DWORD AudioEngine::GetPosition() {
   return 0;
 }
 
+DWORD AudioEngine::GetCapturedMs() { return m_mode == kEngineRecorderOpen ? m_recorder->GetCapturedMs() : 0; }
+
 BOOL AudioEngine::Seek(DWORD ms) { return m_mode == kEnginePlayerOpen ? m_player->Seek(ms) : FALSE; }
 
 void AudioEngine::SetVolume(DWORD volume) {

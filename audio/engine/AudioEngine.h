@@ -80,6 +80,9 @@ class AudioEngine {
 
   // Milliseconds recorded or played; 0 when idle.
   DWORD GetPosition();
+  // Milliseconds the open recording has captured (Recorder::GetCapturedMs);
+  // 0 in other modes.
+  DWORD GetCapturedMs();
   // Player only; 0 in other modes.
   [[nodiscard]] BOOL Seek(DWORD ms);
   void SetVolume(DWORD volume);

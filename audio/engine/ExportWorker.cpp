@@ -39,10 +39,6 @@ const WCHAR* NextPathChar(const WCHAR* p) {
 
 bool Exists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-// The conversion is written beside the target under the target's name and
-// this suffix, hidden, and takes the target's place only once complete.
-constexpr WCHAR kPartialSuffix[] = u".part";
-
 // Makes every missing folder of the path's folder part.
 BOOL MakeFolders(const WCHAR* path) {
   WCHAR prefix[MAX_PATH];
@@ -90,7 +86,9 @@ struct ExportWorker::Pipeline {
   AudioFilter* resampler = nullptr;
   BYTE* buffer = nullptr;
   DWORD bufferSize = 0;
-  BOOL created = FALSE;        // the target file was made by us
+  BOOL claimed = FALSE;        // the partial file is listed in TheLeftoverFiles
+  BOOL ours = FALSE;           // what lies at the partial file's path is ours
+  BOOL created = FALSE;        // the partial file was made by us
   BOOL encoderOpened = FALSE;
 };
 
@@ -103,9 +101,9 @@ BOOL ExportWorker::CopyJob(const ExportJob& job) {
   m_job = job;
   wcscpy(m_target, job.targetPath);
   m_partial[0] = 0;
-  if (wcslen(m_target) + wcslen(kPartialSuffix) < MAX_PATH) {
+  if (wcslen(m_target) + wcslen(kPartialFileSuffix) < MAX_PATH) {
     wcscpy(m_partial, m_target);
-    wcscat(m_partial, kPartialSuffix);
+    wcscat(m_partial, kPartialFileSuffix);
   }
   wcscpy(m_encoder, job.encoderName);
   if (job.sourcePath)
@@ -223,20 +221,26 @@ BOOL ExportWorker::OpenPipeline(Pipeline* pipeline) {
 
 // The target's folders, then the partial file beside the target under a
 // buffered writer. An existing target stays as it is until the conversion
-// is complete.
+// is complete. The partial file is listed before it is made, so that the
+// next start removes it if this run never gets to.
 BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
   if (!MakeFolders(m_target))
     return FALSE;
-  if (!m_partial[0]) {
+  BOOL listedBefore = FALSE;
+  if (!m_partial[0] || !TheLeftoverFiles.Claim(m_partial, &listedBefore)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
     return FALSE;
   }
-  // A hidden file of that name is what an earlier export left when the
-  // program ended in the middle; a visible one belongs to the user.
+  pipeline->claimed = TRUE;
+  // What an earlier export left there when it could not finish is listed,
+  // or at least hidden, and replaced; a visible file the list does not
+  // name belongs to the user.
   const DWORD attributes = GetFileAttributesW(m_partial);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) &&
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (listedBefore || (attributes & FILE_ATTRIBUTE_HIDDEN))) {
+    pipeline->ours = TRUE;
     DeleteFileW(m_partial);
+  }
   // Hidden until complete, so that nobody takes a half-written file for a
   // recording.
   pipeline->file = CreateFileW(m_partial, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
@@ -246,7 +250,7 @@ BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
                                 static_cast<int>(GetLastError()));
     return FALSE;
   }
-  pipeline->created = TRUE;
+  pipeline->created = pipeline->ours = TRUE;
   if (OpenWriterOnHandle(&pipeline->writer, pipeline->file, kBlockBytes, 0, nullptr) != 0) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
     return FALSE;
@@ -343,9 +347,10 @@ BOOL ExportWorker::SourceStreamReadWhole() const {
   return size == kUnknownStreamSize || source->Tell() >= size;
 }
 
-// A storage card pulled while it is read or written leaves the open files
-// working, but no longer at their paths: the source is then not to be
-// trusted, and the target could never be shown or deleted.
+// A storage card pulled in the middle fails every later call on the files
+// opened on it, but the writer still holds up to a block, the decoder may
+// have read ahead, and a failed read ends a decoder as the end of its
+// source does: the paths tell at once that a card went, and which.
 BOOL ExportWorker::StorageStillThere() const {
   if (m_job.sourcePath && !Exists(m_job.sourcePath)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_EXPORT_SOURCE, u"%s", m_source);
@@ -370,12 +375,12 @@ BOOL ExportWorker::ReplaceTarget() {
   return replaced;
 }
 
-// A partial file whose storage card was pulled cannot be deleted now; it
-// goes when the card comes back (LeftoverFiles forgets it if it is simply
-// gone).
-void ExportWorker::RemovePartial() {
-  if (!DeleteFileW(m_partial))
-    TheLeftoverFiles.Add(m_partial);
+// The partial file of a failed run is deleted; one that cannot be (its
+// storage card was pulled) stays listed and goes when the card comes back.
+void ExportWorker::ReleasePartial(const Pipeline& pipeline, BOOL converted) {
+  const BOOL leftBehind = pipeline.ours && !converted && !DeleteFileW(m_partial);
+  if (pipeline.claimed)
+    TheLeftoverFiles.Release(m_partial, leftBehind);
 }
 
 // Ends the encoder, closes the file and lets it replace the target only
@@ -401,11 +406,7 @@ BOOL ExportWorker::ClosePipeline(Pipeline* pipeline, BOOL succeeded) {
   }
   if (pipeline->file != INVALID_HANDLE_VALUE)
     CloseHandle(pipeline->file);
-  if (!pipeline->created)
-    return FALSE;
-  if (succeeded && !ReplaceTarget())
-    succeeded = FALSE;
-  if (!succeeded)
-    RemovePartial();
+  succeeded = pipeline->created && succeeded && ReplaceTarget();
+  ReleasePartial(*pipeline, succeeded);
   return succeeded;
 }

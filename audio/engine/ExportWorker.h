@@ -6,10 +6,11 @@
 // filter and the writer are always released by the worker itself.
 //
 // The conversion is written into a hidden file beside the target (its name
-// + ".part"), which replaces the target only when it is complete: a failed
-// or cancelled export leaves an existing target as it was and deletes its
-// partial file, or, when the partial file's storage card was pulled, hands
-// it to TheLeftoverFiles to delete when the card comes back.
+// + kPartialFileSuffix), which replaces the target only when it is
+// complete: a failed or cancelled export leaves an existing target as it
+// was and deletes its partial file. TheLeftoverFiles lists the partial file
+// while it exists, so that one a pulled storage card or the program's end
+// left behind is removed later.
 #pragma once
 
 #include <windows.h>
@@ -104,7 +105,7 @@ class ExportWorker {
   BOOL Pump(Pipeline* pipeline, BOOL* cancelled);
   BOOL ClosePipeline(Pipeline* pipeline, BOOL succeeded);
   BOOL ReplaceTarget();
-  void RemovePartial();
+  void ReleasePartial(const Pipeline& pipeline, BOOL converted);
   BOOL SourceReadWhole() const;
   BOOL SourceStreamReadWhole() const;
   BOOL StorageStillThere() const;

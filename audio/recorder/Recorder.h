@@ -15,9 +15,10 @@ struct RecordParams {
   const WCHAR* path;         // null: no file (the level monitor)
   const WCHAR* encoderName;  // null: the NullEncoder
   const FormatBlock* format;  // required
-  // The most audio the recording takes, in ms (0: no limit): the buffer that
-  // reaches it is cut there and nothing more is encoded, so GetRecordedMs
-  // ends exactly at the limit, however fast the input runs.
+  // The most audio the recording captures, in ms (0: no limit): the buffer
+  // that reaches it is cut there before the chain and nothing captured later
+  // is encoded, so GetCapturedMs ends exactly at the limit, however fast the
+  // input runs and whatever the chain drops (the voice activation's silence).
   DWORD maxMs = 0;
 };
 
@@ -53,7 +54,8 @@ class Recorder {
   virtual BOOL Pause() = 0;
   // Reserves bytes in the file of an opened, not yet started recording.
   virtual BOOL Preallocate(DWORD bytes) = 0;
-  // Counters, read without locking.
+  // Counters, read without locking. Recorded: the audio handed to the
+  // encoder, as the chain left it.
   virtual DWORD GetRecordedMs() = 0;
   virtual DWORD GetBytesWritten() = 0;
   // kRecorderState...; without noSync, after the worker has run everything
@@ -68,7 +70,9 @@ class Recorder {
   // takes over the caller's reference.
   virtual void SetFilter(AudioFilter* tail) = 0;
   virtual BOOL SetCallback(RecorderCallback callback, void* user) = 0;
-  virtual BOOL Reserved11() = 0;
+  // Milliseconds of input captured while recording (not while paused),
+  // before the chain: what RecordParams::maxMs counts. Read without locking.
+  virtual DWORD GetCapturedMs() = 0;
   virtual BOOL Reserved12() = 0;
   virtual LONG AddRef() = 0;
   // Releasing the last reference ends the recording: the file is finished and

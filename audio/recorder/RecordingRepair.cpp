@@ -271,3 +271,21 @@ RepairResult SettleRecording(const WCHAR* path) {
     return RepairResult::kUnreachable;
   return result;
 }
+
+BOOL LooksCutOff(const WCHAR* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return FALSE;
+  // The recorder's WAV header: RIFF, WAVE, fmt of 16 bytes, then data.
+  BYTE header[44] = {};
+  DWORD read = 0;
+  const BOOL readable = ReadFile(file, header, sizeof header, &read, nullptr);
+  CloseHandle(file);
+  if (!readable)
+    return FALSE;
+  if (read == 0 || (read >= 4 && std::memcmp(header, "OggS", 4) == 0))
+    return TRUE;
+  static const BYTE kZero[4] = {};
+  return read == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
+         std::memcmp(header + 36, "data", 4) == 0 && std::memcmp(header + 40, kZero, 4) == 0;
+}

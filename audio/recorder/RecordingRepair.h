@@ -29,3 +29,11 @@ RepairResult RepairRecording(const WCHAR* path);
 // when it holds no audio. kUnreachable leaves it hidden for a later try
 // (also when only the last step failed).
 RepairResult SettleRecording(const WCHAR* path);
+
+// Whether the file at path looks like what the recorder leaves when it is
+// cut off, judged by its content alone: empty (a name claimed for a
+// recording), an Ogg stream, or a WAV whose header, written at the start,
+// still gives its data chunk the size 0. A file someone else made (a
+// finished WAV, a few bytes of text) does not; one that cannot be read
+// does not either.
+BOOL LooksCutOff(const WCHAR* path);

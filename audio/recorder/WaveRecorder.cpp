@@ -7,6 +7,7 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/NullEncoder.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
@@ -22,6 +23,10 @@ constexpr DWORD kCaptureMs = 100;
 // own lag (an Ogg page is cut at least every second) a recording is on disk
 // up to two seconds before its end.
 constexpr DWORD kFlushEveryMs = 250;
+// What the system holds of the file goes to the medium this often: a power
+// cut loses what the system had not written yet. Rarer than the flush
+// above, since each waits for the medium.
+constexpr DWORD kSyncEveryMs = 2000;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
@@ -203,7 +208,7 @@ BOOL WaveRecorder::SetCallback(RecorderCallback callback, void* user) {
   return TRUE;
 }
 
-BOOL WaveRecorder::Reserved11() { return FALSE; }
+DWORD WaveRecorder::GetCapturedMs() { return m_capturedMs.load(std::memory_order_relaxed); }
 
 BOOL WaveRecorder::Reserved12() { return FALSE; }
 
@@ -225,7 +230,10 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
     return FALSE;
   // Counters first: a failed open deletes its file only while recordedMs is 0.
   m_recordedMs = 0;
+  m_capturedBytes = 0;
+  m_capturedMs = 0;
   m_flushedMs = 0;
+  m_syncedMs = 0;
   m_loadPercent = 0;
   m_bytesWritten = 0;
   m_allocation = 0;
@@ -270,6 +278,9 @@ BOOL WaveRecorder::CreateOutput(const WCHAR* path) {
     m_output = nullptr;
     return FALSE;
   }
+  // Listed before any audio reaches it. An unlisted recording still goes
+  // on: after a crash only a search of the recording folders finds it.
+  (void)ListRecording(path);
   return TRUE;
 }
 
@@ -323,10 +334,21 @@ BOOL WaveRecorder::DoStart() {
       return FALSE;
   }
   WAVEFORMATEX capture;
-  if (!FindCaptureFormat(&capture) || !OpenInput(capture))
+  if (!FindCaptureFormat(&capture))
+    return FALSE;
+  SetCaptureLimit(capture);
+  if (!OpenInput(capture))
     return FALSE;
   m_state = kRecorderStateRecording;
   return TRUE;
+}
+
+// The limit is kept in whole frames of the capture, rounded up, so the
+// captured ms reach it exactly.
+void WaveRecorder::SetCaptureLimit(const WAVEFORMATEX& capture) {
+  m_captureByteRate = static_cast<unsigned long long>(capture.nSamplesPerSec) * capture.nBlockAlign;
+  const unsigned long long frames = (static_cast<unsigned long long>(m_maxMs) * capture.nSamplesPerSec + 999) / 1000;
+  m_limitBytes = frames * capture.nBlockAlign;
 }
 
 template <typename Visit>
@@ -440,18 +462,16 @@ BOOL WaveRecorder::DoPreallocate(DWORD bytes) {
 
 // ---- The data path (processing thread) ----
 
-// The buffer that crosses the limit keeps the frames up to it (the last one
-// whole) and counts as exactly what was missing.
-DWORD WaveRecorder::FitToLimit(AudioBuffer* buffer, DWORD ms) const {
-  const DWORD missing = m_maxMs - m_recordedMs.load();
-  if (ms < missing)
-    return ms;
-  const DWORD frame = m_format.format.nBlockAlign ? m_format.format.nBlockAlign : 1;
-  const unsigned long long bytes = (static_cast<unsigned long long>(missing) * m_format.format.nAvgBytesPerSec + 999) / 1000;
-  const unsigned long long frames = (bytes + frame - 1) / frame;
-  if (frames * frame < buffer->length)
-    buffer->length = static_cast<DWORD>(frames * frame);
-  return missing;
+// The limit counts the input, before the chain, so that audio the chain
+// drops (the voice activation's silence) counts too: a limited recording
+// ends after its span of input also in a quiet room.
+DWORD WaveRecorder::TakeCaptured(DWORD bytes) {
+  if (m_limitBytes != 0 && bytes > m_limitBytes - m_capturedBytes)
+    bytes = static_cast<DWORD>(m_limitBytes - m_capturedBytes);
+  m_capturedBytes += bytes;
+  const unsigned long long ms = m_capturedBytes * 1000 / m_captureByteRate;
+  m_capturedMs = static_cast<DWORD>(ms < 0xFFFFFFFFull ? ms : 0xFFFFFFFFull);
+  return bytes;
 }
 
 BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
@@ -461,37 +481,31 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
     return FALSE;
   }
   const DWORD state = m_state.load();
-  // Only audio that reaches a file may come faster than real time: the level
-  // monitor, a paused recording and one at its limit keep real time.
-  m_input.SetPaced(!m_output || state != kRecorderStateRecording ||
-                   (m_maxMs != 0 && m_recordedMs.load() >= m_maxMs));
   if (state != kRecorderStateRecording && state != kRecorderStatePaused) {
     m_loadPercent = 0;
     return TRUE;
   }
+  const DWORD taken = state == kRecorderStateRecording ? TakeCaptured(bytes) : 0;
+  // Only audio that reaches a file may come faster than real time: the level
+  // monitor, a paused recording and one at its limit keep real time.
+  m_input.SetPaced(!m_output || taken == 0 || LimitReached());
   const DWORD entered = GetTickCount();
-  AudioBuffer buffer{data, m_allocation, bytes};
+  AudioBuffer buffer{data, m_allocation, taken ? taken : bytes};
   if (m_chain && !m_chain->Process(&buffer)) {
     FailBuffer(IDS_ERR_RECORD_FILTERING);
     return FALSE;
   }
-  // While paused the chain still sees every buffer (the level meter moves),
-  // but nothing is encoded and no counter grows.
-  if (state != kRecorderStateRecording) {
+  // While paused, and once the limit is reached, the chain still sees every
+  // buffer (the level meter moves), but nothing is encoded and no counter
+  // grows.
+  if (taken == 0) {
     m_loadPercent = 0;
     return TRUE;
   }
   // Counted from the chain's output and the encoder's byte rate, so dropped
   // silence shortens the recording.
   const DWORD byteRate = m_format.format.nAvgBytesPerSec;
-  DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
-  if (m_maxMs != 0) {
-    if (m_recordedMs.load() >= m_maxMs) {
-      m_loadPercent = 0;
-      return TRUE;  // the limit is reached: the input runs on until the recording is stopped
-    }
-    ms = FitToLimit(&buffer, ms);
-  }
+  const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   if (!m_encoder.Encode(&buffer)) {
     FailBuffer(IDS_ERR_ENCODE);
     return FALSE;
@@ -508,13 +522,18 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
 }
 
 // A seek makes the writer hand the file what it holds; it fails on a full
-// or pulled card.
+// or pulled card. Every kSyncEveryMs the file then goes to the medium.
 BOOL WaveRecorder::FlushWhenDue() {
   const DWORD recorded = m_recordedMs.load();
   if (recorded - m_flushedMs < kFlushEveryMs)
     return TRUE;
   m_flushedMs = recorded;
-  return m_output->Seek(0, kSeekFromCurrent) != INVALID_SET_FILE_POINTER;
+  if (m_output->Seek(0, kSeekFromCurrent) == INVALID_SET_FILE_POINTER)
+    return FALSE;
+  if (recorded - m_syncedMs < kSyncEveryMs)
+    return TRUE;
+  m_syncedMs = recorded;
+  return FlushFileBuffers(m_output->GetHandle());
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -600,12 +619,16 @@ BOOL WaveRecorder::FinishFile() {
     // Whatever reached the file stays. A recording cut off (a full card)
     // gets the end its format needs first; one out of reach (a pulled card)
     // stays hidden until the card is back and the program recovers it.
+    bool settled;
     if (m_recordedMs.load() == 0)
-      DeleteFileW(m_path);
+      settled = DeleteFileW(m_path) || GetLastError() == ERROR_FILE_NOT_FOUND;
     else if (finished)
-      SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
+      settled = SetFileAttributesW(m_path, FILE_ATTRIBUTE_NORMAL);
     else
-      (void)SettleRecording(m_path);
+      settled = SettleRecording(m_path) != RepairResult::kUnreachable;
+    // Left listed: one out of reach, for the recovery.
+    if (settled)
+      (void)UnlistRecording(m_path);
     delete[] m_path;
     m_path = nullptr;
   }

@@ -45,7 +45,7 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   BOOL GetEncoder(Encoder** out) override;
   void SetFilter(AudioFilter* tail) override;
   BOOL SetCallback(RecorderCallback callback, void* user) override;
-  BOOL Reserved11() override;
+  DWORD GetCapturedMs() override;
   BOOL Reserved12() override;
   LONG AddRef() override;
   LONG Release() override;
@@ -63,9 +63,6 @@ class WaveRecorder final : public Recorder, public WaveInSink {
 
   // The commands, run by the worker or directly.
   BOOL DoOpen(const WCHAR* path, const WCHAR* encoderName, const FormatBlock& format, DWORD maxMs);
-  // Cuts the buffer to what the limit leaves and answers its ms (called
-  // while the limit is not yet reached).
-  DWORD FitToLimit(AudioBuffer* buffer, DWORD ms) const;
   BOOL DoStart();
   BOOL DoPause();
   BOOL DoPreallocate(DWORD bytes);
@@ -78,6 +75,12 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   void WalkChain(Visit visit);
   [[nodiscard]] BOOL FindCaptureFormat(WAVEFORMATEX* out);
   [[nodiscard]] BOOL OpenInput(const WAVEFORMATEX& capture);
+  // Sets the capture's byte rate and the limit in captured bytes.
+  void SetCaptureLimit(const WAVEFORMATEX& capture);
+  // Counts what the recording takes of a captured buffer of bytes and
+  // answers it: all of it, or what the limit leaves (0 once reached).
+  DWORD TakeCaptured(DWORD bytes);
+  bool LimitReached() const { return m_limitBytes != 0 && m_capturedBytes >= m_limitBytes; }
   void FailBuffer(DWORD messageId);
   // Writes out the writer's buffer once enough audio has passed since the
   // last time; FALSE when that write failed. Under the state lock.
@@ -116,9 +119,16 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   WorkerHandshake m_sync;             // the synchronised state query (1031)
   std::atomic<DWORD> m_recordedMs{0};
   DWORD m_flushedMs = 0;  // recordedMs at the last flush
+  DWORD m_syncedMs = 0;   // recordedMs when the file last reached the medium
   std::atomic<WORD> m_loadPercent{0};
   DWORD m_allocation = 0;
   DWORD m_maxMs = 0;  // RecordParams::maxMs of the open recording
+  // Under the state lock: the capture's bytes per second, the input taken
+  // while recording, and maxMs as whole captured frames (0: no limit).
+  unsigned long long m_captureByteRate = 0;
+  unsigned long long m_capturedBytes = 0;
+  unsigned long long m_limitBytes = 0;
+  std::atomic<DWORD> m_capturedMs{0};
   bool m_failed = false;
   bool m_encoderOpened = false;
   // Set while Start closes a device it could not start: that end is not the

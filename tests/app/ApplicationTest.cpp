@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/SingleInstance.h"
+#include "filemanager/ShellLibrary.h"
 #include "foundation/Allocator.h"
 #include "foundation/RegKey.h"
 #include "support/DeviceTool.h"
@@ -23,6 +24,7 @@
 #include "audio/engine/AudioEngine.h"
 
 #include <vocel/audio.h>
+#include <vocel/cards.h>
 #include <vocel/filefaults.h>
 #include <vocel/shell.h>
 #include <vocel/testhooks.h>
@@ -179,6 +181,44 @@ TEST_F(ApplicationStart, StartAfterACrashDuringAFileOperationRestoresThePowerTim
   EXPECT_FALSE(backup.Open(nullptr, FALSE) && backup.QueryDword(u"ACSuspend", &left)) << "the backup is used up";
   ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
   EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// A run killed during an export left its partial file, listed: the next
+// start removes it, and one on a storage card that was out goes when the
+// card comes in. A partial file the list does not name stays.
+TEST_F(ApplicationStart, StartRemovesThePartialFilesAKilledRunLeftListed) {
+  auto make = [](const WCHAR* path) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  auto exists = [](const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; };
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Out Card", 0, &error)) << error;
+  ASSERT_TRUE(make(u"\\Out Card\\b.ogg.part"));
+  ASSERT_TRUE(device::RemoveCard(u"Out Card", &error)) << error;
+  ASSERT_TRUE(make(u"\\My Documents\\a.wav.part"));
+  ASSERT_TRUE(make(u"\\My Documents\\c.wav.part"));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  const WCHAR list[] = u"\\My Documents\\a.wav.part\0\\Out Card\\b.ogg.part\0";
+  ASSERT_EQ(RegSetValueExW(key.Handle(), u"PartialFiles", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
+                           sizeof list),
+            ERROR_SUCCESS);
+  key.Close();
+
+  Program program(u"");
+  ASSERT_TRUE(program.Started());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(exists(u"\\My Documents\\a.wav.part"));
+  EXPECT_TRUE(exists(u"\\My Documents\\c.wav.part")) << "not listed";
+  ASSERT_TRUE(device::InsertCard(u"Out Card", 0, &error)) << error;
+  EXPECT_TRUE(WaitUntil([&] { return !exists(u"\\Out Card\\b.ogg.part"); }));
+  ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(program.ExitCode(), 0u);
+  EXPECT_TRUE(key.Open(nullptr, FALSE));
+  EXPECT_FALSE(key.QueryString(u"PartialFiles", nullptr, 0)) << "the list is empty";
 }
 
 TEST_F(ApplicationStart, MappedButtonStartsTheProgramWhileItIsNotRunning) {
@@ -555,5 +595,18 @@ TEST(Application, ShutdownStopsTheLevelMonitorAndItsThreads) {
   application.BuildPaths();
   application.Shutdown(FALSE);
   EXPECT_EQ(TheAudioEngine.GetMonitor(), nullptr);
+  DestroyAllocator();
+}
+
+// The file manager's library is the program's own: its start makes the ZIP
+// support and shutdown frees it with the rest of the library.
+TEST(Application, StartSetsUpTheFileManagerLibraryAndShutdownCleansItUp) {
+  ASSERT_TRUE(CreateAllocator());
+  Application application;
+  application.BuildPaths();
+  ASSERT_TRUE(application.InitLibraries());
+  EXPECT_NE(GetZipFolderSupport(), nullptr);
+  application.Shutdown(FALSE);
+  EXPECT_EQ(GetZipFolderSupport(), nullptr);
   DestroyAllocator();
 }

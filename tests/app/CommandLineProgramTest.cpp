@@ -13,6 +13,7 @@
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+#include "support/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <vocel/deviceclock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +62,20 @@ long WaitForFinishedWav(const char* devicePath) {
   long ms = -1;
   WaitUntil([&] { return (ms = FinishedWavMs(host)) >= 0; });
   return ms;
+}
+
+// A 16 kHz mono WAV of a loud 1 kHz tone of toneMs; the file input goes
+// quiet after it.
+bool WriteToneWav(const std::string& hostPath, DWORD toneMs) {
+  constexpr DWORD kRate = 16000;
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, kRate, 2 * kRate, 2, 16, 0};
+  std::vector<BYTE> pcm;
+  for (DWORD i = 0; i < kRate * toneMs / 1000; ++i) {
+    const auto sample = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 1000.0 * i / kRate)));
+    pcm.push_back(static_cast<BYTE>(sample & 0xFF));
+    pcm.push_back(static_cast<BYTE>((sample >> 8) & 0xFF));
+  }
+  return testing_support::WriteHostFile(hostPath, testing_support::WavFile(format, pcm));
 }
 
 // The files under a device folder, as device paths relative to it.
@@ -169,13 +185,28 @@ TEST_F(CommandLineProgram, NamesRecordingsByThePatternInDateFoldersAndKeepsNames
                                                          "Other Folder/memo 1020.wav"}));
 }
 
-// -m counts the audio, whatever pace the input keeps: an input twenty times
-// faster than real time still gives exactly two seconds.
-TEST_F(CommandLineProgram, LimitCountsTheAudioRecorded) {
+// -m counts the audio captured, whatever pace the input keeps: an input
+// twenty times faster than real time still gives exactly two seconds.
+TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
   setenv("VOCEL_AUDIO_CLOCK", "20", 1);
   StagedProgram program(u"-rec -f \"\\Rec\\fast.wav\" -b -m 2");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(WaitForFinishedWav("\\Rec\\fast.wav"), 2000);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// With voice activation in a room that goes quiet, the recording keeps only
+// the sound, yet still ends once the limit's span of input is captured.
+TEST_F(CommandLineProgram, LimitEndsARecordingWhoseSilenceIsDropped) {
+  const std::string input = testing_support::DeviceRoot() + "/tone.wav";
+  ASSERT_TRUE(WriteToneWav(input, 1000));
+  setenv("VOCEL_AUDIO_IN", ("wav:" + input).c_str(), 1);
+  setenv("VOCEL_AUDIO_CLOCK", "20", 1);
+  SetSetting(u"VASOn", 1);
+  StagedProgram program(u"-rec -f \"\\Rec\\quiet.wav\" -b -m 3");
+  ASSERT_TRUE(program.Started());
+  EXPECT_NEAR(WaitForFinishedWav("\\Rec\\quiet.wav"), 1000, 100) << "the tone alone";
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
 }

@@ -342,6 +342,33 @@ INSTANTIATE_TEST_SUITE_P(
                     u"OGG encoder", 0, IDOK, "Not enough free space for target file!"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// An existing target keeps its space until the new file is complete, so
+// the new one needs room beside it: for its estimate and for the headers
+// no estimate counts. Here the estimate fits, with the old file's space it
+// all would, but without it the card would fill part-way.
+TEST_F(ExportDialogTest, ReplacingNeedsRoomForTheWholeNewFileBesideTheOld) {
+  const std::string older(40000, 'o');
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Tiny Card", older.size() + 20000, &error)) << error;
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Tiny Card\\out.ogg"), older));
+  TestExportDialog dialog(nullptr, m_registry);
+  dialog.SetTargetFormat(OggPreset(22050, 1), 64);  // 16000 bytes in 2 s
+  WhenDialogRuns([&](HWND window) {
+    SetWindowTextW(GetDlgItem(window, IDC_EXPORT_TARGET), u"\\Tiny Card\\out.ogg");
+    Command(window, IDC_EXPORT_SAVE);
+    EXPECT_FALSE(dialog.IsConverting());
+    if (dialog.IsConverting())
+      Command(window, IDCANCEL);  // the conversion; the next one closes
+    Command(window, IDCANCEL);
+  });
+  AnswerBoxes({IDYES, IDOK});
+  EXPECT_EQ(IDCANCEL, dialog.Run(kSource));
+  const std::vector<std::string> boxes = AskedBoxes();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(0u, boxes[1].find("Not enough free space for target file!")) << boxes[1];
+  EXPECT_EQ(older, ReadHostFile(HostPath("\\Tiny Card\\out.ogg")));
+}
+
 // Save without a format asks for one first and then goes on.
 TEST_F(ExportDialogTest, ConvertsIntoOggAt22050HzIntoNewFoldersAndKeepsTheSource) {
   TestExportDialog dialog(nullptr, m_registry);

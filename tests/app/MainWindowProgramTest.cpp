@@ -136,33 +136,63 @@ class MainWindowProgram : public testing::Test {
   std::unique_ptr<testing_support::ChildProgram> m_program;
 };
 
-// FNV-1a of the pixels of a fresh screenshot in the region from (left,
-// top) to (right, bottom), both exclusive, -1 for the picture's edge; 0
-// when none was taken or the screen is not painted yet.
-uint64_t RegionHash(const char* name, int left, int top, int right, int bottom) {
+// Calls visit(dc, width, height) on a fresh screenshot; false when none was
+// taken or the screen is not painted yet.
+template <typename Visit>
+bool VisitScreenshot(const char* name, Visit visit) {
   const std::string device = std::string("\\My Documents\\") + name;
   if (RunDeviceTool({"screenshot", testing_support::HostPath(device)}).exitCode != 0)
-    return 0;
+    return false;
   const std::u16string path(device.begin(), device.end());
   HBITMAP picture = testing_support::ShowsAPicture(path.c_str()) ? SHLoadImageFile(path.c_str()) : nullptr;
   if (!picture)
-    return 0;  // none, or a screen not painted yet
+    return false;  // none, or a screen not painted yet
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, picture);
   BITMAP info = {};
   GetObjectW(picture, sizeof info, &info);
-  uint64_t hash = 1469598103934665603ull;
-  for (int y = top; y < (bottom < 0 ? info.bmHeight : bottom); ++y) {
-    for (int x = left; x < (right < 0 ? info.bmWidth : right); ++x) {
-      const COLORREF pixel = GetPixel(dc, x, y);
-      for (int shift = 0; shift < 24; shift += 8)
-        hash = (hash ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
-    }
-  }
+  visit(dc, static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight));
   SelectObject(dc, previous);
   DeleteDC(dc);
   DeleteObject(picture);
-  return hash;
+  return true;
+}
+
+// FNV-1a of the pixels of a fresh screenshot in the region from (left,
+// top) to (right, bottom), both exclusive, -1 for the picture's edge; 0
+// when none was taken or the screen is not painted yet.
+uint64_t RegionHash(const char* name, int left, int top, int right, int bottom) {
+  uint64_t hash = 1469598103934665603ull;
+  const bool taken = VisitScreenshot(name, [&](HDC dc, int width, int height) {
+    for (int y = top; y < (bottom < 0 ? height : bottom); ++y) {
+      for (int x = left; x < (right < 0 ? width : right); ++x) {
+        const COLORREF pixel = GetPixel(dc, x, y);
+        for (int shift = 0; shift < 24; shift += 8)
+          hash = (hash ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
+      }
+    }
+  });
+  return taken ? hash : 0;
+}
+
+// The pixels of about colour (the screen keeps fewer bits of each part) in
+// a fresh screenshot from row top to row bottom (exclusive).
+int CountPixels(const char* name, COLORREF colour, int top, int bottom) {
+  auto near = [colour](COLORREF pixel) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 8)
+        return false;
+    }
+    return true;
+  };
+  int count = 0;
+  VisitScreenshot(name, [&](HDC dc, int width, int) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < width; ++x)
+        count += near(GetPixel(dc, x, y));
+    }
+  });
+  return count;
 }
 
 // The screenshot's pixels below the title line.
@@ -560,12 +590,23 @@ TEST_F(MainWindowProgram, RecordingIsExportedAsOggAt22050Hz) {
 // and the file it would have replaced keeps its bytes; no partial file is
 // left beside it.
 TEST_F(MainWindowProgram, AFailedExportKeepsTheFileItWouldHaveReplaced) {
-  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
-  const std::string source = testing_support::WavFile(format, std::vector<BYTE>(88200 / 2, 0x20));  // 0.5 s
+  // Three minutes of noise, which Ogg at 14 kbit/s nominal encodes at about
+  // 19 kbit/s (430 kB).
+  constexpr DWORD kSeconds = 180;
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  std::vector<BYTE> noise(16000 * kSeconds);
+  uint32_t state = 1;
+  for (size_t i = 0; i < noise.size(); i += 2) {
+    state = state * 1664525u + 1013904223u;
+    const int16_t sample = static_cast<int16_t>((static_cast<int32_t>(state >> 16) - 32768) / 2);
+    std::memcpy(&noise[i], &sample, sizeof sample);
+  }
+  const std::string source = testing_support::WavFile(format, noise);
   const std::string older = "the user's older export";
-  // Room for the estimate of 14 kbit/s over 0.5 s (875 bytes), not for the
-  // conversion, with or without the older export.
-  constexpr size_t kFree = 1500;
+  // Room for what the check asks (15 kbit/s over 180 s and 32 kB for the
+  // headers: 370 kB), not for the conversion, with or without the older
+  // export.
+  constexpr size_t kFree = 390000;
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Small Card", source.size() + older.size() + kFree, &error)) << error;
   const std::string sourceHost = testing_support::HostPath("\\Small Card\\Rec.wav");
@@ -682,6 +723,32 @@ TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
   m_program.reset();
 }
 
+// The files popup shows the skin's frame between its caption and its soft
+// keys: the list's last row, selected, shows above the soft-key bar.
+TEST_F(MainWindowProgram, TheFilesPopupShowsItsLastRowAboveTheSoftKeys) {
+  const int kRows = 12;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string path = "\\Recordings\\Memo " + std::to_string(10 + i) + ".wav";
+    ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath(path), "RIFF"));
+  }
+  Start("176x220");
+  HWND main = WaitForWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  HWND popup = OpenFilesPopup(main);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  for (int i = 0; i < kRows; ++i)
+    ASSERT_TRUE(PressKeys({"down"}));
+  ASSERT_TRUE(WaitForPicture());
+  // Below the caption and the folder's label, above the soft-key bar.
+  const int listTop = 40;
+  const int barTop = 220 - 26;
+  EXPECT_GT(CountPixels("popup.png", GetSysColor(COLOR_HIGHLIGHT), listTop, barTop), 176 * 4)
+      << "the selected last row shows (picture: " << testing_support::HostPath("\\My Documents\\popup.png") << ")";
+  CloseFilesPopup(popup);
+}
+
 // The screen turning while the popup shows the files frame leaves that
 // frame in place until the popup has ended; the program then draws and
 // closes cleanly.
@@ -707,6 +774,21 @@ bool MenuOpen() {
   return FindWindowW(u"MenuPopup", nullptr) != nullptr;
 }
 
+// Back with the dialog's soft-key menu open closes the menu only; Back
+// again closes the dialog.
+void BackClosesTheMenuThenTheDialog(HWND dialog) {
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2"}));
+  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_TRUE(PressKeys({"back"}));
+  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
+  ASSERT_TRUE(WaitForPicture());
+  EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays";
+  ASSERT_TRUE(PressKeys({"back"}));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << "Back without a menu closes it";
+}
+
 // Back while a soft-key menu is open closes the menu and nothing else: the
 // dialog below stays, and the text selected in its field is not deleted.
 TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
@@ -715,16 +797,17 @@ TEST_F(MainWindowProgram, BackWithASoftKeyMenuOpenClosesOnlyTheMenu) {
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(WaitForPicture());
   PostMessageW(main, WM_COMMAND, 13017, 0);  // the bookmark manager
-  HWND manager = WaitForDialog(u"Bookmarks");
-  ASSERT_NE(manager, nullptr);
-  ASSERT_TRUE(PressKeys({"soft2"}));
-  ASSERT_TRUE(WaitUntil(MenuOpen));
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Bookmarks")));
+  PostMessageW(main, WM_COMMAND, 13014, 0);  // Browse Folder
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Open folder")));
+  PostMessageW(main, WM_COMMAND, 13019, 0);  // Options > General
+  HWND settings = WaitForDialog(u"Settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(PressKeys({"5"}));
+  ASSERT_NO_FATAL_FAILURE(BackClosesTheMenuThenTheDialog(WaitForDialog(u"Buttons")));
+  EXPECT_TRUE(IsWindow(settings)) << "only the page closed";
   ASSERT_TRUE(PressKeys({"back"}));
-  ASSERT_TRUE(WaitUntil([] { return !MenuOpen(); }));
-  ASSERT_TRUE(WaitForPicture());
-  EXPECT_TRUE(IsWindow(manager)) << "the manager stays";
-  ASSERT_TRUE(PressKeys({"back"}));
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(manager); })) << "Back without a menu closes it";
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
 
   PostMessageW(main, WM_COMMAND, 13189, 0);  // the scheduler
   HWND scheduler = WaitForDialog(u"Scheduler");

@@ -1,8 +1,10 @@
 // The staged program killed (kill -9) at random moments of its recordings,
 // WAV and Ogg, again and again, each time started anew: after a last
 // start every recording is listed and plays to at least its length minus
-// 2 s, as sox and ogginfo read it. And a storage card pulled during a
-// recording and put back: the recording is listed and plays.
+// 2 s, as sox and ogginfo read it. A recording killed where the program
+// never searches is found all the same. A storage card pulled during a
+// recording and put back: the recording is listed and plays. A card that
+// fills up: the recording ends playable.
 //
 // The length a recording had when the program died is what the program
 // had taken from its input: the wave input's counters live in a file
@@ -55,7 +57,9 @@ constexpr int kRecordingKillMs = 150;
 // The program as a process of this test, killed or closed by it.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& arguments) {
+  // errorLog, when given, takes what the program writes to its error
+  // output (its message boxes among it).
+  explicit Program(const std::vector<std::string>& arguments, const std::string& errorLog = std::string()) {
     const std::string program = HostPath("\\Program Files\\Vocel\\Vocel.exe");
     const std::string root = testing_support::DeviceRoot();
     std::vector<std::string> copies(arguments);
@@ -66,6 +70,9 @@ class Program {
     m_pid = fork();
     if (m_pid == 0) {
       setenv("VOCEL_DEVICE_ROOT", root.c_str(), 1);
+      const int log = errorLog.empty() ? -1 : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (log >= 0)
+        dup2(log, STDERR_FILENO);
       execv(program.c_str(), argv.data());
       _exit(127);
     }
@@ -184,6 +191,11 @@ struct CrashCase {
   const char* extension;
 };
 
+const auto kEncoderCases = testing::Values(CrashCase{"Wav", u"WAV encoder", ".wav"},
+                                           CrashCase{"Ogg", u"OGG encoder", ".ogg"});
+
+std::string CaseName(const testing::TestParamInfo<CrashCase>& info) { return info.param.name; }
+
 class RecordingCrashProgram : public testing::TestWithParam<CrashCase> {
  protected:
   void SetUp() override {
@@ -280,10 +292,7 @@ TEST_P(RecordingCrashProgram, EveryRecordingSurvivesKillsAtRandomMoments) {
   EXPECT_GT(checked, kKills / 2) << "most runs recorded something";
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RecordingCrashProgram,
-                         testing::Values(CrashCase{"Wav", u"WAV encoder", ".wav"},
-                                         CrashCase{"Ogg", u"OGG encoder", ".ogg"}),
-                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encoders, RecordingCrashProgram, kEncoderCases, CaseName);
 
 namespace {
 
@@ -321,8 +330,93 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   EXPECT_GE(played, lengthMs - kAllowedLossMs) << "it had " << lengthMs << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, PulledCardProgram,
-                         testing::Values(CrashCase{"Wav", u"WAV encoder", ".wav"},
-                                         CrashCase{"Ogg", u"OGG encoder", ".ogg"}),
-                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encoders, PulledCardProgram, kEncoderCases, CaseName);
 
+
+// How often text occurs in the file at hostPath.
+int Occurrences(const std::string& hostPath, const std::string& text) {
+  const std::string bytes = testing_support::ReadHostFile(hostPath);
+  int count = 0;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// A recording made where the program never searches (a folder given on
+// the command line, three levels deep), killed: the next start still
+// finds it, lists it, says so once, and it plays to its length minus 2 s.
+TEST_P(RecordingCrashProgram, RecordingInAFolderOfTheCommandLineIsRecoveredAfterAKill) {
+  const CrashCase& c = GetParam();
+  for (const char16_t* folder : {u"\\Deep", u"\\Deep\\A", u"\\Deep\\A\\B"})
+    ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+  long lengthMs = 0;
+  {
+    Program program({"-rec", "-d", "\\Deep\\A\\B"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ConsumedBytes(m_counters) >= 3 * kBytesPerSecond; }));
+    program.Stop();
+    lengthMs = static_cast<long>(ConsumedBytes(m_counters) * 1000 / kBytesPerSecond);
+    program.Kill();
+  }
+  const std::u16string extension(c.extension, c.extension + std::strlen(c.extension));
+  const std::u16string path = u"\\Deep\\A\\B\\Recording" + extension;
+  ASSERT_EQ(GetFileAttributesW(path.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN)) << "left behind";
+
+  const std::string log = testing_support::DeviceRoot() + "/program.log";
+  Program last({}, log);
+  ASSERT_TRUE(last.Started());
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL; })) << "listed";
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, "1 recording was recovered") > 0; }));
+  EXPECT_TRUE(last.Close());
+  EXPECT_EQ(Occurrences(log, ": 1 recording was recovered\n"), 1) << "said once, in a message box";
+  const long played = PlayedMs(HostPath("\\Deep\\A\\B\\Recording") + c.extension, extension == u".ogg");
+  EXPECT_GE(played, lengthMs - kAllowedLossMs) << "it had " << lengthMs << " ms";
+}
+
+namespace {
+
+class FullCardProgram : public RecordingCrashProgram {};
+
+constexpr unsigned long long kSmallCardBytes = 64 * 1024;
+
+DWORD LittleEndianAt(const std::string& bytes, size_t at) {
+  DWORD value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+}  // namespace
+
+// The card that takes the recording fills up: the recording stops with
+// its error and what reached the card plays. A WAV file's header holds the
+// sizes of what the file holds; an Ogg file ends with a page decoders take.
+TEST_P(FullCardProgram, RecordingEndsPlayableWhenTheCardIsFull) {
+  const CrashCase& c = GetParam();
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"RecDir", u"\\Storage Card\\Rec");
+  key.Flush();
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", kSmallCardBytes, &error)) << error;
+  ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card\\Rec", nullptr));
+  Program program({"-rec"});
+  ASSERT_TRUE(program.Started());
+  const std::u16string extension(c.extension, c.extension + std::strlen(c.extension));
+  const std::u16string path = u"\\Storage Card\\Rec\\Recording" + extension;
+  // The recording is shown once it has ended (the player then opens it).
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_NORMAL; }));
+  EXPECT_TRUE(program.Close());
+
+  const std::string hostPath = HostPath("\\Storage Card\\Rec\\Recording") + c.extension;
+  const long played = PlayedMs(hostPath, extension == u".ogg");
+  EXPECT_GT(played, 0) << "the tools read it";
+  if (extension == u".wav") {
+    const std::string file = testing_support::ReadHostFile(hostPath);
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_EQ(LittleEndianAt(file, 4), file.size() - 8) << "RIFF";
+    EXPECT_EQ(LittleEndianAt(file, 40), file.size() - 44) << "data";
+    EXPECT_NEAR(played, (file.size() - 44) * 1000.0 / kBytesPerSecond, 1.0) << "the tools read that length";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, FullCardProgram, kEncoderCases, CaseName);

@@ -8,10 +8,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/SettingsStore.h"
 #include "audio/codecs/CodecRegistry.h"
+#include "audio/recorder/RecordingsInProgress.h"
+#include "foundation/RegKey.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 
@@ -49,6 +52,19 @@ void Put(const char16_t* path, const std::string& bytes, DWORD attributes = FILE
   ASSERT_TRUE(SetFileAttributesW(path, attributes));
 }
 
+// The paths listed as recordings in progress.
+std::set<std::u16string> Listed() {
+  std::set<std::u16string> listed;
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  WCHAR name[MAX_PATH];
+  DWORD chars = MAX_PATH;
+  for (DWORD index = 0; key.Open(nullptr, FALSE) &&
+                        RegEnumValueW(key.Handle(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++index, chars = MAX_PATH)
+    listed.insert(name);
+  return listed;
+}
+
 class RecordingRecoveryTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +94,11 @@ TEST_F(RecordingRecoveryTest, MendsHiddenRecordingsOfTheRecordingFoldersAndNothi
   Put(u"\\Rec\\locked.wav", CutWav(320), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
   Put(u"\\Rec\\now.wav", CutWav(320));
   Put(u"\\Elsewhere\\e.wav", CutWav(320));
+  std::string finished = CutWav(320) + "LIST";
+  finished[4] = static_cast<char>(finished.size() - 12 + 4);  // RIFF size, as a finished file has them
+  finished[40] = 64;                                          // data size
+  Put(u"\\Rec\\finished.wav", finished);
+  Put(u"\\Rec\\short.wav", "RIFF text");
 
   EXPECT_EQ(RecoverRecordings(m_registry, nullptr, u"\\Rec\\now.wav"), 3);
   for (const char16_t* recovered : {u"\\Rec\\a.wav", u"\\Rec\\2024-03-05\\b.wav", u"\\My Documents\\c.wav"})
@@ -87,12 +108,43 @@ TEST_F(RecordingRecoveryTest, MendsHiddenRecordingsOfTheRecordingFoldersAndNothi
   for (const char16_t* removed : {u"\\Rec\\claim.wav", u"\\Rec\\header.wav"})
     EXPECT_EQ(GetFileAttributesW(removed), INVALID_FILE_ATTRIBUTES) << "a claim without audio goes";
   EXPECT_EQ(DataSize(u"\\Rec\\shown.wav"), 0u) << "a visible file is no recording in progress";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\finished.wav")), finished)
+      << "a finished file someone hid is no recording cut off";
   for (const char16_t* untouched : {u"\\Rec\\notes.txt", u"\\Rec\\2024-03-05\\Deeper\\d.wav", u"\\Rec\\now.wav",
-                                    u"\\Elsewhere\\e.wav"}) {
+                                    u"\\Elsewhere\\e.wav", u"\\Rec\\finished.wav", u"\\Rec\\short.wav"}) {
     EXPECT_EQ(GetFileAttributesW(untouched), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   }
   EXPECT_EQ(GetFileAttributesW(u"\\Rec\\locked.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(RecoverRecordings(m_registry, nullptr, nullptr), 1) << "only the one skipped before is left";
+}
+
+// Recordings listed as in progress are settled wherever they lie; one on
+// a card that is out waits for the card; a listing whose file is gone, or
+// shown already, is dropped and the file left as it is.
+TEST_F(RecordingRecoveryTest, SettlesListedRecordingsWhereverTheyLie) {
+  Put(u"\\Deep\\A\\B\\deep.wav", CutWav(3200));
+  Put(u"\\Deep\\header.wav", CutWav(0));
+  Put(u"\\Deep\\now.wav", CutWav(320));
+  Put(u"\\Deep\\shown.wav", CutWav(320), FILE_ATTRIBUTE_NORMAL);
+  Put(u"\\Storage Card\\Far\\card.wav", CutWav(3200));
+  for (const char16_t* path : {u"\\Deep\\A\\B\\deep.wav", u"\\Deep\\header.wav", u"\\Deep\\now.wav",
+                               u"\\Deep\\shown.wav", u"\\Deep\\gone.wav", u"\\Storage Card\\Far\\card.wav"})
+    ASSERT_TRUE(ListRecording(path));
+  std::string error;
+  ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+
+  EXPECT_EQ(RecoverRecordings(m_registry, nullptr, u"\\Deep\\now.wav"), 1);
+  EXPECT_EQ(GetFileAttributesW(u"\\Deep\\A\\B\\deep.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(DataSize(u"\\Deep\\A\\B\\deep.wav"), 3200u);
+  EXPECT_EQ(GetFileAttributesW(u"\\Deep\\header.wav"), INVALID_FILE_ATTRIBUTES) << "a claim without audio goes";
+  EXPECT_EQ(GetFileAttributesW(u"\\Deep\\now.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(DataSize(u"\\Deep\\shown.wav"), 0u) << "a shown file is settled already";
+  EXPECT_EQ(Listed(), (std::set<std::u16string>{u"\\Deep\\now.wav", u"\\Storage Card\\Far\\card.wav"}));
+
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+  EXPECT_EQ(RecoverRecordings(m_registry, u"\\Storage Card", nullptr), 1) << "the card's only";
+  EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Far\\card.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(Listed(), (std::set<std::u16string>{u"\\Deep\\now.wav"}));
 }
 
 TEST_F(RecordingRecoveryTest, CardComingInRecoversOnlyTheFoldersOnIt) {

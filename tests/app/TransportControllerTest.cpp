@@ -34,6 +34,7 @@ enum class Action {
   Fail,        // the recording fails (full card)
   Pull,        // the recording's card is pulled: it fails, its file stays hidden
   End,         // the player reaches the end of the file
+  Quiet,       // the recording's chain keeps nothing of what is captured
   Fire,        // the timer of arg ms elapses
   Exit,        // StoreVolume, as the main window closes
   Open,        // StartPlaying song.wav, started when arg is 1
@@ -119,14 +120,22 @@ const SequenceCase kSequences[] = {
       {Action::Advance, 852516353, "", kNone, kBlink},
       {Action::Fire, 852516353, std::string("kill max 852516353; ").append(kStoppedAndOpened), kNone,
        kOff}}},
-    // The limit is audio: a timer that ends before the audio does (audio
-    // that runs slower than the timers) waits for what is missing.
-    {"MaximumLengthCountsTheAudioRecorded",
+    // The limit is audio captured: a timer that ends before the audio does
+    // (audio that runs slower than the timers) waits for what is missing.
+    {"MaximumLengthCountsTheAudioCaptured",
      {{Action::Request, 60, std::string(kRecordFromIdle).append("; timer max 60000"), kNone, kBlink},
       {Action::Advance, 58500, "", kNone, kBlink},
       {Action::Fire, 60000, "kill max 60000; timer max 1500", kNone, kBlink},
       {Action::Advance, 1500, "", kNone, kBlink},
       {Action::Fire, 1500, std::string("kill max 1500; ").append(kStoppedAndOpened), kNone, kOff}}},
+    // What the chain drops counts too: a recording that keeps nothing (the
+    // voice activation in a quiet room) stops at its limit, and is discarded.
+    {"MaximumLengthCountsWhatTheChainDrops",
+     {{Action::Request, 60, std::string(kRecordFromIdle).append("; timer max 60000"), kNone, kBlink},
+      {Action::Quiet, 0, "", kNone, kBlink},
+      {Action::Advance, 60000, "", kNone, kBlink},
+      {Action::Fire, 60000, "kill max 60000; rec deleted; ev rec close; kill keep-awake", PendingAction::RecordOpen,
+       kOff}}},
     {"MaximumLengthDoesNotCountAPause",
      {{Action::Request, 10, std::string(kRecordFromIdle).append("; timer max 10000"), kNone, kBlink},
       {Action::Advance, 4000, "", kNone, kBlink},
@@ -214,6 +223,9 @@ class TransportFixture : public ::testing::Test {
         return TRUE;
       case Action::End:
         transport_test::ReachEndOfFile();
+        return TRUE;
+      case Action::Quiet:
+        transport_test::KeepNothingRecorded();
         return TRUE;
       case Action::Fire:
         return transport_test::FireTimer(arg);

@@ -63,15 +63,13 @@ class FakeRecorder final : public Recorder {
   }
   BOOL Pause() override {
     Write("rec pause");
-    m_recordedMs = GetRecordedMs();
+    m_capturedMs = GetCapturedMs();
     m_state = kRecorderStatePaused;
     Report(kRecorderEventPause, TRUE);
     return TRUE;
   }
   BOOL Preallocate(DWORD) override { return TRUE; }
-  DWORD GetRecordedMs() override {
-    return m_recordedMs + (m_state == kRecorderStateRecording ? s_clockMs - m_startedAt : 0);
-  }
+  DWORD GetRecordedMs() override { return m_keepsNothing ? 0 : GetCapturedMs(); }
   DWORD GetBytesWritten() override { return 0; }
   DWORD GetState(BOOL) override { return m_state; }
   WORD GetLoadPercent() override { return 0; }
@@ -91,7 +89,9 @@ class FakeRecorder final : public Recorder {
     m_user = user;
     return TRUE;
   }
-  BOOL Reserved11() override { return FALSE; }
+  DWORD GetCapturedMs() override {
+    return m_capturedMs + (m_state == kRecorderStateRecording ? s_clockMs - m_startedAt : 0);
+  }
   BOOL Reserved12() override { return FALSE; }
   LONG AddRef() override { return ++m_references; }
   LONG Release() override {
@@ -109,7 +109,7 @@ class FakeRecorder final : public Recorder {
   // (kept and shown; or left hidden when its card was pulled), then the
   // close is reported.
   void Fail(bool cardPulled) {
-    m_recordedMs = GetRecordedMs();
+    m_capturedMs = GetCapturedMs();
     m_state = kRecorderStateClosed;
     if (cardPulled)
       LeaveHidden();
@@ -133,6 +133,9 @@ class FakeRecorder final : public Recorder {
   }
 
   bool m_withoutEncoder = false;
+  // The chain keeps nothing of what is captured (voice activation in a
+  // quiet room).
+  bool m_keepsNothing = false;
 
  private:
   ~FakeRecorder() {
@@ -194,7 +197,7 @@ class FakeRecorder final : public Recorder {
   AudioFilter* m_tail = nullptr;
   DWORD m_state = kRecorderStateClosed;
   DWORD m_startedAt = 0;
-  DWORD m_recordedMs = 0;
+  DWORD m_capturedMs = 0;
   RecorderCallback m_callback = nullptr;
   void* m_user = nullptr;
 };
@@ -484,6 +487,11 @@ void RecorderWithoutEncoder() {
 void FailRecording(bool cardPulled) {
   if (s_recorder)
     s_recorder->Fail(cardPulled);
+}
+
+void KeepNothingRecorded() {
+  if (s_recorder)
+    s_recorder->m_keepsNothing = true;
 }
 
 void ReachEndOfFile() {

@@ -30,6 +30,9 @@ void RecorderWithoutEncoder();
 // The open recorder (not the monitor) fails as a full card makes it, or a
 // pulled card, which leaves the file hidden.
 void FailRecording(bool cardPulled);
+// The open recorder's chain keeps nothing of what it captures from now on,
+// as the voice activation drops silence.
+void KeepNothingRecorded();
 // The open player reaches the end of its file.
 void ReachEndOfFile();
 // Where the player stands (a seek moves it too).

@@ -126,14 +126,15 @@ void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool 
   EXPECT_EQ(bounds.bottom, height - GetSystemMetrics(SM_CYMENU));
   RECT client;
   GetClientRect(dialog, &client);
-  ASSERT_NE(main, nullptr);
-  RECT control;
-  GetWindowRect(main, &control);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control), 2);
-  EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
-  EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
-  if (fillsHeight) {
-    EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+  if (main) {
+    RECT control;
+    GetWindowRect(main, &control);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control), 2);
+    EXPECT_LE(control.left, client.left + 7 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_GE(control.right, client.right - 7 * GetSystemMetrics(SM_CXBORDER));
+    if (fillsHeight) {
+      EXPECT_GT(control.bottom - control.top, (client.bottom - client.top) / 2);
+    }
   }
   // Every control shows, or the dialog scrolls to it (a list may reach a
   // few borders past the edge on purpose).

@@ -44,7 +44,7 @@ struct Goldens {
   uint64_t at480x640;
 };
 // A dialog up on a width x height screen: full screen above the soft keys,
-// main (its widest control) inside the 7-unit margins and, with fillsHeight,
+// main (its widest control, when one spans it) inside the 7-unit margins and, with fillsHeight,
 // more than half as high as the client, every control on the screen unless
 // the dialog scrolls; at 240x320 and 480x640 the screen must look as golden.
 void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,

@@ -19,6 +19,7 @@
 #include "audio/streams/StreamFactory.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/LeftoverFiles.h"
+#include "foundation/RegKey.h"
 #include "resources/resource.h"
 #include "support/FakeDecoder.h"
 #include "support/TestDevice.h"
@@ -160,6 +161,23 @@ bool ServeUntil(Condition done) {
   return true;
 }
 
+// Where the tests that need it keep the list of partial files.
+constexpr const WCHAR* kListKey = u"\\Software\\Tarvo\\Test";
+
+// Whether the list in the registry names the path.
+bool ListedInRegistry(const WCHAR* path) {
+  RegKey key(kListKey, HKEY_LOCAL_MACHINE);
+  WCHAR list[4 * MAX_PATH] = {};
+  DWORD size = sizeof list - 2 * sizeof(WCHAR);
+  if (!key.Open(nullptr, FALSE) || !key.QueryValue(LeftoverFiles::kValueName, list, &size))
+    return false;
+  for (const WCHAR* entry = list; *entry; entry += std::char_traits<char16_t>::length(entry) + 1) {
+    if (std::u16string(entry) == path)
+      return true;
+  }
+  return false;
+}
+
 // 16-bit mono PCM read from a stream as it stands, with no length given:
 // like a decoder of a format whose length is known only at its end.
 class StreamPcmDecoder final : public Decoder {
@@ -195,12 +213,16 @@ class ExportWorkerTest : public ::testing::Test {
   void SetUp() override {
     g_faults = EncoderFaults();
     TheErrorStack->Clear();
+    TheLeftoverFiles.Open(nullptr);
     m_registry = CreateCodecRegistry();
     ASSERT_NE(nullptr, m_registry);
     ASSERT_TRUE(m_registry->Load(nullptr, GetBuiltinFilters));
     ASSERT_TRUE(m_registry->Load(nullptr, FakeFormats));
   }
-  void TearDown() override { m_registry->Release(); }
+  void TearDown() override {
+    m_registry->Release();
+    TheLeftoverFiles.Open(nullptr);
+  }
 
   ExportJob Job(Decoder* decoder, const WCHAR* target, const WCHAR* encoder = u"Fake encoder") {
     ExportJob job = {};
@@ -392,10 +414,77 @@ TEST_F(ExportWorkerTest, AFullCardFailsTheExportAndLeavesNoTarget) {
   EXPECT_FALSE(DeviceFileExists(u"\\Small Card\\out.fak"));
 }
 
+// The partial file is listed in the registry for as long as it exists: a run killed in the middle leaves it to the next one.
+TEST_F(ExportWorkerTest, ThePartialFileIsListedWhileItExists) {
+  ASSERT_TRUE(TheLeftoverFiles.Open(kListKey));
+  FakeDecoder decoder(Pcm(44100, 2), 2000, 2000);
+  bool listedWhileWritten = false;
+  decoder.onRead = [&](int read) {
+    if (read == 1)
+      listedWhileWritten =
+          IsHiddenFile(u"\\My Documents\\listed.fak.part") && ListedInRegistry(u"\\My Documents\\listed.fak.part");
+  };
+  ExportWorker worker;
+  EXPECT_EQ(ExportOutcome::Converted, worker.Convert(Job(&decoder, u"\\My Documents\\listed.fak")));
+  EXPECT_TRUE(listedWhileWritten);
+  EXPECT_FALSE(ListedInRegistry(u"\\My Documents\\listed.fak.part"));
+  EXPECT_EQ(0, TheLeftoverFiles.Count());
+
+  g_faults.failEncode = true;
+  EXPECT_EQ(ExportOutcome::Failed, worker.Convert(Job(&decoder, u"\\My Documents\\listed.fak")));
+  EXPECT_FALSE(ListedInRegistry(u"\\My Documents\\listed.fak.part"));
+  EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\listed.fak.part"));
+}
+
+// A partial file that an earlier run left beside the target: one of ours
+// (listed, or hidden) is replaced, so it never blocks exports to that
+// target; a visible one the list does not name belongs to the user.
+struct StaleCase {
+  const char* name;
+  DWORD attributes;
+  bool listed;
+  ExportOutcome outcome;
+};
+
+void PrintTo(const StaleCase& row, std::ostream* out) { *out << row.name; }
+
+class ExportWorkerStalePartial : public ExportWorkerTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(ExportWorkerStalePartial, IsReplacedOnlyWhenOurs) {
+  const StaleCase& row = GetParam();
+  const WCHAR* partial = u"\\My Documents\\stale.fak.part";
+  HANDLE file = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, row.attributes, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  CloseHandle(file);
+  if (row.listed) {
+    RegKey key(kListKey, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(key.Open(nullptr, TRUE));
+    const WCHAR list[] = u"\\My Documents\\stale.fak.part\0";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Handle(), LeftoverFiles::kValueName, 0, REG_MULTI_SZ,
+                                            reinterpret_cast<const BYTE*>(list), sizeof list));
+  }
+  ASSERT_TRUE(TheLeftoverFiles.Open(kListKey));
+  FakeDecoder decoder(Pcm(22050, 1), 1000, 1000);
+  ExportWorker worker;
+  EXPECT_EQ(row.outcome, worker.Convert(Job(&decoder, u"\\My Documents\\stale.fak")));
+  const bool converted = row.outcome == ExportOutcome::Converted;
+  EXPECT_EQ(converted, DeviceFileExists(u"\\My Documents\\stale.fak"));
+  EXPECT_EQ(!converted, DeviceFileExists(partial));
+  EXPECT_EQ(row.listed && !converted, ListedInRegistry(partial));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportWorkerStalePartial,
+                         ::testing::Values(StaleCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false, ExportOutcome::Converted},
+                                           StaleCase{"ListedAndMadeVisible", FILE_ATTRIBUTE_NORMAL, true,
+                                                     ExportOutcome::Converted},
+                                           StaleCase{"TheUsers", FILE_ATTRIBUTE_NORMAL, false, ExportOutcome::Failed}),
+                         [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+
 // A card pulled while exporting: the export stops with a message as soon as
 // it notices. Its partial file, out of reach with the card, is deleted as
 // soon as the card comes back; the card's old target stays.
 TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExportAndItsPartialFileGoesWhenTheCardReturns) {
+  ASSERT_TRUE(TheLeftoverFiles.Open(kListKey));
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Pulled Card", 0, &error)) << error;
   ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\Pulled Card\\out.fak"), "old target"));
@@ -414,8 +503,10 @@ TEST_F(ExportWorkerTest, ACardPulledUnderTheTargetFailsTheExportAndItsPartialFil
   EXPECT_EQ(0, readsAfterPull);
 
   EXPECT_EQ(1, TheLeftoverFiles.Sweep()) << "the card is still out";
+  EXPECT_TRUE(ListedInRegistry(u"\\Pulled Card\\out.fak.part")) << "for a later run, should this one end first";
   ASSERT_TRUE(device::InsertCard(u"Pulled Card", 0, &error)) << error;
   EXPECT_TRUE(ServeUntil([] { return TheLeftoverFiles.Count() == 0; }));
+  EXPECT_FALSE(ListedInRegistry(u"\\Pulled Card\\out.fak.part"));
   EXPECT_FALSE(DeviceFileExists(u"\\Pulled Card\\out.fak.part"));
   EXPECT_EQ("old target", ReadHostFile(HostPath("\\Pulled Card\\out.fak")));
 }

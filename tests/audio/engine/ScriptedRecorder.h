@@ -28,7 +28,7 @@ class ScriptedRecorder final : public Recorder {
   BOOL GetEncoder(Encoder** out) override;
   void SetFilter(AudioFilter* tail) override;
   BOOL SetCallback(RecorderCallback callback, void* user) override;
-  BOOL Reserved11() override { return FALSE; }
+  DWORD GetCapturedMs() override { return m_recordedMs; }  // the chain keeps every buffer
   BOOL Reserved12() override { return FALSE; }
   LONG AddRef() override;
   LONG Release() override;

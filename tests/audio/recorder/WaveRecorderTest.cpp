@@ -2,11 +2,13 @@
 // chain -> Sonarix.dll -> a file checked by ogginfo and oggdec.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <windows.h>
 
 #include "../player/PlayerTestSupport.h"
@@ -15,9 +17,11 @@
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/recorder/RecordingRepair.h"
+#include "audio/recorder/RecordingsInProgress.h"
 #include "audio/recorder/Recorder.h"
 #include "audio/recorder/WaveRecorder.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/RegKey.h"
 #include "resources/resource.h"
 #include "support/OggTools.h"
 #include "support/TestDevice.h"
@@ -93,11 +97,33 @@ class RecorderTest : public testing::Test {
     return registry;
   }
   // Opened on the caller's thread, with the probe as the chain.
-  bool OpenDirect(const char16_t* path, const char16_t* encoder, const FormatBlock& format) {
-    RecordParams params{path, encoder, &format};
+  bool OpenDirect(const char16_t* path, const char16_t* encoder, const FormatBlock& format, DWORD maxMs = 0) {
+    RecordParams params{path, encoder, &format, maxMs};
     if (!m_recorder->Open(&params, NewRegistry(), FALSE))
       return false;
     HandProbe();
+    return true;
+  }
+  // The input: a 1 kHz tone of 1 s, pauseMs of silence, the tone again.
+  static bool UseTonePauseTone(DWORD pauseMs) {
+    const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
+    if (!recordertest::WriteTonePauseTone(input, kRate, 1000, pauseMs))
+      return false;
+    recordertest::UseInput("wav:" + input);
+    return true;
+  }
+  // The voice activation goes ahead of the probe, as the chain's head.
+  bool PutVoiceActivationAhead() {
+    void* made = nullptr;
+    if (!CreateVasFilter(&made, nullptr, nullptr))
+      return false;
+    AudioFilter* vas = static_cast<AudioFilter*>(made);
+    const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
+    if (!vas->Open(&pcm)) {
+      vas->Release();
+      return false;
+    }
+    m_probe->SetUpstream(vas);  // takes the reference over
     return true;
   }
   // The recorder takes over a reference; the test keeps its own.
@@ -504,6 +530,69 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RecordingOnDisk,
 
 namespace {
 
+// Counts the calls that hand a file's bytes to the medium, while it lives.
+class MediumFlushCount {
+ public:
+  MediumFlushCount() { device::SetFileCallHook(Count, this); }
+  ~MediumFlushCount() { device::SetFileCallHook(nullptr, nullptr); }
+  int Flushes() const { return m_flushes.load(); }
+
+ private:
+  static DWORD Count(unsigned long, const char* call, void* context) {
+    if (std::strcmp(call, "FlushFileBuffers") == 0)
+      ++static_cast<MediumFlushCount*>(context)->m_flushes;
+    return 0;
+  }
+  std::atomic<int> m_flushes{0};
+};
+
+bool Listed(const char16_t* path) {
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  return key.Open(nullptr, FALSE) && key.QueryString(path, nullptr, 0);
+}
+
+}  // namespace
+
+// What the recorder hands the system also reaches the medium (not only the
+// system's cache) every 2 s of audio, and no more often: a power cut loses
+// at most the last 2 s.
+TEST_F(RecorderTest, RecordingReachesTheMediumEveryTwoSecondsOfAudio) {
+  MediumFlushCount count;
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(7000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(count.Flushes(), 3) << "at 2, 4 and 6 s";
+}
+
+// A recording is listed as in progress from its open until its file is
+// settled; one whose card was pulled stays listed, for the recovery.
+TEST_F(RecorderTest, ListsItsFileUntilTheFileIsSettled) {
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
+  EXPECT_TRUE(Listed(kPath));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  EndRecording();
+  EXPECT_FALSE(Listed(kPath));
+
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Pulled", 0, &error)) << error;
+  ASSERT_TRUE(CreateRecorder(&m_recorder));
+  CallbackLog& log = m_log;
+  m_recorder->SetCallback(CallbackLog::Callback, &log);
+  ASSERT_TRUE(OpenDirect(u"\\Pulled\\rec.ogg", u"OGG encoder", OggFormat()));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(device::RemoveCard(u"Pulled", &error)) << error;
+  for (int step = 0; step < 10 && m_recorder->GetState(TRUE) != kRecorderStateClosed; ++step)
+    (void)recordertest::Advance(100, nullptr);
+  EXPECT_EQ(std::make_pair(kRecorderEventClose, BOOL(FALSE)), log.Next());
+  EndRecording();
+  EXPECT_TRUE(Listed(u"\\Pulled\\rec.ogg"));
+}
+
+namespace {
+
 // Keeps the worker inside the open callback until a close is queued behind
 // the commands the test posts meanwhile.
 struct GatedLog {
@@ -608,16 +697,9 @@ TEST_F(RecorderTest, StopHandsEverythingCapturedToTheEncoder) {
 // The voice activation holds quiet frames back; those of a paused span must
 // not come out in front of the first loud frame after the pause.
 TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivation) {
-  const std::string input = testing_support::DeviceRoot() + "/tone-pause-tone.wav";
-  ASSERT_TRUE(recordertest::WriteTonePauseTone(input, kRate, 1000, 1000));
-  recordertest::UseInput("wav:" + input);
+  ASSERT_TRUE(UseTonePauseTone(1000));
   ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat()));
-  void* made = nullptr;
-  ASSERT_TRUE(CreateVasFilter(&made, nullptr, nullptr));
-  AudioFilter* vas = static_cast<AudioFilter*>(made);
-  const WAVEFORMATEX pcm = recordertest::Pcm16(kRate, 1);
-  ASSERT_TRUE(vas->Open(&pcm));
-  m_probe->SetUpstream(vas);
+  ASSERT_TRUE(PutVoiceActivationAhead());
 
   ASSERT_TRUE(m_recorder->Start());
   ASSERT_TRUE(recordertest::Advance(1000, m_probe));  // the first tone
@@ -632,20 +714,44 @@ TEST_F(RecorderTest, NothingCapturedWhilePausedReachesTheFileThroughVoiceActivat
 }
 
 // A limited recording takes its limit's audio exactly: the buffer that
-// crosses it is cut there, and what comes later is not encoded.
+// crosses it is cut there, and what comes later is not encoded. A paused
+// span does not count.
 TEST_F(RecorderTest, LimitedRecordingTakesExactlyItsLimit) {
-  const FormatBlock format = OggFormat();
-  RecordParams params{kPath, u"OGG encoder", &format, 2550};
-  ASSERT_TRUE(m_recorder->Open(&params, NewRegistry(), FALSE));
-  HandProbe();
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat(), 2550));
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  ASSERT_TRUE(m_recorder->Pause());
+  ASSERT_TRUE(recordertest::Advance(1000, m_probe));
+  EXPECT_EQ(1000u, m_recorder->GetCapturedMs());
   ASSERT_TRUE(m_recorder->Start());
   ASSERT_TRUE(recordertest::Advance(4000, m_probe)) << "the chain goes on seeing the input";
   ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2550u, m_recorder->GetCapturedMs());
   EXPECT_EQ(2550u, m_recorder->GetRecordedMs());
   EndRecording();
   const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
   ASSERT_TRUE(decoded.ok) << decoded.log;
   EXPECT_EQ(long(kRate) * 2550 / 1000, decoded.frames);
+}
+
+// The limit counts the audio captured, not what the chain keeps of it: the
+// voice activation drops the long silence, yet the recording ends when the
+// limit's span of input has been captured, so the second tone, captured
+// after the limit, is not recorded.
+TEST_F(RecorderTest, LimitCountsTheAudioCapturedNotWhatTheChainKeeps) {
+  ASSERT_TRUE(UseTonePauseTone(4000));
+  ASSERT_TRUE(OpenDirect(kPath, u"OGG encoder", OggFormat(), 2000));
+  ASSERT_TRUE(PutVoiceActivationAhead());
+
+  ASSERT_TRUE(m_recorder->Start());
+  ASSERT_TRUE(recordertest::Advance(6000, m_probe));  // tone, silence, the second tone
+  ASSERT_TRUE(m_recorder->Pause());
+  EXPECT_EQ(2000u, m_recorder->GetCapturedMs());
+  EXPECT_NEAR(1000, static_cast<int>(m_recorder->GetRecordedMs()), 20) << "the first tone alone";
+  EndRecording();
+  const recordertest::Decoded decoded = recordertest::DecodeOgg(Host());
+  ASSERT_TRUE(decoded.ok) << decoded.log;
+  EXPECT_NEAR(long(kRate), decoded.frames, long(kRate) / 50);
 }
 
 // An input faster than real time (clock 0) that records into no file (the

@@ -1,0 +1,31 @@
+// The recordings being made, wherever they are made: the recorder lists a
+// recording's file once it has created it and takes it off the list once
+// the file is settled (made visible, or deleted). A crash, a power cut or
+// a pulled card thus leaves exactly the unsettled ones listed, also those
+// in folders nobody would search (a folder or a full path given on the
+// command line or by a scheduled event, date folders at any depth).
+//
+// The list is a registry key (HKLM "\Software\Tarvo\Recordings"), one
+// value per recording, named by its path: shared by every process of the
+// device, and each change its own transaction.
+#pragma once
+
+#include <windows.h>
+
+// The list's key, under HKEY_LOCAL_MACHINE.
+extern const WCHAR kRecordingsInProgressKey[];
+
+// Lists path; FALSE when the registry would not take it. The recording
+// goes on either way: only its recovery after a crash is then limited to
+// the folders the program searches.
+[[nodiscard]] BOOL ListRecording(const WCHAR* path);
+// Takes path off the list (nothing when it is not listed).
+BOOL UnlistRecording(const WCHAR* path);
+
+// Settles every listed recording (audio/recorder/RecordingRepair) that
+// lies in folder (null: all) and is not skipPath (the one being made).
+// Taken off the list: those settled, those whose file is gone while its
+// top folder is there, and those already shown (settled before a crash
+// took the listing off). Left listed: those out of reach (their card is
+// out, their file in use). Returns how many recordings were recovered.
+int SettleListedRecordings(const WCHAR* folder, const WCHAR* skipPath);
