@@ -41,8 +41,8 @@ struct Waiter {
   Waiter* next = nullptr;
 };
 
-// The threads waiting now. Its mutex comes after WaitCore::Mutex() when
-// both are held; a notifier may hold either order's first or neither.
+// The threads waiting now. Its mutex is taken after WaitCore::Mutex() when
+// both are held; a notifier may hold WaitCore::Mutex() or not.
 struct Waiters {
   std::mutex mutex;
   Waiter* first = nullptr;
