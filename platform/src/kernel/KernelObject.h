@@ -3,9 +3,11 @@
 //
 // All wait state (event flags, thread ends, queue contents that a waiter
 // checks) changes under WaitCore::Mutex(), and every change ends with
-// WaitCore::NotifyAll(). One process-wide lock and condition is plenty for a
-// program with a dozen threads and keeps WaitForMultipleObjects and
-// MsgWaitForMultipleObjects free of lost wake-ups.
+// WaitCore::NotifyAll(), or WaitCore::NotifyThread() for a change only its
+// own thread waits for. One process-wide lock is plenty for a program with a
+// dozen threads and keeps WaitForMultipleObjects and
+// MsgWaitForMultipleObjects free of lost wake-ups; each waiting thread has a
+// condition of its own, so a message to one thread does not wake them all.
 #pragma once
 
 #include <windows.h>
@@ -127,6 +129,9 @@ class WaitCore {
   // Wakes every waiter so it re-checks its condition. Call after a change of
   // wait state, with or without the mutex held.
   static void NotifyAll();
+  // Wakes only the waits of one thread, for a change that no other thread
+  // waits for (its own message queue).
+  static void NotifyThread(DWORD threadId);
   // Waits once on the core's condition with the caller's lock of Mutex().
   // Returns false without waiting when startTick + timeoutMs has passed, so
   // callers loop: while (!ready) if (!WaitUntil(...)) return timed out.

@@ -32,9 +32,64 @@ bool SlotOf(HANDLE handle, size_t* slot) {
   return true;
 }
 
-std::condition_variable& Condition() {
-  static std::condition_variable* condition = new std::condition_variable;
-  return *condition;
+// A thread waiting in the core, on a condition of its own: a change that
+// concerns one thread only (its message queue) wakes that thread alone, not
+// every waiter of the process.
+struct Waiter {
+  std::condition_variable condition;
+  DWORD threadId = 0;
+  Waiter* next = nullptr;
+};
+
+// The threads waiting now. Its mutex is taken after WaitCore::Mutex() when
+// both are held; a notifier may hold WaitCore::Mutex() or not.
+struct Waiters {
+  std::mutex mutex;
+  Waiter* first = nullptr;
+};
+
+Waiters& TheWaiters() {
+  static Waiters* waiters = new Waiters;  // never destroyed: threads may still wait during static destruction
+  return *waiters;
+}
+
+thread_local Waiter t_waiter;
+
+// Registers the calling thread while it waits (the caller holds
+// WaitCore::Mutex(), so no change of wait state can slip between its check
+// and the wait).
+class WaitingThread {
+ public:
+  WaitingThread() : m_self(t_waiter) {
+    m_self.threadId = GetCurrentThreadId();
+    std::lock_guard<std::mutex> guard(TheWaiters().mutex);
+    m_self.next = TheWaiters().first;
+    TheWaiters().first = &m_self;
+  }
+  ~WaitingThread() {
+    std::lock_guard<std::mutex> guard(TheWaiters().mutex);
+    for (Waiter** link = &TheWaiters().first; *link; link = &(*link)->next) {
+      if (*link == &m_self) {
+        *link = m_self.next;
+        break;
+      }
+    }
+  }
+  WaitingThread(const WaitingThread&) = delete;
+  WaitingThread& operator=(const WaitingThread&) = delete;
+  std::condition_variable& Condition() { return m_self.condition; }
+
+ private:
+  Waiter& m_self;
+};
+
+// Wakes the waiting threads: those of threadId, or all for 0.
+void Wake(DWORD threadId) {
+  std::lock_guard<std::mutex> guard(TheWaiters().mutex);
+  for (Waiter* waiter = TheWaiters().first; waiter; waiter = waiter->next) {
+    if (threadId == 0 || waiter->threadId == threadId)
+      waiter->condition.notify_one();
+  }
 }
 
 thread_local DWORD t_lastError = 0;
@@ -102,19 +157,25 @@ std::mutex& WaitCore::Mutex() {
 }
 
 void WaitCore::NotifyAll() {
-  Condition().notify_all();
+  Wake(0);
+}
+
+void WaitCore::NotifyThread(DWORD threadId) {
+  Wake(threadId);
 }
 
 bool WaitCore::WaitUntil(std::unique_lock<std::mutex>& lock, DWORD timeoutMs, unsigned long long startTick) {
   if (timeoutMs == INFINITE) {
-    Condition().wait(lock);
+    WaitingThread waiting;
+    waiting.Condition().wait(lock);
     return true;
   }
   unsigned long long deadline = startTick + timeoutMs;
   unsigned long long now = MonotonicMs();
   if (now >= deadline)
     return false;
-  Condition().wait_for(lock, std::chrono::milliseconds(deadline - now));
+  WaitingThread waiting;
+  waiting.Condition().wait_for(lock, std::chrono::milliseconds(deadline - now));
   return true;  // the caller re-checks its condition, then calls again
 }
 

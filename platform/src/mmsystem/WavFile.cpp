@@ -60,10 +60,29 @@ bool WavFile::Load(const std::string& hostPath, std::string* error) {
     *error = "cannot read " + hostPath;
     return false;
   }
-  return Parse(bytes.data(), bytes.size(), hostPath, error);
+  size_t offset = 0;
+  size_t size = 0;
+  if (!FindData(bytes.data(), bytes.size(), hostPath, error, &offset, &size))
+    return false;
+  // The samples stay in the memory they were read into: a long file is not
+  // copied a second time.
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  bytes.resize(size);
+  m_data = std::move(bytes);
+  return true;
 }
 
 bool WavFile::Parse(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error) {
+  size_t offset = 0;
+  size_t size = 0;
+  if (!FindData(bytes, byteCount, name, error, &offset, &size))
+    return false;
+  m_data.assign(bytes + offset, bytes + offset + size);
+  return true;
+}
+
+bool WavFile::FindData(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error,
+                       size_t* offset, size_t* dataSize) {
   if (byteCount < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
     *error = name + " is not a WAV file";
     return false;
@@ -99,8 +118,8 @@ bool WavFile::Parse(const BYTE* bytes, size_t byteCount, const std::string& name
       }
       // A writer that died leaves a too large size: take what is there.
       size = std::min(size, available);
-      size -= size % m_format.nBlockAlign;
-      m_data.assign(chunk + kChunkHeaderBytes, chunk + kChunkHeaderBytes + size);
+      *offset = at + kChunkHeaderBytes;
+      *dataSize = size - size % m_format.nBlockAlign;
       return true;
     }
     at += kChunkHeaderBytes + size + (size & 1);

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -19,8 +20,14 @@ class WavFile {
 
   const WAVEFORMATEX& Format() const { return m_format; }
   const std::vector<BYTE>& Data() const { return m_data; }
+  // Hands the sample data over, leaving none.
+  std::vector<BYTE> TakeData() { return std::move(m_data); }
 
  private:
+  // Reads the format and finds the sample data: offset and whole frames.
+  bool FindData(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error, size_t* offset,
+                size_t* size);
+
   WAVEFORMATEX m_format = {};
   std::vector<BYTE> m_data;
 };

@@ -20,10 +20,16 @@ bool WavSource::Open(const std::string& hostPath, std::string* error) {
     *error = hostPath + ": no sample data";
     return false;
   }
-  m_samples.resize(m_fileFrames * m_fileChannels);
-  PcmToFloats(file.Data().data(), m_samples.size(), format.wBitsPerSample, m_samples.data());
+  m_fileBits = format.wBitsPerSample;
+  m_pcm = file.TakeData();
   m_step = static_cast<double>(format.nSamplesPerSec) / m_rate;
   return true;
+}
+
+float WavSource::StoredSample(size_t index) const {
+  float sample;
+  PcmToFloats(m_pcm.data() + index * (m_fileBits / 8), 1, m_fileBits, &sample);
+  return sample;
 }
 
 float WavSource::FileSample(size_t frame, WORD channel) const {
@@ -33,10 +39,10 @@ float WavSource::FileSample(size_t frame, WORD channel) const {
     frame %= m_fileFrames;
   }
   if (m_fileChannels == 1)
-    return m_samples[frame];
+    return StoredSample(frame);
   if (m_channels == 1)
-    return 0.5f * (m_samples[2 * frame] + m_samples[2 * frame + 1]);
-  return m_samples[2 * frame + channel];
+    return 0.5f * (StoredSample(2 * frame) + StoredSample(2 * frame + 1));
+  return StoredSample(2 * frame + channel);
 }
 
 float WavSource::Frame(double position, WORD channel) const {

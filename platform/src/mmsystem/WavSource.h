@@ -20,6 +20,8 @@ class WavSource final : public SignalSource {
   void Render(float* out, size_t frames) override;
 
  private:
+  // The file's sample at index (frames x channels), as a float.
+  float StoredSample(size_t index) const;
   float FileSample(size_t frame, WORD channel) const;
   float Frame(double position, WORD channel) const;
 
@@ -27,10 +29,13 @@ class WavSource final : public SignalSource {
   DWORD m_rate;
   WORD m_channels;
   WORD m_fileChannels = 1;
+  WORD m_fileBits = 16;
   size_t m_fileFrames = 0;
   double m_step = 1.0;      // file frames per device frame
   double m_position = 0.0;  // in file frames
-  std::vector<float> m_samples;
+  // The file's PCM as it stands: converting it all to floats up front
+  // costs more than the few samples a real-time step reads.
+  std::vector<BYTE> m_pcm;
 };
 
 }  // namespace audio

@@ -130,9 +130,13 @@ MMRESULT WaveDriver::Queue(WAVEHDR* header, UINT headerBytes) {
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   bool wasIdle = m_queue.empty();
   m_queue.push_back(header);
-  if (wasIdle && CanMoveLocked())
-    RestartScheduleLocked();
-  m_wake.notify_all();
+  // Only a driver that ran dry waits for a header; one that is busy would
+  // just wake for nothing.
+  if (wasIdle) {
+    if (CanMoveLocked())
+      RestartScheduleLocked();
+    m_wake.notify_all();
+  }
   return MMSYSERR_NOERROR;
 }
 
@@ -256,6 +260,18 @@ DWORD WaveDriver::StepBytes(DWORD remaining) const {
   if (step == 0)
     step = m_format.nBlockAlign;
   return remaining < step ? remaining : step;
+}
+
+DWORD WaveDriver::DueBytesLocked() const {
+  if (!KeepsWallClock())
+    return 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_scheduleStart).count();
+  const double due = seconds * m_clock.factor * m_format.nAvgBytesPerSec;
+  if (due <= static_cast<double>(m_scheduled))
+    return 0;
+  const double ahead = due - static_cast<double>(m_scheduled);
+  const DWORD bytes = ahead >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(ahead);
+  return bytes - bytes % m_format.nBlockAlign;
 }
 
 void WaveDriver::MovedLocked(DWORD bytes) {

@@ -77,6 +77,11 @@ class WaveDriver : public KernelObject, private ClockWaiter {
   // Bytes that one step of the driver moves: 10 ms of audio, the whole
   // buffer when running as fast as possible.
   DWORD StepBytes(DWORD remaining) const;
+  // Whether the stream keeps wall-clock time (neither the manual clock nor
+  // as fast as possible).
+  bool KeepsWallClock() const { return !m_clock.manual && m_clock.factor > 0.0; }
+  // On the wall clock: the whole frames due by now that have not moved yet.
+  DWORD DueBytesLocked() const;
   // The stream moved by bytes.
   void MovedLocked(DWORD bytes);
 

@@ -25,6 +25,7 @@ MMRESULT WaveInDriver::StopCapture() {
   std::lock_guard<std::recursive_mutex> deliver(m_deliverMutex);
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_started) {
+    CatchUpLocked();
     m_started = false;
     m_backend->Stop();
   }
@@ -45,24 +46,35 @@ MMRESULT WaveInDriver::Reset() {
   return MMSYSERR_NOERROR;
 }
 
-bool WaveInDriver::CaptureStepLocked(std::unique_lock<std::mutex>& lock, WAVEHDR* header, DWORD bytes) {
+DWORD WaveInDriver::ReadIntoLocked(WAVEHDR* header, DWORD bytes) {
   BYTE* at = reinterpret_cast<BYTE*>(header->lpData) + header->dwBytesRecorded;
+  DWORD got = m_backend->Read(at, bytes);
+  header->dwBytesRecorded += got;
+  MovedLocked(got);
+  CountCaptured(got);
+  return got;
+}
+
+void WaveInDriver::CatchUpLocked() {
+  if (!FillsWholeHead() || m_queue.empty())
+    return;
+  WAVEHDR* header = m_queue.front();
+  DWORD room = header->dwBufferLength - header->dwBytesRecorded;
+  room -= room % m_format.nBlockAlign;
+  DWORD due = DueBytesLocked();
+  ReadIntoLocked(header, due < room ? due : room);
+}
+
+bool WaveInDriver::CaptureStepLocked(std::unique_lock<std::mutex>& lock, WAVEHDR* header, DWORD bytes) {
   if (m_backend->HasOwnClock()) {
-    DWORD got = m_backend->Read(at, bytes);
-    header->dwBytesRecorded += got;
-    MovedLocked(got);
-    CountCaptured(got);
-    if (got > 0)
+    if (ReadIntoLocked(header, bytes) > 0)
       return true;
     m_wake.wait_for(lock, kCardPoll);
     return false;
   }
   if (!WaitUntilDue(lock, bytes))
     return false;
-  DWORD got = m_backend->Read(at, bytes);
-  header->dwBytesRecorded += got;
-  MovedLocked(got);
-  CountCaptured(got);
+  ReadIntoLocked(header, bytes);
   return true;
 }
 
@@ -75,7 +87,10 @@ void WaveInDriver::RunLocked(std::unique_lock<std::mutex>& lock) {
     WAVEHDR* header = m_queue.front();
     DWORD room = header->dwBufferLength - header->dwBytesRecorded;
     room -= room % m_format.nBlockAlign;  // whole frames only
-    DWORD step = StepBytes(room);
+    // Rendered on the wall clock, the head fills in one step when all of it
+    // is due: one wake-up per buffer, as a card's period, in place of one
+    // per 10 ms; a stop takes what is due by then.
+    DWORD step = FillsWholeHead() ? room : StepBytes(room);
     if (step > 0 && !CaptureStepLocked(lock, header, step))
       continue;
     if (step == 0 || header->dwBytesRecorded + m_format.nBlockAlign > header->dwBufferLength)

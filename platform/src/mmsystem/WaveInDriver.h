@@ -32,6 +32,13 @@ class WaveInDriver final : public WaveDriver {
   // Moves up to one step of captured audio into the head; false when the
   // caller must re-check the state (it waited).
   bool CaptureStepLocked(std::unique_lock<std::mutex>& lock, WAVEHDR* header, DWORD bytes);
+  // Whether a step fills the whole head at once, when all of it is due.
+  bool FillsWholeHead() const { return KeepsWallClock() && !m_backend->HasOwnClock(); }
+  // Moves into the head what is due by now; for a stop while whole heads
+  // are filled.
+  void CatchUpLocked();
+  // Reads up to bytes from the back end onto the head's end; returns the count.
+  DWORD ReadIntoLocked(WAVEHDR* header, DWORD bytes);
 
   InputBackend* m_backend;
   bool m_started = false;

@@ -90,13 +90,13 @@ bool MessageQueue::PostLocked(const MSG& msg, bool atFront) {
     m_posted.push_front(msg);
   else
     m_posted.push_back(msg);
-  WaitCore::NotifyAll();
+  WaitCore::NotifyThread(m_threadId);
   return true;
 }
 
 void MessageQueue::AddSentLocked(const std::shared_ptr<SentMessage>& sent) {
   m_sent.push_back(sent);
-  WaitCore::NotifyAll();
+  WaitCore::NotifyThread(m_threadId);
 }
 
 std::shared_ptr<SentMessage> MessageQueue::TakeSentLocked() {
@@ -117,7 +117,7 @@ void MessageQueue::RemoveSentLocked(const SentMessage* sent) {
 void MessageQueue::PostQuitLocked(int exitCode) {
   m_quit = true;
   m_quitCode = exitCode;
-  WaitCore::NotifyAll();
+  WaitCore::NotifyThread(m_threadId);
 }
 
 bool MessageQueue::PostedMatches(const MSG& msg, HWND filter, UINT first, UINT last) const {
@@ -229,7 +229,7 @@ bool MessageQueue::AddInputLocked(const InputEvent& event, bool always) {
   if (move && !m_input.empty() && m_input.back().route == InputEvent::Route::Point &&
       m_input.back().msg.message == WM_MOUSEMOVE) {
     m_input.back() = event;
-    WaitCore::NotifyAll();
+    WaitCore::NotifyThread(m_threadId);
     return true;
   }
   if (!always && m_input.size() >= kMaxInput) {
@@ -237,7 +237,7 @@ bool MessageQueue::AddInputLocked(const InputEvent& event, bool always) {
     return false;
   }
   m_input.push_back(event);
-  WaitCore::NotifyAll();
+  WaitCore::NotifyThread(m_threadId);
   return true;
 }
 
@@ -323,14 +323,14 @@ UINT_PTR MessageQueue::SetTimerLocked(HWND window, UINT_PTR id, UINT elapseMs, T
       timer.intervalMs = elapseMs;
       timer.procedure = procedure;
       timer.dueTick = due;
-      WaitCore::NotifyAll();
+      WaitCore::NotifyThread(m_threadId);
       return window ? (id ? id : 1) : id;
     }
   }
   if (!window)
     id = s_nextThreadTimerId++;
   m_timers.push_back(Timer{window, id, elapseMs, procedure, due});
-  WaitCore::NotifyAll();  // a waiting GetMessageW must shorten its wait
+  WaitCore::NotifyThread(m_threadId);  // a waiting GetMessageW must shorten its wait
   return window ? (id ? id : 1) : id;
 }
 

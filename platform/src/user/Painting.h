@@ -29,7 +29,9 @@ void TakeUpdateLocked(Window& window, RECT* rect, bool* erase);
 HWND NextWindowToPaint(DWORD threadId, HWND filter);
 
 // ---- Without locks ----
-void WakeForPaint();
+// Wakes the thread whose window needs painting (only its own queue paints
+// it), or every waiting thread for 0 when windows of several threads do.
+void WakeForPaint(DWORD threadId);
 // The screen changed in area (screen coordinates).
 void ExposeScreenArea(const RECT& area);
 // The window's place on the screen, whole, or empty when it is not shown.

@@ -105,9 +105,12 @@ HWND NextWindowToPaint(DWORD threadId, HWND filter) {
 
 // Waiters check for work with the wait core's lock held; taking it here
 // before notifying means none of them can miss the new update area.
-void WakeForPaint() {
+void WakeForPaint(DWORD threadId) {
   std::lock_guard<std::mutex> guard(WaitCore::Mutex());
-  WaitCore::NotifyAll();
+  if (threadId)
+    WaitCore::NotifyThread(threadId);
+  else
+    WaitCore::NotifyAll();
 }
 
 void ExposeScreenArea(const RECT& area) {
@@ -130,7 +133,7 @@ void ExposeScreenArea(const RECT& area) {
     gdi::DrawWindowFrame(window);
   gdi::FillScreenPieces(desktop, GetSysColor(COLOR_DESKTOP));
   if (wake)
-    WakeForPaint();
+    WakeForPaint(0);
 }
 
 RECT ShownScreenRect(HWND window) {
@@ -146,6 +149,7 @@ using namespace platform::user;
 // ---- InvalidateRect ----
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   bool wake = false;
+  DWORD threadId = 0;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     Window* found = window ? FindLocked(window) : nullptr;
@@ -154,9 +158,10 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
       return FALSE;
     }
     wake = AddUpdateLocked(*found, rect ? *rect : ClientSizeLocked(*found), erase != FALSE);
+    threadId = found->threadId;
   }
   if (wake)
-    WakeForPaint();
+    WakeForPaint(threadId);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <vocel/audio.h>
 
+#include <chrono>
 #include <deque>
 #include <ostream>
 
@@ -180,6 +181,36 @@ TEST_F(WaveIn, StopReturnsThePartlyFilledHeadAndKeepsEmptyBuffers) {
   EXPECT_EQ(third->dwBytesRecorded, 0u);
   EXPECT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(m_device), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
+}
+
+// On the wall clock a rendered input wakes once per buffer: nothing of a
+// buffer moves before all of it is due, and a stop still returns the part
+// of the head that was due by then.
+TEST_F(WaveIn, WallClockFillsEachBufferAtOnceAndAStopTakesWhatWasDue) {
+  using Clock = std::chrono::steady_clock;
+  device::SetAudioClock("1");
+  Open("sine:500", Pcm(8000, 1, 16));  // 16000 bytes a second
+  WAVEHDR* first = AddBuffer(800);     // 50 ms
+  WAVEHDR* second = AddBuffer(160000);  // 10 s: never full within this test
+  const unsigned long long before = device::AudioBytesCaptured();
+  const Clock::time_point beforeStart = Clock::now();
+  ASSERT_EQ(waveInStart(m_device), MMSYSERR_NOERROR);
+  const Clock::time_point afterStart = Clock::now();
+  ASSERT_EQ(NextNotice(MM_WIM_DATA), first);
+  Sleep(100);  // the second buffer would have taken 1600 bytes in steps of 10 ms
+  EXPECT_EQ(device::AudioBytesCaptured() - before, 800u);
+  const Clock::time_point beforeStop = Clock::now();
+  ASSERT_EQ(waveInStop(m_device), MMSYSERR_NOERROR);
+  const Clock::time_point afterStop = Clock::now();
+  ASSERT_EQ(NextNotice(MM_WIM_DATA), second);
+  auto bytesIn = [](Clock::duration span) {
+    return static_cast<DWORD>(std::chrono::duration<double>(span).count() * 16000);
+  };
+  EXPECT_GE(second->dwBytesRecorded + 800 + 2, bytesIn(beforeStop - afterStart));
+  EXPECT_LE(second->dwBytesRecorded + 800, bytesIn(afterStop - beforeStart) + 2);
+  EXPECT_EQ(second->dwBytesRecorded % 2, 0u) << "whole frames";
+  EXPECT_EQ(device::AudioBytesCaptured() - before, 800u + second->dwBytesRecorded);
+  EXPECT_EQ(waveInClose(m_device), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveIn, HeadersFollowThePrepareRules) {
