@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "filemanager/FileListView.h"
-#include "filemanager/ShellFolder.h"
-#include "filemanager/ShellItem.h"
-#include "filemanager/ShellLibrary.h"
+#include "filemanager/views/FileListView.h"
+#include "filemanager/items/ShellFolder.h"
+#include "filemanager/items/ShellItem.h"
+#include "filemanager/items/ShellLibrary.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <windows.h>
 #include <vocel/device.h>
 
-#include "filemanager/FileOp.h"
-#include "filemanager/ShellItem.h"
+#include "filemanager/operations/FileOp.h"
+#include "filemanager/items/ShellItem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "audio/codecs/CodecDescriptor.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
-#include "filemanager/FileDialogs.h"
+#include "filemanager/dialogs/FileDialogs.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "scheduler/EventDialogLayout.h"

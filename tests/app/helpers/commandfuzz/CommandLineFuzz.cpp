@@ -3,10 +3,10 @@
 // carried out against a target that checks every request it gets: texts
 // terminated and shorter than a command line, lengths within a day, modes
 // the controller knows, and formats only when complete and consistent.
-#include "app/CommandLine.h"
-#include "app/CommandTarget.h"
-#include "app/QualityPreset.h"
-#include "app/TransportController.h"
+#include "app/transport/CommandLine.h"
+#include "app/transport/CommandTarget.h"
+#include "app/settings/QualityPreset.h"
+#include "app/transport/TransportController.h"
 #include "scheduler/ScheduledTask.h"
 
 #include <cstdlib>

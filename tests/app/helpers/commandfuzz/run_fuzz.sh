@@ -12,6 +12,6 @@ seconds="${4:-10}"
 . "$src/tests/support/fuzz.sh"
 fuzz_workspace "$src"/tests/app/helpers/commandfuzz/seeds/*
 build_platform_fuzzer "command line" "$work/command_line_fuzz" \
-  "$src/tests/app/helpers/commandfuzz/CommandLineFuzz.cpp" "$src/app/CommandLine.cpp" \
-  "$src/app/CommandTokenizer.cpp" "$src/scheduler/ScheduledTask.cpp"
+  "$src/tests/app/helpers/commandfuzz/CommandLineFuzz.cpp" "$src/app/transport/CommandLine.cpp" \
+  "$src/app/transport/CommandTokenizer.cpp" "$src/scheduler/ScheduledTask.cpp"
 run_fuzzer "$work/command_line_fuzz" "$seconds" "$work/corpus" -max_len=1200 -rss_limit_mb=1024

@@ -1,9 +1,9 @@
 // Fuzz target of the bookmark file's reader: any bytes load some entries or
 // none, never crash, leak or read outside the input; every loaded entry keeps
 // the model's rules (at most 64 bookmarks, one per second, short texts).
-#include "app/BookmarkCollection.h"
-#include "app/BookmarkFileFormat.h"
-#include "app/BookmarkReader.h"
+#include "app/bookmarks/BookmarkCollection.h"
+#include "app/bookmarks/BookmarkFileFormat.h"
+#include "app/bookmarks/BookmarkReader.h"
 
 #include <cstdlib>
 #include <cstring>

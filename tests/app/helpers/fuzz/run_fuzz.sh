@@ -12,7 +12,7 @@ seconds="${4:-20}"
 . "$src/tests/support/fuzz.sh"
 fuzz_workspace "$src"/tests/app/helpers/fuzz/seeds/*
 build_platform_fuzzer "bookmark file" "$work/bookmark_file_fuzz" \
-  "$src/tests/app/helpers/fuzz/BookmarkFileFuzz.cpp" "$src/app/BookmarkReader.cpp" \
-  "$src/app/BookmarkCollection.cpp" "$src/app/RecordingBookmarks.cpp" "$src/app/Bookmark.cpp" \
+  "$src/tests/app/helpers/fuzz/BookmarkFileFuzz.cpp" "$src/app/bookmarks/BookmarkReader.cpp" \
+  "$src/app/bookmarks/BookmarkCollection.cpp" "$src/app/bookmarks/RecordingBookmarks.cpp" "$src/app/bookmarks/Bookmark.cpp" \
   "$src/foundation/PtrArray.cpp"
 run_fuzzer "$work/bookmark_file_fuzz" "$seconds" "$work/corpus" -max_len=8192 -rss_limit_mb=1024

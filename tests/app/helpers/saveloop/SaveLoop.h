@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 namespace saveloop {
 

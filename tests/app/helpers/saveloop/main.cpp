@@ -12,10 +12,10 @@
 #include <string>
 
 #include "SaveLoop.h"
-#include "app/Bookmark.h"
-#include "app/BookmarkCollection.h"
-#include "app/BookmarkFileIO.h"
-#include "app/SettingsStore.h"
+#include "app/bookmarks/Bookmark.h"
+#include "app/bookmarks/BookmarkCollection.h"
+#include "app/bookmarks/BookmarkFileIO.h"
+#include "app/settings/SettingsStore.h"
 #include "foundation/RegKey.h"
 #include "scheduler/EventActionType.h"
 #include "scheduler/ScheduleEventList.h"

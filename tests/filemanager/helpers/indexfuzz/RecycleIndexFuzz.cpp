@@ -1,7 +1,7 @@
 // Fuzz target of the Recycle Bin's index: any bytes open as an index or
 // not, never crash or read outside the file; an index that opens answers
 // every look-up, takes an entry and drops it again, and reads back the same.
-#include "filemanager/RecycleBinStore.h"
+#include "filemanager/recycle/RecycleBinStore.h"
 
 #include <vocel/device.h>
 #include <windows.h>

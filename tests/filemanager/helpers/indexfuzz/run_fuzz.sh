@@ -13,6 +13,6 @@ seconds="${4:-20}"
 # The store works on device files: in the run's own device root.
 fuzz_workspace "$src"/tests/filemanager/helpers/indexfuzz/seeds/*
 build_platform_fuzzer "recycle index" "$work/recycle_index_fuzz" \
-  "$src/tests/filemanager/helpers/indexfuzz/RecycleIndexFuzz.cpp" "$src/filemanager/RecycleBinStore.cpp" \
+  "$src/tests/filemanager/helpers/indexfuzz/RecycleIndexFuzz.cpp" "$src/filemanager/recycle/RecycleBinStore.cpp" \
   "$src/foundation/GeneralHelpers.cpp" "$src/foundation/StorageCards.cpp"
 run_fuzzer "$work/recycle_index_fuzz" "$seconds" "$work/corpus" -max_len=8192 -rss_limit_mb=1024

@@ -4,7 +4,7 @@
 // reader never wants a byte past its packet, and completes exactly when a
 // valid packet has arrived.
 
-#include "filemanager/ObexReplyReader.h"
+#include "filemanager/sending/ObexReplyReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,5 +10,5 @@ seconds="${3:-15}"
 . "$src/tests/support/fuzz.sh"
 fuzz_workspace "$src"/tests/filemanager/helpers/obexfuzz/seeds/*
 build_fuzzer "OBEX reply" "$work/obex_reply_fuzz" -I"$src" -I"$src/platform/include" \
-  "$src/tests/filemanager/helpers/obexfuzz/ObexReplyFuzz.cpp" "$src/filemanager/ObexReplyReader.cpp"
+  "$src/tests/filemanager/helpers/obexfuzz/ObexReplyFuzz.cpp" "$src/filemanager/sending/ObexReplyReader.cpp"
 run_fuzzer "$work/obex_reply_fuzz" "$seconds" "$work/corpus" -max_len=512

@@ -3,8 +3,8 @@
 // when the operation succeeded.
 #include <windows.h>
 
-#include "filemanager/FileOp.h"
-#include "filemanager/ShellItem.h"
+#include "filemanager/operations/FileOp.h"
+#include "filemanager/items/ShellItem.h"
 
 int main() {
   ShellItem* source = MakeItemFromPath(u"\\src");

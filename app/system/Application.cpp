@@ -1,0 +1,299 @@
+#include "app/system/Application.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/bookmarks/BookmarkStore.h"
+#include "audio/engine/AudioEngine.h"
+#include "app/settings/SettingsStore.h"
+#include "app/window/MainWindow.h"
+#include "app/system/SystemIntegration.h"
+#include "filemanager/items/ShellLibrary.h"
+#include "foundation/HwKeyManager.h"
+#include "foundation/LeftoverFiles.h"
+#include "foundation/Allocator.h"
+#include "foundation/ControlClasses.h"
+#include "foundation/ErrorStack.h"
+#include "foundation/RegKey.h"
+#include "foundation/WindowHelpers.h"
+#include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+#include "scheduler/PlayEventAction.h"
+#include "scheduler/RecordEventAction.h"
+#include "scheduler/ScheduleManager.h"
+
+Application TheApplication;
+
+namespace {
+
+const WCHAR kKeyRoot[] = u"\\Software\\Tarvo";
+const WCHAR kBookmarksFile[] = u"bookmarks.bin";
+const WCHAR kLanguageModule[] = u"Lang\\Vocel";
+const WCHAR kVersionValue[] = u"Version";
+const WCHAR kLanguageValue[] = u"Language";
+
+constexpr int kIdentityChars = 64;
+
+void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
+  wcsncpy(out, text, outChars - 1);
+  out[outChars - 1] = 0;
+}
+
+const ButtonCommand kDefaultCommands[kButtonCommandCount] = {
+    {1205, 13050, 0, 0},     {1206, 13051, 0x0D, 0},  {1207, 13052, 0, 0},     {1208, 13053, 0x25, 0},
+    {1209, 13054, 0x27, 0},  {1210, 13055, 0x26, 0},  {1211, 13056, 0x28, 0},  {13121, 30205, 0, 0},
+    {13016, 30170, 0, 0},    {1224, 30201, 0, 0},     {13080, 30171, 0x31, 0}, {13081, 30172, 0x32, 0},
+    {13082, 30173, 0x33, 0}, {13083, 30174, 0x34, 0}, {13084, 30175, 0x35, 0}, {13085, 30176, 0x36, 0},
+    {13086, 30177, 0x37, 0}, {13087, 30178, 0x38, 0}, {13088, 30179, 0x39, 0}, {13018, 30194, 0, 0},
+    {13117, 13117, 0, 0},    {13118, 13118, 0, 0},    {30025, 30025, 0, 0},    {30026, 30026, 0, 0},
+    {30017, 30017, 0, 0},    {13120, 13120, 0, 0},    {30006, 30006, 0, 0},    {13074, 30167, 0, 0},
+    {13167, 30156, 0, 0},    {13168, 30155, 0, 0},    {13169, 30154, 0, 0},    {13170, 30157, 0, 0},
+    {13026, 30196, 0, 0},    {1226, 30202, 0, 0},     {13027, 30137, 0, 0},
+};
+
+}  // namespace
+
+void Application::GetDefaultCommands(const ButtonCommand** table, int* count) {
+  if (table)
+    *table = kDefaultCommands;
+  if (count)
+    *count = kButtonCommandCount;
+}
+
+Application::Application()
+    : m_instance(nullptr),
+      m_appId(),
+      m_appTitle(),
+      m_keyPath(),
+      m_keyName(),
+      m_bookmarksPath(),
+      m_mainWindow(nullptr),
+      m_buttons(nullptr),
+      m_powerOffAfterExit(0),
+      m_bookmarkStore(nullptr),
+      m_scheduler(nullptr) {}
+
+// The store is written only by Shutdown; an application ended otherwise
+// (a test) frees it unwritten.
+Application::~Application() {
+  delete m_bookmarkStore;
+}
+
+BookmarkStore* Application::GetBookmarkStore() {
+  if (!m_bookmarkStore) {
+    BookmarkStore* store = new (std::nothrow) BookmarkStore();
+    if (!store || !store->Load(m_bookmarksPath)) {
+      delete store;
+      return nullptr;
+    }
+    m_bookmarkStore = store;
+  }
+  return m_bookmarkStore;
+}
+
+void Application::SaveBookmarks() {
+  if (!m_bookmarkStore)
+    return;
+  m_bookmarkStore->SaveAndClose();
+  delete m_bookmarkStore;
+  m_bookmarkStore = nullptr;
+}
+
+void Application::BuildPaths() {
+  m_keyPath[0] = m_keyName[0] = m_bookmarksPath[0] = 0;
+  WCHAR folder[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return;
+  WCHAR* fileName = wcsrchr(folder, u'\\');
+  if (!fileName)
+    return;  // no folder: the settings come from their defaults
+  *fileName = 0;
+  const WCHAR* folderName = wcsrchr(folder, u'\\');
+  folderName = folderName ? folderName + 1 : folder;
+  if (wcslen(kKeyRoot) + 1 + wcslen(folderName) >= MAX_PATH ||
+      wcslen(folder) + 1 + wcslen(kBookmarksFile) >= MAX_PATH)
+    return;
+  wcscpy(m_keyName, folderName);
+  swprintf(m_keyPath, MAX_PATH, u"%s\\%s", kKeyRoot, m_keyName);
+  swprintf(m_bookmarksPath, MAX_PATH, u"%s\\%s", folder, kBookmarksFile);
+}
+
+void Application::LoadSettings() {
+  TheSettings.Load(m_keyPath);
+}
+
+// What an installer or an update tool reads to learn the installed version
+// and language.
+void Application::WriteFirstStartValues() {
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, TRUE))
+    return;
+  WCHAR language[kSharedTextBufferChars];
+  LoadResString(IDS_LANGUAGE_NAME, language, kSharedTextBufferChars, m_instance);
+  key.SetDword(kVersionValue, kProgramVersion);
+  key.SetString(kLanguageValue, language);
+  key.Flush();
+}
+
+void Application::CopyIdentity() {
+  WCHAR text[kSettingTextChars];
+  TheSettings.GetString(kSettingAppID, text);
+  CopyCut(m_appId, text, kIdentityChars);
+  TheSettings.GetString(kSettingAppTitle, text);
+  CopyCut(m_appTitle, text, kIdentityChars);
+}
+
+BOOL Application::InitLibraries() {
+  TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
+  // The language is loaded already. The library also puts back the power
+  // time-outs that a run ended during a long file operation left changed.
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  // The hyperlinks and progress bars of the dialog templates; a dialog
+  // whose class is missing only loses that control.
+  (void)RegisterControlClasses(kWebLinkClassBit | kProgressCtrlClassBit);
+  return TRUE;
+}
+
+// Partial files that a run ended in the middle of an export left; those on
+// a storage card that is out go when it comes in (this thread watches).
+void Application::RemoveLeftoverFiles() {
+  TheLeftoverFiles.Open(m_keyPath);
+  TheLeftoverFiles.Sweep();
+}
+
+// The assignments are loaded, or the defaults taken on a first start or when
+// none are stored; then the main window gets the assigned keys.
+BOOL Application::InitButtons() {
+  m_buttons = CreateHwKeyManager();
+  if (!m_buttons || !m_buttons->Init()) {
+    TheErrorStack->Push(__FILE__, __LINE__);
+    return FALSE;
+  }
+  if (!m_buttons->Load(m_keyPath, nullptr) || TheSettings.GetDword(kSettingFirstTime))
+    m_buttons->SetDefaults(kDefaultCommands, kButtonCommandCount);
+  m_buttons->SetTargetWindow(m_mainWindow);
+  m_buttons->GrabAssigned();
+  return TRUE;
+}
+
+// The skinned main window of class AppID; it runs the command line.
+BOOL Application::StartMainWindow(const WCHAR* commandLine) {
+  if (!TheMainWindow.Start(m_instance, m_appId, m_appTitle, m_keyPath, commandLine)) {
+    TheErrorStack->Push(__FILE__, __LINE__);
+    return FALSE;
+  }
+  m_mainWindow = TheMainWindow.Handle();
+  return TRUE;
+}
+
+ScheduleManager* Application::GetScheduler() {
+  if (m_scheduler)
+    return m_scheduler;
+  ScheduleManager* manager = nullptr;
+  if (GetScheduleManager(&manager) != 1)
+    return nullptr;
+  m_scheduler = manager;
+  if (!RegisterEventTypes()) {
+    m_scheduler->Release();
+    m_scheduler = nullptr;
+  }
+  return m_scheduler;
+}
+
+// The program's own path and its schedule beside it.
+BOOL Application::RegisterEventTypes() {
+  if (!m_scheduler->Init(nullptr, nullptr))
+    return FALSE;
+  if (const EventActionType* record = GetRecordEventActionType())
+    m_scheduler->AddActionType(record);
+  if (const EventActionType* play = GetPlayEventActionType())
+    m_scheduler->AddActionType(play);
+  return TRUE;
+}
+
+void Application::MessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (m_buttons && !m_buttons->PreTranslateMessage(&message))
+      continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void Application::Shutdown(BOOL failed) {
+  // Every audio thread ends here, while the globals it reports to (the
+  // error stack above all) still exist: a recording in progress is
+  // finished, a player and the level monitor stop, and releasing each
+  // joins its worker and device threads.
+  TheAudioEngine.Close();
+  if (m_scheduler)
+    m_scheduler->Release();
+  m_scheduler = nullptr;
+  SaveBookmarks();
+  TheSettings.SetDword(kSettingFirstTime, 0);
+  UnregisterControlClasses();
+  TheSettings.Save(m_keyPath);
+  ExitShellLibrary(FALSE);
+  if (m_buttons) {
+    m_buttons->Release();
+    m_buttons = nullptr;
+  }
+  TheMainWindow.Destroy();
+  m_mainWindow = nullptr;
+  m_savedCursor.Restore();
+  if (failed) {
+    // What the failed start left queued (paints, the destroyed window's
+    // notices) is handled before the box takes the screen.
+    PumpMessages();
+    TheErrorStack->Show(nullptr);
+  }
+}
+
+// As the power key does: down, up, and a moment for the device to act.
+void Application::PowerOff() {
+  keybd_event(VK_OFF, 0, KEYEVENTF_SILENT, 0);
+  keybd_event(VK_OFF, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
+  Sleep(60);
+}
+
+int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
+  m_instance = instance;
+  const bool hasCommandLine = commandLine && commandLine[0];
+  if (hasCommandLine)
+    SetPowerOn();
+  if (!CreateAllocator())
+    return -1;
+  BuildPaths();
+  LoadSettings();
+  CopyIdentity();
+  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine)) {
+    DestroyAllocator();
+    return 0;
+  }
+  // Only the instance that runs writes them: a start that hands over writes
+  // nothing (and loads no resources).
+  if (TheSettings.GetDword(kSettingFirstTime))
+    WriteFirstStartValues();
+
+  // Loading the language, the skin and the first recording takes a moment.
+  m_savedCursor.ShowWait();
+  LoadLanguage(instance, m_keyName, kLanguageModule);
+  RemoveLeftoverFiles();
+  BOOL started = InitLibraries() && StartMainWindow(commandLine);
+  // Later starts may look for the window from here on.
+  m_singleInstance.Release();
+  started = started && InitButtons();
+  const int result = started ? 0 : -1;
+  if (started) {
+    m_savedCursor.Restore();
+    MessageLoop();
+  }
+  Shutdown(!started);
+  FreeLanguage();
+  DestroyAllocator();
+  if (m_powerOffAfterExit)
+    PowerOff();
+  return result;
+}

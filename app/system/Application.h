@@ -1,0 +1,88 @@
+// The one application object of the program: builds its paths and registry
+// key, loads the settings, makes sure only one instance runs, sets up the
+// libraries, lets the main window start, runs the message loop and shuts
+// everything down in a fixed order.
+#pragma once
+
+#include <windows.h>
+
+#include "app/transport/SingleInstance.h"
+#include "foundation/HwKeyManagerBase.h"
+#include "foundation/SavedCursor.h"
+
+class BookmarkStore;
+class ScheduleManager;
+
+// The program's version as written to "Version" and shown in captions.
+constexpr DWORD kProgramVersion = 401;
+
+
+constexpr int kButtonCommandCount = 35;
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // commandLine: the arguments only. 0 on success or when the command line
+  // went to the running instance; -1 when start-up failed.
+  int Run(HINSTANCE instance, const WCHAR* commandLine);
+
+  // keyPath, keyName and bookmarksPath from the program's module path.
+  void BuildPaths();
+  // The settings from keyPath; on a first start "Version" and "Language".
+  void LoadSettings();
+  void CopyIdentity();
+  BOOL InitLibraries();
+  void RemoveLeftoverFiles();
+  BOOL InitButtons();
+  void MessageLoop();
+  void Shutdown(BOOL failed);
+  void PowerOff();
+  void RequestPowerOffAfterExit() { m_powerOffAfterExit = 1; }
+
+  // The table of assignable commands with their default keys.
+  static void GetDefaultCommands(const ButtonCommand** table, int* count);
+
+  const WCHAR* GetRegistryKeyPath() const { return m_keyPath; }
+  const WCHAR* GetAppKeyName() const { return m_keyName; }
+  const WCHAR* GetBookmarksPath() const { return m_bookmarksPath; }
+  // Created and loaded from the bookmarks path on first use, written and
+  // freed by Shutdown; null when it cannot be made.
+  BookmarkStore* GetBookmarkStore();
+  const WCHAR* GetTitle() const { return m_appTitle; }
+  const WCHAR* GetWindowClassName() const { return m_appId; }
+  HWND GetMainWindow() const { return m_mainWindow; }
+  HwKeyManagerBase* GetButtonManager() const { return m_buttons; }
+
+  // Made on first use with the Record and Play action types registered,
+  // released by Shutdown; null when it cannot be made.
+  ScheduleManager* GetScheduler();
+  // The main window tells that it is gone.
+  void MainWindowClosed() { m_mainWindow = nullptr; }
+
+ private:
+  BOOL StartMainWindow(const WCHAR* commandLine);
+  void WriteFirstStartValues();
+  void SaveBookmarks();
+  [[nodiscard]] BOOL RegisterEventTypes();
+
+  HINSTANCE m_instance;
+  WCHAR m_appId[64];
+  WCHAR m_appTitle[64];
+  WCHAR m_keyPath[MAX_PATH];
+  WCHAR m_keyName[MAX_PATH];
+  WCHAR m_bookmarksPath[MAX_PATH];
+  HWND m_mainWindow;
+  HwKeyManagerBase* m_buttons;
+  BYTE m_powerOffAfterExit;
+  BookmarkStore* m_bookmarkStore;
+  ScheduleManager* m_scheduler;
+  SingleInstance m_singleInstance;
+  // The cursor before the wait cursor of the start-up.
+  SavedCursor m_savedCursor;
+};
+
+extern Application TheApplication;

@@ -1,0 +1,226 @@
+// The program's dialogs on the screen: each is full screen above its soft
+// keys at every default screen size with its controls inside, and looks as
+// it did at 240x320 (golden hash).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/DialogDriver.h"
+#include "app/bookmarks/BookmarkCollection.h"
+#include "app/bookmarks/BookmarkManagerDialog.h"
+#include "app/bookmarks/BookmarkTextDialog.h"
+#include "app/system/AboutDialog.h"
+#include "app/system/AssociationsDialog.h"
+#include "app/bookmarks/BookmarkOptionsDialog.h"
+#include "app/settings/FiltersDialog.h"
+#include "audio/codecs/CodecDescriptor.h"
+#include "app/settings/ChangeFormatDialog.h"
+#include "app/files/ExportDialog.h"
+#include "app/files/RecordingPropertiesDialog.h"
+#include "app/window/TextEntryDialog.h"
+#include "foundation/ControlClasses.h"
+#include "audio/codecs/CodecRegistry.h"
+#include "app/transport/FakeEncoders.h"
+#include "app/settings/SettingsStore.h"
+#include "audio/filters/EqualizerDialog.h"
+#include "audio/filters/EqualizerSettings.h"
+#include "resources/resource.h"
+#include "support/FakeDecoder.h"
+#include "support/ScreenSupport.h"
+
+namespace {
+
+// Runs the dialog of a kind with a small fixed content; check runs while it
+// is up.
+typedef void (*DialogRunner)(const std::function<void(HWND)>& check);
+
+// Runs check once the next dialog is up, then cancels that dialog.
+void CheckThenCancel(const std::function<void(HWND)>& check) {
+  dialog_test::WhenDialogRuns([&check](HWND window) {
+    check(window);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+}
+
+// Runs the dialog, checked and cancelled.
+void RunAndCheck(Dialog& dialog, const std::function<void(HWND)>& check) {
+  CheckThenCancel(check);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void RunBookmarkManager(const std::function<void(HWND)>& check) {
+  BookmarkCollection collection;
+  for (DWORD second : {10u, 70u, 3725u}) {
+    Bookmark bookmark;
+    ASSERT_TRUE(bookmark.SetPosition(second));
+    ASSERT_TRUE(bookmark.SetText(second == 10 ? u"Intro" : nullptr));
+    ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Interview.wav", &bookmark), 0);
+  }
+  Bookmark other;
+  ASSERT_TRUE(other.SetPosition(5));
+  ASSERT_GE(collection.AddBookmark(u"\\My Documents\\Memo.wav", &other), 0);
+  BookmarkManagerDialog dialog(nullptr, &collection);
+  RunAndCheck(dialog, check);
+}
+
+void RunBookmarkText(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  BookmarkTextDialog dialog(nullptr, TRUE, u"Door bell");
+  RunAndCheck(dialog, check);
+}
+
+void RunEqualizer(const std::function<void(HWND)>& check) {
+  EqualizerSettings* settings = EqualizerSettings::Create(nullptr, u"\\Software\\Tarvo\\ScreensTest");
+  ASSERT_NE(settings, nullptr);
+  settings->SetDialogMaker(&EqualizerDialog::Create);
+  Dialog* dialog = nullptr;
+  ASSERT_TRUE(settings->CreateDialog(nullptr, &dialog));
+  ASSERT_NE(dialog, nullptr);
+  RunAndCheck(*dialog, check);
+  delete dialog;
+  settings->Delete();
+}
+
+void RunChangeFormat(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  // The second encoder: its one-row list, laid out after it was filled,
+  // still shows the chosen row.
+  QualityPreset preset = {};
+  std::memcpy(preset.encoderName, u"Any encoder", sizeof u"Any encoder");
+  ChangeFormatDialog dialog(nullptr, registry);
+  registry->Release();
+  CheckThenCancel(check);
+  EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
+}
+
+void RunAbout(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(RegisterControlClasses(kWebLinkClassBit));
+  AboutDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+  UnregisterControlClasses();
+}
+
+void RunTextEntry(const std::function<void(HWND)>& check) {
+  TextEntryDialog dialog(nullptr, u"Rename file", u"Enter file name:", u"Memo 1");
+  RunAndCheck(dialog, check);
+}
+
+void RunProperties(const std::function<void(HWND)>& check) {
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  RecordingPropertiesDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog.SetFile(u"\\My Documents\\Memo 1.wav", nullptr);
+  RunAndCheck(dialog, check);
+}
+
+void RunExport(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(RegisterControlClasses(kProgressCtrlClassBit));
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  testing_support::FakeDecoder decoder({WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, kFormatBlockCbSize}, 60000, 60000);
+  ExportDialog dialog(nullptr, registry);
+  registry->Release();
+  CheckThenCancel(check);
+  EXPECT_EQ(dialog.Run(u"\\My Documents\\Memo 1.wav", &decoder), IDCANCEL);
+  UnregisterControlClasses();
+}
+
+// The option dialogs.
+BOOL NoDecoder(void** out, const CodecEntry*, const CodecEntry*) {
+  *out = nullptr;
+  return TRUE;
+}
+
+BOOL TwoDecoders(const CodecDescriptor** out, int* count, DWORD) {
+  static const CodecDescriptor kDecoders[] = {{u"Mpeg decoder", u"mp3\0", kCodecTypeDecoder, 0, NoDecoder},
+                                              {u"Wave decoder", u"wav\0", kCodecTypeDecoder, 0, NoDecoder}};
+  *out = kDecoders;
+  *count = 2;
+  return TRUE;
+}
+
+void RunAssociations(const std::function<void(HWND)>& check) {
+  CodecRegistry* registry = CreateCodecRegistry();
+  ASSERT_NE(registry, nullptr);
+  ASSERT_TRUE(registry->Load(nullptr, TwoDecoders));
+  AssociationsDialog dialog(nullptr, registry, u"\\Program Files\\Vocel\\Vocel.exe");
+  registry->Release();
+  RunAndCheck(dialog, check);
+}
+
+void RunBookmarkOptions(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  BookmarkOptionsDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+}
+
+void RunFilters(const std::function<void(HWND)>& check) {
+  ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
+  TheSettings.SetDword(kSettingNoiseOn, 1);
+  TheSettings.SetDword(kSettingNoise, 2);
+  FiltersDialog dialog(nullptr);
+  RunAndCheck(dialog, check);
+}
+
+struct DialogKind {
+  const char* name;
+  DialogRunner run;
+  int mainControl;  // fills the dialog's width
+  bool fillsHeight;  // and more than half its height
+  testing_support::Goldens golden;  // at 240x320 and 480x640
+};
+
+const DialogKind kDialogs[] = {
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull}},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull}},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull}},
+    {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull}},
+    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull}},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x2b9b8fcf3d431821ull, 0x0c17b14294209218ull}},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull}},
+    {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull}},
+    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull}},
+    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull}},
+    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x83048f59fcc3cb21ull, 0xe11fc0fa57844e10ull}},
+};
+
+struct ScreenCase {
+  const DialogKind* dialog;
+  int width;
+  int height;
+};
+
+class ProgramDialogScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
+  const ScreenCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;
+  c.dialog->run([&c](HWND window) {
+    testing_support::ExpectFullScreenDialog(window, c.width, c.height, GetDlgItem(window, c.dialog->mainControl),
+                                            c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
+  });
+}
+
+std::vector<ScreenCase> AllScreens() {
+  std::vector<ScreenCase> cases;
+  for (const DialogKind& dialog : kDialogs) {
+    for (const auto& size : testing_support::DialogScreenSizes())
+      cases.push_back({&dialog, size.first, size.second});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramDialogScreen, testing::ValuesIn(AllScreens()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.dialog->name) + "At" + std::to_string(info.param.width) +
+                                  "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace

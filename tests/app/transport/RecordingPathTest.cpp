@@ -1,0 +1,311 @@
+// Naming recordings: patterns, unique names, date folders made and removed,
+// requests that name their file, free space and the file-name check.
+
+#include "app/transport/RecordingPath.h"
+
+#include <gtest/gtest.h>
+
+#include "filemanager/items/ShellItem.h"
+#include "foundation/ErrorStack.h"
+#include "foundation/ResourceStrings.h"
+#include "resources/resource.h"
+#include "support/DeviceTime.h"
+
+#include <vocel/cards.h>
+
+#include <string>
+
+namespace {
+
+bool MakeFile(const char16_t* path, DWORD attributes = FILE_ATTRIBUTE_NORMAL, const char* bytes = "data") {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(strlen(bytes)), &written, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
+bool WriteCardFile(const char16_t* path, size_t bytes) {
+  std::string data(bytes, 'x');
+  return MakeFile(path, FILE_ATTRIBUTE_NORMAL, data.c_str());
+}
+
+bool Exists(const char16_t* path) {
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+RecordingPathRequest NewRecording(const WCHAR* folder, const WCHAR* name = u"Recording", const WCHAR* date = nullptr,
+                                  const WCHAR* caller = nullptr, const WCHAR* extension = u"mp3") {
+  return RecordingPathRequest{nullptr, folder, name, date, extension, caller, 0};
+}
+
+// The device clock stands at 5 March 2024, 09:07.
+class RecordingPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TheErrorStack->Clear();
+    ASSERT_TRUE(testing_support::StopDeviceClockAt(testing_support::MakeTime(2024, 3, 5, 9, 7)));
+  }
+  RecordingPath m_path;
+};
+
+TEST_F(RecordingPathTest, TakenNamesGetTheFirstFreeNumber) {
+  ASSERT_TRUE(MakeFile(u"\\My Documents\\Recording.mp3"));
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording001.mp3");
+  EXPECT_EQ(std::u16string(m_path.GetFileName()), u"Recording001.mp3");
+  for (int n = 1; n <= 999; ++n) {
+    WCHAR name[MAX_PATH];
+    wsprintfW(name, u"\\My Documents\\Recording%03d.mp3", n);
+    ASSERT_TRUE(MakeFile(name));
+  }
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording1000.mp3");
+}
+
+TEST_F(RecordingPathTest, NameIsClaimedSoTwoRecordingsNeverShareIt) {
+  RecordingPath other;
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents")));
+  ASSERT_TRUE(other.Prepare(NewRecording(u"\\My Documents")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording.mp3");
+  EXPECT_EQ(std::u16string(other.GetPath()), u"\\My Documents\\Recording001.mp3");
+  EXPECT_EQ(GetFileAttributesW(m_path.GetPath()), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN)) << "an empty hidden claim";
+  m_path.Reset();
+  EXPECT_FALSE(Exists(u"\\My Documents\\Recording.mp3")) << "an unused claim is removed";
+  ASSERT_TRUE(MakeFile(u"\\My Documents\\Recording001.mp3", FILE_ATTRIBUTE_NORMAL, "audio"));
+  other.Reset();
+  EXPECT_TRUE(Exists(u"\\My Documents\\Recording001.mp3")) << "a recording that was made stays";
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Recording.mp3", nullptr));
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording002.mp3") << "a folder takes a name too";
+}
+
+TEST_F(RecordingPathTest, RootFolderHasNoDoubleBackslash) {
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\", u"Recording", nullptr, nullptr, u"wav")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\Recording.wav");
+}
+
+TEST_F(RecordingPathTest, FolderMustBeADevicePathAndAMissingOneMeansDocuments) {
+  EXPECT_FALSE(m_path.Prepare(NewRecording(u"Recordings")));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_CREATE_DIRECTORY));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"");
+  TheErrorStack->Clear();
+  EXPECT_FALSE(m_path.Prepare(RecordingPathRequest{nullptr, u"\\x", nullptr, nullptr, u"mp3", nullptr, 0}));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), 0u) << "a request without its texts fails quietly";
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\Gone\\Away")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording.mp3");
+  EXPECT_FALSE(Exists(u"\\Gone")) << "the given folder itself is never made";
+}
+
+TEST_F(RecordingPathTest, DateFolderIsMadeAndRemovedWhenTheRecordingIsDiscarded) {
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%Y-%M-%D")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\2024-03-05\\Recording.mp3");
+  EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\2024-03-05"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  m_path.Reset();
+  EXPECT_FALSE(Exists(u"\\My Documents\\2024-03-05"));
+  EXPECT_TRUE(Exists(u"\\My Documents")) << "folders that were there stay";
+
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%Y %h")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\2024 \\Recording.mp3") << "the hour is empty there";
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"%F")));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording.mp3") << "an empty folder name makes none";
+}
+
+// Both folders of \Rec\2024-03-05 new: both go; \Rec there before: it stays.
+TEST_F(RecordingPathTest, DiscardedRecordingRemovesOnlyTheFoldersItMade) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\Rec", u"Recording", u"%Y-%M-%D")));
+  m_path.Reset();
+  EXPECT_FALSE(Exists(u"\\Rec\\2024-03-05"));
+  EXPECT_TRUE(Exists(u"\\Rec"));
+}
+
+TEST_F(RecordingPathTest, CreatedFoldersGoDeepestFirstAndOnlyWhenEmpty) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  m_path.CreateFolders(u"\\Rec\\A\\B\\x.wav");
+  EXPECT_TRUE(Exists(u"\\Rec\\A\\B"));
+  m_path.RemoveCreatedFolders();
+  EXPECT_FALSE(Exists(u"\\Rec\\A"));
+  EXPECT_TRUE(Exists(u"\\Rec")) << "it was there before";
+
+  m_path.CreateFolders(u"\\Rec\\A\\B\\x.wav");
+  ASSERT_TRUE(MakeFile(u"\\Rec\\A\\B\\other.wav"));
+  m_path.RemoveCreatedFolders();
+  EXPECT_TRUE(Exists(u"\\Rec\\A\\B\\other.wav")) << "nothing removed above a folder in use";
+  m_path.RemoveCreatedFolders();
+  EXPECT_TRUE(Exists(u"\\Rec\\A\\B")) << "the record is cleared";
+}
+
+TEST_F(RecordingPathTest, RecordingThatEndedWithAudioKeepsItsFolders) {
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents", u"Recording", u"Day %D")));
+  std::u16string path = m_path.GetPath();
+  ASSERT_TRUE(MakeFile(path.c_str(), FILE_ATTRIBUTE_NORMAL, "audio"));
+  ASSERT_TRUE(m_path.SetPath(m_path.GetPath()));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), path);
+  EXPECT_TRUE(Exists(path.c_str()));
+  m_path.Reset();
+  EXPECT_TRUE(Exists(path.c_str()));
+  EXPECT_FALSE(m_path.SetPath(nullptr));
+  std::u16string tooLong(260, u'a');
+  EXPECT_FALSE(m_path.SetPath((u"\\" + tooLong).c_str())) << "never cut";
+}
+
+struct ExpandCase {
+  const char* name;
+  const char16_t* namePattern;
+  const char16_t* datePattern;
+  const char16_t* caller;
+  const char16_t* expectedName;
+  const char16_t* expectedDate;
+};
+
+class ExpandNamesCases : public testing::TestWithParam<ExpandCase> {};
+
+// 5 March 2024, 09:07.
+TEST_P(ExpandNamesCases, ReplaceTheLettersAtTheDevicesTime) {
+  ASSERT_TRUE(testing_support::StopDeviceClockAt(testing_support::MakeTime(2024, 3, 5, 9, 7)));
+  WCHAR name[MAX_PATH];
+  WCHAR date[MAX_PATH];
+  wcscpy(name, GetParam().namePattern);
+  wcscpy(date, GetParam().datePattern);
+  RecordingPath path;
+  ASSERT_TRUE(path.ExpandNames(name, date, GetParam().caller));
+  EXPECT_EQ(std::u16string(name), GetParam().expectedName);
+  EXPECT_EQ(std::u16string(date), GetParam().expectedDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordingPath, ExpandNamesCases,
+    testing::Values(ExpandCase{"Time", u"Rec %Y%M%D-%h%m", u"%Y-%M-%D", nullptr, u"Rec 20240305-0907", u"2024-03-05"},
+                    ExpandCase{"DateKnowsOnlyTheDate", u"x", u"%Y %h%F", u"Anne", u"x", u"2024 "},
+                    ExpandCase{"EmptyMiddle", u"%F%I%L", u"", u"Anne;;Smith", u"AnneSmith", u""},
+                    ExpandCase{"ForbiddenBecomeBlanks", u"%F|%I", u"", u"A/B;C", u"A B|C", u""},
+                    ExpandCase{"ControlCharactersDropped", u"%F %L", u"", u"An\tne;\x1B;Sm\r\nith", u"Anne Smith", u""},
+                    ExpandCase{"LastTakesTheRest", u"%L", u"", u"a;b;c;d", u"c;d", u""},
+                    ExpandCase{"NoCaller", u"[%F%I%L]", u"", nullptr, u"[]", u""},
+                    ExpandCase{"TrailingPercent", u"100%", u"", nullptr, u"100%", u""},
+                    ExpandCase{"DoublePercent", u"%%Y", u"", nullptr, u"%2024", u""},
+                    ExpandCase{"UnknownLetter", u"%x%", u"%M%", nullptr, u"%x%", u"03%"}),
+    [](const testing::TestParamInfo<ExpandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingPathTest, ExpansionThatDoesNotFitIsRefusedNotCut) {
+  std::u16string pattern(200, u'n');
+  pattern += u"%F";
+  std::u16string caller(100, u'c');
+  RecordingPathRequest request = NewRecording(u"\\My Documents", pattern.c_str(), nullptr, caller.c_str());
+  EXPECT_FALSE(m_path.Prepare(request));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_CREATE_FILE));
+  WIN32_FIND_DATAW found;
+  EXPECT_EQ(FindFirstFileW(u"\\My Documents\\n*", &found), INVALID_HANDLE_VALUE) << "nothing made";
+
+  // The name fits, the path with it does not.
+  std::u16string name(250, u'n');
+  EXPECT_FALSE(m_path.Prepare(NewRecording(u"\\My Documents", name.c_str())));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"");
+}
+
+TEST_F(RecordingPathTest, GivenFileIsReplacedOnlyWhenItIsAPlainFile) {
+  ASSERT_TRUE(MakeFile(u"\\My Documents\\old.wav"));
+  RecordingPathRequest replace{u"\\My Documents\\old.wav", nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+  ASSERT_TRUE(m_path.Prepare(replace));
+  EXPECT_FALSE(Exists(u"\\My Documents\\old.wav"));
+  EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\old.wav");
+  replace.file = u"\\My Documents\\New\\none.wav";
+  ASSERT_TRUE(m_path.Prepare(replace)) << "nothing to delete is fine";
+  EXPECT_TRUE(Exists(u"\\My Documents\\New")) << "its folder is made";
+
+  struct {
+    const char16_t* path;
+    bool folder;
+    DWORD attributes;
+  } const refused[] = {
+      {u"\\My Documents\\Box", true, 0},
+      {u"\\My Documents\\locked.wav", false, FILE_ATTRIBUTE_READONLY},
+      {u"\\My Documents\\system.wav", false, FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& each : refused) {
+    ASSERT_TRUE(each.folder ? CreateDirectoryW(each.path, nullptr) : MakeFile(each.path, each.attributes));
+    TheErrorStack->Clear();
+    replace.file = each.path;
+    EXPECT_FALSE(m_path.Prepare(replace));
+    EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_CREATE_FILE));
+    EXPECT_TRUE(Exists(each.path)) << "kept, and nothing recorded beside it";
+  }
+  replace.file = u"relative.wav";
+  EXPECT_FALSE(m_path.Prepare(replace));
+}
+
+TEST_F(RecordingPathTest, ItemOfThePath) {
+  ASSERT_TRUE(MakeFile(u"\\My Documents\\a.wav"));
+  ASSERT_TRUE(m_path.SetPath(u"\\My Documents\\a.wav"));
+  ShellItem* item = m_path.GetItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(std::u16string(item->name), u"\\My Documents\\a.wav");
+  EXPECT_EQ(item->fileSize, 4u);
+  RecordingPath::FreeItem(item);
+  EXPECT_EQ(item, nullptr);
+  RecordingPath::FreeItem(item);
+  WCHAR next[MAX_PATH];
+  EXPECT_FALSE(m_path.SelectNextListedFile(next)) << "no file list yet";
+}
+
+TEST(RecordingFreeSpace, ComesFromTheCardOrTheMainStore) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Half", 1610612736ull, &error)) << error;
+  ASSERT_TRUE(device::InsertCard(u"Big", 6ull << 30, &error)) << error;
+  BOOL isCard = FALSE;
+  EXPECT_EQ(GetFreeSpace(u"\\half\\Rec\\a.mp3", &isCard), 1610612736u);
+  EXPECT_TRUE(isCard);
+  // A card lives on the host's disk and never offers more than the disk has left.
+  ULARGE_INTEGER bigFree;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Big", &bigFree, nullptr, nullptr));
+  if (bigFree.QuadPart >= (5ull << 30))
+    EXPECT_EQ(GetFreeSpace(u"\\Big\\a.mp3", nullptr), 0xFFFFFFFFu) << "4 GB or more is clamped";
+  else
+    EXPECT_GT(GetFreeSpace(u"\\Big\\a.mp3", nullptr), 0u) << "the host disk is nearly full";
+  STORE_INFORMATION store;
+  ASSERT_TRUE(GetStoreInformation(&store));
+  EXPECT_EQ(GetFreeSpace(u"\\My Documents\\a.mp3", &isCard) > 0, store.dwFreeSize > 0);
+  EXPECT_FALSE(isCard);
+  EXPECT_EQ(GetFreeSpace(u"a.mp3", &isCard), 0u) << "no backslash";
+  ASSERT_TRUE(WriteCardFile(u"\\Half\\a.mp3", 1000));
+  EXPECT_EQ(GetFreeSpace(u"\\Half\\a.mp3", nullptr), 1610612736u - 1000);
+}
+
+struct NameCheckCase {
+  const char* name;
+  const char16_t* text;
+  BOOL allowBackslash;
+  DWORD message;  // 0: accepted
+};
+
+class CheckFileNameCases : public testing::TestWithParam<NameCheckCase> {};
+
+TEST_P(CheckFileNameCases, RefusesTheForbiddenCharacters) {
+  TheErrorStack->Clear();
+  EXPECT_EQ(CheckFileName(GetParam().text, GetParam().allowBackslash), GetParam().message == 0);
+  EXPECT_EQ(TheErrorStack->GetLastCode(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordingPath, CheckFileNameCases,
+    testing::Values(NameCheckCase{"Plain", u"Recording %Y", FALSE, 0},
+                    NameCheckCase{"Backslash", u"a\\b", FALSE, IDS_ERR_FILE_NAME_CHARS},
+                    NameCheckCase{"BackslashAllowed", u"\\My Documents\\a", TRUE, 0},
+                    NameCheckCase{"Colon", u"a:b", TRUE, IDS_ERR_PATH_NAME_CHARS},
+                    NameCheckCase{"Star", u"*", FALSE, IDS_ERR_FILE_NAME_CHARS},
+                    NameCheckCase{"Quote", u"a\"b", FALSE, IDS_ERR_FILE_NAME_CHARS},
+                    NameCheckCase{"Bar", u"a|b", TRUE, IDS_ERR_PATH_NAME_CHARS}),
+    [](const testing::TestParamInfo<NameCheckCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordingPathMessages, ListTheForbiddenCharacters) {
+  WCHAR text[256];
+  EXPECT_EQ(std::u16string(LoadResString(IDS_ERR_FILE_NAME_CHARS, text, 256)),
+            u"A file name cannot contain any of the following characters:\r\n\\/:*?\"<>|");
+  EXPECT_EQ(std::u16string(LoadResString(IDS_ERR_PATH_NAME_CHARS, text, 256)),
+            u"A file name cannot contain any of the following characters:\r\n/:*?\"<>|");
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The file manager's dialogs on the screen: the Send dialog, the two
+// confirmation questions and the properties of a file, a folder, several
+// items and a card, each full screen above its soft keys at every default
+// screen size with its controls shown or reached by scrolling, and as it
+// looks at 240x320 and 480x640 (golden hash).
+
+#include "filemanager/dialogs/OperationConfirm.h"
+#include "filemanager/properties/PropertiesDialog.h"
+#include "filemanager/operations/ContextMenu.h"
+#include "filemanager/sending/ObexTransfer.h"
+#include "filemanager/properties/ShowProperties.h"
+#include "filemanager/operations/FileOpTestSupport.h"
+#include "filemanager/items/ShellTestSupport.h"
+#include "resources/resource.h"
+#include "support/ScreenSupport.h"
+
+#include <gtest/gtest.h>
+#include <vocel/bluetooth.h>
+#include <vocel/cards.h>
+#include <vocel/device.h>
+#include <vocel/testhooks.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using shell_test::ItemPtr;
+using shell_test::MakeFile;
+
+using Check = std::function<void(HWND)>;
+// True once the dialog shows what it will show.
+using Ready = std::function<bool(HWND)>;
+
+constexpr DWORD kReadyLimitMs = 10000;
+
+struct Pending {
+  Ready ready;
+  Check check;
+  DWORD start;
+  bool checked;
+  bool done;
+};
+Pending* s_pending = nullptr;
+
+constexpr int kDownPresses = 30;
+
+// True when the dialog's vertical bar is at its end.
+bool ScrolledToTheEnd(HWND dialog) {
+  SCROLLINFO info = {sizeof info, SIF_ALL};
+  return GetScrollInfo(dialog, SB_VERT, &info) &&
+         info.nPos >= info.nMax - static_cast<int>(info.nPage) + 1;
+}
+
+// From inside the dialog's modal loop: once it is ready (or time is up),
+// checks it; a dialog that scrolls then gets Down pressed until its end
+// must show, and is looked at again once the keys are through. Then it is
+// cancelled.
+void CALLBACK LookAtDialog(HWND, UINT, UINT_PTR, DWORD) {
+  HWND dialog = GetActiveWindow();
+  if (!s_pending || s_pending->done || !dialog || !IsWindowVisible(dialog))
+    return;
+  if (!s_pending->checked) {
+    if (!s_pending->ready(dialog) && GetTickCount() - s_pending->start < kReadyLimitMs)
+      return;
+    s_pending->checked = true;
+    testing_support::PumpUntilIdle();
+    s_pending->check(dialog);
+    if (GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) {
+      for (int i = 0; i < kDownPresses; ++i) {
+        keybd_event(VK_DOWN, 0, 0, 0);
+        keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+      }
+      return;  // the modal loop takes the keys first
+    }
+  } else {
+    EXPECT_TRUE(ScrolledToTheEnd(dialog)) << "Down reaches the end of the dialog";
+  }
+  s_pending->done = true;
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Runs show (which runs a modal dialog) with check run on that dialog once
+// it is ready.
+void ShowAndCheck(const std::function<void()>& show, const Ready& ready, const Check& check) {
+  Pending pending{ready, check, GetTickCount(), false, false};
+  s_pending = &pending;
+  UINT_PTR timer = SetTimer(nullptr, 0, 5, LookAtDialog);
+  show();
+  KillTimer(nullptr, timer);
+  s_pending = nullptr;
+  EXPECT_TRUE(pending.done) << "the dialog never showed";
+}
+
+bool Always(HWND) {
+  return true;
+}
+
+// A file with the same times every run, so that its rows do not change.
+void MakeDatedFile(const char16_t* path, size_t bytes) {
+  ASSERT_TRUE(MakeFile(path, bytes));
+  SYSTEMTIME time = {2026, 3, 0, 5, 9, 30, 0, 0};
+  FILETIME fileTime;
+  ASSERT_TRUE(SystemTimeToFileTime(&time, &fileTime));
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(file, &fileTime, &fileTime, &fileTime));
+  CloseHandle(file);
+}
+
+// A card of a fixed size, so that the storage rows do not change.
+void InsertCard() {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card30", 31457280, &error)) << error;
+  ASSERT_TRUE(CreateDirectoryW(u"\\Card30\\Interviews", nullptr));
+  MakeDatedFile(u"\\Card30\\Interviews\\Memo 1.wav", 48000);
+  MakeDatedFile(u"\\Card30\\Interviews\\Memo 2.wav", 96000);
+}
+
+void RunSend(const Check& check) {
+  ASSERT_TRUE(device::SetBluetoothStack(true));
+  ForgetBluetoothSocketsAvailable();
+  device::BluetoothPeer peer;
+  peer.name = "Phone";
+  peer.address = 0x0010C6A1B2C3;
+  std::string reason;
+  ASSERT_TRUE(device::AddBluetoothPeer(peer, &reason)) << reason;
+  ASSERT_NO_FATAL_FAILURE(MakeDatedFile(u"\\My Documents\\Memo 1.wav", 48000));
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  ItemPtr item(MakeItemFromPath(u"\\My Documents\\Memo 1.wav"));
+  ASSERT_NE(item, nullptr);
+  ShellItem* items[] = {item.get()};
+  fileop_test::OwnerWindow owner;
+  void* object = nullptr;
+  DWORD flags = 0;
+  ASSERT_EQ(item->folder->GetUiObjectOf(owner.Handle(), 1, items, MakeUiObjectId(kUiContextMenu), &flags, &object), 0);
+  auto* menu = static_cast<ContextMenu*>(object);
+  // Ready once the search found the phone.
+  auto found = [](HWND dialog) { return SendDlgItemMessageW(dialog, IDC_SEND_DEVICE_LIST, LB_GETCOUNT, 0, 0) == 2; };
+  ShowAndCheck([menu] { menu->InvokeCommand(kCmdSendBluetooth, 0, 0); }, found, check);
+  menu->Release();
+  item.reset();
+  ExitShellLibrary(FALSE);
+}
+
+void Confirm(ConfirmRequest* request, const Check& check) {
+  static const DWORD kAskEverything[kConfirmOptionCount] = {1, 1, 1, 1, 0};
+  ShowAndCheck([request] { EXPECT_EQ(GetOperationConfirm()->Confirm(request, kAskEverything), 0); }, Always, check);
+}
+
+void RunConfirmDelete(const Check& check) {
+  ConfirmRequest request = {kConfirmRequestSize, kAskDelete | kAskUseRecycleBin, 0,
+                            u"\\My Documents\\Recordings\\Interview with the mayor.wav", nullptr,
+                            kConfirmRequestTail};
+  Confirm(&request, check);
+}
+
+void RunConfirmReplace(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ConfirmRequest request = {kConfirmRequestSize, kAskReplace, 0, u"\\Card30\\Interviews\\Memo 1.wav",
+                            u"\\Card30\\Interviews\\Memo 2.wav", kConfirmRequestTail};
+  Confirm(&request, check);
+}
+
+// The properties of the items, ready once counted.
+void ShowPropertiesOf(const std::vector<const char16_t*>& paths, const Check& check) {
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  std::vector<ItemPtr> items;
+  std::vector<ShellItem*> array;
+  for (const char16_t* path : paths) {
+    items.emplace_back(MakeItemFromPath(path));
+    ASSERT_NE(items.back(), nullptr) << static_cast<const void*>(path);
+    array.push_back(items.back().get());
+  }
+  auto counted = [](HWND dialog) {
+    auto* object = reinterpret_cast<Window*>(GetWindowLongW(dialog, GWL_USERDATA));
+    return object && !static_cast<PropertiesDialog*>(object)->IsCounting();
+  };
+  fileop_test::OwnerWindow owner;
+  ShowAndCheck([&] { ShowProperties(owner.Handle(), static_cast<UINT>(array.size()), array.data()); }, counted,
+               check);
+  items.clear();
+  ExitShellLibrary(FALSE);
+}
+
+void RunFileProperties(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ShowPropertiesOf({u"\\Card30\\Interviews\\Memo 1.wav"}, check);
+}
+
+void RunFolderProperties(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ShowPropertiesOf({u"\\Card30\\Interviews"}, check);
+}
+
+void RunSeveralProperties(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ShowPropertiesOf({u"\\Card30\\Interviews\\Memo 1.wav", u"\\Card30\\Interviews\\Memo 2.wav"}, check);
+}
+
+void RunCardProperties(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ShowPropertiesOf({u"\\Card30"}, check);
+}
+
+struct DialogKind {
+  const char* name;
+  void (*run)(const Check& check);
+  int mainControl;  // fills the dialog's width (0: none does)
+  bool fillsHeight;  // and more than half its height
+  testing_support::Goldens golden;  // at 240x320 and 480x640
+};
+
+const DialogKind kDialogs[] = {
+    {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull}},
+    {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, {0xc6055f4c9882708dull, 0x2f125ace108e397eull}},
+    {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull}},
+    {"FileProperties", RunFileProperties, 0, false, {0x80c49e4ac77e48cfull, 0xee24ee750ed7bbe8ull}},
+    // A folder shows the time it was made: no golden.
+    {"FolderProperties", RunFolderProperties, 0, false, {0, 0}},
+    {"SeveralProperties", RunSeveralProperties, 0, false, {0x6014192acfe05acaull, 0x40181a0e24c79e3aull}},
+    {"CardProperties", RunCardProperties, IDC_PROP_USAGE_BAR, false, {0x32ade6d1d4b09a68ull, 0x7d2ebad6b5f96891ull}},
+};
+
+struct ScreenCase {
+  const DialogKind* dialog;
+  int width;
+  int height;
+};
+
+class FileManagerScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FileManagerScreen, FillsTheScreenAboveTheSoftKeys) {
+  const ScreenCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;
+  c.dialog->run([&c](HWND window) {
+    testing_support::ExpectFullScreenDialog(window, c.width, c.height, c.dialog->mainControl ? GetDlgItem(window, c.dialog->mainControl) : nullptr,
+                                            c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
+  });
+}
+
+std::vector<ScreenCase> AllScreens() {
+  std::vector<ScreenCase> cases;
+  for (const DialogKind& dialog : kDialogs) {
+    for (const auto& size : testing_support::DialogScreenSizes())
+      cases.push_back({&dialog, size.first, size.second});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileManagerScreen, testing::ValuesIn(AllScreens()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.dialog->name) + "At" + std::to_string(info.param.width) +
+                                  "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
