@@ -349,12 +349,14 @@ bool MessageQueue::IsTimerLocked(HWND window, UINT_PTR id, TIMERPROC procedure) 
   });
 }
 
-void MessageQueue::ForgetWindowLocked(HWND window) {
+void MessageQueue::ForgetWindowLocked(HWND window, std::vector<MSG>* dropped) {
   m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                 [window](const Timer& timer) { return timer.window == window; }),
                  m_timers.end());
-  m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(), [window](const MSG& msg) { return msg.hwnd == window; }),
-                 m_posted.end());
+  const auto kept = std::stable_partition(m_posted.begin(), m_posted.end(),
+                                          [window](const MSG& msg) { return msg.hwnd != window; });
+  dropped->insert(dropped->end(), kept, m_posted.end());
+  m_posted.erase(kept, m_posted.end());
 }
 
 void MessageQueue::ServeSent(std::unique_lock<std::mutex>& lock) {

@@ -93,7 +93,9 @@ class MessageQueue {
   UINT_PTR SetTimerLocked(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC procedure);
   bool KillTimerLocked(HWND window, UINT_PTR id);
   bool IsTimerLocked(HWND window, UINT_PTR id, TIMERPROC procedure) const;
-  void ForgetWindowLocked(HWND window);
+  // Drops the window's timers and posted messages; the messages go into
+  // *dropped, for the caller to free what they own outside the lock.
+  void ForgetWindowLocked(HWND window, std::vector<MSG>* dropped);
 
   // ---- Without the lock ----
   // Serves messages sent to this thread (the calling thread must own the

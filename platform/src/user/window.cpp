@@ -8,6 +8,8 @@
 #include "user/Painting.h"
 #include "user/user_private.h"
 
+#include <aygshell.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -119,10 +121,19 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return procedure ? procedure(window, message, wParam, lParam) : 0;
 }
 
+// A file-change notice owns its block until its window reads it: one that
+// its window never reads is freed here.
 void ForgetWindowMessages(HWND window, DWORD threadId) {
-  std::lock_guard<std::mutex> guard(WaitCore::Mutex());
-  if (std::shared_ptr<MessageQueue> queue = MessageQueue::ForThreadLocked(threadId))
-    queue->ForgetWindowLocked(window);
+  std::vector<MSG> dropped;
+  {
+    std::lock_guard<std::mutex> guard(WaitCore::Mutex());
+    if (std::shared_ptr<MessageQueue> queue = MessageQueue::ForThreadLocked(threadId))
+      queue->ForgetWindowLocked(window, &dropped);
+  }
+  for (const MSG& msg : dropped) {
+    if (msg.message == WM_FILECHANGEINFO && msg.lParam)
+      SHChangeNotifyFree(reinterpret_cast<FILECHANGENOTIFY*>(msg.lParam));
+  }
 }
 
 namespace {

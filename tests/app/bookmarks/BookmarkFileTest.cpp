@@ -142,8 +142,9 @@ TEST_P(BookmarkFileRead, LoadsTheRecordsBeforeTheFirstDamagedOne) {
   const Loaded loaded = Load(GetParam().bytes);
   EXPECT_EQ(GetParam().read, loaded.read);
   EXPECT_EQ(GetParam().damaged, loaded.damaged);
-  if (GetParam().entries)  // else checked in ReadsLimitsWhole
+  if (GetParam().entries) {  // else checked in ReadsLimitsWhole
     EXPECT_EQ(std::u16string(GetParam().entries), loaded.entries);
+  }
 }
 
 const std::u16string k259(259, u'n');
