@@ -329,12 +329,7 @@ TEST(GeneralHelpers, StoragePathJoinsTheFirstComponentOfApplicationData) {
 
 // A stand-in for the outside updater: writes its arguments beside itself.
 void InstallUpdater(const std::string& devicePath) {
-  const std::string host = testing_support::HostPath(devicePath);
-  // The script runs from the descriptor the start opened ($0 names that),
-  // so it writes beside itself by its host path.
-  ASSERT_TRUE(testing_support::WriteHostFile(
-      host, "#!/bin/sh\nprintf '%s' \"$*\" > '" + host + ".tmp' && mv '" + host + ".tmp' '" + host + ".args'\n"));
-  ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+  ASSERT_TRUE(testing_support::WriteArgumentsRecorder(testing_support::HostPath(devicePath)));
 }
 
 std::string WaitForUpdaterArguments(const std::string& devicePath) {

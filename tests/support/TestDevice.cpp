@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace testing_support {
 
 std::string DeviceRoot() {
@@ -47,6 +49,14 @@ bool WriteHostFile(const std::string& hostPath, const std::string& bytes) {
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
   out << bytes;
   return static_cast<bool>(out);
+}
+
+// The script runs from the descriptor the start opened ($0 names that), so
+// it writes beside itself by its host path.
+bool WriteArgumentsRecorder(const std::string& hostPath) {
+  return WriteHostFile(hostPath, "#!/bin/sh\nprintf '%s' \"$*\" > '" + hostPath + ".tmp' && mv '" + hostPath +
+                                     ".tmp' '" + hostPath + ".args'\n") &&
+         chmod(hostPath.c_str(), 0755) == 0;
 }
 
 }  // namespace testing_support

@@ -21,4 +21,8 @@ std::string BuildToolFolder();
 std::string ReadHostFile(const std::string& hostPath);
 bool WriteHostFile(const std::string& hostPath, const std::string& bytes);
 
+// Writes an executable stand-in program at hostPath that writes its
+// arguments into hostPath + ".args" (whole, once it is done).
+bool WriteArgumentsRecorder(const std::string& hostPath);
+
 }  // namespace testing_support

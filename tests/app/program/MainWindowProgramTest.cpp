@@ -929,9 +929,7 @@ namespace {
 // program is started with the program's identity and is not waited for.
 TEST_F(MainWindowProgram, UpdateCommandStartsTheUpdaterBesideTheProgram) {
   const std::string updater = testing_support::HostPath("\\Program Files\\Vocel\\TUpdate.exe");
-  ASSERT_TRUE(testing_support::WriteHostFile(
-      updater, "#!/bin/sh\nprintf '%s' \"$*\" > '" + updater + ".tmp' && mv '" + updater + ".tmp' '" + updater + ".args'\n"));
-  ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+  ASSERT_TRUE(testing_support::WriteArgumentsRecorder(updater));
   Start("240x320");
   HWND window = WaitForWindow();
   ASSERT_NE(window, nullptr);
