@@ -9,12 +9,15 @@
 # and the time ratios ours/peer of the medians and of the bests (below 1:
 # ours is faster).
 #
-# Both sides run on one processor, $BENCH_CPU (default 0; "none" leaves them
-# free), so that neither gains from running its threads or its processes
-# side by side: the figures compare the work each side does.
+# BENCH_CPU=N runs both sides on processor N, so that neither gains from
+# running its threads or its processes side by side and the figures compare
+# the work each side does. Unset (or "none"), the two sides run where the
+# scheduler puts them: on a shared machine one fixed processor is often the
+# busiest one, and its load would decide the figures.
 
-if [ "${BENCH_CPU:-0}" != none ] && command -v taskset >/dev/null; then
-  taskset -cp "${BENCH_CPU:-0}" $$ >/dev/null
+if [ -n "${BENCH_CPU:-}" ] && [ "$BENCH_CPU" != none ]; then
+  command -v taskset >/dev/null || { echo "BENCH_CPU needs taskset" >&2; exit 1; }
+  taskset -cp "$BENCH_CPU" $$ >/dev/null
 fi
 
 # Wall seconds of one run of a command.

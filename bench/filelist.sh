@@ -6,7 +6,7 @@
 # again (against `ls -l --sort=size`). Each side runs $FILELIST_BENCH_RUNS
 # times (default 7) by turns, each run a whole process. Prints the median
 # and best wall seconds and the time ratios ours/peer (below 1: ours is
-# faster). Needs a build (script/build) and a C++ compiler.
+# faster). Both sides must list every file. Needs a build (script/build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
@@ -14,16 +14,11 @@ files=${FILELIST_BENCH_FILES:-20000}
 runs=${FILELIST_BENCH_RUNS:-7}
 source "$root/bench/alternate.sh"
 
-[ -f "$build/libvocel_filemanager.a" ] || { echo "no build in $build: run script/build first" >&2; exit 1; }
-command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+source "$root/bench/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" "$root/bench/FileListBench.cpp" \
-  -Wl,--start-group "$build/libvocel_filemanager.a" "$build/libvocel_foundation.a" \
-  "$build/resources/libvocel_resources.a" -Wl,--end-group "$build/bin/libvocelplatform.so" \
-  -Wl,-rpath,"$build/bin" -o "$work/FileListBench"
+bench_link FileListBench
 
 device=$work/device
 folder=$device/fs/big
@@ -38,6 +33,14 @@ ours_name() { "$work/FileListBench" "$device" big name; }
 peer_name() { ls -l "$folder"; }
 ours_size() { "$work/FileListBench" "$device" big size; }
 peer_size() { ls -l --sort=size "$folder"; }
+
+# Both sides list every file (names collide now and then, so count them).
+listed=$(ls -1 "$folder" | wc -l)
+[ "$(ls -l "$folder" | tail -n +2 | wc -l)" -eq "$listed" ] || bench_fail "ls -l lists a different count"
+for order in name size; do
+  count=$("$work/FileListBench" "$device" big "$order") || bench_fail "ours failed to list by $order"
+  [ "$count" -eq "$listed" ] || bench_fail "ours listed $count of $listed files by $order"
+done
 
 echo "$files files; ratio = ours/peer wall time"
 alternate_header

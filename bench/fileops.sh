@@ -6,7 +6,8 @@
 # side runs $FILEOPS_BENCH_RUNS times (default 3) by turns on a fresh copy of
 # the tree; only the operation is timed. Prints the median and best wall
 # seconds and the time ratios ours/peer (below 1: ours is faster).
-# Needs a build (script/build) and a C++ compiler; the tree lives in a
+# Both sides must copy every byte and empty the source. Needs a build
+# (script/build); the tree lives in a
 # temporary folder ($TMPDIR), twice its size at most.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,16 +17,11 @@ megabytes=${FILEOPS_BENCH_MB:-1024}
 runs=${FILEOPS_BENCH_RUNS:-3}
 source "$root/bench/alternate.sh"
 
-[ -f "$build/libvocel_filemanager.a" ] || { echo "no build in $build: run script/build first" >&2; exit 1; }
-command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+source "$root/bench/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" "$root/bench/FileOpsBench.cpp" \
-  -Wl,--start-group "$build/libvocel_filemanager.a" "$build/libvocel_foundation.a" \
-  "$build/resources/libvocel_resources.a" -Wl,--end-group "$build/bin/libvocelplatform.so" \
-  -Wl,-rpath,"$build/bin" -o "$work/FileOpsBench"
+bench_link FileOpsBench
 
 # The template tree: 20 folders of equal share, files of equal size.
 template=$work/template
@@ -68,4 +64,12 @@ bench_case() {
 echo "$files files, $megabytes MB; ratio = ours/peer wall time"
 alternate_header
 bench_case copy ours_copy peer_copy
+check_same_tree "ours' copy" "$template" "$device/fs/dst"
+check_same_tree "cp's copy" "$template" "$work/peer/dst"
 bench_case recycle ours_recycle peer_recycle
+check_recycled() {
+  [ ! -e "$2" ] || bench_fail "$1 left $2"
+  [ "$(find "$3" -type f -name 'f*' | wc -l)" -eq "$files" ] || bench_fail "$1 did not move all $files files into $3"
+}
+check_recycled ours "$device/fs/src" "$device/fs/~Recycled"
+check_recycled "find + mv" "$work/peer/src" "$work/peer/bin"

@@ -14,7 +14,7 @@
 #           wide) with the same gains.
 # The two sides run by turns, $FILTERS_BENCH_RUNS times each (default 5);
 # printed are the median and best wall seconds and the time ratios ours/sox.
-# Needs a build (script/build), a C++ compiler and sox.
+# Needs a build (script/build) and sox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
@@ -23,7 +23,7 @@ seconds=${FILTERS_BENCH_SECONDS:-600}
 source "$root/bench/alternate.sh"
 source "$root/bench/audio_bench.sh"
 
-build_audio_bench FiltersBench
+bench_link FiltersBench
 
 "$work/FiltersBench" speech "$work/speech.raw" "$seconds"
 synth_music "$work/music.raw" "$seconds"
@@ -50,8 +50,22 @@ sox_meter() { sox "${speech_in[@]}" -n stats; }
 ours_eq() { "$work/FiltersBench" eq "$work/music.raw"; }
 sox_eq() { sox "${music_in[@]}" -n "${eq_effects[@]}"; }
 
+# Both sides must take the whole input: sox reads it to the end or fails;
+# ours prints the bytes its chain let through, all of them where the chain
+# drops nothing, some where voice activation cuts the pauses.
+check_filtered() {
+  local chain=$1 input=$2 out in_bytes
+  out=$("$work/FiltersBench" "$chain" "$input") || bench_fail "$chain: ours failed"
+  in_bytes=$(stat -c %s "$input")
+  case $chain in
+    record | vas) [ "$out" -gt 0 ] && [ "$out" -le "$in_bytes" ] ;;
+    *) [ "$out" -eq "$in_bytes" ] ;;
+  esac || bench_fail "$chain: ours let $out of $in_bytes bytes through"
+}
+
 echo "$seconds s of audio per run, $runs runs a side; ratio = ours/sox wall time"
 alternate_header
 for chain in record gate vas meter eq; do
+  check_filtered "$chain" "$([ $chain = eq ] && echo "$work/music.raw" || echo "$work/speech.raw")"
   alternate "$chain" "$runs" "ours_$chain" "sox_$chain"
 done

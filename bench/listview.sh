@@ -6,24 +6,22 @@
 # the ratio owner-data/plain (goal: about 1, the item count costs nothing)
 # and the share of a 60 Hz frame one repaint takes (goal: well under 1).
 # $LISTVIEW_BENCH_REPAINTS repaints per round (default 500), 7 rounds by
-# turns, medians. Needs a build (script/build) and a C++ compiler.
+# turns, medians. Needs a build (script/build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 repaints=${LISTVIEW_BENCH_REPAINTS:-500}
 
-[ -f "$build/bin/libvocelplatform.so" ] || { echo "no $build/bin/libvocelplatform.so: run script/build first" >&2; exit 1; }
-command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+source "$root/bench/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root/platform/include" "$root/bench/ListViewBench.cpp" \
-  "$build/bin/libvocelplatform.so" -Wl,-rpath,"$build/bin" -o "$work/ListViewBench"
+bench_link ListViewBench
 
 VOCEL_DISPLAY=none SDL_VIDEODRIVER=dummy VOCEL_MESSAGEBOX=default "$work/ListViewBench" "$work/device" "$repaints" | awk '
   { us[$1] = $2 }
   END {
+    if (!(us["owner-data"] > 0 && us["plain"] > 0)) { print "bench check failed: a list did not repaint" > "/dev/stderr"; exit 1 }
     printf "%-12s %12s\n", "case", "us/repaint"
     printf "%-12s %12.1f\n", "owner-data", us["owner-data"]
     printf "%-12s %12.1f\n", "plain", us["plain"]

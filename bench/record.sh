@@ -13,25 +13,26 @@
 # clock limit: the input moves as fast as the recorder hands its capture
 # buffers back to it (ten in flight), so it is paced by the recorder and the
 # whole file is recorded exactly once.
-# Needs a build (script/build), a C++ compiler, sox and oggenc.
+# Both recordings must decode, each no longer than the input and neither
+# empty (both chains cut pauses).
+# Needs a build (script/build), sox and oggenc.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 seconds=${RECORD_BENCH_SECONDS:-120}
 runs=${RECORD_BENCH_RUNS:-5}
 source "$root/bench/alternate.sh"
+source "$root/bench/check.sh"
 
 [ -f "$build/bin/Sonarix.dll" ] || { echo "no $build/bin/Sonarix.dll: run script/build first" >&2; exit 1; }
-for tool in sox oggenc c++; do
+for tool in sox soxi oggenc; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" "$root/bench/RecordBench.cpp" \
-  -Wl,--start-group "$build/libvocel_audio.a" "$build/libvocel_foundation.a" "$build/resources/libvocel_resources.a" \
-  -Wl,--end-group "$build/bin/libvocelplatform.so" -Wl,-rpath,"$build/bin" -o "$work/RecordBench"
+bench_link RecordBench
 
 # Speech-like input: a swept tone over pink noise, with a pause every few seconds.
 sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wavpcm "$work/in.wav" synth "$seconds" pinknoise \
@@ -51,3 +52,14 @@ peer() {
 echo "$seconds s of audio per run; ratio = recorder/peer wall time"
 alternate_header
 alternate record "$runs" recorder peer
+
+# check_recording <side> <file>: decodes, holds sound, lasts no longer than the input.
+check_recording() {
+  local length
+  [ -s "$2" ] || bench_fail "$1 made no $2"
+  length=$(soxi -D "$2" 2>/dev/null) || bench_fail "$1: $2 does not decode"
+  awk -v l="$length" -v s="$seconds" 'BEGIN { exit !(l > 0 && l <= s + 0.2) }' ||
+    bench_fail "$1: $2 lasts $length s of $seconds s"
+}
+check_recording recorder "$work/device/fs/My Documents/bench.ogg"
+check_recording peer "$work/peer.ogg"

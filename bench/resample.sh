@@ -14,7 +14,8 @@
 # way (dB; the tone fitted block by block, the rest counted as noise).
 # The two sides run by turns, $RESAMPLE_BENCH_RUNS times each (default 3);
 # $RESAMPLE_BENCH_QUALITIES picks the qualities (default "0 1 2").
-# Needs a build (script/build), a C and C++ compiler, sox and libsoxr-dev.
+# Both sides' outputs must hold the input's length at the new rate.
+# Needs a build (script/build, which builds the libsoxr side too) and sox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
@@ -24,13 +25,21 @@ qualities=${RESAMPLE_BENCH_QUALITIES:-0 1 2}
 source "$root/bench/alternate.sh"
 source "$root/bench/audio_bench.sh"
 
-build_audio_bench ResampleBench
+bench_link ResampleBench
 
 raw=(-t raw -e signed -b 16 -c 2)
 synth_music "$work/music.raw" "$seconds"
 sox -q -n -r 44100 "${raw[@]}" "$work/tone.raw" synth 20 sine 997 vol 0.5
 
-cc -O2 "$root/bench/SoxrRate.c" -lsoxr -o "$work/SoxrRate"
+bench_link SoxrRate
+
+# check_raw_length <side> <file> <rate>: stereo 16-bit PCM of the input's
+# length at that rate, give or take the filters' edges (10 ms).
+check_raw_length() {
+  local frames=$(($(stat -c %s "$2") / 4)) want=$((seconds * $3))
+  [ $((frames - want)) -le $(($3 / 100)) ] && [ $((want - frames)) -le $(($3 / 100)) ] ||
+    bench_fail "$1 made $frames frames at $3 Hz, not $want"
+}
 
 sox_quality() { case $1 in 0) echo -q ;; 1) echo -l ;; *) echo -h ;; esac; }
 
@@ -52,6 +61,8 @@ for rate in 22050 16000; do
       ours_music() { ours "$work/music.raw" "$work/ours.raw"; }
       peer_music() { "${tool}_rate" "$work/music.raw" "$work/peer.raw"; }
       line=$(alternate "${rate}q$quality-$tool" "$runs" ours_music peer_music)
+      check_raw_length ours "$work/ours.raw" "$rate"
+      check_raw_length "$tool" "$work/peer.raw" "$rate"
       # The medians are the second and fourth fields of alternate's line.
       awk -v l="$line" -v s="$seconds" -v os="$ours_snr" -v ps="$peer_snr" 'BEGIN {
         split(l, f, " ")

@@ -4,13 +4,14 @@
 # the same run, side by side by turns ($SCREEN_BENCH_RUNS rounds, default 3):
 #   idle     program CPU in % of a core over $SCREEN_BENCH_IDLE_SECONDS s
 #            (default 30) with nothing happening, screen shown / no screen
-#            (goal: shown <= 0.2 %)
+#            (goal: shown <= 0.2 %); wakeups the context switches per
+#            second of all its threads meanwhile (goal: 0 when nothing changes)
 #   rss      its resident memory then, in MB, shown / no screen (goal: shown
 #            <= 30 MB); rss-rec the same at the end of the recording below
 #   record   program CPU recording $SCREEN_BENCH_RECORD_SECONDS s (default
 #            60) of 16 kHz mono speech-like audio in real time to OGG (Sonarix,
 #            level 2), screen shown, against sox synthesising the same length
-#            into oggenc -q 5 (goal: 1.5)
+#            into oggenc -q 5 (goal: 1.5); both recordings must decode
 # Printed: median and best of each side and the ratios of the medians and of
 # the bests. The program's input during idle is $SCREEN_BENCH_IDLE_INPUT
 # (default none: no input device, so no level monitor runs; "silence" keeps
@@ -26,7 +27,8 @@ idle_input=${SCREEN_BENCH_IDLE_INPUT:-none}
 for file in bin/Vocel.exe tools/vdevice; do
   [ -e "$build/$file" ] || { echo "no $build/$file: run script/build first" >&2; exit 1; }
 done
-for tool in sox oggenc; do
+source "$root/bench/check.sh"
+for tool in sox soxi oggenc; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
@@ -46,6 +48,8 @@ sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wavpcm "$work/in.wav" synth "
 
 # cpu_ticks <pid>: user and system ticks of the process so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Times any thread of the process was woken: its context switches.
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 rss_mb() { awk '/VmRSS/ { printf "%.1f\n", $2 / 1024 }' "/proc/$1/status"; }
 
 # start <display> <input> [arguments]: starts the program, waits for its window.
@@ -76,15 +80,18 @@ stop() {
 idle() {
   start "$1" "$idle_input"
   sleep 2  # the start's own work is over
-  local before after
+  local before after woken_before woken_after
   before=$(cpu_ticks "$running")
+  woken_before=$(wakeups "$running")
   sleep "$idle_seconds"
   after=$(cpu_ticks "$running")
+  woken_after=$(wakeups "$running")
   local rss
   rss=$(rss_mb "$running")
   stop  # before the answer: the caller starts the next instance on reading it
   echo "$(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$idle_seconds" \
-    'BEGIN { printf "%.3f", t / hz / s * 100 }') $rss"
+    'BEGIN { printf "%.3f", t / hz / s * 100 }') $rss" \
+    "$(awk -v w=$((woken_after - woken_before)) -v s="$idle_seconds" 'BEGIN { printf "%.2f", w / s }')"
 }
 
 # record: prints "cpu-seconds rss" of the program recording with its screen shown.
@@ -96,7 +103,10 @@ record() {
   ticks=$(cpu_ticks "$running")
   rss=$(rss_mb "$running")
   stop
-  ls "$VOCEL_DEVICE_ROOT/fs/My Documents/"*.ogg >/dev/null 2>&1 || { echo "no recording made" >&2; exit 1; }
+  local made
+  made=$(ls "$VOCEL_DEVICE_ROOT/fs/My Documents/"*.ogg 2>/dev/null | head -n 1)
+  [ -n "$made" ] || bench_fail "no recording made"
+  check_recording program "$made"
   echo "$(awk -v t="$ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }') $rss"
 }
 
@@ -106,12 +116,22 @@ peer() {
   { time (sox -q -n -r 16000 -c 1 -b 16 -e signed-integer -t wav - synth "$record_seconds" pinknoise \
       synth "$record_seconds" sine mix 200-2000 tremolo 0.3 90 vol 0.5 | oggenc -Q -q 5 -o "$work/peer.ogg" -) ; } \
     2>&1 | awk 'NF == 2 && $1 ~ /^[0-9.]+$/ { printf "%.3f\n", $1 + $2 }'
+  check_recording "sox -> oggenc" "$work/peer.ogg" >&2
 }
 
-declare -a idle_shown idle_none rss_shown rss_none rec_cpu rec_rss peer_cpu
+# check_recording <side> <file>: decodes, holds sound, lasts no longer than
+# the input (the program's chain may cut pauses).
+check_recording() {
+  local length
+  length=$(soxi -D "$2" 2>/dev/null) || bench_fail "$1: $2 does not decode"
+  awk -v l="$length" -v s="$record_seconds" 'BEGIN { exit !(l > 0 && l <= s + 0.5) }' ||
+    bench_fail "$1: $2 lasts $length s of $record_seconds s"
+}
+
+declare -a idle_shown idle_none rss_shown rss_none woken_shown woken_none rec_cpu rec_rss peer_cpu
 for ((i = 0; i < runs; i++)); do
-  read -r cpu rss < <(idle shown); idle_shown+=("$cpu"); rss_shown+=("$rss")
-  read -r cpu rss < <(idle none); idle_none+=("$cpu"); rss_none+=("$rss")
+  read -r cpu rss woken < <(idle shown); idle_shown+=("$cpu"); rss_shown+=("$rss"); woken_shown+=("$woken")
+  read -r cpu rss woken < <(idle none); idle_none+=("$cpu"); rss_none+=("$rss"); woken_none+=("$woken")
   read -r cpu rss < <(record); rec_cpu+=("$cpu"); rec_rss+=("$rss")
   peer_cpu+=("$(peer)")
 done
@@ -139,6 +159,7 @@ row() {
 echo "$runs rounds; idle $idle_seconds s (input: $idle_input), recording $record_seconds s"
 printf "%-8s %10s %10s %10s %10s %9s %9s\n" case ours_med ours_best peer_med peer_best ratio_med ratio_best
 row idle "${idle_shown[@]}" -- "${idle_none[@]}"
+row wakeups "${woken_shown[@]}" -- "${woken_none[@]}"
 row rss "${rss_shown[@]}" -- "${rss_none[@]}"
 row rss-rec "${rec_rss[@]}" -- "${rss_none[@]}"
 row record "${rec_cpu[@]}" -- "${peer_cpu[@]}"

@@ -9,25 +9,18 @@
 #   ratio    engine / decode of the medians and of the bests: what the
 #            engine adds to decoding (goal: 1.5)
 #   repaint  one repaint of the time element showing a new second (median)
-# $SKIN_BENCH_ROUNDS rounds (default 15). Needs a build (script/build), a
-# C++ compiler and libpng's headers.
+# $SKIN_BENCH_ROUNDS rounds (default 15). The driver fails where the skin
+# does not build or a picture does not decode. Needs a build (script/build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCEL_BUILD_DIR:-$root/build}
 rounds=${SKIN_BENCH_ROUNDS:-15}
 
-for lib in libvocel_skin.a libvocel_foundation.a bin/libvocelplatform.so; do
-  [ -f "$build/$lib" ] || { echo "no $build/$lib: run script/build first" >&2; exit 1; }
-done
-command -v c++ >/dev/null || { echo "missing c++" >&2; exit 1; }
+source "$root/bench/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-c++ -O2 -std=c++17 -fno-exceptions -fno-rtti -I"$root" -I"$root/platform/include" $(pkg-config --cflags libpng) \
-  "$root/bench/SkinBench.cpp" "$build/libvocel_skin.a" "$build/libvocel_foundation.a" \
-  -L"$build/bin" -lvocelplatform $(pkg-config --libs libpng) \
-  -Wl,-rpath,"$build/bin" -o "$work/SkinBench"
+bench_link SkinBench
 
 export VOCEL_DEVICE_ROOT=$work/device VOCEL_DISPLAY=none VOCEL_MESSAGEBOX=default
 # Fixed heap thresholds: freed pictures are reused by the next round on both
