@@ -12,8 +12,6 @@ namespace platform {
 namespace audio {
 namespace {
 
-// A file input is held in memory whole; beyond this it is refused.
-const size_t kMaxDataBytes = 512u * 1024 * 1024;
 const size_t kChunkHeaderBytes = 8;
 const size_t kFmtPcmBytes = 16;
 
@@ -36,69 +34,84 @@ void WriteLe16(BYTE* at, WORD value) {
   at[1] = static_cast<BYTE>(value >> 8);
 }
 
-bool ReadWhole(const std::string& path, std::vector<BYTE>* bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok =
-      ok && size >= 0 && static_cast<unsigned long>(size) <= kMaxDataBytes + 4096 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-  }
-  std::fclose(file);
-  return ok;
-}
-
 }  // namespace
 
-bool WavFile::Load(const std::string& hostPath, std::string* error) {
-  std::vector<BYTE> bytes;
-  if (!ReadWhole(hostPath, &bytes)) {
+// A byte range reader over a file or a memory block, so that one chunk walk
+// serves both.
+struct WavFile::Source {
+  FILE* file;
+  const BYTE* bytes;
+  size_t size;
+
+  bool Read(size_t offset, BYTE* out, size_t count) const {
+    if (offset > size || count > size - offset)
+      return false;
+    if (bytes) {
+      std::memcpy(out, bytes + offset, count);
+      return true;
+    }
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+  }
+};
+
+WavFile::~WavFile() {
+  if (m_file)
+    std::fclose(m_file);
+}
+
+bool WavFile::Open(const std::string& hostPath, std::string* error) {
+  m_file = std::fopen(hostPath.c_str(), "rb");
+  long size = -1;
+  if (m_file && std::fseek(m_file, 0, SEEK_END) == 0)
+    size = std::ftell(m_file);
+  if (size < 0) {
     *error = "cannot read " + hostPath;
     return false;
   }
-  size_t offset = 0;
-  size_t size = 0;
-  if (!FindData(bytes.data(), bytes.size(), hostPath, error, &offset, &size))
-    return false;
-  // The samples stay in the memory they were read into: a long file is not
-  // copied a second time.
-  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-  bytes.resize(size);
-  m_data = std::move(bytes);
-  return true;
+  const Source source{m_file, nullptr, static_cast<size_t>(size)};
+  return FindData(source, hostPath, error, &m_dataOffset, &m_dataBytes);
+}
+
+size_t WavFile::ReadFrames(size_t first, BYTE* out, size_t count) {
+  const size_t frames = FrameCount();
+  if (!m_file || first >= frames)
+    return 0;
+  count = std::min(count, frames - first);
+  const size_t block = m_format.nBlockAlign;
+  if (std::fseek(m_file, static_cast<long>(m_dataOffset + first * block), SEEK_SET) != 0)
+    return 0;
+  return std::fread(out, block, count, m_file);
 }
 
 bool WavFile::Parse(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error) {
   size_t offset = 0;
   size_t size = 0;
-  if (!FindData(bytes, byteCount, name, error, &offset, &size))
+  const Source source{nullptr, bytes, byteCount};
+  if (!FindData(source, name, error, &offset, &size))
     return false;
   m_data.assign(bytes + offset, bytes + offset + size);
   return true;
 }
 
-bool WavFile::FindData(const BYTE* bytes, size_t byteCount, const std::string& name, std::string* error,
-                       size_t* offset, size_t* dataSize) {
-  if (byteCount < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+bool WavFile::FindData(const Source& source, const std::string& name, std::string* error, size_t* offset,
+                       size_t* dataSize) {
+  BYTE riff[12];
+  if (!source.Read(0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
     *error = name + " is not a WAV file";
     return false;
   }
   bool haveFormat = false;
   size_t at = 12;
-  while (at + kChunkHeaderBytes <= byteCount) {
-    const BYTE* chunk = bytes + at;
+  BYTE chunk[kChunkHeaderBytes];
+  while (source.Read(at, chunk, kChunkHeaderBytes)) {
     size_t size = ReadLe32(chunk + 4);
-    size_t available = byteCount - at - kChunkHeaderBytes;
+    size_t available = source.size - at - kChunkHeaderBytes;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < kFmtPcmBytes || size > available) {
+      BYTE fmt[kFmtPcmBytes];
+      if (size < kFmtPcmBytes || size > available || !source.Read(at + kChunkHeaderBytes, fmt, sizeof fmt)) {
         *error = name + ": damaged format chunk";
         return false;
       }
-      const BYTE* fmt = chunk + kChunkHeaderBytes;
       m_format.wFormatTag = ReadLe16(fmt);
       m_format.nChannels = ReadLe16(fmt + 2);
       m_format.nSamplesPerSec = ReadLe32(fmt + 4);

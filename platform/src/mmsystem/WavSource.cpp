@@ -9,43 +9,59 @@
 namespace platform {
 namespace audio {
 
+namespace {
+
+// Frames read from the file at a time: 64 KB and more of PCM, a read every
+// second or more of real time.
+const size_t kWindowFrames = 16384;
+
+}  // namespace
+
 bool WavSource::Open(const std::string& hostPath, std::string* error) {
-  WavFile file;
-  if (!file.Load(hostPath, error))
+  if (!m_file.Open(hostPath, error))
     return false;
-  const WAVEFORMATEX& format = file.Format();
+  const WAVEFORMATEX& format = m_file.Format();
   m_fileChannels = format.nChannels;
-  m_fileFrames = file.Data().size() / format.nBlockAlign;
+  m_fileFrames = m_file.FrameCount();
   if (m_fileFrames == 0) {
     *error = hostPath + ": no sample data";
     return false;
   }
   m_fileBits = format.wBitsPerSample;
-  m_pcm = file.TakeData();
+  m_window.resize(kWindowFrames * format.nBlockAlign);
   m_step = static_cast<double>(format.nSamplesPerSec) / m_rate;
   return true;
 }
 
-float WavSource::StoredSample(size_t index) const {
+size_t WavSource::Fill(size_t frame) {
+  m_windowStart = frame;
+  m_windowFrames = m_file.ReadFrames(frame, m_window.data(), kWindowFrames);
+  return m_windowFrames;
+}
+
+float WavSource::StoredSample(size_t frame, WORD channel) {
+  if (frame - m_windowStart >= m_windowFrames && Fill(frame) == 0)
+    return 0.0f;  // a file cut short while it is read: silence
+  const size_t index = (frame - m_windowStart) * m_fileChannels + channel;
   float sample;
-  PcmToFloats(m_pcm.data() + index * (m_fileBits / 8), 1, m_fileBits, &sample);
+  PcmToFloats(m_window.data() + index * (m_fileBits / 8), 1, m_fileBits, &sample);
   return sample;
 }
 
-float WavSource::FileSample(size_t frame, WORD channel) const {
+float WavSource::FileSample(size_t frame, WORD channel) {
   if (frame >= m_fileFrames) {
     if (m_end == WavEnd::Silence)
       return 0.0f;
     frame %= m_fileFrames;
   }
   if (m_fileChannels == 1)
-    return StoredSample(frame);
+    return StoredSample(frame, 0);
   if (m_channels == 1)
-    return 0.5f * (StoredSample(2 * frame) + StoredSample(2 * frame + 1));
-  return StoredSample(2 * frame + channel);
+    return 0.5f * (StoredSample(frame, 0) + StoredSample(frame, 1));
+  return StoredSample(frame, channel);
 }
 
-float WavSource::Frame(double position, WORD channel) const {
+float WavSource::Frame(double position, WORD channel) {
   size_t index = static_cast<size_t>(position);
   float fraction = static_cast<float>(position - static_cast<double>(index));
   float first = FileSample(index, channel);

@@ -1,6 +1,7 @@
 // A WAV file as the input signal, converted to the device's rate (linear
 // interpolation) and channels (mono mixed or copied). It plays once and
-// then gives silence, or loops.
+// then gives silence, or loops. The file is streamed through a window of
+// frames: an input of hours costs no more memory than one of seconds.
 #pragma once
 
 #include <vector>
@@ -20,10 +21,12 @@ class WavSource final : public SignalSource {
   void Render(float* out, size_t frames) override;
 
  private:
-  // The file's sample at index (frames x channels), as a float.
-  float StoredSample(size_t index) const;
-  float FileSample(size_t frame, WORD channel) const;
-  float Frame(double position, WORD channel) const;
+  // The file's sample of a frame and channel of the window, as a float.
+  float StoredSample(size_t frame, WORD channel);
+  float FileSample(size_t frame, WORD channel);
+  float Frame(double position, WORD channel);
+  // Moves the window to start at frame; the frames it then holds.
+  size_t Fill(size_t frame);
 
   WavEnd m_end;
   DWORD m_rate;
@@ -33,9 +36,13 @@ class WavSource final : public SignalSource {
   size_t m_fileFrames = 0;
   double m_step = 1.0;      // file frames per device frame
   double m_position = 0.0;  // in file frames
-  // The file's PCM as it stands: converting it all to floats up front
-  // costs more than the few samples a real-time step reads.
-  std::vector<BYTE> m_pcm;
+  WavFile m_file;
+  // The window: frames [m_windowStart, m_windowStart + m_windowFrames) of
+  // the file's PCM as it stands (converting to floats up front costs more
+  // than the few samples a real-time step reads).
+  std::vector<BYTE> m_window;
+  size_t m_windowStart = 0;
+  size_t m_windowFrames = 0;
 };
 
 }  // namespace audio

@@ -257,6 +257,32 @@ TEST_F(WaveIn, LoopedWavFileRepeats) {
     ASSERT_EQ(stream[i], pcm[i % pcm.size()]) << "byte " << i;
 }
 
+// The file is streamed a window at a time: a long stereo file comes through
+// whole across the window's edges, and a looped one starts over from its
+// first frame however far the window had moved.
+class WaveInLongFile : public WaveIn, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WaveInLongFile, StreamsBitExactAcrossReads) {
+  WAVEFORMATEX format = Pcm(8000, 2, 16);
+  const size_t frames = 40001;  // more than two reads of the window, and odd
+  std::vector<BYTE> pcm =
+      wavetest::Pcm16(2 * frames, [](size_t i) { return static_cast<int>(i * 7919 % 20000) - 10000; });
+  std::string path = testing_support::DeviceRoot() + "/long.wav";
+  ASSERT_TRUE(testing_support::WriteHostFile(path, wavetest::WavBytes(format, pcm)));
+  const std::string end = GetParam();
+  Open(end + path, format);
+  std::vector<BYTE> stream = Capture(16000, 22, 4);  // 352,000 bytes: past the file's 160,004
+  CloseAfterReset();
+  ASSERT_EQ(stream.size(), 352000u);
+  const bool looped = end == "wavloop:";
+  for (size_t i = 0; i < stream.size(); ++i) {
+    const BYTE expected = i < pcm.size() ? pcm[i] : looped ? pcm[i % pcm.size()] : 0;
+    ASSERT_EQ(stream[i], expected) << "byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WaveInLongFile, testing::Values("wav:", "wavloop:"));
+
 TEST_F(WaveIn, WavFileOfAnotherFormatIsConverted) {
   WAVEFORMATEX fileFormat = Pcm(8000, 1, 16);
   std::vector<BYTE> pcm = wavetest::Pcm16(
