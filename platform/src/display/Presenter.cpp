@@ -3,6 +3,7 @@
 #include "display/Presenter.h"
 
 #include "display/KeyMap.h"
+#include "display/PowerWatch.h"
 #include "display/SdlVideo.h"
 #include "gdi/ScreenSurface.h"
 #include "hostlib/Sdl.h"
@@ -35,7 +36,8 @@ namespace {
 
 // Share of the desktop a new window may take.
 constexpr int kDesktopPercent = 85;
-// How often the thread looks whether the device was switched off or on.
+// How often the thread looks whether the device was switched off or on when
+// the power state's file cannot be watched.
 constexpr int kPowerLookMs = 250;
 // How long a frame may wait for a window that is still painting.
 constexpr int kFinishWaitMs = 50;
@@ -70,6 +72,13 @@ void WakeForScreen() {
   }
 }
 
+// Ends the presenter's wait, whichever it is in.
+void WakePresenter() {
+  gdi::WakeScreenWaiters();
+  s_wakePending = false;
+  WakeForScreen();
+}
+
 int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
 
 class Presenter {
@@ -77,9 +86,7 @@ class Presenter {
   void Run();
   void Stop() {
     m_stopping = true;
-    gdi::WakeScreenWaiters();
-    s_wakePending = false;
-    WakeForScreen();
+    WakePresenter();
   }
 
  private:
@@ -88,9 +95,12 @@ class Presenter {
   void Handle(const HostEvent& event);
   void HandleKey(const HostEvent& event);
   void HandleText(const std::string& utf8);
-  // Sleeps until a host event, a finished frame or the next power look;
-  // handles the events.
+  // Sleeps until a host event, a finished frame, a power change or the
+  // next power look; handles the events.
   void WaitForWork();
+  // Milliseconds until the next look at the power state: -1 while it is
+  // watched.
+  int UntilPowerLookMs() const;
   // Whether the device's power state changed since the last look.
   bool PowerChanged();
   void Show();
@@ -106,6 +116,8 @@ class Presenter {
   bool m_wholeWanted = true;  // the window needs every pixel again
   bool m_off = false;
   std::chrono::steady_clock::time_point m_nextPowerLook;
+  PowerWatch m_powerWatch;
+  bool m_powerWatched = false;
   // Device keys held down, by the host key that pressed them, so that a
   // release lets go of the same key whatever the modifiers did meanwhile.
   std::unordered_map<int, UINT> m_heldKeys;
@@ -200,6 +212,8 @@ void Presenter::ShowUntilStopped() {
   }
   auto nextFrame = std::chrono::steady_clock::now();
   m_nextPowerLook = nextFrame;
+  m_powerWatched = m_powerWatch.Start(WakePresenter);
+  m_off = device::CurrentPowerState() == device::PowerState::Suspended;
   while (!m_stopping) {
     WaitForWork();
     if (PowerChanged())
@@ -210,17 +224,27 @@ void Presenter::ShowUntilStopped() {
     Show();
     nextFrame = std::chrono::steady_clock::now() + refresh;
   }
+  m_powerWatch.Stop();
   gdi::SetScreenDrawnListener(nullptr);
   SetEventsOpen(false);
 }
 
-void Presenter::WaitForWork() {
+int Presenter::UntilPowerLookMs() const {
+  if (m_powerWatched)
+    return -1;
   const auto now = std::chrono::steady_clock::now();
-  const int untilPowerLookMs = static_cast<int>(
+  return static_cast<int>(
       std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(m_nextPowerLook - now).count()));
+}
+
+void Presenter::WaitForWork() {
+  const int untilPowerLookMs = UntilPowerLookMs();
   HostEvent event;
   if (m_video.Headless()) {
-    gdi::WaitScreenDrawn(m_shownGeneration, untilPowerLookMs);
+    // A stop or a power change after this look wakes the wait below.
+    const uint64_t wakes = gdi::ScreenWakes();
+    if (!m_stopping && !m_powerWatch.HasChange())
+      gdi::WaitScreenDrawn(m_shownGeneration, wakes, untilPowerLookMs);
     while (m_video.WaitEvent(0, &event))
       Handle(event);
     return;
@@ -236,10 +260,15 @@ void Presenter::WaitForWork() {
 }
 
 bool Presenter::PowerChanged() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now < m_nextPowerLook)
-    return false;
-  m_nextPowerLook = now + std::chrono::milliseconds(kPowerLookMs);
+  if (m_powerWatched) {
+    if (!m_powerWatch.TakeChange())
+      return false;
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextPowerLook)
+      return false;
+    m_nextPowerLook = now + std::chrono::milliseconds(kPowerLookMs);
+  }
   const bool off = device::CurrentPowerState() == device::PowerState::Suspended;
   const bool changed = off != m_off;
   m_off = off;

@@ -126,11 +126,15 @@ void NoteScreenDrawn() {
 
 uint64_t ScreenGeneration() { return State().generation.load(std::memory_order_acquire); }
 
-uint64_t WaitScreenDrawn(uint64_t seen, int timeoutMs) {
+uint64_t ScreenWakes() {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return State().wakes;
+}
+
+uint64_t WaitScreenDrawn(uint64_t seen, uint64_t wakesSeen, int timeoutMs) {
   ScreenState& state = State();
   std::unique_lock<std::mutex> lock(state.lock);
-  const uint64_t wakes = state.wakes;
-  auto moved = [&] { return state.generation.load(std::memory_order_acquire) != seen || state.wakes != wakes; };
+  auto moved = [&] { return state.generation.load(std::memory_order_acquire) != seen || state.wakes != wakesSeen; };
   if (timeoutMs < 0)
     state.finished.wait(lock, moved);
   else

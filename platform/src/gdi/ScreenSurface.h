@@ -41,9 +41,13 @@ void NoteScreenDCOpened();
 void NoteScreenDrawn();
 uint64_t ScreenGeneration();
 
-// Waits until the generation differs from seen or timeoutMs passed (-1:
-// without limit); the generation now.
-uint64_t WaitScreenDrawn(uint64_t seen, int timeoutMs);
+// The count of WakeScreenWaiters calls so far. A waiter reads it before it
+// looks whether it has work, and hands it to WaitScreenDrawn, so that a wake
+// between the look and the wait is not lost.
+uint64_t ScreenWakes();
+// Waits until the generation differs from seen, a wake came after wakesSeen,
+// or timeoutMs passed (-1: without limit); the generation now.
+uint64_t WaitScreenDrawn(uint64_t seen, uint64_t wakesSeen, int timeoutMs);
 // Ends every WaitScreenDrawn early.
 void WakeScreenWaiters();
 // Called (on the drawing thread) whenever a frame was finished, for a
