@@ -1,5 +1,6 @@
 #include "file/PathMap.h"
 
+#include "file/FolderNameCache.h"
 #include "file/NameCompare.h"
 #include "file/PathSeparators.h"
 #include "file/file_private.h"
@@ -70,21 +71,32 @@ std::atomic<bool> g_noOpenat2{false};
 
 // The entry of folder whose name equals name without case: the exact
 // spelling when it exists, else the first matching entry in byte order (so
-// that two host names differing only in case give a stable answer).
+// that two host names differing only in case give a stable answer). A large
+// folder's names are kept, so that a name it lacks costs no listing.
 bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Name, std::string* found) {
   struct stat info;
   if (fstatat(folder, utf8Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     *found = utf8Name;
     return true;
   }
+  switch (LookUpCachedName(folder, name, found)) {
+    case CachedLookup::Found:
+      return true;
+    case CachedLookup::Absent:
+      return false;
+    case CachedLookup::Unknown:
+      break;
+  }
   DIR* dir = OpenListing(folder);
   if (!dir)
     return false;
   bool any = false;
+  size_t entries = 0;
   while (struct dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..")
       continue;
+    ++entries;
     if (!NamesEqual(FromUtf8(candidate), name))
       continue;
     if (!any || candidate < *found)
@@ -92,6 +104,7 @@ bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Na
     any = true;
   }
   closedir(dir);
+  NoteFolderListed(folder, entries);
   return any;
 }
 
