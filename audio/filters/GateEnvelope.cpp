@@ -6,6 +6,30 @@
 #include <immintrin.h>
 #endif
 
+namespace {
+
+// The stages over input[from, to), the plain way.
+void SmoothScalar(const int16_t* input, int from, int to, int32_t* stage1, int32_t* stage2, int32_t* smoothed) {
+  int32_t one = *stage1, two = *stage2;
+  for (int j = from; j < to; ++j) {
+    one += GateEnvelope::ScaleQ14(input[j] - one, GateEnvelope::kSmoothing);
+    two += GateEnvelope::ScaleQ14(one - two, GateEnvelope::kSmoothing);
+    smoothed[j] = two;
+  }
+  *stage1 = one;
+  *stage2 = two;
+}
+
+#ifdef VOCEL_SIMD_X86
+// Samples smoothed in one go by the vector form: those of a piece of the
+// envelope.
+constexpr int kSmoothedPiece = 256;
+void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_t* stage2, int32_t* smoothed,
+                        int warmUp);
+#endif
+
+}  // namespace
+
 void GateEnvelope::Reset() {
   m_stage1 = 0;
   m_stage2 = 0;
@@ -15,30 +39,28 @@ void GateEnvelope::Reset() {
   m_counter = 0;
 }
 
+void GateEnvelope::Smooth(const int16_t* input, int count, int32_t* stage1, int32_t* stage2, int32_t* smoothed,
+                          SimdPath path, int warmUp) {
+#ifdef VOCEL_SIMD_X86
+  if (ResolveSimdPath(path) != SimdPath::Scalar) {
+    for (int done = 0; done < count; done += kSmoothedPiece)
+      SmoothSegmentsAvx2(input + done, std::min(kSmoothedPiece, count - done), stage1, stage2, smoothed + done, warmUp);
+    return;
+  }
+#endif
+  SmoothScalar(input, 0, count, stage1, stage2, smoothed);
+}
+
 #ifdef VOCEL_SIMD_X86
 
 namespace {
 
 using Fields = GateEnvelope::Fields;
 
-constexpr int kPiece = 256;     // samples smoothed before their gates are worked out
+constexpr int kPiece = kSmoothedPiece;  // samples smoothed before their gates are worked out
 constexpr int kMaxLanes = 16;   // the widest register shape
 constexpr int kSwingShift = 9;  // the swing is compared at a resolution of 512
 constexpr int32_t kSwingLimit = 3;
-
-// One low-pass stage, value += (target - value) x 11632 / 16384 with the
-// quotient rounded toward zero, written as
-// (value x 4752 + target x 11632 + rounding) >> 14: value x 16384 is a
-// whole multiple of 16384 and passes the shift unchanged. The rounding
-// (16383 below the target) is chosen by a comparison while the multiply
-// runs, so the next value waits for one multiply, one addition and the
-// shift. Every sum fits 32 bits: both values lie in the 16-bit range.
-inline int32_t Smooth(int32_t value, int32_t target) {
-  constexpr int32_t kKeep = GateEnvelope::kQ14One - GateEnvelope::kSmoothing;
-  const int32_t toward = target * GateEnvelope::kSmoothing;
-  const int32_t rounded = toward + (GateEnvelope::kQ14One - 1);
-  return (value * kKeep + (target < value ? rounded : toward)) >> 14;
-}
 
 // The gate of the samples whose open flags (bit k for sample k) are mixed,
 // one at a time.
@@ -52,11 +74,9 @@ void StepGates(int32_t* gate, unsigned open, int count, int32_t* gates) {
   *gate = value;
 }
 
-// One piece of at most kPiece samples. The two low-pass stages run a
-// register of samples ahead of the rest: the range, the gate and the output,
-// worked out a register of samples at a time, so that the processor works on
-// those while the stages' chain from sample to sample waits for its
-// multiplies.
+// One piece of at most kPiece samples: the two low-pass stages first, in
+// segments side by side; then the range, the gate and the output, a
+// register of samples at a time.
 //
 // A batch never holds a collapse of the range but as its first sample (the
 // collapse is applied before the batch), so within a batch the range is the
@@ -71,14 +91,9 @@ void RunPiece(Fields* fields, const int16_t* input, int16_t* gated, int count) {
   // loaded but never used.
   alignas(64) int32_t smoothed[kPiece + kMaxLanes] = {};
   int32_t stage1 = fields->stage1, stage2 = fields->stage2;
-  int ahead = 0;  // samples smoothed
+  SmoothSegmentsAvx2(input, count, &stage1, &stage2, smoothed, GateEnvelope::kWarmUp);
   int32_t low = fields->low, high = fields->high, gate = fields->gate, counter = fields->counter;
   for (int j = 0; j < count;) {
-    for (const int end = std::min(count, std::max(ahead, j) + kLanes); ahead < end; ++ahead) {
-      stage1 = Smooth(stage1, input[ahead]);
-      stage2 = Smooth(stage2, stage1);
-      smoothed[ahead] = stage2;
-    }
     int n = std::min(count - j, kLanes);
     if (counter == GateEnvelope::kCollapsePeriod - 1) {
       // The first sample collapses the range (counter 50, back to 0).
@@ -213,6 +228,126 @@ struct Avx2Shape {
 
 // Made here, where the shape's instructions are enabled.
 template void RunPiece<Avx2Shape>(Fields*, const int16_t*, int16_t*, int);
+
+constexpr int kSegments = 8;  // one per lane
+constexpr int kMaxSegment = kPiece / kSegments;
+constexpr int kMaxWarmUp = kMaxSegment;
+
+// One low-pass stage in every lane: value += (target - value) x 11632 /
+// 16384 with the quotient rounded toward zero, worked out as
+// (value x 4752 + target x 11632 + rounding) >> 14 (value x 16384 is a whole
+// multiple of 16384 and passes the shift unchanged), the rounding 16383
+// where the target lies below the value. Both values lie in the 16-bit
+// range, so one multiply-add of 16-bit pairs forms the sum: the chain from
+// one sample to the next waits for it and three single-cycle steps.
+inline __m256i SmoothLanes(__m256i value, __m256i target) {
+  const __m256i factors =
+      _mm256_set1_epi32((GateEnvelope::kSmoothing << 16) | (GateEnvelope::kQ14One - GateEnvelope::kSmoothing));
+  const __m256i pairs = _mm256_blend_epi16(value, _mm256_slli_epi32(target, 16), 0xAA);
+  const __m256i rounding =
+      _mm256_and_si256(_mm256_cmpgt_epi32(value, target), _mm256_set1_epi32(GateEnvelope::kQ14One - 1));
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, factors), rounding), 14);
+}
+
+// rows[t][k] = first[k * stride + t] for t < 8 (16-bit samples to 32 bits).
+inline void TransposeSamples(const int16_t* first, int stride, __m256i rows[8]) {
+  __m128i r[8];
+  for (int k = 0; k < 8; ++k)
+    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + k * stride));
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  const __m128i c[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
+                        _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                        _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+  for (int t = 0; t < 8; ++t)
+    rows[t] = _mm256_cvtepi16_epi32(c[t]);
+}
+
+// out[k * stride + t] = lane k of rows[t], for t < 8: eight rows of lanes
+// back into eight runs of samples.
+inline void TransposeOutputs(const __m256i rows[8], int32_t* out, int stride) {
+  const __m256i a0 = _mm256_unpacklo_epi32(rows[0], rows[1]), a1 = _mm256_unpackhi_epi32(rows[0], rows[1]);
+  const __m256i a2 = _mm256_unpacklo_epi32(rows[2], rows[3]), a3 = _mm256_unpackhi_epi32(rows[2], rows[3]);
+  const __m256i a4 = _mm256_unpacklo_epi32(rows[4], rows[5]), a5 = _mm256_unpackhi_epi32(rows[4], rows[5]);
+  const __m256i a6 = _mm256_unpacklo_epi32(rows[6], rows[7]), a7 = _mm256_unpackhi_epi32(rows[6], rows[7]);
+  const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
+  const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
+  const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
+  const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
+  // b0 holds lanes 0 and 4 of rows 0-3, b4 the same of rows 4-7, and so on.
+  const __m256i runs[8] = {
+      _mm256_permute2x128_si256(b0, b4, 0x20), _mm256_permute2x128_si256(b1, b5, 0x20),
+      _mm256_permute2x128_si256(b2, b6, 0x20), _mm256_permute2x128_si256(b3, b7, 0x20),
+      _mm256_permute2x128_si256(b0, b4, 0x31), _mm256_permute2x128_si256(b1, b5, 0x31),
+      _mm256_permute2x128_si256(b2, b6, 0x31), _mm256_permute2x128_si256(b3, b7, 0x31)};
+  for (int k = 0; k < 8; ++k)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * stride), runs[k]);
+}
+
+// The stages over count samples in kSegments segments of equal length (a
+// multiple of 8), one per lane, all stepped together. Lanes 1 to 7 start
+// warmUp samples before their segments, from that sample taken as both
+// stages' state; lane 0 waits out the warm-up on zeros and takes the exact
+// state at the start. Then segment by segment, a guess is held against the
+// exact end of the segment before, and a miss is smoothed again from there.
+// What no lane covers is smoothed the plain way.
+void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_t* stage2, int32_t* smoothed,
+                        int warmUp) {
+  const int length = count / kSegments / 8 * 8;
+  if (warmUp < 8 || warmUp > kMaxWarmUp || warmUp % 8 != 0 || length < warmUp) {
+    SmoothScalar(input, 0, count, stage1, stage2, smoothed);
+    return;
+  }
+  // The piece behind warmUp zeros, so that every lane's warm-up lies in the
+  // buffer; lane k starts at padded + k * length.
+  alignas(32) int16_t padded[kMaxWarmUp + kPiece + 8] = {};
+  std::copy(input, input + kSegments * length, padded + warmUp);
+  __m256i one = _mm256_setr_epi32(0, padded[length], padded[2 * length], padded[3 * length], padded[4 * length],
+                                  padded[5 * length], padded[6 * length], padded[7 * length]);
+  __m256i two = one;
+  alignas(32) int32_t startOne[kSegments], startTwo[kSegments];
+  alignas(32) int32_t lanes[kPiece];  // stage 2 of every lane, back in sample order
+  __m256i rows[8];
+  for (int t = 0; t < warmUp + length; t += 8) {
+    if (t == warmUp) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(startOne), one);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(startTwo), two);
+      one = _mm256_insert_epi32(one, *stage1, 0);
+      two = _mm256_insert_epi32(two, *stage2, 0);
+    }
+    TransposeSamples(padded + t, length, rows);
+    for (int i = 0; i < 8; ++i) {
+      one = SmoothLanes(one, rows[i]);
+      two = SmoothLanes(two, one);
+      rows[i] = two;
+    }
+    if (t >= warmUp)
+      TransposeOutputs(rows, lanes + (t - warmUp), length);
+  }
+  alignas(32) int32_t endOne[kSegments], endTwo[kSegments];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(endOne), one);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(endTwo), two);
+  int32_t exactOne = *stage1, exactTwo = *stage2;
+  for (int k = 0; k < kSegments; ++k) {
+    const int from = k * length;
+    if (k > 0 && (startOne[k] != exactOne || startTwo[k] != exactTwo)) {
+      SmoothScalar(input, from, from + length, &exactOne, &exactTwo, smoothed);
+      continue;
+    }
+    std::copy(lanes + from, lanes + from + length, smoothed + from);
+    exactOne = endOne[k];
+    exactTwo = endTwo[k];
+  }
+  SmoothScalar(input, kSegments * length, count, &exactOne, &exactTwo, smoothed);
+  *stage1 = exactOne;
+  *stage2 = exactTwo;
+}
 
 void RunPieceAvx2(Fields* fields, const int16_t* input, int16_t* gated, int count) {
   RunPiece<Avx2Shape>(fields, input, gated, count);

@@ -8,11 +8,15 @@
 // divided with the quotient rounded toward zero.
 //
 // Step takes one sample: the plain code, which is the reference. Run takes
-// a run of samples and has vector forms with the same results: the two
-// low-pass stages (the chain from one sample to the next), in a form that
-// leaves the shortest chain, run a register of samples ahead of the range,
-// the gate and the output, which are worked out a register of samples at a
-// time.
+// a run of samples and has vector forms with the same results. The two
+// low-pass stages are a chain from one sample to the next; the vector forms
+// cut a run into segments and smooth them side by side, each from a state
+// guessed by smoothing the samples just before it (the stages forget where
+// they started within a few dozen samples). A guess is then checked against
+// the exact end of the segment before, and the segment smoothed again from
+// there when they differ, so the results are Step's to the last bit. The
+// range, the gate and the output are then worked out a register of samples
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,17 @@ class GateEnvelope {
   // gated[j] = Step(input[j]) for j < count; path: the code that runs
   // (Scalar: Step itself).
   void Run(const int16_t* input, int16_t* gated, int count, SimdPath path = SimdPath::Fastest);
+
+  // Samples a guessed state of the stages is smoothed over before its
+  // outputs count: a difference of the whole 16-bit range shrinks below one
+  // within them all but always (and a guess that still misses is redone).
+  static constexpr int kWarmUp = 16;
+  // The two low-pass stages alone over count samples from *stage1 and
+  // *stage2, which are left as after the last sample; smoothed[j] is stage 2
+  // after sample j. warmUp is for tests, which shorten it so that guesses
+  // miss and are redone.
+  static void Smooth(const int16_t* input, int count, int32_t* stage1, int32_t* stage2, int32_t* smoothed,
+                     SimdPath path = SimdPath::Fastest, int warmUp = kWarmUp);
 
   int32_t Gate() const { return m_gate; }
   int32_t Smoothed() const { return m_stage2; }

@@ -134,6 +134,30 @@ TEST_P(GateEnvelopeRun, GivesTheStepByStepSamples) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(vector.Step(input[i]), scalar.Step(input[i])) << i;
 }
 
+// The stages alone, with warm-ups short enough that many guessed states
+// miss the exact ones: every miss is found and smoothed again.
+TEST_P(GateEnvelopeRun, SmoothsAsTheStepsDoWhateverTheGuessesMiss) {
+  SKIP_UNLESS_THE_PROCESSOR_RUNS(GetParam().path);
+  std::vector<int16_t> input = EnvelopeWorkout();
+  const std::vector<int16_t> recording = filter_test::RecordingWorkout(4000, 1);
+  input.insert(input.end(), recording.begin(), recording.end());
+  for (int warmUp : {8, GateEnvelope::kWarmUp, 24, 32}) {
+    int32_t fastOne = 0, fastTwo = 0, plainOne = 0, plainTwo = 0;
+    std::vector<int32_t> fast(input.size()), plain(input.size());
+    const int lengths[] = {256, 255, 100, 64, 1000};
+    size_t at = 0;
+    for (size_t round = 0; at < input.size(); ++round) {
+      const int count = std::min<int>(lengths[round % 5], int(input.size() - at));
+      GateEnvelope::Smooth(input.data() + at, count, &fastOne, &fastTwo, fast.data() + at, GetParam().path, warmUp);
+      GateEnvelope::Smooth(input.data() + at, count, &plainOne, &plainTwo, plain.data() + at, SimdPath::Scalar);
+      at += count;
+      ASSERT_EQ(fastOne, plainOne) << "warm-up " << warmUp << ", run " << round;
+      ASSERT_EQ(fastTwo, plainTwo) << "warm-up " << warmUp << ", run " << round;
+    }
+    ASSERT_EQ(fast, plain) << "warm-up " << warmUp;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, GateEnvelopeRun, filter_test::VectorForms(), filter_test::FormName);
 
 }  // namespace
