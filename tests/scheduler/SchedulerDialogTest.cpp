@@ -362,8 +362,14 @@ TEST_P(NewEvent, GoesThroughBothPagesIntoTheList) {
          EXPECT_EQ(labels, GetParam().dayLabels);
          EXPECT_TRUE(Visible(page, IDC_EVENT_LENGTH)) << "a Record event has a length";
          EXPECT_TRUE(Visible(page, IDC_EVENT_DATE));
+         RECT dateLabel;
+         GetWindowRect(GetDlgItem(page, IDC_EVENT_LABEL1), &dateLabel);
          Tick(page, IDC_EVENT_DAY1, true);
          EXPECT_FALSE(Visible(page, IDC_EVENT_DATE)) << "a repeating event has no date";
+         EXPECT_FALSE(Visible(page, IDC_EVENT_LABEL1)) << "nor a label for one";
+         RECT timeLabel;
+         GetWindowRect(GetDlgItem(page, IDC_EVENT_LABEL2), &timeLabel);
+         EXPECT_EQ(timeLabel.top, dateLabel.top) << "no gap where the date stood";
          Command(page, kDoneCommand);
        },
        [&](HWND list) {
