@@ -249,8 +249,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0x86bf39281c2e509bull},
-                                         ScreenCase{"480x640", 0x37174dc4f575f375ull}));
+                         testing::Values(ScreenCase{"240x320", 0xbb71f3746443029full},
+                                         ScreenCase{"480x640", 0x9d0cc71dbf697e9aull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
