@@ -491,7 +491,7 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
     ASSERT_EQ(RunDeviceTool({"key", key}).exitCode, 0);
   // The question is asked; the tests' switch (VOCEL_MESSAGEBOX=default, which
   // the program inherits) answers it with its default button, Yes.
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "243"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
 }
