@@ -686,11 +686,13 @@ TEST_P(EditorScreens, FitOrScroll) {
   RunEditor(nullptr, {[&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_NAME),
                                                                 false, "event-page", {0x46e76a845c1c415eull, 0xb28f79c6860d5e1aull});
+                        testing_support::ExpectNoTextCut(page, "event-page");
                         Command(page, kEventNext);
                       },
                       [&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
                                                                 false, "time-page", {0xf891e595ffc54453ull, 0x52a62111fcc2ebf5ull});
+                        testing_support::ExpectNoTextCut(page, "time-page");
                         Command(page, IDCANCEL);
                       }});
 }
