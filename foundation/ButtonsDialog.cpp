@@ -78,6 +78,7 @@ void ButtonsDialog::FillList() {
     int width;
   } columns[] = {{IDS_KEY_ACTION, kActionColumnBorders * border},
                  {IDS_BUTTONS_COLUMN_BUTTON, kButtonColumnBorders * border}};
+  m_wantedWidth[0] = columns[0].width;  // the actions' column is never narrower while both fit
   for (int i = 0; i < 2; ++i) {
     WCHAR title[kSharedTextBufferChars];
     LoadResString(columns[i].title, title, kSharedTextBufferChars);
