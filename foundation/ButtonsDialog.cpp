@@ -1,5 +1,6 @@
 #include "foundation/ButtonsDialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -77,6 +78,7 @@ void ButtonsDialog::FillList() {
     int width;
   } columns[] = {{IDS_KEY_ACTION, kActionColumnBorders * border},
                  {IDS_BUTTONS_COLUMN_BUTTON, kButtonColumnBorders * border}};
+  m_wantedWidth[0] = columns[0].width;  // the actions' column is never narrower while both fit
   for (int i = 0; i < 2; ++i) {
     WCHAR title[kSharedTextBufferChars];
     LoadResString(columns[i].title, title, kSharedTextBufferChars);
@@ -85,6 +87,7 @@ void ButtonsDialog::FillList() {
     column.cx = columns[i].width;
     column.pszText = title;
     SendMessageW(m_list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    WidenColumn(i, title);
   }
   for (int row = 0; row < m_commandCount; ++row) {
     WCHAR name[kSharedTextBufferChars];
@@ -105,8 +108,23 @@ void ButtonsDialog::FillList() {
 void ButtonsDialog::WidenColumn(int column, const WCHAR* text) {
   const int wanted = static_cast<int>(SendMessageW(m_list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text))) +
                      kCellPadding;
-  if (wanted > SendMessageW(m_list, LVM_GETCOLUMNWIDTH, column, 0))
-    SendMessageW(m_list, LVM_SETCOLUMNWIDTH, column, wanted);
+  if (wanted <= m_wantedWidth[column])
+    return;
+  m_wantedWidth[column] = wanted;
+  FitColumns();
+}
+
+void ButtonsDialog::FitColumns() {
+  RECT inside;
+  GetClientRect(m_list, &inside);
+  int first = m_wantedWidth[0];
+  int second = m_wantedWidth[1];
+  if (inside.right > 0) {
+    second = first + second > inside.right ? std::min(second, inside.right * 3 / 5) : inside.right - first;
+    first = inside.right - second;
+  }
+  SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, first);
+  SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 1, second);
 }
 
 void ButtonsDialog::RefreshRow(int row) {
@@ -233,9 +251,5 @@ void ButtonsDialog::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
   MoveWindow(m_list, 0, 0, client.right, client.bottom, TRUE);
-  RECT inside;
-  GetClientRect(m_list, &inside);
-  const int first = static_cast<int>(SendMessageW(m_list, LVM_GETCOLUMNWIDTH, 0, 0));
-  if (inside.right > first)
-    SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 1, inside.right - first);
+  FitColumns();
 }

@@ -47,9 +47,15 @@ class ButtonsDialog : public Dialog {
   void UnassignAll();
   // The first row of command; -1 when none.
   int RowOfCommand(DWORD command) const;
+  // Notes that column wants to show text whole, and fits the columns.
   void WidenColumn(int column, const WCHAR* text);
+  // The columns across the list: each as wide as its widest text while both
+  // fit; otherwise the buttons keep their names whole (up to three fifths
+  // of the list) and the actions take the rest.
+  void FitColumns();
 
   HWND m_list = nullptr;
+  int m_wantedWidth[2] = {0, 0};
   ButtonCommand* m_commands = nullptr;
   int m_commandCount = 0;
   HwKeyManager* m_manager;

@@ -231,7 +231,15 @@ void ChoiceList::Paint() {
   HGDIOBJ previousFont = SelectObject(hdc, m_font);
   SetBkMode(hdc, TRANSPARENT);
   const bool landscape = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
-  for (int row = 0; row <= kRowsPerPage; ++row) {
+  // Rows are whole steps high, so they may end short of the bottom: empty
+  // rows go on to it, and the column an odd width leaves is filled, so
+  // that nothing drawn there before (a closed menu) stays.
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  RECT rightEdge{m_rowWidth, 0, client.right, client.bottom};
+  if (rightEdge.right > rightEdge.left)
+    FillRect(hdc, &rightEdge, GetSysColorBrush(COLOR_WINDOW));
+  for (int row = 0; row <= kRowsPerPage || row * m_rowHeight < client.bottom; ++row) {
     const RECT rect{0, row * m_rowHeight, m_rowWidth, (row + 1) * m_rowHeight};
     RECT visible;
     if (IntersectRect(&visible, &rect, &paint.rcPaint))

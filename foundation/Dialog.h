@@ -59,6 +59,10 @@ class Dialog : public Window {
   // UDS_ARROWKEYS | UDS_SETBUDDYINT), 10 x 10 at 0,0 until laid out.
   HWND CreateUpDown(HWND buddy, int id, DWORD style);
 
+  // Lays the dialog out again (and fits its scroll bar), for texts that
+  // changed their number of lines.
+  void Relayout() { LayoutToFit(); }
+
   // Moves (or stretches) a zero-terminated list of controls as one group;
   // see the kPlace modes. 1 when something moved, 0 when nothing did or no
   // control of the list exists; a null list answers 1.

@@ -47,8 +47,13 @@ void EventPage::PlaceRows(const Row* rows, int count, int narrowItem, int rightS
   RECT client;
   GetClientRect(m_hwnd, &client);
   const int margin = LayoutScale::ScaleY(kMargin);
+  // A hidden control takes no room.
+  auto shown = [this](const Row& row) {
+    return (GetWindowLongW(GetDlgItem(m_hwnd, row.itemId), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
   int contentHeight = 2 * margin;
-  for (int i = 0; i < count; ++i) contentHeight += LayoutScale::ScaleY(rows[i].height + rows[i].gapAfter);
+  for (int i = 0; i < count; ++i)
+    if (shown(rows[i])) contentHeight += LayoutScale::ScaleY(rows[i].height + rows[i].gapAfter);
   const int pageHeight = client.bottom - client.top;
   const int maxTop = contentHeight > pageHeight ? contentHeight - pageHeight : 0;
   m_scrollTop = m_scrollTop < 0 ? 0 : (m_scrollTop > maxTop ? maxTop : m_scrollTop);
@@ -64,6 +69,7 @@ void EventPage::PlaceRows(const Row* rows, int count, int narrowItem, int rightS
   const int width = client.right - client.left - 2 * margin;
   int top = margin - m_scrollTop;
   for (int i = 0; i < count; ++i) {
+    if (!shown(rows[i])) continue;
     const int height = LayoutScale::ScaleY(rows[i].height);
     const int rowWidth = rows[i].itemId == narrowItem ? width - rightSpare : width;
     MoveWindow(GetDlgItem(m_hwnd, rows[i].itemId), margin, top, rowWidth, height, TRUE);

@@ -41,7 +41,8 @@ class EventPage : public Dialog {
   };
   // Places the rows full width within the margins, from the top down; the
   // row of narrowItem leaves rightSpare pixels at its right. Rows taller
-  // than the page scroll (a vertical scroll bar appears).
+  // than the page scroll (a vertical scroll bar appears); a hidden row
+  // takes no room.
   void PlaceRows(const Row* rows, int count, int narrowItem, int rightSpare);
 
   ScheduleEventList* m_list;

@@ -76,8 +76,12 @@ bool EventTimePage::AnyDayTicked() const {
   return false;
 }
 
+// The date's label goes with it, and the rows below close up.
 void EventTimePage::UpdateDateVisibility() {
-  ShowWindow(GetDlgItem(m_hwnd, IDC_EVENT_DATE), AnyDayTicked() ? SW_HIDE : SW_SHOW);
+  const int show = AnyDayTicked() ? SW_HIDE : SW_SHOW;
+  ShowWindow(GetDlgItem(m_hwnd, IDC_EVENT_LABEL1), show);
+  ShowWindow(GetDlgItem(m_hwnd, IDC_EVENT_DATE), show);
+  Layout();
 }
 
 BOOL EventTimePage::OnInitDialog() {

@@ -3,6 +3,7 @@
 #include "app/settings/SettingsStore.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -44,9 +45,11 @@ void BookmarkOptionsDialog::Layout() {
   const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   const int width = client.right - 2 * margin;
   int y = margin;
-  MoveWindow(Item(IDC_BOOKMARK_OPTIONS_SHOW), margin, y, width, LayoutScale::ScaleY(kCheckBoxUnits), TRUE);
-  y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
-  MoveWindow(Item(IDC_BOOKMARK_OPTIONS_ASK), margin, y, width, LayoutScale::ScaleY(kTwoLineCheckBoxUnits), TRUE);
+  const int showHeight = FitTextHeight(Item(IDC_BOOKMARK_OPTIONS_SHOW), width, LayoutScale::ScaleY(kCheckBoxUnits));
+  MoveWindow(Item(IDC_BOOKMARK_OPTIONS_SHOW), margin, y, width, showHeight, TRUE);
+  y += showHeight + LayoutScale::ScaleY(kRowGapUnits);
+  MoveWindow(Item(IDC_BOOKMARK_OPTIONS_ASK), margin, y, width,
+             FitTextHeight(Item(IDC_BOOKMARK_OPTIONS_ASK), width, LayoutScale::ScaleY(kTwoLineCheckBoxUnits)), TRUE);
 }
 
 int RunBookmarkOptionsDialog(HWND parent) {

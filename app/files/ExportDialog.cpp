@@ -19,6 +19,7 @@
 #include "foundation/ErrorStack.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "foundation/LeftoverFiles.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
@@ -252,6 +253,7 @@ void ExportDialog::ShowSourceInfo() {
     m_sourceSize = (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
   AppendSizeText(m_sourceSize, text, kDescriptionChars);
   SetWindowTextW(Item(IDC_EXPORT_SOURCE_INFO), text);
+  Relayout();
 }
 
 void ExportDialog::ProposeTarget() {
@@ -278,6 +280,7 @@ void ExportDialog::ShowTargetInfo() {
     }
   }
   SetWindowTextW(Item(IDC_EXPORT_TARGET_INFO), text);
+  Relayout();
 }
 
 // The target encoder's first extension; FALSE without a format or when
@@ -597,7 +600,7 @@ void ExportDialog::Layout() {
   const int left = LayoutScale::ScaleX(kDialogMarginUnits);
   int y = margin;
   for (const LayoutRow& row : kTopRows) {
-    const int height = LayoutScale::ScaleY(row.heightUnits);
+    const int height = FitTextHeight(Item(row.id), width, LayoutScale::ScaleY(row.heightUnits));
     MoveWindow(Item(row.id), left, y, width, height, TRUE);
     y += height + LayoutScale::ScaleY(row.gapUnits);
   }

@@ -52,8 +52,22 @@ WNDPROC g_viewProc = nullptr;
 
 // A stylus held down on the list asks its parent for the item menu
 // (GN_CONTEXTMENU), which the frame hands to the element.
+// The name column takes what the second column leaves of the list's width,
+// so that a selected row is marked across the whole list, with or without
+// its scroll bar.
+void FillListWidth(HWND list) {
+  RECT client;
+  GetClientRect(list, &client);
+  const int second = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  const int first = static_cast<int>(client.right) - second;
+  if (first > 0 && first != SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0))
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, first);
+}
+
 LRESULT CALLBACK WatchTapAndHold(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallWindowProcW(g_viewProc, list, message, wParam, lParam);
+  if (message == WM_SIZE && IsWindow(list))
+    FillListWidth(list);
   if (message == WM_LBUTTONDOWN && IsWindow(list)) {
     SHRGINFO gesture = {};
     gesture.cbSize = sizeof gesture;
@@ -431,15 +445,13 @@ void FileListElement::RebuildSecondColumn() {
   if (!m_list)
     return;
   SendMessageW(m_list, LVM_DELETECOLUMN, 1, 0);
-  RECT rect;
-  GetWindowRect(m_list, &rect);
-  const int listWidth = rect.right - rect.left - 3 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  RECT client;
+  GetClientRect(m_list, &client);
   const UINT kind = DisplayKindOfColumn(m_secondColumn);
-  const int second = kind && m_folder ? SecondColumnWidth(kind, listWidth) : 0;
+  const int second = kind && m_folder ? SecondColumnWidth(kind, client.right) : 0;
   if (second)
     m_view->InsertColumn(1, kind, u"", LVCFMT_RIGHT, second);
-  const int first = listWidth - second;
-  SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, first > 0 ? first : 0);
+  FillListWidth(m_list);
   InvalidateRect(m_list, nullptr, TRUE);
 }
 

@@ -148,7 +148,16 @@ void FolderLabelWindow::Paint() {
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   WCHAR path[MAX_PATH];
   GetText(path, MAX_PATH);
+  // The line is centred between the frame's lines; one taller than the room
+  // between them rests on the bottom line, giving up the blank leading at
+  // its top rather than its descenders.
   RECT textRect = rect;
+  textRect.bottom -= GetSystemMetrics(SM_CYBORDER);
+  textRect.top = 0;
+  RECT line = {0, 0, rect.right, 0};
+  DrawTextW(dc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
+  if (line.bottom > textRect.bottom - textRect.top)
+    textRect.top = textRect.bottom - line.bottom;
   textRect.left = iconWidth + kTextGap;
   WCHAR shown[MAX_PATH + 4];
   ShortenFolderPath(dc, path, rect.right - rect.left - kTextSlack, shown, MAX_PATH + 4);

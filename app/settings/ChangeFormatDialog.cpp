@@ -11,6 +11,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -263,6 +264,7 @@ void ChangeFormatDialog::UpdateInfo() {
   SetWindowTextW(Item(IDC_FORMAT_BITRATE), text);
   if (m_showTime && m_bitRate > 0)
     ShowMaxTime(m_bitRate);
+  Relayout();
 }
 
 void ChangeFormatDialog::ShowMaxTime(DWORD kbps) {
@@ -325,19 +327,23 @@ void ChangeFormatDialog::Layout() {
   const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   const int spinner = LayoutScale::ScaleX(kSpinnerWidthUnits);
   const int width = client.right - 2 * margin;
+  // Places a text control at y with the height its text needs; the y below it.
+  auto placeText = [&](int id, int y, int heightUnits) {
+    const int height = FitTextHeight(Item(id), width, LayoutScale::ScaleY(heightUnits));
+    MoveWindow(Item(id), margin, y, width, height, TRUE);
+    return y + height;
+  };
   int y = margin;
   for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {
-    MoveWindow(Item(kRows[i].label), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
+    y = placeText(kRows[i].label, y, kLabelUnits);
     // The first label stands a little further from its list than the others.
-    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(i == 0 ? kRowGapUnits : kRowGapUnits - 1);
+    y += LayoutScale::ScaleY(i == 0 ? kRowGapUnits : kRowGapUnits - 1);
     const int height = LayoutScale::ScaleY(kListUnits);
     MoveWindow(Item(kRows[i].list), margin, y, width - spinner, height, TRUE);
     MoveWindow(Item(kRows[i].spinner), margin + width - spinner, y, spinner, height, TRUE);
     y += height + LayoutScale::ScaleY(kRowGapUnits);
   }
-  MoveWindow(Item(IDC_FORMAT_SHOW_ALL), margin, y, width, LayoutScale::ScaleY(kCheckBoxUnits), TRUE);
-  y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
-  MoveWindow(Item(IDC_FORMAT_BITRATE), margin, y, width, LayoutScale::ScaleY(kLabelUnits), TRUE);
-  y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
-  MoveWindow(Item(IDC_FORMAT_MAX_TIME), margin, y, width, LayoutScale::ScaleY(2 * kLabelUnits), TRUE);
+  y = placeText(IDC_FORMAT_SHOW_ALL, y, kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
+  y = placeText(IDC_FORMAT_BITRATE, y, kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
+  placeText(IDC_FORMAT_MAX_TIME, y, 2 * kLabelUnits);
 }

@@ -3,6 +3,7 @@
 #include "app/settings/SettingsStore.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 
@@ -98,13 +99,15 @@ void FiltersDialog::Layout() {
   const int listHeight = LayoutScale::ScaleY(kListUnits);
   int y = margin;
   for (const GradedFilter& filter : kGradedFilters) {
-    MoveWindow(Item(filter.box), margin, y, width, boxHeight, TRUE);
-    y += boxHeight + LayoutScale::ScaleY(kLabelGapUnits);
+    const int height = FitTextHeight(Item(filter.box), width, boxHeight);
+    MoveWindow(Item(filter.box), margin, y, width, height, TRUE);
+    y += height + LayoutScale::ScaleY(kLabelGapUnits);
     MoveWindow(Item(filter.list), margin, y, width - spinner, listHeight, TRUE);
     MoveWindow(Item(filter.spinner), margin + width - spinner, y, spinner, listHeight, TRUE);
     y += listHeight + LayoutScale::ScaleY(kFilterGapUnits);
   }
-  MoveWindow(Item(IDC_FILTERS_VAS_ON), margin, y, width, boxHeight, TRUE);
+  MoveWindow(Item(IDC_FILTERS_VAS_ON), margin, y, width, FitTextHeight(Item(IDC_FILTERS_VAS_ON), width, boxHeight),
+             TRUE);
 }
 
 int RunFiltersDialog(HWND parent) {

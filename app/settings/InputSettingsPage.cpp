@@ -150,6 +150,7 @@ void InputSettingsPage::ShowPresetInfo(int index) {
   }
   SetWindowTextW(Item(IDC_SETTINGS_FORMAT_LINE), format);
   SetWindowTextW(Item(IDC_SETTINGS_TIME_LINE), time);
+  Relayout();
 }
 
 // The copy is stored at once: the change-format dialog hands it back only

@@ -6,6 +6,7 @@
 #include "foundation/DialogUnits.h"
 #include "foundation/ErrorStack.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 SettingsPage::SettingsPage(UINT resId, HWND parent, SettingsStore* store, const StackedControl* stack,
@@ -87,8 +88,8 @@ void SettingsPage::StackControls(const StackedControl* controls, int count, int 
   const int spinner = LayoutScale::ScaleX(kSpinnerWidthUnits);
   int y = margin;
   for (int i = 0; i < count; ++i) {
-    const int height = LayoutScale::ScaleY(controls[i].heightUnits);
     const bool hasSpinner = spinnerListId && controls[i].id == spinnerListId;
+    const int height = FitTextHeight(Item(controls[i].id), width, LayoutScale::ScaleY(controls[i].heightUnits));
     MoveWindow(Item(controls[i].id), margin, y, hasSpinner ? width - spinner : width, height, TRUE);
     if (hasSpinner)
       MoveWindow(Item(IDC_SETTINGS_LIST_SPIN), margin + width - spinner, y, spinner, height, TRUE);

@@ -52,7 +52,8 @@ class SettingsPage : public Dialog {
  private:
   // Stacks the controls from the top, 7 units from the edges; the list
   // spinnerListId leaves room on its right for the up-down control
-  // IDC_SETTINGS_LIST_SPIN, as high as the list.
+  // IDC_SETTINGS_LIST_SPIN, as high as the list. A label or check box whose
+  // text needs more lines than its height holds grows to hold them.
   void StackControls(const StackedControl* controls, int count, int spinnerListId);
 
   const StackedControl* m_stack;

@@ -7,6 +7,7 @@
 #include "audio/filters/EqualizerSettings.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -258,12 +259,14 @@ int EqualizerDialog::PlaceControls(int width, int scroll, bool place) {
     if (place)
       MoveWindow(Item(id), x, y, w, height, TRUE);
   };
-  put(IDC_EQ_ENABLE, margin, inner, LayoutScale::ScaleY(kCheckBoxUnits));
-  y += LayoutScale::ScaleY(kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
+  const int enableHeight = FitTextHeight(Item(IDC_EQ_ENABLE), inner, LayoutScale::ScaleY(kCheckBoxUnits));
+  put(IDC_EQ_ENABLE, margin, inner, enableHeight);
+  y += enableHeight + LayoutScale::ScaleY(kRowGapUnits);
   for (int row = 0; row < kRowCount; ++row) {
     const GainRow ids = RowOf(row);
-    put(ids.label, margin, inner, LayoutScale::ScaleY(kLabelUnits));
-    y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
+    const int labelHeight = FitTextHeight(Item(ids.label), inner, LayoutScale::ScaleY(kLabelUnits));
+    put(ids.label, margin, inner, labelHeight);
+    y += labelHeight + LayoutScale::ScaleY(kLabelGapUnits);
     put(ids.list, margin, inner - spinner, LayoutScale::ScaleY(kListUnits));
     put(ids.spinner, margin + inner - spinner, spinner, LayoutScale::ScaleY(kListUnits));
     y += LayoutScale::ScaleY(kListUnits) + LayoutScale::ScaleY(kRowGapUnits);

@@ -5,7 +5,9 @@
 #include "filemanager/dialogs/FileDialogResults.h"
 #include "filemanager/operations/ShellCommands.h"
 #include "filemanager/system/SystemUtilities.h"
+#include "foundation/DialogUnits.h"
 #include "foundation/GeneralHelpers.h"
+#include "foundation/LayoutScale.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -112,7 +114,33 @@ void SaveDialog::ShowInitialFolder() {
 
 void SaveDialog::Layout() {
   StretchControls(kPlaceRight, kMargin, 0, kEdits);
+  PlaceTypeSpinner();
   Dialog::Layout();
+}
+
+// The type list reaches as far as the edit boxes, with its spinner as high
+// as it and as wide as the other dialogs' spinners inside that width.
+void SaveDialog::PlaceTypeSpinner() {
+  HWND types = Item(IDC_SAVE_TYPE);
+  HWND spinner = Item(IDC_SAVE_TYPE_SPIN);
+  HWND name = Item(IDC_SAVE_NAME);
+  if (!types || !spinner || !name)
+    return;
+  POINT list;
+  GetControlOrigin(m_hwnd, types, &list);
+  POINT edit;
+  GetControlOrigin(m_hwnd, name, &edit);
+  RECT listBox;
+  GetWindowRect(types, &listBox);
+  RECT editBox;
+  GetWindowRect(name, &editBox);
+  const int right = edit.x + (editBox.right - editBox.left);
+  const int height = listBox.bottom - listBox.top;
+  const int width = LayoutScale::ScaleX(kSpinnerWidthUnits);
+  if (right - width <= list.x)
+    return;
+  MoveWindow(types, list.x, list.y, right - width - list.x, height, TRUE);
+  MoveWindow(spinner, right - width, list.y, width, height, TRUE);
 }
 
 BOOL SaveDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -15,6 +15,8 @@ class SaveDialog : public FileDialog {
   void Layout() override;
 
  private:
+  // The type list as wide as the edit boxes, its spinner beside it.
+  void PlaceTypeSpinner();
   void ShowInitialName();
   void ShowInitialFolder();
   void OnTypeChanged();

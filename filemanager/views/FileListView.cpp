@@ -375,6 +375,10 @@ void FileListView::FillDisplayInfo(NMLVDISPINFOW* info) {
   if ((cell.mask & LVIF_TEXT) && cell.pszText && cell.cchTextMax > 0) {
     const DWORD kind = cell.iSubItem >= 0 && cell.iSubItem < kFileListColumns ? m_columnKinds[cell.iSubItem] : 0;
     item->folder->GetDisplayNameOf(item, kind, cell.pszText, static_cast<UINT>(cell.cchTextMax));
+    // Names sort by title, so a file that reads like another lies next to
+    // it; the extension tells the two apart.
+    if (kind == kDisplayTitle && ItemExtension(item) && NeighbourReadsTheSame(cell.iItem, cell.pszText))
+      item->folder->GetDisplayNameOf(item, kDisplayName, cell.pszText, static_cast<UINT>(cell.cchTextMax));
   }
   if (cell.mask & LVIF_IMAGE)
     cell.iImage = item->icon == kIconUnresolved ? I_IMAGENONE : item->icon;
@@ -386,6 +390,19 @@ void FileListView::FillDisplayInfo(NMLVDISPINFOW* info) {
   }
   if (cell.mask & LVIF_PARAM)
     cell.lParam = reinterpret_cast<LPARAM>(item);
+}
+
+bool FileListView::NeighbourReadsTheSame(int row, const WCHAR* title) {
+  for (int neighbour : {row - 1, row + 1}) {
+    ShellItem* other = GetItem(neighbour);
+    if (!other || !ItemExtension(other))
+      continue;
+    WCHAR otherTitle[MAX_PATH] = {};
+    other->folder->GetDisplayNameOf(other, kDisplayTitle, otherTitle, MAX_PATH);
+    if (_wcsicmp(otherTitle, title) == 0)
+      return true;
+  }
+  return false;
 }
 
 void FileListView::ResolveType(ShellItem* item) {

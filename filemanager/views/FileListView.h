@@ -124,6 +124,9 @@ class FileListView final {
   int FindItem(int start, const NMLVFINDITEMW* find);
   int FindByName(const WCHAR* name, const ShellItem* except);
   void FillDisplayInfo(NMLVDISPINFOW* info);
+  // Whether the row next to row (above or below) reads title too: two
+  // files whose names differ only in their extensions.
+  bool NeighbourReadsTheSame(int row, const WCHAR* title);
   LRESULT BeginLabelEdit(NMLVDISPINFOW* info);
   LRESULT EndLabelEdit(NMLVDISPINFOW* info);
   void ApplyRename(ShellItem* item, const WCHAR* name);

@@ -129,6 +129,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChoiceListRows,
                            return "Height" + std::to_string(info.param.clientHeight);
                          });
 
+struct SizeCase {
+  int width;
+  int height;
+};
+
+class ChoiceListCover : public ChoiceListTest, public testing::WithParamInterface<SizeCase> {};
+
+// Whatever the screen showed before (a menu that closed) is painted over,
+// also below the last whole row and in the column an odd width leaves.
+TEST_P(ChoiceListCover, PaintsItsWholeClient) {
+  constexpr COLORREF kStale = RGB(255, 0, 255);
+  const SizeCase size = GetParam();
+  Make(3, size.height);
+  SetWindowPos(m_list.Handle(), nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
+  testing_support::PumpUntilIdle();
+  testing_support::ClearScreen(kStale);
+  HDC screen = GetDC(nullptr);
+  const COLORREF staleAsShown = GetPixel(screen, 0, 0);  // the screen keeps fewer bits
+  InvalidateRect(m_list.Handle(), nullptr, TRUE);
+  UpdateWindow(m_list.Handle());
+  int stale = 0;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x)
+      stale += GetPixel(screen, x, y) == staleAsShown;
+  }
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(stale, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChoiceListCover,
+                         testing::Values(SizeCase{240, 320}, SizeCase{176, 170}, SizeCase{239, 268}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                           return "Size" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 // A choice dialog that keeps what it was told.
 class RecordingChoiceDialog : public ChoiceDialog {
  public:

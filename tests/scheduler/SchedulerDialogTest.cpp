@@ -362,8 +362,14 @@ TEST_P(NewEvent, GoesThroughBothPagesIntoTheList) {
          EXPECT_EQ(labels, GetParam().dayLabels);
          EXPECT_TRUE(Visible(page, IDC_EVENT_LENGTH)) << "a Record event has a length";
          EXPECT_TRUE(Visible(page, IDC_EVENT_DATE));
+         RECT dateLabel;
+         GetWindowRect(GetDlgItem(page, IDC_EVENT_LABEL1), &dateLabel);
          Tick(page, IDC_EVENT_DAY1, true);
          EXPECT_FALSE(Visible(page, IDC_EVENT_DATE)) << "a repeating event has no date";
+         EXPECT_FALSE(Visible(page, IDC_EVENT_LABEL1)) << "nor a label for one";
+         RECT timeLabel;
+         GetWindowRect(GetDlgItem(page, IDC_EVENT_LABEL2), &timeLabel);
+         EXPECT_EQ(timeLabel.top, dateLabel.top) << "no gap where the date stood";
          Command(page, kDoneCommand);
        },
        [&](HWND list) {
@@ -680,11 +686,13 @@ TEST_P(EditorScreens, FitOrScroll) {
   RunEditor(nullptr, {[&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_NAME),
                                                                 false, "event-page", {0x46e76a845c1c415eull, 0xb28f79c6860d5e1aull});
+                        testing_support::ExpectNoTextCut(page, "event-page");
                         Command(page, kEventNext);
                       },
                       [&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
                                                                 false, "time-page", {0xf891e595ffc54453ull, 0x52a62111fcc2ebf5ull});
+                        testing_support::ExpectNoTextCut(page, "time-page");
                         Command(page, IDCANCEL);
                       }});
 }

@@ -76,7 +76,63 @@ bool ScreenBits(const uint8_t** bits, size_t* size) {
   return true;
 }
 
+// What a static or a check box shows of its text: the room beside a box,
+// and whether the text may take more than one line. False for controls
+// that show no text of their own (pictures, frames, push buttons, owner
+// drawn ones).
+bool TextRoom(HWND control, RECT* room, bool* wraps) {
+  WCHAR className[32] = {};
+  GetClassNameW(control, className, 32);
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  GetClientRect(control, room);
+  const std::u16string name(className);
+  if (name == u"Static") {
+    const LONG kind = style & SS_TYPEMASK;
+    if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT && kind != SS_LEFTNOWORDWRAP && kind != SS_SIMPLE)
+      return false;
+    *wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+    return true;
+  }
+  if (name != u"Button")
+    return false;
+  const LONG kind = style & BS_TYPEMASK;
+  if (kind != BS_CHECKBOX && kind != BS_AUTOCHECKBOX && kind != BS_3STATE && kind != BS_AUTO3STATE &&
+      kind != BS_RADIOBUTTON && kind != BS_AUTORADIOBUTTON)
+    return false;
+  room->right -= 17 * GetSystemMetrics(SM_CXBORDER);  // the box and the gap beside it
+  *wraps = (style & BS_MULTILINE) != 0;
+  return true;
+}
+
 }  // namespace
+
+void ExpectNoTextCut(HWND dialog, const std::string& name) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT room;
+    bool wraps = false;
+    if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) || !TextRoom(child, &room, &wraps))
+      continue;
+    WCHAR text[512] = {};
+    const int length = GetWindowTextW(child, text, 512);
+    if (length <= 0)
+      continue;
+    HDC hdc = GetDC(child);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(hdc, font) : nullptr;
+    RECT needed{0, 0, room.right - room.left, 0};
+    DrawTextW(hdc, text, length, &needed, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    if (previous)
+      SelectObject(hdc, previous);
+    ReleaseDC(child, hdc);
+    const std::u16string shown(text, static_cast<size_t>(length));
+    EXPECT_LE(needed.right, room.right - room.left)
+        << name << ": control " << GetDlgCtrlID(child) << " is too narrow for \"" << std::string(shown.begin(), shown.end()) << "\"";
+    // A line's last row of pixels is below every descender: one row less
+    // cuts nothing.
+    EXPECT_LE(needed.bottom - 1, room.bottom - room.top)
+        << name << ": control " << GetDlgCtrlID(child) << " is too low for \"" << std::string(shown.begin(), shown.end()) << "\"";
+  }
+}
 
 void ClearScreen(COLORREF color) {
   HDC hdc = GetDC(nullptr);
@@ -150,6 +206,7 @@ void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool 
   }
   const uint64_t expected = width == 240 && height == 320 ? golden.at240x320
                             : width == 480 && height == 640 ? golden.at480x640
+                            : width == 176 && height == 220 ? golden.at176x220
                                                             : 0;
   if (expected) {
     PumpUntilIdle();

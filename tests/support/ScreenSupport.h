@@ -38,15 +38,21 @@ void ExpectScreen(const std::string& name, uint64_t expected);
 // The default screen sizes (width, height) dialogs are checked at, 240x320
 // first.
 const std::vector<std::pair<int, int>>& DialogScreenSizes();
-// The golden screen hashes of a dialog at the two main sizes.
+// The golden screen hashes of a dialog at the two main sizes and, where
+// given (0: not compared), on the small 176x220 screen.
 struct Goldens {
   uint64_t at240x320;
   uint64_t at480x640;
+  uint64_t at176x220 = 0;
 };
+// Every visible label and check box of the dialog holds its whole text: one
+// line as wide as the control, or the lines it wraps into as high as it.
+void ExpectNoTextCut(HWND dialog, const std::string& name);
 // A dialog up on a width x height screen: full screen above the soft keys,
 // main (its widest control, when one spans it) inside the 7-unit margins and, with fillsHeight,
 // more than half as high as the client, every control on the screen unless
-// the dialog scrolls; at 240x320 and 480x640 the screen must look as golden.
+// the dialog scrolls; at 240x320 and 480x640 (and 176x220 when given) the
+// screen must look as golden.
 void ExpectFullScreenDialog(HWND dialog, int width, int height, HWND main, bool fillsHeight, const std::string& name,
                             const Goldens& golden);
 

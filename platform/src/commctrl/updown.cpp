@@ -103,6 +103,19 @@ Part PartOfKey(HWND control, WPARAM key) {
   return key == VK_DOWN ? Part::Decrease : key == VK_UP ? Part::Increase : Part::None;
 }
 
+bool ChangesListSteps(UINT message) {
+  switch (message) {
+    case LB_RESETCONTENT:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_SETCURSEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
   BuddyLink link{};
   if (!Buddies().Find(buddy, &link))
@@ -124,7 +137,12 @@ LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPara
     if (reinterpret_cast<WNDPROC>(GetWindowLongW(buddy, GWL_WNDPROC)) == BuddyProc)
       SetWindowLongW(buddy, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(link.previous));
   }
-  return CallWindowProcW(link.previous, buddy, message, wParam, lParam);
+  const LRESULT result = CallWindowProcW(link.previous, buddy, message, wParam, lParam);
+  // A list buddy's rows and selection decide which arrows can step: the
+  // arrows are drawn anew when they change.
+  if (link.upDown && ChangesListSteps(message))
+    InvalidateRect(link.upDown, nullptr, FALSE);
+  return result;
 }
 
 void ReleaseBuddy(HWND buddy) {

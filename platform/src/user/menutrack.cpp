@@ -232,6 +232,14 @@ class Tracker {
     level->menu = menu;
     level->owner = m_owner;
     SIZE size = Layout(level.get());
+    if (m_levels.empty() && exclude) {
+      m_keepClear = *exclude;
+      m_hasKeepClear = true;
+    }
+    // Sub-menus keep clear of the area the first menu kept clear of (the
+    // soft-key bar).
+    if (!exclude && m_hasKeepClear)
+      exclude = &m_keepClear;
     level->screen = Place(at, size, flags, exclude);
     level->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, nullptr, WS_POPUP,
                                     level->screen.left, level->screen.top, size.cx, size.cy, m_owner, nullptr,
@@ -349,7 +357,31 @@ class Tracker {
         SetWindowPos(opened.window, nullptr, opened.screen.left, opened.screen.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      CoverOlderLevels(levelIndex, &opened);
     }
+  }
+
+  // A sub-menu that lies partly over a menu older than its parent covers
+  // that menu's edge, so that no sliver of it (its arrows) shows beside
+  // the sub-menu; it moves as far as the screen lets it.
+  void CoverOlderLevels(size_t parentIndex, Level* opened) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int shift = 0;
+    for (size_t i = 0; i < parentIndex; ++i) {
+      const RECT& older = m_levels[i]->screen;
+      const RECT& placed = opened->screen;
+      if (older.bottom <= placed.top || older.top >= placed.bottom)
+        continue;
+      if (older.left < placed.right && older.right > placed.right)
+        shift = std::min<int>(older.right - placed.right, screenWidth - placed.right);
+      else if (older.right > placed.left && older.left < placed.left)
+        shift = -std::min<int>(placed.left - older.left, placed.left);
+    }
+    if (shift == 0)
+      return;
+    OffsetRect(&opened->screen, shift, 0);
+    SetWindowPos(opened->window, nullptr, opened->screen.left, opened->screen.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void CloseLevels(size_t from) {
@@ -491,6 +523,8 @@ class Tracker {
 
   HWND m_owner;
   UINT m_flags;
+  RECT m_keepClear = {};
+  bool m_hasKeepClear = false;
   std::vector<std::unique_ptr<Level>> m_levels;
   bool m_done = false;
   bool m_pressed = false;

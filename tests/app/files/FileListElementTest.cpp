@@ -252,6 +252,33 @@ TEST_F(FileListElementTest, SecondColumnFitsItsTextAndLeavesTheNameHalf) {
   }
 }
 
+// The columns fill the list's width, so that a selected row is marked to
+// its right edge: without a scroll bar, and with one once the rows need it.
+TEST_F(FileListElementTest, ColumnsFillTheListWithOrWithoutItsScrollBar) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\a.wav"));
+  HWND list = m_list->ListWindow();
+  const auto expectFilled = [list](const char* when) {
+    RECT client;
+    GetClientRect(list, &client);
+    const LRESULT columns = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) + SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+    EXPECT_EQ(columns, client.right) << when;
+  };
+  for (UINT second : {kCmdColumnNone, kCmdColumnSize}) {
+    m_list->SetSecondColumn(second);
+    Show(u"\\Rec");
+    EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL);
+    expectFilled("one row");
+  }
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(MakeFile((u"\\Rec\\b" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                          std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".wav")
+                             .c_str()));
+  Show(u"\\Rec");
+  EXPECT_TRUE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL);
+  expectFilled("rows that scroll");
+}
+
 TEST_F(FileListElementTest, ParentRowShowsTheParentWithTheFolderLeftSelected) {
   ASSERT_TRUE(MakeFolder(u"\\My Documents\\Rec"));
   ASSERT_TRUE(MakeFolder(u"\\My Documents\\Other"));

@@ -249,8 +249,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0x86bf39281c2e509bull},
-                                         ScreenCase{"480x640", 0x37174dc4f575f375ull}));
+                         testing::Values(ScreenCase{"240x320", 0xbb71f3746443029full},
+                                         ScreenCase{"480x640", 0x9d0cc71dbf697e9aull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {
@@ -491,7 +491,7 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
     ASSERT_EQ(RunDeviceTool({"key", key}).exitCode, 0);
   // The question is asked; the tests' switch (VOCEL_MESSAGEBOX=default, which
   // the program inherits) answers it with its default button, Yes.
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "268"}).exitCode, 0);  // Delete
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "243"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
   EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
 }

@@ -324,7 +324,7 @@ TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
   const RECT lengthRow{0, 204, 240, 234};
   uint64_t lengths[2] = {};
   for (int row = 0; row < 2; ++row) {  // Recording.ogg, Reference.ogg
-    HWND properties = FilesCommand(row, 309, u"Properties");
+    HWND properties = FilesCommand(row, 283, u"Properties");
     ASSERT_NE(properties, nullptr);
     ExpectGolden(formatRow, 0x9a97b521feda46ceull, "format");
     lengths[row] = SteadyAreaHash(lengthRow);
@@ -334,7 +334,7 @@ TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
   EXPECT_EQ(lengths[0], lengths[1]) << referenceSeconds << " s (the screenshots are in " << HostPath(kShotFolder)
                                     << ")";
 
-  HWND exporting = FilesCommand(0, 168, u"Export");
+  HWND exporting = FilesCommand(0, 143, u"Export");
   ASSERT_NE(exporting, nullptr);
   Tool({"key", "soft1"});  // Save: the target format first
   HWND format = nullptr;
@@ -359,7 +359,7 @@ TEST_F(OutOfTheBoxProgram, FileListShowsOnlyDecodableFilesWithTheirTypesIcons) {
   key.SetDword(u"LiveMonitor", 0);
   key.Flush();
   Start({});
-  ExpectGolden(kFileRows, 0x4bd61611b9aa9c2eull, "file list");
+  ExpectGolden(kFileRows, 0x7a3788b79336ac0cull, "file list");
 }
 
 // "Speech (Long Time)" names the TAF encoder, which no plug-in of the device

@@ -1,6 +1,6 @@
 // The program's dialogs on the screen: each is full screen above its soft
-// keys at every default screen size with its controls inside, and looks as
-// it did at 240x320 (golden hash).
+// keys at every default screen size with its controls inside and its texts
+// whole, and looks as it did at 240x320 and 176x220 (golden hash).
 
 #include <gtest/gtest.h>
 
@@ -173,21 +173,21 @@ struct DialogKind {
   DialogRunner run;
   int mainControl;  // fills the dialog's width
   bool fillsHeight;  // and more than half its height
-  testing_support::Goldens golden;  // at 240x320 and 480x640
+  testing_support::Goldens golden;  // at 240x320, 480x640 and 176x220
 };
 
 const DialogKind kDialogs[] = {
-    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull}},
-    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull}},
-    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull}},
-    {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull}},
-    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull}},
-    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x2b9b8fcf3d431821ull, 0x0c17b14294209218ull}},
-    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull}},
-    {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull}},
-    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull}},
-    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull}},
-    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x83048f59fcc3cb21ull, 0xe11fc0fa57844e10ull}},
+    {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull, 0x3da0eb735eb5d40cull}},
+    {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull, 0xbdfb06530848f6f1ull}},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull, 0x0eb9dccd69aa1d2full}},
+    {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull, 0xbe528a8d1f39fe44ull}},
+    {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull, 0x89faf1e82d39c3c8ull}},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x2b9b8fcf3d431821ull, 0x0c17b14294209218ull, 0x920bc7267b6430ceull}},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull, 0x8afb805233c0c91dull}},
+    {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull, 0x702a281c51f3473full}},
+    {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull, 0xf158b0f44867ffd2ull}},
+    {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull, 0x9d8b76c4e41db4e8ull}},
+    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x83048f59fcc3cb21ull, 0xe11fc0fa57844e10ull, 0x8ed36f1132445a85ull}},
 };
 
 struct ScreenCase {
@@ -205,6 +205,7 @@ TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
   c.dialog->run([&c](HWND window) {
     testing_support::ExpectFullScreenDialog(window, c.width, c.height, GetDlgItem(window, c.dialog->mainControl),
                                             c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
+    testing_support::ExpectNoTextCut(window, c.dialog->name);
   });
 }
 

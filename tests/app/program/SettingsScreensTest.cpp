@@ -1,7 +1,7 @@
 // The settings dialog, its pages and the button assignment dialogs on the
 // screen: each is full screen above its soft keys at every default screen
-// size with its widest control inside the margins, and looks as it did at
-// 240x320 (golden hash).
+// size with its widest control inside the margins and its texts whole, and
+// looks as it did at 240x320 and 176x220 (golden hash).
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
@@ -127,17 +127,17 @@ struct DialogKind {
   const char* name;
   void (*run)(const std::function<void(HWND)>& check);
   int mainControl;  // fills the dialog's width (0: the choice list)
-  testing_support::Goldens golden;  // at 240x320 and 480x640
+  testing_support::Goldens golden;  // at 240x320, 480x640 and 176x220
 };
 
 const DialogKind kDialogs[] = {
-    {"Settings", RunSettings, 0, {0x20bbeb201e17c46full, 0xf5e7c812fbba360bull}},
-    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, {0x3e34a9faa912ebd4ull, 0x04310ca6277e076bull}},
-    {"RecordingSettings", RunRecording, IDC_SETTINGS_RECORD_KEY, {0xed5dea85eeb5f95bull, 0xda9b8d58ae5a96a7ull}},
-    {"FilesSettings", RunFiles, IDC_SETTINGS_EDIT1, {0x52541f8f2afef413ull, 0x26c4d0baad631b43ull}},
-    {"PhoneSettings", RunPhone, IDC_SETTINGS_EDIT2, {0xa976bbb7c0fd1fe3ull, 0x2c98e4b0d8cd0b54ull}},
-    {"Buttons", RunButtons, IDC_BUTTONS_LIST, {0x2daa07b40d160a39ull, 0x59debddc99fe91b9ull}},
-    {"CaptureButton", RunCapture, IDC_CAPTURE_BUTTON_TEXT, {0x22084618dd65d629ull, 0x9f41c23650ff7132ull}},
+    {"Settings", RunSettings, 0, {0x20bbeb201e17c46full, 0xf5e7c812fbba360bull, 0xc1373f3d5bf6cea4ull}},
+    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, {0x3e34a9faa912ebd4ull, 0x04310ca6277e076bull, 0xe018a1c204b80f4cull}},
+    {"RecordingSettings", RunRecording, IDC_SETTINGS_RECORD_KEY, {0xed5dea85eeb5f95bull, 0xda9b8d58ae5a96a7ull, 0xfb83b45b451771e3ull}},
+    {"FilesSettings", RunFiles, IDC_SETTINGS_EDIT1, {0x52541f8f2afef413ull, 0x26c4d0baad631b43ull, 0x5a1398189dc17685ull}},
+    {"PhoneSettings", RunPhone, IDC_SETTINGS_EDIT2, {0xa976bbb7c0fd1fe3ull, 0x2c98e4b0d8cd0b54ull, 0x5d908d98a29704dfull}},
+    {"Buttons", RunButtons, IDC_BUTTONS_LIST, {0x2daa07b40d160a39ull, 0x59debddc99fe91b9ull, 0x3dc752d71157efb1ull}},
+    {"CaptureButton", RunCapture, IDC_CAPTURE_BUTTON_TEXT, {0x22084618dd65d629ull, 0x9f41c23650ff7132ull, 0x2ffc1d0223190af9ull}},
 };
 
 struct ScreenCase {
@@ -155,8 +155,54 @@ TEST_P(SettingsScreen, FillsTheScreenAboveTheSoftKeys) {
   c.dialog->run([&c](HWND window) {
     HWND main = c.dialog->mainControl ? GetDlgItem(window, c.dialog->mainControl) : GetWindow(window, GW_CHILD);
     testing_support::ExpectFullScreenDialog(window, c.width, c.height, main, false, c.dialog->name, c.dialog->golden);
+    testing_support::ExpectNoTextCut(window, c.dialog->name);
   });
 }
+
+class ButtonsColumns : public testing::TestWithParam<std::pair<int, int>> {};
+
+// The button each action is on reads whole beside the actions, within the
+// list's width, at every size.
+TEST_P(ButtonsColumns, ShowEveryButtonWhole) {
+  const auto size = GetParam();
+  if (!testing_support::RunsOnScreen(size.first, size.second))
+    return;
+  RunButtons([](HWND window) {
+    HWND list = GetDlgItem(window, IDC_BUTTONS_LIST);
+    RECT inside;
+    GetClientRect(list, &inside);
+    const int first = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    const int second = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_LE(first + second, inside.right);
+    // The list keeps two edges' room on each side of a cell's text.
+    const int room = second - 4 * GetSystemMetrics(SM_CXEDGE);
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    ASSERT_GT(rows, 0);
+    for (int row = -1; row < rows; ++row) {  // -1: the column's title
+      WCHAR text[64] = {};
+      if (row < 0) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 64;
+        SendMessageW(list, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+      } else {
+        LVITEMW cell = {};
+        cell.iSubItem = 1;
+        cell.pszText = text;
+        cell.cchTextMax = 64;
+        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&cell));
+      }
+      const int wanted = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
+      EXPECT_LE(wanted, room) << "row " << row;
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ButtonsColumns, testing::ValuesIn(testing_support::DialogScreenSizes()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "At" + std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 std::vector<ScreenCase> AllScreens() {
   std::vector<ScreenCase> cases;

@@ -696,6 +696,30 @@ TEST_F(FileDialogsTest, SaveTypeChangeIsReportedWithTheNewIndex) {
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_TYPECHANGE, CDN_FILEOK}));
 }
 
+// The type list ends where the edit boxes end, its spinner inside that
+// width, as high as the list and as wide as other dialogs' spinners.
+TEST_F(FileDialogsTest, SaveTypeSpinnerStandsBesideItsListAtFullSize) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  SetFile(u"\\Rec\\take.wav");
+  Script([&](HWND dialog) {
+    const auto box = [dialog](int id) {
+      RECT rect;
+      GetWindowRect(GetDlgItem(dialog, id), &rect);
+      return rect;
+    };
+    const RECT name = box(IDC_SAVE_NAME);
+    const RECT list = box(IDC_SAVE_TYPE);
+    const RECT spinner = box(IDC_SAVE_TYPE_SPIN);
+    EXPECT_EQ(spinner.right, name.right);
+    EXPECT_EQ(spinner.left, list.right);
+    EXPECT_EQ(spinner.top, list.top);
+    EXPECT_EQ(spinner.bottom, list.bottom);
+    EXPECT_GE(spinner.right - spinner.left, 2 * (list.bottom - list.top) / 3);
+    dialog_test::Command(dialog, IDCANCEL);
+  });
+  EXPECT_FALSE(ShowSaveDialog(&m_params));
+}
+
 TEST_F(FileDialogsTest, SaveIntoAFolderMadeFromTheDialog) {
   ASSERT_TRUE(MakeFolder(u"\\Rec"));
   SetFile(u"\\Rec\\take.wav");
@@ -809,7 +833,7 @@ TEST_F(FileDialogsTest, OpenAndSaveLookAsDesignedAt240x320) {
   SetFile(u"\\Rec\\take.wav");
   Script([&](HWND) {
     testing_support::PumpUntilIdle();
-    testing_support::ExpectScreen("save_dialog", 0x3dc81ebca3bb9f9cull);
+    testing_support::ExpectScreen("save_dialog", 0xe434056a546015ccull);
   });
   EXPECT_FALSE(ShowSaveDialog(&m_params));
 }

@@ -217,10 +217,10 @@ const DialogKind kDialogs[] = {
     {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull}},
     {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, {0xc6055f4c9882708dull, 0x2f125ace108e397eull}},
     {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull}},
-    {"FileProperties", RunFileProperties, 0, false, {0x80c49e4ac77e48cfull, 0xee24ee750ed7bbe8ull}},
+    {"FileProperties", RunFileProperties, 0, false, {0x3faa4f2b67d37730ull, 0xca0ed1d5d006b168ull}},
     // A folder shows the time it was made: no golden.
     {"FolderProperties", RunFolderProperties, 0, false, {0, 0}},
-    {"SeveralProperties", RunSeveralProperties, 0, false, {0x6014192acfe05acaull, 0x40181a0e24c79e3aull}},
+    {"SeveralProperties", RunSeveralProperties, 0, false, {0x367e8540afd0dbf7ull, 0x254b2c08cee38feaull}},
     {"CardProperties", RunCardProperties, IDC_PROP_USAGE_BAR, false, {0x32ade6d1d4b09a68ull, 0x7d2ebad6b5f96891ull}},
 };
 

@@ -167,6 +167,32 @@ TEST_F(FileListViewTest, RowsAboutToBeDrawnGetTheTypesOfTheirOwnFiles) {
   }
 }
 
+// The name column shows titles; files that would read the same show their
+// extensions, so that only the icon's colour does not tell them apart.
+TEST_F(FileListViewTest, FilesThatReadTheSameShowTheirExtensions) {
+  ASSERT_TRUE(MakeFolder(u"\\Work"));
+  ASSERT_TRUE(MakeFolder(u"\\Work\\Recording"));
+  for (const char16_t* name : {u"\\Work\\Recording.mp3", u"\\Work\\Recording.ogg", u"\\Work\\Recording 2.mp3",
+                               u"\\Work\\Memo.wav", u"\\Work\\memo.mp3", u"\\Work\\Note.txt"})
+    ASSERT_TRUE(MakeFile(name));
+  Browse(u"\\Work");
+  std::vector<std::u16string> shown;
+  for (int row = 0; row < m_view->Count(); ++row) {
+    WCHAR text[MAX_PATH] = {};
+    NMLVDISPINFOW info = {};
+    info.hdr.code = LVN_GETDISPINFOW;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.pszText = text;
+    info.item.cchTextMax = MAX_PATH;
+    Notify(&info.hdr);
+    shown.push_back(text);
+  }
+  const std::vector<std::u16string> expected = {u"..", u"Recording", u"memo.mp3", u"Memo.wav", u"Note",
+                                                u"Recording 2", u"Recording.mp3", u"Recording.ogg"};
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(FileListViewTest, SortMessagesKeepTheFocusedItemAndReportTheKind) {
   MakeWorkFolder();
   Browse(u"\\Work");

@@ -496,4 +496,30 @@ TEST_F(UpDown, TheExpandableSpinnerStepsItsListBox) {
   EXPECT_TRUE(SendMessageW(list, WM_GETDLGCODE, VK_RIGHT, 0) & DLGC_WANTARROWS);
 }
 
+// Which arrows can step follows the list's rows and selection: whatever
+// changes them has the arrows drawn anew.
+TEST_F(UpDown, TheSpinnersArrowsFollowItsListBox) {
+  HWND list = FillList(Control(WC_LISTBOX, LBS_NOTIFY, 30, u"", RECT{0, 0, 100, 18}), {u"1 Lowest", u"2 Highest"});
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  HWND spinner = CreateUpDownControl(UDS_EXPANDABLE | UDS_ALIGNRIGHT | WS_VISIBLE, 0, 0, 30, 18, m_parent, 31, nullptr,
+                                     list, 0, 0, 0);
+  ASSERT_NE(spinner, nullptr);
+  const struct {
+    const char* change;
+    UINT message;
+    WPARAM wParam;
+    const WCHAR* text;
+  } changes[] = {{"emptied", LB_RESETCONTENT, 0, nullptr},
+                 {"row added", LB_ADDSTRING, 0, u"1 Lowest"},
+                 {"row inserted", LB_INSERTSTRING, 0, u"0"},
+                 {"selected", LB_SETCURSEL, 0, nullptr},
+                 {"row deleted", LB_DELETESTRING, 0, nullptr}};
+  for (const auto& change : changes) {
+    ValidateRect(spinner, nullptr);
+    SendMessageW(list, change.message, change.wParam, reinterpret_cast<LPARAM>(change.text));
+    RECT update = {};
+    EXPECT_TRUE(GetUpdateRect(spinner, &update, FALSE)) << change.change;
+  }
+}
+
 }  // namespace

@@ -376,6 +376,63 @@ INSTANTIATE_TEST_SUITE_P(Stylus, CoveringSubMenu,
                                          CoveringCase{"DraggedOnToAnItem", 1, 32u}),
                          [](const testing::TestParamInfo<CoveringCase>& info) { return info.param.name; });
 
+// The open pop-ups, oldest first (the newest is on top).
+std::vector<RECT> PopupBoxes(HWND owner) {
+  std::vector<RECT> boxes;
+  for (HWND window = GetWindow(owner, GW_HWNDFIRST); window; window = GetWindow(window, GW_HWNDNEXT)) {
+    WCHAR className[32] = {};
+    GetClassNameW(window, className, 32);
+    RECT box;
+    if (std::u16string(className) == u"MenuPopup" && IsWindowVisible(window) && GetWindowRect(window, &box))
+      boxes.insert(boxes.begin(), box);
+  }
+  return boxes;
+}
+
+// Opened from a soft-key bar at the bottom: a tall sub-menu stays above the
+// bar too, and a third level over the first menu covers its edge, so that
+// none of the first menu's arrows shows beside it.
+TEST_F(MenuOwner, SubMenusKeepClearOfTheBarAndCoverOlderMenusEdges) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  ModifyMenuW(m_menu, 0, MF_BYPOSITION | MF_STRING, 1, u"One, named long enough to be wide");
+  for (int i = 0; i < 12; ++i)
+    AppendMenuW(m_sub, MF_STRING, 40 + i, u"Row");
+  HMENU deeper = CreatePopupMenu();
+  AppendMenuW(deeper, MF_STRING, 60, u"Deepest of them all");
+  AppendMenuW(m_sub, MF_POPUP, reinterpret_cast<UINT_PTR>(deeper), u"Deeper");
+  static std::vector<std::vector<RECT>> s_seen;
+  s_seen.clear();
+  PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                 for (WPARAM key : {VK_UP, VK_UP, VK_RIGHT, VK_UP})
+                   PostMessageW(self->m_owner, WM_KEYDOWN, key, 1);
+                 PostMessageW(self->m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                   s_seen.push_back(PopupBoxes(self->m_owner));
+                   PostMessageW(self->m_owner, WM_KEYDOWN, VK_RIGHT, 1);
+                   PostMessageW(self->m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                     s_seen.push_back(PopupBoxes(self->m_owner));
+                     for (int i = 0; i < 3; ++i)
+                       PostMessageW(self->m_owner, WM_KEYDOWN, VK_ESCAPE, 1);
+                   }));
+                 }));
+               }));
+  const RECT bar{0, height - height / 10, width, height};
+  TPMPARAMS keepClear{sizeof(TPMPARAMS), bar};
+  EXPECT_EQ(TrackPopupMenuEx(m_menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN, width, bar.top, m_owner,
+                             &keepClear),
+            0);
+  ASSERT_EQ(s_seen.size(), 2u);
+  ASSERT_EQ(s_seen[0].size(), 2u);
+  EXPECT_LE(s_seen[0][1].bottom, bar.top) << "the sub-menu runs over the bar";
+  ASSERT_EQ(s_seen[1].size(), 3u);
+  const RECT first = s_seen[1][0];
+  const RECT third = s_seen[1][2];
+  const bool overlaps = first.top < third.bottom && third.top < first.bottom && first.left < third.right &&
+                        third.left < first.right;
+  if (overlaps)
+    EXPECT_FALSE(first.right > third.right && third.right < width) << "the first menu's arrows show on the right";
+}
+
 TEST_F(MenuOwner, ATapOutsideCancels) {
   PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
                  PostMessageW(self->m_owner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 300));
