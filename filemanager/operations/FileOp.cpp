@@ -508,15 +508,19 @@ BOOL FileOp::MakeTempName(const WCHAR* target) {
 }
 
 // Sets the old file at target aside under the temporary name, listed first
-// so that a pulled card or a crash that follows cannot strand it there.
+// so that a pulled card or a crash that follows cannot strand it there. A
+// file that cannot be read or listed is not moved at all.
 BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
   if (!MakeTempName(target))
     return FALSE;
   FileIdentity old;
   FileIdentity copied;
-  if (GetFileIdentity(target, &old)) {
-    old.attributes = m_tempAttributes & kSettableAttributes;
-    (void)ListSetAside(target, m_state.tempName, old, GetFileIdentity(source, &copied) ? &copied : nullptr);
+  if (!GetFileIdentity(target, &old))
+    return FALSE;
+  old.attributes = m_tempAttributes & kSettableAttributes;
+  if (!ListSetAside(target, m_state.tempName, old, GetFileIdentity(source, &copied) ? &copied : nullptr)) {
+    SetLastError(ERROR_WRITE_FAULT);  // the list of copies would not take it
+    return FALSE;
   }
   if (MoveFileW(target, m_state.tempName))
     return TRUE;
