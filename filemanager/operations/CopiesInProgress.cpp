@@ -26,6 +26,16 @@ struct CopyRecord {
 
 WCHAR s_inHand[MAX_PATH];
 
+// The list's key, kept open for the process: a copy writes the list twice
+// per file, and every opening with create is a registry transaction too.
+RegKey* ListKey(BOOL reopen) {
+  static RegKey s_key(kCopiesInProgressKey, HKEY_LOCAL_MACHINE);
+  static BOOL s_opened = FALSE;
+  if (!s_opened || reopen)
+    s_opened = s_key.Open(nullptr, TRUE);
+  return s_opened ? &s_key : nullptr;
+}
+
 ULONGLONG Units(const FILETIME& time) {
   return static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
@@ -114,23 +124,11 @@ BOOL WriteRecord(RegKey& key, const WCHAR* target, const CopyRecord& record) {
   return key.SetString(target, text);
 }
 
-// Reads target's record (empty when there is none), lets change alter it and
-// writes it back.
-template <typename Change>
-BOOL UpdateRecord(const WCHAR* target, Change change) {
-  if (!target || wcslen(target) >= MAX_PATH)
-    return FALSE;
-  RegKey key(kCopiesInProgressKey, HKEY_LOCAL_MACHINE);
-  if (!key.Open(nullptr, TRUE))
-    return FALSE;
-  CopyRecord record;
-  ReadRecord(key, target, &record);
-  change(&record);
-  return WriteRecord(key, target, record);
-}
-
 BOOL CopyPathField(WCHAR* field, const WCHAR* path) {
-  if (!path || wcslen(path) >= MAX_PATH)
+  field[0] = 0;
+  if (!path)
+    return TRUE;
+  if (wcslen(path) >= MAX_PATH)
     return FALSE;
   wcscpy(field, path);
   return TRUE;
@@ -229,30 +227,24 @@ BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second) {
          Units(first.written) == Units(second.written);
 }
 
-BOOL ListSetAside(const WCHAR* target, const WCHAR* aside, const FileIdentity& old, const FileIdentity* copied) {
-  return UpdateRecord(target, [&](CopyRecord* record) {
-    if (!CopyPathField(record->aside, aside))
-      return;
-    record->old = old;
-    if (copied)
-      record->copied = *copied;
-  });
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
+              const FileIdentity& copied) {
+  CopyRecord record;
+  if (!target || wcslen(target) >= MAX_PATH || !CopyPathField(record.partial, partial) ||
+      !CopyPathField(record.aside, aside))
+    return FALSE;
+  record.old = old;
+  record.copied = copied;
+  // A key deleted meanwhile (by hand, or by a test) is opened anew once.
+  RegKey* key = ListKey(FALSE);
+  if (key && WriteRecord(*key, target, record))
+    return TRUE;
+  key = ListKey(TRUE);
+  return key && WriteRecord(*key, target, record);
 }
 
-BOOL UnlistSetAside(const WCHAR* target) {
-  return UpdateRecord(target, [](CopyRecord* record) { record->aside[0] = 0; });
-}
-
-BOOL ListPartial(const WCHAR* target, const WCHAR* partial, const FileIdentity& copied) {
-  return UpdateRecord(target, [&](CopyRecord* record) {
-    if (!CopyPathField(record->partial, partial))
-      return;
-    record->copied = copied;
-  });
-}
-
-BOOL UnlistPartial(const WCHAR* target) {
-  return UpdateRecord(target, [](CopyRecord* record) { record->partial[0] = 0; });
+BOOL UnlistCopy(const WCHAR* target) {
+  return ListCopy(target, nullptr, nullptr, FileIdentity(), FileIdentity());
 }
 
 void SetCopyInHand(const WCHAR* target) {

@@ -35,16 +35,14 @@ BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity);
 // Same size and times.
 BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second);
 
-// Lists the file at target, about to be set aside under aside, and what
-// the copy that replaces it will be like (copied, null: unknown).
-BOOL ListSetAside(const WCHAR* target, const WCHAR* aside, const FileIdentity& old, const FileIdentity* copied);
-// The file set aside for target is settled (back, or deleted).
-BOOL UnlistSetAside(const WCHAR* target);
-// Lists the partial about to be created for target, and what the whole copy
-// will be like.
-BOOL ListPartial(const WCHAR* target, const WCHAR* partial, const FileIdentity& copied);
-// The partial of target is settled (took the target's name, or deleted).
-BOOL UnlistPartial(const WCHAR* target);
+// Lists what the copy to target has left to settle, in one write: the
+// partial it writes (null: none), the old file set aside under aside (null:
+// none) as old was, and what the whole copy is like (copied; zeros:
+// unknown). With neither partial nor aside, target is taken off the list.
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
+              const FileIdentity& copied);
+// Nothing of the copy to target is left to settle.
+BOOL UnlistCopy(const WCHAR* target);
 
 // The copy that this process writes now: never settled under its feet (a
 // card's return is told while the copy's progress window runs). Null: none.

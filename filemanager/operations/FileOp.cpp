@@ -511,23 +511,31 @@ BOOL FileOp::MakeTempName(const WCHAR* target) {
 // so that a pulled card or a crash that follows cannot strand it there. A
 // file that cannot be read or listed is not moved at all.
 BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
-  if (!MakeTempName(target))
+  m_partialLeft[0] = 0;
+  if (!MakeTempName(target) || !GetFileIdentity(target, &m_old))
     return FALSE;
-  FileIdentity old;
-  FileIdentity copied;
-  if (!GetFileIdentity(target, &old))
-    return FALSE;
-  old.attributes = m_tempAttributes & kSettableAttributes;
-  if (!ListSetAside(target, m_state.tempName, old, GetFileIdentity(source, &copied) ? &copied : nullptr)) {
+  m_old.attributes = m_tempAttributes & kSettableAttributes;
+  if (!GetFileIdentity(source, &m_copied))
+    m_copied = FileIdentity();
+  if (!ListCopy(target, nullptr, m_state.tempName, m_old, m_copied)) {
     SetLastError(ERROR_WRITE_FAULT);  // the list of copies would not take it
     return FALSE;
   }
-  if (MoveFileW(target, m_state.tempName))
+  if (MoveFileW(target, m_state.tempName)) {
+    m_setAside = TRUE;
     return TRUE;
+  }
   const DWORD error = GetLastError();
-  UnlistSetAside(target);
+  UnlistCopy(target);
   SetLastError(error);
   return FALSE;
+}
+
+// Lists what is left of the copy to target: a partial that could not be
+// removed, the old file while it is set aside.
+void FileOp::ListWhatIsLeft(const WCHAR* target, BOOL asideLeft) {
+  ListCopy(target, m_partialLeft[0] ? m_partialLeft : nullptr, asideLeft ? m_state.tempName : nullptr, m_old,
+           m_copied);
 }
 
 int FileOp::StopUnlessAnswered(int answer) {
@@ -540,6 +548,7 @@ int FileOp::StopUnlessAnswered(int answer) {
 int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCHAR** temp, UINT messageId,
                              BOOL checkSource) {
   *temp = nullptr;
+  m_setAside = FALSE;
   if (checkSource) {
     DWORD sourceAttributes = GetFileAttributesW(source);
     if (sourceAttributes != INVALID_FILE_ATTRIBUTES && (sourceAttributes & kRomAttributes))
@@ -575,21 +584,22 @@ int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCH
 int FileOp::FinishOverwrite(const WCHAR* target, const WCHAR* temp, BOOL failed) {
   if (!temp)
     return 1;
+  m_setAside = FALSE;
   if (!failed) {
     SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
     // One that cannot go now (a pulled card) goes when the card is back.
-    if (DeleteFileW(temp))
-      UnlistSetAside(target);
+    ListWhatIsLeft(target, !DeleteFileW(temp));
     return 1;
   }
   // A failed copy never holds the target's name, so a file there is none of
   // ours to remove; the old file then stays under its temporary name.
   if (!Exists(target) && MoveFileW(temp, target)) {
     SetFileAttributesW(target, m_tempAttributes & kSettableAttributes);
-    UnlistSetAside(target);
+    ListWhatIsLeft(target, FALSE);
     return 1;
   }
   // Listed still: put back when the card is in again.
+  ListWhatIsLeft(target, TRUE);
   ReportActionFailed(IDS_FM_CANNOT_OVERWRITE, target, 0, FALSE);
   return 0;
 }
@@ -627,27 +637,31 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
 // takes the target's name only once it is whole, so no cut-off file ever
 // holds a real name. The partial is listed before it exists: one that a
 // pulled card keeps from being removed now goes when the card is back.
+// Whatever holds target's name already is never replaced: the rename into
+// place refuses it. The list is written once before the partial exists and
+// once when it is settled (by FinishOverwrite while a file is set aside).
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
-  // Whatever is at target already is not ours to replace.
-  if (Exists(target))
-    return ERROR_FILE_EXISTS;
+  m_partialLeft[0] = 0;
   FileIdentity copied;
   if (!GetFileIdentity(source, &copied))
     return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
   WCHAR partial[kTempNameChars];
   if (!MakeFreeName(target, partial))
     return GetLastError();
+  if (!m_setAside)
+    m_old = FileIdentity();
+  m_copied = copied;
   SetCopyInHand(target);
-  (void)ListPartial(target, partial, copied);
+  ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied);
   DWORD error = m_state.copyBuffer ? CopyThroughBuffer(source, partial, allowShared) : CopyWhole(source, partial);
   if (!error && !MoveFileW(partial, target))
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  if (!error) {
+  if (!error)
     SetFileAttributesW(target, copied.attributes & kSettableAttributes);
-    UnlistPartial(target);
-  } else if (DeleteFileW(partial) || GetLastError() == ERROR_FILE_NOT_FOUND) {
-    UnlistPartial(target);
-  }
+  else if (!DeleteFileW(partial) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    wcscpy(m_partialLeft, partial);
+  if (!m_setAside)
+    ListWhatIsLeft(target, FALSE);
   SetCopyInHand(nullptr);
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }

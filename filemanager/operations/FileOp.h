@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "filemanager/operations/CommandState.h"
+#include "filemanager/operations/CopiesInProgress.h"
 
 // The overwrite protocol's answers.
 constexpr int kOverwriteProceed = -1;
@@ -101,6 +102,7 @@ class FileOp {
   BOOL MakeFreeName(const WCHAR* target, WCHAR* name);
   BOOL MakeTempName(const WCHAR* target);
   BOOL SetAside(const WCHAR* source, const WCHAR* target);
+  void ListWhatIsLeft(const WCHAR* target, BOOL asideLeft);
   DWORD CopyWhole(const WCHAR* source, const WCHAR* partial);
   DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL allowShared);
   DWORD FinishCopiedFile(HANDLE from, HANDLE to);
@@ -125,5 +127,10 @@ class FileOp {
   CommandState& m_state;
   DWORD m_tempAttributes;  // of the file moved aside, put back with it
   BOOL m_randomSeeded = FALSE;
+  // The copy in hand, as listed in filemanager/operations/CopiesInProgress.
+  BOOL m_setAside = FALSE;               // an old file waits under the state's temp name
+  FileIdentity m_old = {};               // that file, as it was
+  FileIdentity m_copied = {};            // the whole copy, as it will be
+  WCHAR m_partialLeft[kTempNameChars] = {};  // a partial that could not be removed
   BOOL m_askOnFailure;     // more than one item, or a folder
 };

@@ -79,8 +79,8 @@ TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
   FileIdentity old;
   ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
   ASSERT_TRUE(DeleteFileW(kLeftover));
-  ASSERT_TRUE(c.listedAsPartial ? ListPartial(kTarget, kLeftover, copied)
-                                : ListSetAside(kTarget, kLeftover, old, &copied));
+  ASSERT_TRUE(c.listedAsPartial ? ListCopy(kTarget, kLeftover, nullptr, FileIdentity(), copied)
+                                : ListCopy(kTarget, nullptr, kLeftover, old, copied));
 
   // The listed files are moved back in place, keeping their identities; any
   // other is written anew.
@@ -116,7 +116,7 @@ TEST(CopiesInProgress, ACopyOnACardThatIsOutWaitsForTheCard) {
   ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
   FileIdentity old;
   ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
-  ASSERT_TRUE(ListSetAside(kTarget, kLeftover, old, nullptr));
+  ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, FileIdentity()));
   ASSERT_TRUE(device::RemoveCard(u"Card", &error)) << error;
 
   EXPECT_EQ(SettleInterruptedCopies(nullptr), 0);
