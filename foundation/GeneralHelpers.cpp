@@ -70,6 +70,20 @@ BOOL LiesInFolder(const WCHAR* path, const WCHAR* folder) {
   return path[length] == 0 || path[length] == u'\\' || folder[length - 1] == u'\\';
 }
 
+BOOL TopFolderExists(const WCHAR* path) {
+  const WCHAR* end = path[0] == u'\\' ? wcschr(path + 1, u'\\') : nullptr;
+  if (!end)
+    return TRUE;
+  const size_t length = static_cast<size_t>(end - path);
+  if (length >= MAX_PATH)
+    return FALSE;
+  WCHAR top[MAX_PATH];
+  wcsncpy(top, path, length);
+  top[length] = 0;
+  const DWORD attributes = GetFileAttributesW(top);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 WCHAR* CopyText(const WCHAR* text) {
   if (!text)
     return nullptr;

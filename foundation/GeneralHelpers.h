@@ -18,6 +18,10 @@ BOOL IsDotName(const WCHAR* name);
 // name's beginning is no folder: "\Storage" holds nothing of
 // "\Storage Card").
 BOOL LiesInFolder(const WCHAR* path, const WCHAR* folder);
+// Whether the first folder of a device path ("\Card" of "\Card\a.wav") is
+// there (TRUE for a path in the root): what lies on a storage card that is
+// out is not gone, only out of reach.
+BOOL TopFolderExists(const WCHAR* path);
 
 // A copy of text in a new[] array the caller deletes; null for null text or
 // when memory runs out.

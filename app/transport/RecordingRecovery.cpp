@@ -10,6 +10,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "audio/recorder/RecordingRepair.h"
 #include "audio/recorder/RecordingsInProgress.h"
+#include "filemanager/operations/CopiesInProgress.h"
 #include "foundation/FileFinder.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
@@ -95,6 +96,8 @@ BOOL RecordingRecovery::Start(HWND mainWindow) {
 }
 
 void RecordingRecovery::Recover(const WCHAR* card) {
+  // Copies that a pulled card cut off get their files put right first.
+  SettleInterruptedCopies(card);
   CodecRegistry* registry = TheAudioEngine.GetCodecRegistry();
   if (!registry)
     return;

@@ -31,8 +31,9 @@ int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders,
 BOOL FormatRecoveredText(int count, WCHAR* out, int outChars);
 
 // Recovers what the folders hold when the program starts and whenever a
-// storage card is inserted, and tells the main window how many it
-// recovered. Its hidden child window of the main window receives the
+// storage card is inserted (the copies a pulled card cut off first:
+// filemanager/operations/CopiesInProgress), and tells the main window how
+// many recordings it recovered. Its hidden child window of the main window receives the
 // shell's notices of inserted cards (a window of its own, since the file
 // list gives up every registration of the main window when it changes
 // folder).

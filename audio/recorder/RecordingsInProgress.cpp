@@ -8,23 +8,6 @@ const WCHAR kRecordingsInProgressKey[] = u"\\Software\\Tarvo\\Recordings";
 
 namespace {
 
-// Whether the first folder of path ("\Storage Card" of
-// "\Storage Card\Rec\a.wav") is there: a file missing from a card that is
-// out is not gone.
-bool TopFolderExists(const WCHAR* path) {
-  const WCHAR* end = path[0] == u'\\' ? wcschr(path + 1, u'\\') : nullptr;
-  if (!end)
-    return true;  // the file lies in the root
-  WCHAR top[MAX_PATH];
-  const size_t length = static_cast<size_t>(end - path);
-  if (length >= MAX_PATH)
-    return false;
-  wcsncpy(top, path, length);
-  top[length] = 0;
-  const DWORD attributes = GetFileAttributesW(top);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 enum class ListedState { kSettled, kRecovered, kWaiting };
 
 ListedState SettleListed(const WCHAR* path) {

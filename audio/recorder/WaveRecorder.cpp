@@ -507,12 +507,12 @@ BOOL WaveRecorder::OnData(BYTE* data, DWORD bytes) {
   const DWORD byteRate = m_format.format.nAvgBytesPerSec;
   const DWORD ms = byteRate ? static_cast<DWORD>(static_cast<unsigned long long>(buffer.length) * 1000 / byteRate) : 0;
   if (!m_encoder.Encode(&buffer)) {
-    FailBuffer(IDS_ERR_ENCODE);
+    FailBuffer(WriteFailureMessage());
     return FALSE;
   }
   m_recordedMs += ms;
   if (m_output && !FlushWhenDue()) {
-    FailBuffer(IDS_ERR_ENCODE);
+    FailBuffer(WriteFailureMessage());
     return FALSE;
   }
   if (m_output)
@@ -534,6 +534,16 @@ BOOL WaveRecorder::FlushWhenDue() {
     return TRUE;
   m_syncedMs = recorded;
   return FlushFileBuffers(m_output->GetHandle());
+}
+
+// A write that fails because the recording's storage card was pulled says
+// so, not "check free space": the file waits on the card, and the program
+// recovers it once the card is back. Asked right after the failing call.
+DWORD WaveRecorder::WriteFailureMessage() const {
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_READY || (m_path && !TopFolderExists(m_path)))
+    return IDS_ERR_CARD_REMOVED;
+  return IDS_ERR_ENCODE;
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -603,18 +613,22 @@ BOOL WaveRecorder::FinishFile() {
   BOOL finished = TRUE;
   if (m_encoderOpened)
     finished = m_encoder.Finish();
+  DWORD failure = finished ? 0 : WriteFailureMessage();
   m_encoderOpened = false;
   m_encoder.Release();
   if (m_output) {
     // Releasing the writer cannot report its last flush; a seek flushes and
     // can.
-    if (finished && m_output->Seek(0, kSeekFromCurrent) == INVALID_SET_FILE_POINTER)
+    if (finished && m_output->Seek(0, kSeekFromCurrent) == INVALID_SET_FILE_POINTER) {
       finished = FALSE;
+      failure = WriteFailureMessage();
+    }
     m_output->Release();
     m_output = nullptr;
   }
-  if (!finished && TheErrorStack->GetLastCode() != IDS_ERR_ENCODE)
-    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_ENCODE);
+  const DWORD lastCode = TheErrorStack->GetLastCode();
+  if (!finished && lastCode != IDS_ERR_ENCODE && lastCode != IDS_ERR_CARD_REMOVED)
+    TheErrorStack->PushCode(__FILE__, __LINE__, failure);
   if (m_path) {
     // Whatever reached the file stays. A recording cut off (a full card)
     // gets the end its format needs first; one out of reach (a pulled card)

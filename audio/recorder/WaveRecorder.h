@@ -82,6 +82,7 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   DWORD TakeCaptured(DWORD bytes);
   bool LimitReached() const { return m_limitBytes != 0 && m_capturedBytes >= m_limitBytes; }
   void FailBuffer(DWORD messageId);
+  DWORD WriteFailureMessage() const;
   // Writes out the writer's buffer once enough audio has passed since the
   // last time; FALSE when that write failed. Under the state lock.
   [[nodiscard]] BOOL FlushWhenDue();

@@ -3,6 +3,7 @@
 #include "filemanager/operations/FileOp.h"
 
 #include "filemanager/operations/ActionFailed.h"
+#include "filemanager/operations/CopiesInProgress.h"
 #include "filemanager/sending/ObexTransfer.h"
 #include "filemanager/sending/EncryptionAdapter.h"
 #include "filemanager/dialogs/ProgressMsg.h"
@@ -114,20 +115,31 @@ BOOL AddName(PtrArray* list, const WCHAR* name) {
   return FALSE;
 }
 
+// Why a search stopped: 0 at the end of the listing (or an empty folder),
+// else the error that kept the folder from being listed (a pulled card, a
+// folder gone), which must not pass for an empty folder.
+DWORD SearchEndError(BOOL first) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_NO_MORE_FILES || error == ERROR_SUCCESS || (first && error == ERROR_FILE_NOT_FOUND))
+    return 0;
+  return error;
+}
+
 // The names of the entries that pattern finds (but "." and ".."), files
 // into files and folders into folders (which may be the same list), in the
-// order found; the listing ends early on a cancel. FALSE when a name could
-// not be kept.
-BOOL ListNames(const WCHAR* pattern, PtrArray* files, PtrArray* folders, const DWORD& cancelled) {
+// order found; the listing ends early on a cancel. 0, or the error when a
+// name could not be kept or the folder not be listed.
+DWORD ListNames(const WCHAR* pattern, PtrArray* files, PtrArray* folders, const DWORD& cancelled) {
   FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next()) {
+  BOOL first = TRUE;
+  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next(), first = FALSE) {
     if (!finder.IsWanted(FALSE, FALSE))
       continue;
     PtrArray* list = (finder.findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files;
     if (!AddName(list, finder.findData.cFileName))
-      return FALSE;
+      return ERROR_NOT_ENOUGH_MEMORY;
   }
-  return TRUE;
+  return cancelled ? 0 : SearchEndError(first);
 }
 
 // One entry of a folder as its listing found it.
@@ -153,23 +165,25 @@ ListedEntry* NewListedEntry(const WIN32_FIND_DATAW& found) {
 
 // The entries that pattern finds (but "." and ".."), with what the listing
 // tells of each, so that a walk asks the storage about every folder once;
-// the listing ends early on a cancel. FALSE when an entry could not be kept.
-BOOL ListEntries(const WCHAR* pattern, PtrArray* entries, const DWORD& cancelled) {
+// the listing ends early on a cancel. 0, or the error when an entry could
+// not be kept or the folder not be listed.
+DWORD ListEntries(const WCHAR* pattern, PtrArray* entries, const DWORD& cancelled) {
   constexpr int kListingGrowStep = 256;
   entries->growStep = kListingGrowStep;
   FileFinder finder;
-  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next()) {
+  BOOL first = TRUE;
+  for (BOOL found = finder.First(pattern); found && !cancelled; found = finder.Next(), first = FALSE) {
     if (!finder.IsWanted(FALSE, FALSE))
       continue;
     ListedEntry* entry = NewListedEntry(finder.findData);
     if (!entry)
-      return FALSE;
+      return ERROR_NOT_ENOUGH_MEMORY;
     if (!entries->AppendKeeping(entry)) {
       free(entry);
-      return FALSE;
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
   }
-  return TRUE;
+  return cancelled ? 0 : SearchEndError(first);
 }
 
 }  // namespace
@@ -461,14 +475,13 @@ BOOL FileOp::IsSameVolume(const WCHAR* source, const WCHAR* target) {
 
 // --- the overwrite protocol ---------------------------------------------------------
 
-// The old file's temporary name: the target and ".$" with one hex byte,
-// starting from a random value and trying each of the 256 once.
-BOOL FileOp::MakeTempName(const WCHAR* target) {
-  if (!m_state.tempName) {
-    m_state.tempName = new (std::nothrow) WCHAR[kTempNameChars];
-    if (!m_state.tempName)
-      return FALSE;
+// A free temporary name beside target into name (kTempNameChars): the
+// target and ".$" with one hex byte, starting from a random value and
+// trying each of the 256 once.
+BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
+  if (!m_randomSeeded) {
     srand(GetTickCount());
+    m_randomSeeded = TRUE;
   }
   if (wcslen(target) + 4 >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -476,12 +489,53 @@ BOOL FileOp::MakeTempName(const WCHAR* target) {
   }
   int start = rand() & 0xFF;
   for (int i = 0; i < 256; ++i) {
-    swprintf(m_state.tempName, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
-    if (!Exists(m_state.tempName))
+    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    if (!Exists(name))
       return TRUE;
   }
   SetLastError(ERROR_ALREADY_EXISTS);
   return FALSE;
+}
+
+// The old file's temporary name, in the state's buffer.
+BOOL FileOp::MakeTempName(const WCHAR* target) {
+  if (!m_state.tempName) {
+    m_state.tempName = new (std::nothrow) WCHAR[kTempNameChars];
+    if (!m_state.tempName)
+      return FALSE;
+  }
+  return MakeFreeName(target, m_state.tempName);
+}
+
+// Sets the old file at target aside under the temporary name, listed first
+// so that a pulled card or a crash that follows cannot strand it there. A
+// file that cannot be read or listed is not moved at all.
+BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
+  m_partialLeft[0] = 0;
+  if (!MakeTempName(target) || !GetFileIdentity(target, &m_old))
+    return FALSE;
+  m_old.attributes = m_tempAttributes & kSettableAttributes;
+  if (!GetFileIdentity(source, &m_copied))
+    m_copied = FileIdentity();
+  if (!ListCopy(target, nullptr, m_state.tempName, m_old, m_copied)) {
+    SetLastError(ERROR_WRITE_FAULT);  // the list of copies would not take it
+    return FALSE;
+  }
+  if (MoveFileW(target, m_state.tempName)) {
+    m_setAside = TRUE;
+    return TRUE;
+  }
+  const DWORD error = GetLastError();
+  UnlistCopy(target);
+  SetLastError(error);
+  return FALSE;
+}
+
+// Lists what is left of the copy to target: a partial that could not be
+// removed, the old file while it is set aside.
+void FileOp::ListWhatIsLeft(const WCHAR* target, BOOL asideLeft) {
+  ListCopy(target, m_partialLeft[0] ? m_partialLeft : nullptr, asideLeft ? m_state.tempName : nullptr, m_old,
+           m_copied);
 }
 
 int FileOp::StopUnlessAnswered(int answer) {
@@ -494,6 +548,7 @@ int FileOp::StopUnlessAnswered(int answer) {
 int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCHAR** temp, UINT messageId,
                              BOOL checkSource) {
   *temp = nullptr;
+  m_setAside = FALSE;
   if (checkSource) {
     DWORD sourceAttributes = GetFileAttributesW(source);
     if (sourceAttributes != INVALID_FILE_ATTRIBUTES && (sourceAttributes & kRomAttributes))
@@ -510,7 +565,7 @@ int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCH
   if (readOnly)
     SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
   m_tempAttributes = attributes;
-  if (MakeTempName(target) && MoveFileW(target, m_state.tempName)) {
+  if (SetAside(source, target)) {
     *temp = m_state.tempName;
     return kOverwriteProceed;
   }
@@ -529,20 +584,22 @@ int FileOp::PrepareOverwrite(const WCHAR* source, const WCHAR* target, const WCH
 int FileOp::FinishOverwrite(const WCHAR* target, const WCHAR* temp, BOOL failed) {
   if (!temp)
     return 1;
+  m_setAside = FALSE;
   if (!failed) {
     SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(temp);
+    // One that cannot go now (a pulled card) goes when the card is back.
+    ListWhatIsLeft(target, !DeleteFileW(temp));
     return 1;
   }
-  if (Exists(target)) {
-    SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(target);
-  }
-  if (MoveFileW(temp, target)) {
+  // A failed copy never holds the target's name, so a file there is none of
+  // ours to remove; the old file then stays under its temporary name.
+  if (!Exists(target) && MoveFileW(temp, target)) {
     SetFileAttributesW(target, m_tempAttributes & kSettableAttributes);
+    ListWhatIsLeft(target, FALSE);
     return 1;
   }
-  // The old file stays under its temporary name, beside the target.
+  // Listed still: put back when the card is in again.
+  ListWhatIsLeft(target, TRUE);
   ReportActionFailed(IDS_FM_CANNOT_OVERWRITE, target, 0, FALSE);
   return 0;
 }
@@ -576,23 +633,60 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
   }
 }
 
+// The copy is written under a name of its own (the partial, hidden) and
+// takes the target's name only once it is whole, so no cut-off file ever
+// holds a real name. The partial is listed before it exists: one that a
+// pulled card keeps from being removed now goes when the card is back.
+// Whatever holds target's name already is never replaced: the rename into
+// place refuses it. The list is written once before the partial exists and
+// once when it is settled (by FinishOverwrite while a file is set aside).
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
-  if (!m_state.copyBuffer) {
-    if (!CopyFileW(source, target, TRUE))
-      return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
-    StepTotal(GetFileSizeByName(target), 1);
-    if (m_state.twoBars)
-      SendProgress(kProgressSetFileRange, kFileBarFull, kFileBarFull);
-    return 0;
-  }
+  m_partialLeft[0] = 0;
+  FileIdentity copied;
+  if (!GetFileIdentity(source, &copied))
+    return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+  WCHAR partial[kTempNameChars];
+  if (!MakeFreeName(target, partial))
+    return GetLastError();
+  if (!m_setAside)
+    m_old = FileIdentity();
+  m_copied = copied;
+  SetCopyInHand(target);
+  ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied);
+  DWORD error = m_state.copyBuffer ? CopyThroughBuffer(source, partial, allowShared) : CopyWhole(source, partial);
+  if (!error && !MoveFileW(partial, target))
+    error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  if (!error)
+    SetFileAttributesW(target, copied.attributes & kSettableAttributes);
+  else if (!DeleteFileW(partial) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    wcscpy(m_partialLeft, partial);
+  if (!m_setAside)
+    ListWhatIsLeft(target, FALSE);
+  SetCopyInHand(nullptr);
+  return error && m_state.cancelled ? ERROR_CANCELLED : error;
+}
+
+DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* partial) {
+  if (!CopyFileW(source, partial, TRUE))
+    return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+  SetFileAttributesW(partial, FILE_ATTRIBUTE_HIDDEN);
+  StepTotal(GetFileSizeByName(partial), 1);
+  if (m_state.twoBars)
+    SendProgress(kProgressSetFileRange, kFileBarFull, kFileBarFull);
+  return 0;
+}
+
+// Into a new, hidden partial; 0, or the error (after a cancel the copy is
+// incomplete whatever it says).
+DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL allowShared) {
   HANDLE from = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (from == INVALID_HANDLE_VALUE && allowShared &&
       (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
     from = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (from == INVALID_HANDLE_VALUE)
     return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-  // A new file only: whatever is at target already is not ours to replace.
-  HANDLE to = CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  HANDLE to = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN,
+                          nullptr);
   if (to == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     CloseHandle(from);
@@ -609,26 +703,29 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
     SendProgress(kProgressRestartSpeed, 0, 0);
   }
   DWORD error = CopyBytes(from, to, size);
-  if (!error) {
-    FILETIME created;
-    FILETIME accessed;
-    FILETIME written;
-    SetEndOfFile(to);
-    if (GetFileTime(from, &created, &accessed, &written))
-      SetFileTime(to, &created, &accessed, &written);
-    CloseHandle(from);
-    CloseHandle(to);
-    SetFileAttributesW(target, GetFileAttributesW(source) & kSettableAttributes);
-    return 0;
-  }
-  if (error == ERROR_DISK_FULL) {
+  if (!error)
+    error = FinishCopiedFile(from, to);
+  else if (error == ERROR_DISK_FULL) {
     SetFilePointer(to, 0, nullptr, FILE_BEGIN);
     SetEndOfFile(to);
   }
   CloseHandle(from);
-  CloseHandle(to);
-  DeleteFileW(target);
-  return m_state.cancelled ? ERROR_CANCELLED : error;
+  if (!CloseHandle(to) && !error)
+    error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  return error;
+}
+
+// The end and the times of the source; a card pulled now leaves the copy
+// incomplete.
+DWORD FileOp::FinishCopiedFile(HANDLE from, HANDLE to) {
+  if (!SetEndOfFile(to))
+    return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  FILETIME created;
+  FILETIME accessed;
+  FILETIME written;
+  if (GetFileTime(from, &created, &accessed, &written) && !SetFileTime(to, &created, &accessed, &written))
+    return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+  return 0;
 }
 
 int FileOp::ReportCopyFailure(UINT messageId, const WCHAR* source, DWORD code) {
@@ -731,10 +828,15 @@ int FileOp::WalkFolder(WCHAR* source, WCHAR* target, Operation operation) {
   WCHAR pattern[MAX_PATH];
   if (!JoinPathIfFits(pattern, source, u"*"))
     return ReportActionFailed(OperationMessage(operation), source, ERROR_FILENAME_EXCED_RANGE, TRUE);
-  if (!ListNames(pattern, &listing.files, &listing.folders, m_state.cancelled)) {
-    ReportActionFailed(OperationMessage(operation), source, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+  const DWORD listingError = ListNames(pattern, &listing.files, &listing.folders, m_state.cancelled);
+  if (listingError == ERROR_NOT_ENOUGH_MEMORY) {
+    ReportActionFailed(OperationMessage(operation), source, listingError, FALSE);
     return 0;
   }
+  // A folder that cannot be listed keeps what it holds: nothing of it is
+  // copied or moved, and a move leaves it in place.
+  if (listingError)
+    return ReportActionFailed(OperationMessage(operation), source, listingError, TRUE);
 
   for (int pass = 0; pass < 2; ++pass) {
     PtrArray& names = pass == 0 ? listing.files : listing.folders;
@@ -877,8 +979,11 @@ int FileOp::DeleteFolderContents(const WCHAR* path, BOOL alreadyRecycled) {
   if (!JoinPathIfFits(pattern, path, u"*"))
     return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_FILENAME_EXCED_RANGE, TRUE);
   PtrArray entries;
-  if (!ListEntries(pattern, &entries, m_state.cancelled))
-    return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+  const DWORD listingError = ListEntries(pattern, &entries, m_state.cancelled);
+  if (listingError == ERROR_NOT_ENOUGH_MEMORY)
+    return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, listingError, FALSE);
+  if (listingError)
+    return ReportActionFailed(IDS_FM_CANNOT_DELETE_FOLDER, path, listingError, TRUE);
   for (int i = 0; i < entries.count && !m_state.cancelled; ++i) {
     const ListedEntry* entry = static_cast<const ListedEntry*>(entries.At(i));
     WCHAR child[MAX_PATH];

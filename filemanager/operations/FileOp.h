@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "filemanager/operations/CommandState.h"
+#include "filemanager/operations/CopiesInProgress.h"
 
 // The overwrite protocol's answers.
 constexpr int kOverwriteProceed = -1;
@@ -55,8 +56,8 @@ class FileOp {
   int EncryptOne(const WCHAR* source, const WCHAR* target);
   int DecryptOne(const WCHAR* source, const WCHAR* target);
   // Copies the bytes, times and attributes of source into a new target;
-  // 0, or the error code (ERROR_CANCELLED after a cancel). A target it did
-  // not complete is removed; a target that existed is never touched.
+  // 0, or the error code (ERROR_CANCELLED after a cancel). The target's name
+  // only ever holds the whole copy; a target that existed is never touched.
   DWORD CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared);
 
   // Before target is written: asks, and moves an existing target aside
@@ -98,7 +99,13 @@ class FileOp {
 
  private:
   BOOL AllocateCopyBuffer();
+  BOOL MakeFreeName(const WCHAR* target, WCHAR* name);
   BOOL MakeTempName(const WCHAR* target);
+  BOOL SetAside(const WCHAR* source, const WCHAR* target);
+  void ListWhatIsLeft(const WCHAR* target, BOOL asideLeft);
+  DWORD CopyWhole(const WCHAR* source, const WCHAR* partial);
+  DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL allowShared);
+  DWORD FinishCopiedFile(HANDLE from, HANDLE to);
   int StopUnlessAnswered(int answer);
   int ReportCopyFailure(UINT messageId, const WCHAR* source, DWORD code);
   DWORD CopyBytes(HANDLE from, HANDLE to, DWORD size);
@@ -119,5 +126,11 @@ class FileOp {
 
   CommandState& m_state;
   DWORD m_tempAttributes;  // of the file moved aside, put back with it
+  BOOL m_randomSeeded = FALSE;
+  // The copy in hand, as listed in filemanager/operations/CopiesInProgress.
+  BOOL m_setAside = FALSE;               // an old file waits under the state's temp name
+  FileIdentity m_old = {};               // that file, as it was
+  FileIdentity m_copied = {};            // the whole copy, as it will be
+  WCHAR m_partialLeft[kTempNameChars] = {};  // a partial that could not be removed
   BOOL m_askOnFailure;     // more than one item, or a folder
 };

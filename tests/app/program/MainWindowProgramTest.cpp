@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -975,3 +977,75 @@ TEST_F(MainWindowProgram, LaterStartOnAnotherScreenShowsTheSkinOfThatScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes of the files in a host folder, by name.
+std::map<std::string, uintmax_t> FileSizesIn(const fs::path& folder) {
+  std::map<std::string, uintmax_t> sizes;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error))
+      sizes[entry.path().filename().string()] = entry.file_size(error);
+  }
+  return sizes;
+}
+
+uintmax_t TotalSize(const std::map<std::string, uintmax_t>& sizes) {
+  uintmax_t total = 0;
+  for (const auto& [name, size] : sizes)
+    total += size;
+  return total;
+}
+
+}  // namespace
+
+// A large recording copied onto the storage card over an older file of its
+// name, the card pulled while the progress window runs and put back: the
+// card holds the old file under its own name again, and nothing cut off
+// and no temporary name is left on it.
+TEST_F(MainWindowProgram, CopyOntoACardPulledMidwayLeavesTheOldFileUnderItsName) {
+  constexpr uintmax_t kHugeBytes = 256u << 20;
+  const std::string old = "RIFF old";
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  const fs::path card = testing_support::HostPath("\\Storage Card");
+  ASSERT_TRUE(testing_support::WriteHostFile((card / "huge.wav").string(), old));
+  {
+    std::ofstream huge((folder / "huge.wav").string());
+  }
+  fs::resize_file(folder / "huge.wav", kHugeBytes);
+  // The replace question is answered on the screen: its default is No.
+  struct BoxesOnTheScreen {
+    BoxesOnTheScreen() { unsetenv("VOCEL_MESSAGEBOX"); }
+    ~BoxesOnTheScreen() { setenv("VOCEL_MESSAGEBOX", "default", 1); }
+  } boxesOnTheScreen;
+  ASSERT_NO_FATAL_FAILURE(HoldFirstRow());
+  ASSERT_TRUE(PressKeys({"down", "down", "action"}));  // Copy To
+  ASSERT_NE(WaitForDialog(u"Copy To"), nullptr);
+  // My Device, My Documents, Program Files, Recordings, Storage Card; Select.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "soft1"}));
+  ASSERT_TRUE(WaitUntil([] {
+    HWND box = FindWindowW(nullptr, u"Vocel");
+    return box && box != FindWindowW(kStagedAppId, nullptr);
+  })) << "the replace question";
+  ASSERT_TRUE(PressKeys({"left", "action"}));  // Yes
+  ASSERT_TRUE(WaitUntil([&] { return TotalSize(FileSizesIn(card)) > old.size() + (1u << 20); })) << "copying";
+  ASSERT_EQ(RunDeviceTool({"card", "remove", "Storage Card"}).exitCode, 0);
+  const fs::path pulled = fs::path(testing_support::DeviceRoot()) / "cards" / "Storage Card";
+  for (const auto& [name, size] : FileSizesIn(pulled))
+    ASSERT_LT(size, kHugeBytes) << name << ": the card was pulled too late";
+  // The copy's failure is told in boxes that OK ends; then the progress
+  // window goes.
+  EXPECT_TRUE(WaitUntil([] {
+    if (FindWindowW(nullptr, u"Action Failed"))
+      PressKeys({"action"});
+    return !FindWindowW(nullptr, u"Progress") && !FindWindowW(nullptr, u"Action Failed");
+  }));
+  ASSERT_EQ(RunDeviceTool({"card", "insert", "Storage Card"}).exitCode, 0);
+  EXPECT_TRUE(WaitUntil([&] { return FileSizesIn(card).size() == 1 && fs::exists(card / "huge.wav"); }))
+      << "left on the card: " << FileSizesIn(card).size() << " file(s)";
+  EXPECT_TRUE(testing_support::ReadHostFile((card / "huge.wav").string()) == old) << "the old file is back";
+  PostMessageW(FindWindowW(kStagedAppId, nullptr), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForExit());
+  m_program.reset();
+}

@@ -294,6 +294,15 @@ TEST_P(RecordingCrashProgram, EveryRecordingSurvivesKillsAtRandomMoments) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, RecordingCrashProgram, kEncoderCases, CaseName);
 
+// How often text occurs in the file at hostPath.
+int Occurrences(const std::string& hostPath, const std::string& text) {
+  const std::string bytes = testing_support::ReadHostFile(hostPath);
+  int count = 0;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
 namespace {
 
 class PulledCardProgram : public RecordingCrashProgram {};
@@ -301,9 +310,10 @@ class PulledCardProgram : public RecordingCrashProgram {};
 }  // namespace
 
 // The card that takes the recording is pulled while it runs: the recording
-// stops with its error; the file stays on the card, out of reach; once the
-// card is back the program recovers it: listed, and playing to at least
-// what it had when the card went, minus 2 s.
+// stops with its error, which says the card was removed (not that space ran
+// out); the file stays on the card, out of reach; once the card is back the
+// program recovers it: listed, and playing to at least what it had when
+// the card went, minus 2 s.
 TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   const CrashCase& c = GetParam();
   RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
@@ -311,7 +321,8 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   key.SetString(u"RecDir", u"\\Storage Card\\Rec");
   key.Flush();
   ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card\\Rec", nullptr));
-  Program program({"-rec"});
+  const std::string log = testing_support::DeviceRoot() + "/program.log";
+  Program program({"-rec"}, log);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitUntil([&] { return ConsumedBytes(m_counters) >= 3 * kBytesPerSecond; }));
   const long lengthMs = static_cast<long>(ConsumedBytes(m_counters) * 1000 / kBytesPerSecond);
@@ -320,6 +331,9 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   std::string error;
   ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
   EXPECT_TRUE(WaitUntil([&] { return !program.HoldsOpen(name); })) << "the recording stops";
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, "The storage card was removed!") > 0; }))
+      << testing_support::ReadHostFile(log);
+  EXPECT_EQ(Occurrences(log, "Check free space"), 0);
 
   ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
   const std::u16string extension(c.extension, c.extension + std::strlen(c.extension));
@@ -332,15 +346,6 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PulledCardProgram, kEncoderCases, CaseName);
 
-
-// How often text occurs in the file at hostPath.
-int Occurrences(const std::string& hostPath, const std::string& text) {
-  const std::string bytes = testing_support::ReadHostFile(hostPath);
-  int count = 0;
-  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size()))
-    ++count;
-  return count;
-}
 
 // A recording made where the program never searches (a folder given on
 // the command line, three levels deep), killed: the next start still

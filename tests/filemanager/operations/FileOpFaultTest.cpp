@@ -1,7 +1,10 @@
 // Every file operation, failed at each of its file calls in turn or
-// cancelled at each of its progress steps, loses no byte of any file.
+// cancelled at each of its progress steps, loses no byte of any file; a
+// card pulled at any of them leaves every file whole under its own name.
 
 #include "filemanager/operations/FileOp.h"
+#include "filemanager/operations/ActionFailed.h"
+#include "filemanager/operations/CopiesInProgress.h"
 #include "filemanager/recycle/RecycleOperations.h"
 #include "filemanager/items/ShellItem.h"
 #include "foundation/FileFinder.h"
@@ -37,6 +40,19 @@ void MakeReplaceTarget() {
   ASSERT_TRUE(CreateDirectoryW(u"\\Card\\src", nullptr));
   ASSERT_TRUE(WriteDeviceFile(u"\\Card\\src\\a.wav", Bytes(u"old a", 50000)));
   ASSERT_TRUE(WriteDeviceFile(u"\\Card\\src\\b.txt", Bytes(u"old b", 10), FILE_ATTRIBUTE_READONLY));
+}
+
+// Removes everything under the roots; the card stays in.
+void EmptyRoots() {
+  for (const auto& root : kRoots) {
+    if (root != u"\\Card")
+      DeleteTree(root.c_str());
+  }
+  FileFinder finder;
+  for (BOOL found = finder.First(u"\\Card\\*"); found; found = finder.Next()) {
+    std::u16string path = std::u16string(u"\\Card\\") + finder.findData.cFileName;
+    DeleteTree(path.c_str());
+  }
 }
 
 // Runs command on the items of paths: set-up, the operation per item, end.
@@ -148,15 +164,7 @@ class FileOpFaults : public testing::TestWithParam<Scenario> {
 
   void Reset() {
     device::SetFileCallHook(nullptr, nullptr);
-    for (const auto& root : kRoots) {
-      if (root != u"\\Card")
-        DeleteTree(root.c_str());
-    }
-    FileFinder finder;
-    for (BOOL found = finder.First(u"\\Card\\*"); found; found = finder.Next()) {
-      std::u16string path = std::u16string(u"\\Card\\") + finder.findData.cFileName;
-      DeleteTree(path.c_str());
-    }
+    EmptyRoots();
     GetParam().setUp();
   }
 
@@ -212,5 +220,162 @@ TEST_P(FileOpFaults, ACancelAtAnyProgressStepLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, FileOpFaults, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+// --- a card pulled in the middle -------------------------------------------------
+
+void MakeTreeOnCard() {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Card\\src", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Card\\src\\sub", nullptr));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Card\\src\\a.wav", Bytes(u"a", 70000)));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Card\\src\\b.txt", Bytes(u"b", 100), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Card\\src\\sub\\c.ogg", Bytes(u"c", 90000)));
+}
+
+int MoveFromCard(FileOp& op, HWND progress) {
+  CreateDirectoryW(u"\\Work2", nullptr);
+  return RunCommand(op, kCmdMove, u"\\Work2", {u"\\Card\\src"},
+                    [&](const std::u16string& path) { return op.Walk(path.c_str(), u"\\Work2\\src", &FileOp::MoveOne); },
+                    progress);
+}
+
+struct PullScenario {
+  Scenario scenario;
+  const char16_t* from;  // the folder the operation copies or moves ...
+  const char16_t* to;    // ... into this one
+  bool moves;
+};
+
+const PullScenario kPullScenarios[] = {
+    {{"CopyToCard", MakeTree, CopyToCard, {}}, u"\\Work\\src", u"\\Card\\src", false},
+    {{"ReplaceOnCard", MakeReplaceTarget, CopyToCard, kCardReplacements}, u"\\Work\\src", u"\\Card\\src", false},
+    {{"MoveToCard", MakeTree, MoveToCard, {}}, u"\\Work\\src", u"\\Card\\src", true},
+    {{"MoveReplacingOnCard", MakeReplaceTarget, MoveToCard, kCardReplacements},
+     u"\\Work\\src",
+     u"\\Card\\src",
+     true},
+    {{"MoveFromCard", MakeTreeOnCard, MoveFromCard, {}}, u"\\Card\\src", u"\\Work2\\src", true},
+};
+
+// The files whose bytes no file held before: a copy cut off under some name.
+std::vector<std::u16string> NewContents(const std::map<std::u16string, std::string>& before,
+                                        const std::map<std::u16string, std::string>& now) {
+  std::set<std::string> known;
+  for (const auto& file : before)
+    known.insert(file.second);
+  std::vector<std::u16string> made;
+  for (const auto& file : now) {
+    if (!known.count(file.second))
+      made.push_back(file.first);
+  }
+  return made;
+}
+
+std::vector<std::u16string> TemporaryNames(const std::map<std::u16string, std::string>& now) {
+  std::vector<std::u16string> names;
+  for (const auto& file : now) {
+    if (file.first.find(u".$") != std::u16string::npos)
+      names.push_back(file.first);
+  }
+  return names;
+}
+
+// The files of before under from that did not arrive whole under to, or
+// that a move left under from.
+std::vector<std::u16string> NotDone(const PullScenario& pull, const std::map<std::u16string, std::string>& before,
+                                    const std::map<std::u16string, std::string>& now) {
+  const std::u16string from = pull.from;
+  std::vector<std::u16string> left;
+  for (const auto& file : before) {
+    if (file.first.compare(0, from.size() + 1, from + u"\\") != 0)
+      continue;
+    const auto arrived = now.find(pull.to + file.first.substr(from.size()));
+    if (arrived == now.end() || arrived->second != file.second || (pull.moves && now.count(file.first)))
+      left.push_back(file.first);
+  }
+  return left;
+}
+
+std::string Narrow(const std::vector<std::u16string>& paths) {
+  std::string text;
+  for (const auto& path : paths)
+    text += std::string(path.begin(), path.end()) + " ";
+  return text;
+}
+
+DWORD ListedCopies() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return 0;
+  DWORD values = 0;
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                   nullptr);
+  RegCloseKey(key);
+  return values;
+}
+
+class FileOpCardPulls : public testing::TestWithParam<PullScenario> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(device::InsertCard(u"Card", 0, &m_error)) << m_error; }
+  void TearDown() override {
+    device::SetFileCallHook(nullptr, nullptr);
+    device::InsertCard(u"Card", 0, &m_error);
+  }
+
+  void Reset() {
+    EmptyRoots();
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+    GetParam().scenario.setUp();
+  }
+
+  static DWORD PullAt(unsigned long ordinal, const char*, void* context) {
+    if (ordinal == *static_cast<unsigned long*>(context)) {
+      std::string error;
+      device::RemoveCard(u"Card", &error);
+    }
+    return 0;
+  }
+
+  std::string m_error;
+};
+
+// The card is pulled just before each file call of the operation in turn,
+// put back, and what the card holds settled as the program does when a card
+// comes in: nothing is lost, no file holds a cut-off copy, no temporary
+// name is left or listed, and an operation that reported no failure did
+// all of its work.
+TEST_P(FileOpCardPulls, APulledCardLeavesEveryFileWholeUnderItsName) {
+  const PullScenario& pull = GetParam();
+  OwnerWindow owner;
+  for (unsigned long pullAt = 1;; ++pullAt) {
+    Reset();
+    const std::map<std::u16string, std::string> before = RootsCensus();
+    CommandState state;
+    state.owner = owner.Handle();
+    FileOp op(state);
+    const DWORD failuresBefore = ActionFailedCount();
+    device::SetFileCallHook(PullAt, &pullAt);
+    const int result = pull.scenario.run(op, nullptr);
+    const unsigned long calls = device::FileCallCount();
+    device::SetFileCallHook(nullptr, nullptr);
+    const bool reportedFailure = !result || ActionFailedCount() != failuresBefore;
+    ASSERT_TRUE(device::InsertCard(u"Card", 0, &m_error)) << m_error;
+    SettleInterruptedCopies(u"\\Card");
+
+    SCOPED_TRACE("card pulled before file call " + std::to_string(pullAt));
+    const std::map<std::u16string, std::string> now = RootsCensus();
+    EXPECT_EQ(Narrow(LostFromRoots(before, pull.scenario.replacements)), "") << "lost";
+    EXPECT_EQ(Narrow(NewContents(before, now)), "") << "cut off";
+    EXPECT_EQ(Narrow(TemporaryNames(now)), "") << "left behind";
+    EXPECT_EQ(ListedCopies(), 0u);
+    if (!reportedFailure)
+      EXPECT_EQ(Narrow(NotDone(pull, before, now)), "") << "said done";
+    if (HasFailure() || calls < pullAt)
+      break;
+    ASSERT_LT(pullAt, 5000u) << "the operation does not end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FileOpCardPulls, testing::ValuesIn(kPullScenarios),
+                         [](const testing::TestParamInfo<PullScenario>& info) { return info.param.scenario.name; });
 
 }  // namespace

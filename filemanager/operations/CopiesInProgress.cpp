@@ -1,0 +1,279 @@
+#include "filemanager/operations/CopiesInProgress.h"
+
+#include "foundation/GeneralHelpers.h"
+#include "foundation/RegKey.h"
+
+#include <cstdio>
+
+const WCHAR kCopiesInProgressKey[] = u"\\Software\\Tarvo\\Copies";
+
+namespace {
+
+// A value's text: "partial|aside|old|copied", each identity as
+// "size.created.written.attributes" in hexadecimal; '|' never occurs in a
+// path. An empty field: none.
+constexpr WCHAR kFieldSeparator = u'|';
+constexpr WCHAR kNumberSeparator = u'.';
+constexpr int kIdentityChars = 80;
+constexpr int kRecordChars = 2 * MAX_PATH + 2 * kIdentityChars + 4;
+
+struct CopyRecord {
+  WCHAR partial[MAX_PATH];
+  WCHAR aside[MAX_PATH];
+  FileIdentity old;
+  FileIdentity copied;
+};
+
+WCHAR s_inHand[MAX_PATH];
+
+// The list's key, kept open for the process: a copy writes the list twice
+// per file, and every opening with create is a registry transaction too.
+RegKey* ListKey(BOOL reopen) {
+  static RegKey s_key(kCopiesInProgressKey, HKEY_LOCAL_MACHINE);
+  static BOOL s_opened = FALSE;
+  if (!s_opened || reopen)
+    s_opened = s_key.Open(nullptr, TRUE);
+  return s_opened ? &s_key : nullptr;
+}
+
+ULONGLONG Units(const FILETIME& time) {
+  return static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+FILETIME FromUnits(ULONGLONG units) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(units);
+  time.dwHighDateTime = static_cast<DWORD>(units >> 32);
+  return time;
+}
+
+void FormatIdentity(const FileIdentity& identity, WCHAR* out) {
+  swprintf(out, kIdentityChars, u"%llX.%llX.%llX.%X", static_cast<unsigned long long>(identity.size),
+           static_cast<unsigned long long>(Units(identity.created)),
+           static_cast<unsigned long long>(Units(identity.written)), static_cast<unsigned>(identity.attributes));
+}
+
+// One hexadecimal number from *text up to a separator; *text moves past it.
+BOOL ParseHex(const WCHAR** text, WCHAR end, ULONGLONG* value) {
+  *value = 0;
+  const WCHAR* at = *text;
+  int digits = 0;
+  for (; *at && *at != end; ++at, ++digits) {
+    int digit = *at >= u'0' && *at <= u'9' ? *at - u'0' : *at >= u'A' && *at <= u'F' ? *at - u'A' + 10 : -1;
+    if (digit < 0 || digits >= 16)
+      return FALSE;
+    *value = *value << 4 | static_cast<ULONGLONG>(digit);
+  }
+  if (!digits || *at != end)
+    return FALSE;
+  *text = at + (end ? 1 : 0);
+  return TRUE;
+}
+
+BOOL ParseIdentity(const WCHAR** text, WCHAR end, FileIdentity* identity) {
+  ULONGLONG created = 0;
+  ULONGLONG written = 0;
+  ULONGLONG attributes = 0;
+  if (!ParseHex(text, kNumberSeparator, &identity->size) || !ParseHex(text, kNumberSeparator, &created) ||
+      !ParseHex(text, kNumberSeparator, &written) || !ParseHex(text, end, &attributes))
+    return FALSE;
+  identity->created = FromUnits(created);
+  identity->written = FromUnits(written);
+  identity->attributes = static_cast<DWORD>(attributes);
+  return TRUE;
+}
+
+// A path field up to the separator into out (MAX_PATH).
+BOOL ParsePath(const WCHAR** text, WCHAR* out) {
+  const WCHAR* end = wcschr(*text, kFieldSeparator);
+  if (!end || end - *text >= MAX_PATH)
+    return FALSE;
+  const size_t chars = static_cast<size_t>(end - *text);
+  wcsncpy(out, *text, chars);
+  out[chars] = 0;
+  *text = end + 1;
+  return TRUE;
+}
+
+BOOL ParseRecord(const WCHAR* text, CopyRecord* record) {
+  return ParsePath(&text, record->partial) && ParsePath(&text, record->aside) &&
+         ParseIdentity(&text, kFieldSeparator, &record->old) && ParseIdentity(&text, 0, &record->copied);
+}
+
+BOOL ReadRecord(RegKey& key, const WCHAR* target, CopyRecord* record) {
+  WCHAR text[kRecordChars];
+  if (key.QueryString(target, text, kRecordChars) && ParseRecord(text, record))
+    return TRUE;
+  *record = CopyRecord();
+  return FALSE;
+}
+
+// Writes the record, or takes the value away once nothing is left to settle.
+BOOL WriteRecord(RegKey& key, const WCHAR* target, const CopyRecord& record) {
+  if (!record.partial[0] && !record.aside[0])
+  {
+    const LONG result = RegDeleteValueW(key.Handle(), target);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+  }
+  WCHAR old[kIdentityChars];
+  WCHAR copied[kIdentityChars];
+  FormatIdentity(record.old, old);
+  FormatIdentity(record.copied, copied);
+  WCHAR text[kRecordChars];
+  swprintf(text, kRecordChars, u"%s|%s|%s|%s", record.partial, record.aside, old, copied);
+  return key.SetString(target, text);
+}
+
+BOOL CopyPathField(WCHAR* field, const WCHAR* path) {
+  field[0] = 0;
+  if (!path)
+    return TRUE;
+  if (wcslen(path) >= MAX_PATH)
+    return FALSE;
+  wcscpy(field, path);
+  return TRUE;
+}
+
+BOOL IsGone(const WCHAR* path) {
+  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
+// Whether the whole copy holds target's name.
+BOOL HoldsWholeCopy(const WCHAR* target, const CopyRecord& record) {
+  FileIdentity now;
+  return record.copied.size + Units(record.copied.written) != 0 && GetFileIdentity(target, &now) &&
+         IsSameFile(now, record.copied);
+}
+
+// A partial is ours while no file took its name meanwhile: a file, never
+// larger than the whole copy.
+void SettlePartial(CopyRecord* record) {
+  FileIdentity now;
+  if (!GetFileIdentity(record->partial, &now)) {
+    if (IsGone(record->partial))
+      record->partial[0] = 0;
+    return;
+  }
+  if (now.size > record->copied.size) {
+    record->partial[0] = 0;  // not ours: left alone
+    return;
+  }
+  SetFileAttributesW(record->partial, FILE_ATTRIBUTE_NORMAL);
+  if (DeleteFileW(record->partial))
+    record->partial[0] = 0;
+}
+
+// The file set aside gets its name back while the name is free; it goes
+// once the whole copy holds the name (the user chose to replace it). A file
+// under either name that is not the one listed is left as it is.
+BOOL SettleSetAside(const WCHAR* target, CopyRecord* record) {
+  FileIdentity now;
+  if (!GetFileIdentity(record->aside, &now)) {
+    if (IsGone(record->aside))
+      record->aside[0] = 0;
+    return FALSE;
+  }
+  if (!IsSameFile(now, record->old)) {
+    record->aside[0] = 0;
+    return FALSE;
+  }
+  if (IsGone(target)) {
+    if (!MoveFileW(record->aside, target))
+      return FALSE;
+    SetFileAttributesW(target, record->old.attributes);
+    record->aside[0] = 0;
+    return TRUE;
+  }
+  if (HoldsWholeCopy(target, *record)) {
+    SetFileAttributesW(record->aside, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(record->aside))
+      record->aside[0] = 0;
+    return FALSE;
+  }
+  record->aside[0] = 0;
+  return FALSE;
+}
+
+// One listed copy; TRUE when a file got its name back.
+BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
+  if (!TopFolderExists(target))
+    return FALSE;
+  if (record->partial[0])
+    SettlePartial(record);
+  BOOL restored = record->aside[0] ? SettleSetAside(target, record) : FALSE;
+  // A copy that took its name but not yet its attributes (it was written
+  // hidden) gets them.
+  if (!record->partial[0] && !record->aside[0] && HoldsWholeCopy(target, *record))
+    SetFileAttributesW(target, record->copied.attributes);
+  return restored;
+}
+
+}  // namespace
+
+BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FALSE;
+  identity->size = static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  identity->created = data.ftCreationTime;
+  identity->written = data.ftLastWriteTime;
+  identity->attributes = data.dwFileAttributes;
+  return TRUE;
+}
+
+BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second) {
+  return first.size == second.size && Units(first.created) == Units(second.created) &&
+         Units(first.written) == Units(second.written);
+}
+
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
+              const FileIdentity& copied) {
+  CopyRecord record;
+  if (!target || wcslen(target) >= MAX_PATH || !CopyPathField(record.partial, partial) ||
+      !CopyPathField(record.aside, aside))
+    return FALSE;
+  record.old = old;
+  record.copied = copied;
+  // A key deleted meanwhile (by hand, or by a test) is opened anew once.
+  RegKey* key = ListKey(FALSE);
+  if (key && WriteRecord(*key, target, record))
+    return TRUE;
+  key = ListKey(TRUE);
+  return key && WriteRecord(*key, target, record);
+}
+
+BOOL UnlistCopy(const WCHAR* target) {
+  return ListCopy(target, nullptr, nullptr, FileIdentity(), FileIdentity());
+}
+
+void SetCopyInHand(const WCHAR* target) {
+  if (!CopyPathField(s_inHand, target))
+    s_inHand[0] = 0;
+}
+
+int SettleInterruptedCopies(const WCHAR* folder) {
+  RegKey key(kCopiesInProgressKey, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, TRUE))
+    return 0;
+  int restored = 0;
+  // Values keep their order when one is deleted: the next takes its index.
+  DWORD index = 0;
+  for (;;) {
+    WCHAR target[MAX_PATH];
+    DWORD chars = MAX_PATH;
+    if (RegEnumValueW(key.Handle(), index, target, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    if ((folder && !LiesInFolder(target, folder)) || _wcsicmp(target, s_inHand) == 0) {
+      ++index;
+      continue;
+    }
+    // A record that cannot be read names nothing to settle: it goes.
+    CopyRecord record;
+    if (ReadRecord(key, target, &record) && SettleCopy(target, &record))
+      ++restored;
+    if (!WriteRecord(key, target, record) || record.partial[0] || record.aside[0])
+      ++index;
+  }
+  return restored;
+}

@@ -1,0 +1,54 @@
+// The copies being written, wherever they go. A copy is written under a
+// name of its own beside its target (the partial) and takes the target's
+// name only once it is whole; a file it replaces waits meanwhile under a
+// name of its own too (set aside). A pulled card or a crash can leave
+// either behind. Both are listed before they exist, so that they are put
+// right when the card is back or the program starts again: the partial is
+// removed, the file set aside gets its name back (or goes, once the whole
+// copy holds that name).
+//
+// Only what is listed is ever touched, under the name listed and while it
+// still is the file that was listed (its size and times, or for a partial
+// no more bytes than the whole copy has): a user's file that merely looks
+// like one of ours is left alone.
+//
+// The list is a registry key (HKLM "\Software\Tarvo\Copies"), one value per
+// target path: shared by every process of the device, each change its own
+// transaction. UI thread only.
+#pragma once
+
+#include <windows.h>
+
+// The key of the list, under HKEY_LOCAL_MACHINE.
+extern const WCHAR kCopiesInProgressKey[];
+
+// What tells one file from another that takes its name.
+struct FileIdentity {
+  ULONGLONG size;
+  FILETIME created;
+  FILETIME written;
+  DWORD attributes;  // not compared: restored with the file
+};
+
+// The identity of the file at path; FALSE for no file (or no reading).
+BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity);
+// Same size and times.
+BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second);
+
+// Lists what the copy to target has left to settle, in one write: the
+// partial it writes (null: none), the old file set aside under aside (null:
+// none) as old was, and what the whole copy is like (copied; zeros:
+// unknown). With neither partial nor aside, target is taken off the list.
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
+              const FileIdentity& copied);
+// Nothing of the copy to target is left to settle.
+BOOL UnlistCopy(const WCHAR* target);
+
+// The copy that this process writes now: never settled under its feet (a
+// card's return is told while the copy's progress window runs). Null: none.
+void SetCopyInHand(const WCHAR* target);
+
+// Settles every listed copy whose target lies in folder (null: all), but the
+// one in hand. Left listed: those out of reach (their card is out, a file
+// would not go). Returns how many files were put back under their names.
+int SettleInterruptedCopies(const WCHAR* folder);

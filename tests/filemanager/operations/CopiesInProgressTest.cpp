@@ -1,0 +1,129 @@
+// Settling what cut-off copies left: only the files listed, and only while
+// they still are the files that were listed.
+
+#include "filemanager/operations/CopiesInProgress.h"
+#include "foundation/FileFinder.h"
+#include "foundation/RegKey.h"
+
+#include "filemanager/operations/FileOpTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vocel/cards.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+using namespace fileop_test;
+
+constexpr const char16_t* kTarget = u"\\Card\\a.wav";
+constexpr const char16_t* kLeftover = u"\\Card\\a.wav.$3A";  // a partial, or the old file set aside
+
+const std::string kCopy = Bytes(u"copy", 5000);
+const std::string kOld = Bytes(u"old", 3000);
+
+struct SettleCase {
+  const char* name;
+  bool listedAsPartial;    // else listed as the old file set aside
+  const char* leftover;    // what the leftover's name holds when settling ("": nothing)
+  const char* target;      // what the target's name holds ("": nothing)
+  const char* leftoverAfter;
+  const char* targetAfter;
+};
+
+// "copy" and "old" stand for the listed files; "cut" for part of the copy;
+// "user" for a file of the user's that took a listed name meanwhile.
+std::string Contents(const char* kind) {
+  const std::string text = kind;
+  if (text == "copy")
+    return kCopy;
+  if (text == "old")
+    return kOld;
+  if (text == "cut")
+    return kCopy.substr(0, 1000);
+  if (text == "user")
+    return Bytes(u"user", 9000);
+  return "<missing>";
+}
+
+const SettleCase kSettleCases[] = {
+    {"CutCopyIsRemoved", true, "cut", "", "", ""},
+    {"LargerFileUnderThePartialsNameStays", true, "user", "", "user", ""},
+    {"OldFileGetsItsNameBack", false, "old", "", "", "old"},
+    {"OldFileGoesOnceTheWholeCopyHoldsItsName", false, "old", "copy", "", "copy"},
+    {"OldFileStaysBesideAnotherFileOfItsName", false, "old", "user", "old", "user"},
+    {"AnotherFileUnderTheOldFilesNameStays", false, "user", "", "user", ""},
+};
+
+class CopiesInProgressSettle : public testing::TestWithParam<SettleCase> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+    DeleteTree(kTarget);
+    DeleteTree(kLeftover);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  }
+};
+
+// The listed identities are those of the copy and the old file as they were
+// written; the case then puts whatever it says under each name.
+TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
+  const SettleCase& c = GetParam();
+  ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy));
+  FileIdentity copied;
+  ASSERT_TRUE(GetFileIdentity(kTarget, &copied));
+  ASSERT_TRUE(DeleteFileW(kTarget));
+  ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
+  FileIdentity old;
+  ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
+  ASSERT_TRUE(DeleteFileW(kLeftover));
+  ASSERT_TRUE(c.listedAsPartial ? ListCopy(kTarget, kLeftover, nullptr, FileIdentity(), copied)
+                                : ListCopy(kTarget, nullptr, kLeftover, old, copied));
+
+  // The listed files are moved back in place, keeping their identities; any
+  // other is written anew.
+  const auto put = [&](const char16_t* path, const char* kind, const FileIdentity& identity) {
+    if (!kind[0])
+      return;
+    ASSERT_TRUE(WriteDeviceFile(path, Contents(kind)));
+    if (Contents(kind) == kCopy || Contents(kind) == kOld) {
+      HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      SetFileTime(file, &identity.created, nullptr, &identity.written);
+      CloseHandle(file);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(put(kLeftover, c.leftover, std::string(c.leftover) == "old" ? old : copied));
+  ASSERT_NO_FATAL_FAILURE(put(kTarget, c.target, copied));
+
+  SettleInterruptedCopies(u"\\Card");
+  EXPECT_EQ(ReadDeviceFile(kLeftover), Contents(c.leftoverAfter)) << "under the leftover's name";
+  EXPECT_EQ(ReadDeviceFile(kTarget), Contents(c.targetAfter)) << "under the target's name";
+  EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, kTarget, nullptr, 0)) << "still listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopiesInProgressSettle, testing::ValuesIn(kSettleCases),
+                         [](const testing::TestParamInfo<SettleCase>& info) { return info.param.name; });
+
+// A copy whose card is out waits, listed, and is settled once it is back.
+TEST(CopiesInProgress, ACopyOnACardThatIsOutWaitsForTheCard) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  DeleteTree(kTarget);
+  ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
+  FileIdentity old;
+  ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
+  ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, FileIdentity()));
+  ASSERT_TRUE(device::RemoveCard(u"Card", &error)) << error;
+
+  EXPECT_EQ(SettleInterruptedCopies(nullptr), 0);
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 1);
+  EXPECT_EQ(ReadDeviceFile(kTarget), kOld);
+  EXPECT_EQ(GetFileAttributesW(kLeftover), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
