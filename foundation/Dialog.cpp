@@ -29,10 +29,13 @@ bool IsBackRelease(LPARAM lParam) {
   return HIWORD(lParam) == VK_TBACK && (lParam & MOD_KEYUP);
 }
 
-bool FocusIsEdit() {
+// Back deletes in an edit box only while it holds text; from an empty one
+// it leaves the dialog, as anywhere else.
+bool FocusIsEditWithText() {
   WCHAR className[kClassNameChars] = {};
   HWND focus = GetFocus();
-  return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0;
+  return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0 &&
+         GetWindowTextLengthW(focus) > 0;
 }
 
 bool IsArrowUpOrDown(const MSG& msg) {
@@ -143,7 +146,7 @@ LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
       if (!IsBackRelease(lParam))
         return 0;
-      if (FocusIsEdit())
+      if (FocusIsEditWithText())
         SHSendBackToFocusWindow(message, wParam, lParam);  // Back deletes in the edit box
       else
         PostMessageW(m_hwnd, WM_COMMAND, IDCANCEL, 0);

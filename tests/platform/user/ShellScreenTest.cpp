@@ -237,13 +237,23 @@ TEST_F(ShellScreen, BackHandedToAnEditDeletesOneCharacterOnRelease) {
   HWND edit = CreateWindowExW(0, WC_EDIT, u"abc", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, m_owner, nullptr, nullptr,
                               nullptr);
   SetFocus(edit);
-  SendMessageW(edit, EM_SETSEL, 3, 3);
-  SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
-  EXPECT_EQ(GetWindowTextLengthW(edit), 3);
-  SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, true));
-  WCHAR text[8];
-  GetWindowTextW(edit, text, 8);
-  EXPECT_EQ(std::u16string(text), u"ab");
+  // The caret at the end, the whole text selected (as a field is entered),
+  // part of it selected: one character goes each time, the one before the
+  // selection's end.
+  const struct {
+    int start, end;
+    const char16_t* left;
+  } cases[] = {{3, 3, u"ab"}, {0, -1, u"ab"}, {0, 2, u"ac"}};
+  for (const auto& each : cases) {
+    SetWindowTextW(edit, u"abc");
+    SendMessageW(edit, EM_SETSEL, each.start, each.end);
+    SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
+    EXPECT_EQ(GetWindowTextLengthW(edit), 3);
+    SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, true));
+    WCHAR text[8];
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), each.left) << each.start << "-" << each.end;
+  }
 }
 
 // ---- Tap-and-hold ----
