@@ -377,21 +377,33 @@ bool Dialog::MoveFocusByArrow(const MSG& msg) {
     return false;
   HWND focus = GetFocus();
   HWND field = ChildHolding(m_hwnd, focus);
-  if (!field)
-    return false;
+  const bool up = msg.wParam == VK_UP;
+  if (!field) {
+    // Nothing to focus (a page of texts): the keys scroll it.
+    if (msg.hwnd != m_hwnd)
+      return false;
+    ScrollByLine(up);
+    return true;
+  }
   MSG copy = msg;
   const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy));
   if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_RADIOBUTTON))
     return false;  // the control's own keys, or a radio group's
-  const bool up = msg.wParam == VK_UP;
   if (HWND next = NeighbourField(m_hwnd, field, up)) {
     SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
     RevealFocus();
-  } else if (m_scrollWhenTooHigh) {
-    const int line = LayoutScale::ScaleY(kScrollLineUnits);
-    ScrollTo(m_scrollOffset + (up ? -line : line));
+  } else {
+    ScrollByLine(up);
   }
   return true;
+}
+
+// A line of the dialog's own scroll bar, as its arrows give it: every
+// dialog that scrolls (by ScrollWhenTooHigh or its own placing) scrolls
+// by key too; one without a bar ignores it.
+void Dialog::ScrollByLine(bool up) {
+  if (GetWindowLongW(m_hwnd, GWL_STYLE) & WS_VSCROLL)
+    SendMessageW(m_hwnd, WM_VSCROLL, up ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
 const DLGTEMPLATE* Dialog::LoadTemplate() const {

@@ -223,4 +223,56 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramDialogScreen, testing::ValuesIn(AllScreen
                                   "x" + std::to_string(info.param.height);
                          });
 
+// ---- Scrolling by key ----
+
+// Whether the last row of the properties lies inside the dialog.
+bool LastPropertyShows(HWND dialog) {
+  RECT row;
+  GetWindowRect(GetDlgItem(dialog, IDC_PROPERTIES_CHANNELS), &row);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&row), 2);
+  RECT client;
+  GetClientRect(dialog, &client);
+  return row.top >= 0 && row.bottom <= client.bottom;
+}
+
+bool s_lastShownAfterDown = false;
+
+void CALLBACK LookAfterTheKeys(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(dialog, timer);
+  s_lastShownAfterDown = LastPropertyShows(dialog);
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+class ScrollingByKey : public testing::TestWithParam<std::pair<int, int>> {};
+
+// The properties run below a small screen; Down brings the last row (the
+// channels) into view, as the scroll bar does.
+TEST_P(ScrollingByKey, DownBringsTheLastPropertyIntoView) {
+  if (!testing_support::RunsOnScreen(GetParam().first, GetParam().second))
+    return;
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  RecordingPropertiesDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog.SetFile(u"\\My Documents\\Memo 1.wav", nullptr);
+  bool shownAtFirst = true;
+  s_lastShownAfterDown = false;
+  dialog_test::WhenDialogRuns([&shownAtFirst](HWND window) {
+    shownAtFirst = LastPropertyShows(window);
+    for (int press = 0; press < 20; ++press) {
+      keybd_event(VK_DOWN, 0, 0, 0);
+      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    }
+    SetTimer(window, 1, 200, LookAfterTheKeys);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(shownAtFirst) << "the screen is high enough to show every row";
+  EXPECT_TRUE(s_lastShownAfterDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScrollingByKey, testing::Values(std::make_pair(176, 220), std::make_pair(240, 320)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "At" + std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
 }  // namespace
