@@ -11,6 +11,7 @@
 
 #include "user/ControlSupport.h"
 #include "user/DialogInfo.h"
+#include "user/Input.h"
 
 #include <vocel/testhooks.h>
 
@@ -235,10 +236,15 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongW(box, DWL_USER, lParam);
       SetWindowTextW(box, setup->record->caption.c_str());
       BuildBox(box, *setup->record);
-      if (setup->takesFocus)
+      if (setup->takesFocus) {
+        HoldInputFor(box);
         FocusDialogControl(box, GetDlgItem(box, DefaultButton(setup->record->type)));
+      }
       return FALSE;
     }
+    case WM_DESTROY:
+      ReleaseInputFrom(box);
+      return FALSE;
     case WM_ERASEBKGND:
       if (record)
         PaintFrame(box, reinterpret_cast<HDC>(wParam), *record);
