@@ -228,6 +228,27 @@ int CancelAnswer(UINT type) {
   return (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
 }
 
+// The answer a box gives when the program is being closed under it: the one
+// that lets the asker go on without acting (Cancel, No, Abort), else OK.
+int CloseAnswer(UINT type) {
+  const int* buttons = ButtonsOf(type);
+  for (int wanted : {IDCANCEL, IDNO, IDABORT}) {
+    for (int i = 0; i < 3; ++i) {
+      if (buttons[i] == wanted)
+        return wanted;
+    }
+  }
+  return IDOK;
+}
+
+void AnswerWhenClosed(HWND box, UINT type) {
+  DialogInfo info;
+  if (!GetDialogInfo(box, &info))
+    return;
+  info.answerOnClose = CloseAnswer(type);
+  SetDialogInfo(box, info);
+}
+
 INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   const device::MessageBoxRecord* record = RecordOf(box);
   switch (message) {
@@ -238,6 +259,7 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       BuildBox(box, *setup->record);
       if (setup->takesFocus) {
         HoldInputFor(box);
+        AnswerWhenClosed(box, setup->record->type);
         FocusDialogControl(box, GetDlgItem(box, DefaultButton(setup->record->type)));
       }
       return FALSE;

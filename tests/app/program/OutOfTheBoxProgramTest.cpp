@@ -380,4 +380,23 @@ TEST_F(OutOfTheBoxProgram, SpeechLongTimeSaysWhichEncoderIsMissing) {
   EXPECT_TRUE(Close());
 }
 
+// While that box is up it holds the keys: the soft keys and the record
+// button neither record behind it nor raise a second box, and the program
+// asked to close with the box still up ends cleanly.
+TEST_F(OutOfTheBoxProgram, TheEncoderBoxHoldsTheKeysAndTheProgramClosesUnderIt) {
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 0);
+  key.Flush();
+  Start({}, false);
+  ASSERT_TRUE(WaitUntil([&] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; }));
+  const uint64_t recordLabel = SteadyAreaHash(kLeftSoftKey);
+  for (const char* name : {"soft1", "soft1", "soft2", "record"})
+    Tool({"key", name});
+  EXPECT_EQ(SteadyAreaHash(kLeftSoftKey), recordLabel) << "a soft key reached the window behind the box";
+  const std::string log = Log();
+  EXPECT_EQ(log.find("message box"), log.rfind("message box")) << "one box only: " << log;
+  EXPECT_TRUE(Close());
+}
+
 }  // namespace
