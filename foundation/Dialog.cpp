@@ -23,6 +23,7 @@ constexpr int kClassNameChars = 32;
 constexpr int kBottomRoomUnits = kDialogMarginUnits;
 constexpr int kLabelRoomUnits = kDialogMarginUnits + kLabelUnits + kLabelGapUnits;
 constexpr int kScrollLineUnits = kListUnits;
+constexpr int kMostLinesToReveal = 64;
 constexpr DWORD kUpDownStyle = UDS_HORZ | UDS_ARROWKEYS | UDS_SETBUDDYINT;
 
 bool IsBackRelease(LPARAM lParam) {
@@ -379,8 +380,9 @@ bool Dialog::MoveFocusByArrow(const MSG& msg) {
   HWND field = ChildHolding(m_hwnd, focus);
   const bool up = msg.wParam == VK_UP;
   if (!field) {
-    // Nothing to focus (a page of texts): the keys scroll it.
-    if (msg.hwnd != m_hwnd)
+    // Nothing to focus (a page of texts): the keys scroll it when it
+    // scrolls, and are the dialog's own otherwise.
+    if (msg.hwnd != m_hwnd || !Scrolls())
       return false;
     ScrollByLine(up);
     return true;
@@ -391,7 +393,10 @@ bool Dialog::MoveFocusByArrow(const MSG& msg) {
     return false;  // the control's own keys, or a radio group's
   if (HWND next = NeighbourField(m_hwnd, field, up)) {
     SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
-    RevealFocus();
+    if (m_scrollWhenTooHigh)
+      RevealFocus();
+    else
+      ScrollLinesToShow(next);
   } else {
     ScrollByLine(up);
   }
@@ -402,8 +407,29 @@ bool Dialog::MoveFocusByArrow(const MSG& msg) {
 // dialog that scrolls (by ScrollWhenTooHigh or its own placing) scrolls
 // by key too; one without a bar ignores it.
 void Dialog::ScrollByLine(bool up) {
-  if (GetWindowLongW(m_hwnd, GWL_STYLE) & WS_VSCROLL)
+  if (Scrolls())
     SendMessageW(m_hwnd, WM_VSCROLL, up ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
+// A dialog that places its own controls as it scrolls: line by line until
+// the field shows, as far as the bar goes.
+void Dialog::ScrollLinesToShow(HWND field) {
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  for (int line = 0; line < kMostLinesToReveal && Scrolls(); ++line) {
+    const RECT rect = ClientRectOf(m_hwnd, field);
+    const bool up = rect.top < 0;
+    if (!up && rect.bottom <= client.bottom)
+      return;
+    const int before = GetScrollPos(m_hwnd, SB_VERT);
+    ScrollByLine(up);
+    if (GetScrollPos(m_hwnd, SB_VERT) == before)
+      return;
+  }
+}
+
+bool Dialog::Scrolls() const {
+  return (GetWindowLongW(m_hwnd, GWL_STYLE) & WS_VSCROLL) != 0;
 }
 
 const DLGTEMPLATE* Dialog::LoadTemplate() const {

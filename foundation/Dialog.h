@@ -122,6 +122,8 @@ class Dialog : public Window {
   // the dialog.
   bool MoveFocusByArrow(const MSG& msg);
   void ScrollByLine(bool up);
+  bool Scrolls() const;  // has its vertical scroll bar
+  void ScrollLinesToShow(HWND field);
 
   // Moves every control from dialog units to layout units.
   void PlaceTemplateInLayoutUnits() const;
