@@ -156,13 +156,17 @@ void ApplyKeyState(std::atomic<BYTE>* keys, const InputEvent& event) {
   }
 }
 
-// The newest message box that holds the input, or null.
+// The newest message box that holds the input, or null. A window the
+// program activated over the box (a dialog opened meanwhile) has the input
+// as usual: the box holds it only while it is active, or nothing is.
 Window* InputBoxLocked() {
   const std::vector<HWND>& boxes = State().inputBoxes;
   for (auto each = boxes.rbegin(); each != boxes.rend(); ++each) {
     Window* box = FindLocked(*each);
-    if (box && box->state != WindowState::Destroying)
-      return box;
+    if (!box || box->state == WindowState::Destroying)
+      continue;
+    Window* active = FindLocked(State().active);
+    return !active || active == box ? box : nullptr;
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 // otherwise the user answers in a modal loop, on any screen.
 
 #include <gtest/gtest.h>
+#include <vocel/input.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
@@ -238,5 +239,63 @@ INSTANTIATE_TEST_SUITE_P(Types, MessageBoxClosing,
                                          CloseCase{"YesNoCancel", MB_YESNOCANCEL, IDCANCEL},
                                          CloseCase{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, IDABORT}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// ---- A window opened over the box ----
+
+// What reached the window the program opened while the box was up.
+struct Later {
+  HWND window = nullptr;
+  int keys = 0;
+  int taps = 0;
+  bool typed = false;
+};
+Later* g_later = nullptr;
+
+LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_later && message == WM_KEYDOWN)
+    ++g_later->keys;
+  if (g_later && message == WM_LBUTTONDOWN)
+    ++g_later->taps;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// First: opens the window over the box and types and taps into it; next
+// time: ends the box.
+void CALLBACK OpenOverTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = FindWindowW(u"Dialog", u"Question");
+  if (!box || !g_later)
+    return;
+  if (g_later->typed) {
+    KillTimer(nullptr, timer);
+    EndDialog(box, IDOK);
+    return;
+  }
+  g_later->typed = true;
+  g_later->window = CreateWindowExW(WS_EX_TOPMOST, u"Later", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                    nullptr, nullptr, nullptr);
+  SetFocus(g_later->window);
+  keybd_event('A', 0, 0, 0);
+  keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  device::InjectStylus(device::Stylus::Down, 5, 5);
+  device::InjectStylus(device::Stylus::Up, 5, 5);
+}
+
+// The box holds the input against the windows behind it, not against one
+// the program opened and activated over it meanwhile.
+TEST_F(UserBoxes, AWindowOpenedOverTheBoxTakesItsOwnKeysAndTaps) {
+  WNDCLASSW later = {};
+  later.lpfnWndProc = LaterProc;
+  later.lpszClassName = u"Later";
+  RegisterClassW(&later);
+  Later seen;
+  g_later = &seen;
+  SetTimer(nullptr, 0, 200, OpenOverTheBox);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Really?", u"Question", MB_OKCANCEL), IDOK);
+  g_later = nullptr;
+  EXPECT_EQ(seen.keys, 1);
+  EXPECT_EQ(seen.taps, 1);
+  DestroyWindow(seen.window);
+  UnregisterClassW(u"Later", nullptr);
+}
 
 }  // namespace
