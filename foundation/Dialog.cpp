@@ -23,16 +23,20 @@ constexpr int kClassNameChars = 32;
 constexpr int kBottomRoomUnits = kDialogMarginUnits;
 constexpr int kLabelRoomUnits = kDialogMarginUnits + kLabelUnits + kLabelGapUnits;
 constexpr int kScrollLineUnits = kListUnits;
+constexpr int kMostLinesToReveal = 64;
 constexpr DWORD kUpDownStyle = UDS_HORZ | UDS_ARROWKEYS | UDS_SETBUDDYINT;
 
 bool IsBackRelease(LPARAM lParam) {
   return HIWORD(lParam) == VK_TBACK && (lParam & MOD_KEYUP);
 }
 
-bool FocusIsEdit() {
+// Back deletes in an edit box only while it holds text; from an empty one
+// it leaves the dialog, as anywhere else.
+bool FocusIsEditWithText() {
   WCHAR className[kClassNameChars] = {};
   HWND focus = GetFocus();
-  return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0;
+  return focus && GetClassNameW(focus, className, kClassNameChars) && _wcsicmp(className, u"Edit") == 0 &&
+         GetWindowTextLengthW(focus) > 0;
 }
 
 bool IsArrowUpOrDown(const MSG& msg) {
@@ -143,7 +147,7 @@ LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
       if (!IsBackRelease(lParam))
         return 0;
-      if (FocusIsEdit())
+      if (FocusIsEditWithText())
         SHSendBackToFocusWindow(message, wParam, lParam);  // Back deletes in the edit box
       else
         PostMessageW(m_hwnd, WM_COMMAND, IDCANCEL, 0);
@@ -374,21 +378,58 @@ bool Dialog::MoveFocusByArrow(const MSG& msg) {
     return false;
   HWND focus = GetFocus();
   HWND field = ChildHolding(m_hwnd, focus);
-  if (!field)
-    return false;
+  const bool up = msg.wParam == VK_UP;
+  if (!field) {
+    // Nothing to focus (a page of texts): the keys scroll it when it
+    // scrolls, and are the dialog's own otherwise.
+    if (msg.hwnd != m_hwnd || !Scrolls())
+      return false;
+    ScrollByLine(up);
+    return true;
+  }
   MSG copy = msg;
   const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy));
   if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_RADIOBUTTON))
     return false;  // the control's own keys, or a radio group's
-  const bool up = msg.wParam == VK_UP;
   if (HWND next = NeighbourField(m_hwnd, field, up)) {
     SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
-    RevealFocus();
-  } else if (m_scrollWhenTooHigh) {
-    const int line = LayoutScale::ScaleY(kScrollLineUnits);
-    ScrollTo(m_scrollOffset + (up ? -line : line));
+    if (m_scrollWhenTooHigh)
+      RevealFocus();
+    else
+      ScrollLinesToShow(next);
+  } else {
+    ScrollByLine(up);
   }
   return true;
+}
+
+// A line of the dialog's own scroll bar, as its arrows give it: every
+// dialog that scrolls (by ScrollWhenTooHigh or its own placing) scrolls
+// by key too; one without a bar ignores it.
+void Dialog::ScrollByLine(bool up) {
+  if (Scrolls())
+    SendMessageW(m_hwnd, WM_VSCROLL, up ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
+// A dialog that places its own controls as it scrolls: line by line until
+// the field shows, as far as the bar goes.
+void Dialog::ScrollLinesToShow(HWND field) {
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  for (int line = 0; line < kMostLinesToReveal && Scrolls(); ++line) {
+    const RECT rect = ClientRectOf(m_hwnd, field);
+    const bool up = rect.top < 0;
+    if (!up && rect.bottom <= client.bottom)
+      return;
+    const int before = GetScrollPos(m_hwnd, SB_VERT);
+    ScrollByLine(up);
+    if (GetScrollPos(m_hwnd, SB_VERT) == before)
+      return;
+  }
+}
+
+bool Dialog::Scrolls() const {
+  return (GetWindowLongW(m_hwnd, GWL_STYLE) & WS_VSCROLL) != 0;
 }
 
 const DLGTEMPLATE* Dialog::LoadTemplate() const {

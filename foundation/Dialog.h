@@ -121,9 +121,13 @@ class Dialog : public Window {
   // Scrolls the focused control into view when the focus moved.
   void RevealFocus();
   // Up and Down on a control that leaves them to the dialog move the focus
-  // to the previous or next field; at the first or last one they scroll.
-  // False when the key is not for the dialog.
+  // to the previous or next field; at the first or last one, or in a
+  // dialog with no field at all, they scroll. False when the key is not for
+  // the dialog.
   bool MoveFocusByArrow(const MSG& msg);
+  void ScrollByLine(bool up);
+  bool Scrolls() const;  // has its vertical scroll bar
+  void ScrollLinesToShow(HWND field);
 
   // Moves every control from dialog units to layout units.
   void PlaceTemplateInLayoutUnits() const;

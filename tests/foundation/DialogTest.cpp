@@ -40,10 +40,19 @@ class TestDialog : public Dialog {
     Dialog::OnDestroy();
   }
 
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && onTimer) {
+      onTimer(this);
+      return 1;
+    }
+    return Dialog::WindowProc(message, wParam, lParam);
+  }
+
   void SetKeepEnter(UINT keep) { m_keepEnter = keep; }
   HWND Parent() const { return m_parent; }
 
   std::function<void(TestDialog*)> onInit;
+  std::function<void(TestDialog*)> onTimer;
   int layouts = 0;
   std::u16string nameAtEnd;
 };
@@ -159,6 +168,23 @@ TEST_F(FrameworkDialog, BackDeletesInAnEditBoxAndCancelsElsewhereWhenReleased) {
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(dialog.nameAtEnd, u"ab");
+}
+
+TEST_F(FrameworkDialog, BackTakesAnEnteredTextCharacterByCharacterThenLeaves) {
+  TestDialog dialog(IDD_CONTROLS, nullptr, m_resources);
+  dialog.onInit = [](TestDialog* self) {
+    HWND dialogWindow = self->Handle();
+    SetDlgItemTextW(dialogWindow, IDC_NAME, u"ab");
+    PostMessageW(GetDlgItem(dialogWindow, IDC_NAME), EM_SETSEL, 0, -1);  // selected, as a field is entered
+    for (int press = 0; press < 3; ++press) {
+      PostMessageW(dialogWindow, WM_HOTKEY, VK_TBACK, MAKELPARAM(0, VK_TBACK));
+      PostMessageW(dialogWindow, WM_HOTKEY, VK_TBACK, MAKELPARAM(MOD_KEYUP, VK_TBACK));
+    }
+    SetTimer(dialogWindow, 1, 2000, nullptr);  // a Back that never leaves ends here as OK
+  };
+  dialog.onTimer = [](TestDialog* self) { self->EndDialog(IDOK); };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.nameAtEnd, u"");
 }
 
 // ---- Layout ----

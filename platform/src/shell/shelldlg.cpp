@@ -24,6 +24,15 @@ void SHSendBackToFocusWindow(UINT message, WPARAM, LPARAM lParam) {
   HWND focus = GetFocus();
   if (!focus)
     return;
+  // Back deletes one character, also from a selected text (the whole text
+  // is selected when a field is entered): the selection gives way to the
+  // caret at its end first.
+  WCHAR className[8] = {};
+  if (GetClassNameW(focus, className, 8) && lstrcmpiW(className, u"Edit") == 0) {
+    DWORD end = 0;
+    SendMessageW(focus, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    SendMessageW(focus, EM_SETSEL, end, end);
+  }
   SendMessageW(focus, WM_KEYDOWN, VK_BACK, 1);
   SendMessageW(focus, WM_CHAR, 8, 1);
   SendMessageW(focus, WM_KEYUP, VK_BACK, static_cast<LPARAM>(0xC0000001u));

@@ -20,6 +20,10 @@ struct DialogInfo {
   bool ended = false;
   INT_PTR result = 0;
   HWND disabledOwner = nullptr;  // the owner DialogBox disabled, enabled again at the end
+  // A message box's answer when another window is asked to close while it
+  // is up (0: not a box): the box ends with it first, and the close reaches
+  // its window once the box is gone.
+  INT_PTR answerOnClose = 0;
 };
 
 // The record of a dialog made by the dialog manager. The functions copy in

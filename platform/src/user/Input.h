@@ -24,6 +24,11 @@ void InputTakenLocked(const InputEvent& event, const MSG& msg);
 void InputDroppedLocked(const InputEvent& event);
 
 // ---- Without locks ----
+// A message box the user answers takes all input while it is up: keys go
+// to it (the hot keys of the windows behind it arrive there as plain keys)
+// and taps elsewhere are lost, so nothing behind the box acts.
+void HoldInputFor(HWND box);
+void ReleaseInputFrom(HWND box);
 // Queues an event for the thread of the window it would reach now (always:
 // never refused for a full queue). An event that no window would take
 // leaves only its key state.

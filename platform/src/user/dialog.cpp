@@ -275,11 +275,19 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
   bool quit = false;
   WPARAM quitCode = 0;
   MSG msg;
+  MSG closeLater = {};
   while (GetDialogInfo(dialog, &info) && !info.ended) {
     if (!GetMessageW(&msg, nullptr, 0, 0)) {
       quit = true;
       quitCode = msg.wParam;
       break;
+    }
+    if (msg.message == WM_CLOSE && info.answerOnClose && msg.hwnd != dialog) {
+      // The code that asked the box may hold what the closing window waits
+      // for: it gets its answer before the close is carried out.
+      EndDialog(dialog, info.answerOnClose);
+      closeLater = msg;
+      continue;
     }
     if (!IsDialogMessageW(dialog, &msg)) {
       TranslateMessage(&msg);
@@ -291,6 +299,8 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     EnableWindow(info.disabledOwner, TRUE);
   if (IsWindow(dialog))
     DestroyWindow(dialog);
+  if (closeLater.hwnd)
+    PostMessageW(closeLater.hwnd, WM_CLOSE, closeLater.wParam, closeLater.lParam);
   if (quit)
     PostQuitMessage(static_cast<int>(quitCode));  // the caller's loop must end too
   return result;

@@ -7,6 +7,7 @@
 #include "user/VisibleRegion.h"
 #include "user/user_private.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -155,19 +156,69 @@ void ApplyKeyState(std::atomic<BYTE>* keys, const InputEvent& event) {
   }
 }
 
+// The newest message box that holds the input, or null. A window the
+// program activated over the box (a dialog opened meanwhile) has the input
+// as usual: the box holds it only while it is active, or nothing is.
+Window* InputBoxLocked() {
+  const std::vector<HWND>& boxes = State().inputBoxes;
+  for (auto each = boxes.rbegin(); each != boxes.rend(); ++each) {
+    Window* box = FindLocked(*each);
+    if (!box || box->state == WindowState::Destroying)
+      continue;
+    Window* active = FindLocked(State().active);
+    return !active || active == box ? box : nullptr;
+  }
+  return nullptr;
+}
+
+bool InBoxLocked(const Window& box, HWND window) {
+  return window == box.handle || IsDescendantLocked(box.handle, window);
+}
+
+// A key meant for a window behind the box goes to the box instead: to its
+// focused control when it has the focus, else to the box itself. A hot key
+// of a window behind it (a soft key, Back) arrives as the plain key, so the
+// box answers Back and nothing behind it acts.
+Window* KeyTargetWithBoxLocked(Window& box, Window* target, MSG* msg) {
+  if (target && InBoxLocked(box, target->handle))
+    return target;
+  if (msg->message == WM_HOTKEY) {
+    const bool keyUp = (LOWORD(msg->lParam) & MOD_KEYUP) != 0;
+    msg->message = keyUp ? WM_KEYUP : WM_KEYDOWN;
+    msg->wParam = HIWORD(msg->lParam);
+    msg->lParam = keyUp ? static_cast<LPARAM>(0xC0000001u) : 1;
+  }
+  Window* focus = FindLocked(State().focus);
+  return focus && InBoxLocked(box, focus->handle) ? focus : &box;
+}
+
 }  // namespace
 
 bool RouteInputLocked(const InputEvent& event, MSG* msg, DWORD* threadId) {
   std::lock_guard<std::mutex> guard(State().lock);
   *msg = event.msg;
+  Window* box = InputBoxLocked();
   if (event.route == InputEvent::Route::Point)
-    return RoutePointLocked(event, msg, threadId);
+    return RoutePointLocked(event, msg, threadId) && (!box || InBoxLocked(*box, msg->hwnd));
   Window* target = event.route == InputEvent::Route::Focus ? KeyTargetLocked() : FindLocked(event.msg.hwnd);
+  if (box)
+    target = KeyTargetWithBoxLocked(*box, target, msg);
   if (!target || target->state == WindowState::Destroying)
     return false;
   msg->hwnd = target->handle;
   *threadId = target->threadId;
   return true;
+}
+
+void HoldInputFor(HWND box) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().inputBoxes.push_back(box);
+}
+
+void ReleaseInputFrom(HWND box) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  std::vector<HWND>& boxes = State().inputBoxes;
+  boxes.erase(std::remove(boxes.begin(), boxes.end(), box), boxes.end());
 }
 
 void InputTakenLocked(const InputEvent& event, const MSG& msg) {

@@ -11,6 +11,7 @@
 
 #include "user/ControlSupport.h"
 #include "user/DialogInfo.h"
+#include "user/Input.h"
 
 #include <vocel/testhooks.h>
 
@@ -227,6 +228,27 @@ int CancelAnswer(UINT type) {
   return (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
 }
 
+// The answer a box gives when the program is being closed under it: the one
+// that lets the asker go on without acting (Cancel, No, Abort), else OK.
+int CloseAnswer(UINT type) {
+  const int* buttons = ButtonsOf(type);
+  for (int wanted : {IDCANCEL, IDNO, IDABORT}) {
+    for (int i = 0; i < 3; ++i) {
+      if (buttons[i] == wanted)
+        return wanted;
+    }
+  }
+  return IDOK;
+}
+
+void AnswerWhenClosed(HWND box, UINT type) {
+  DialogInfo info;
+  if (!GetDialogInfo(box, &info))
+    return;
+  info.answerOnClose = CloseAnswer(type);
+  SetDialogInfo(box, info);
+}
+
 INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   const device::MessageBoxRecord* record = RecordOf(box);
   switch (message) {
@@ -235,10 +257,16 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongW(box, DWL_USER, lParam);
       SetWindowTextW(box, setup->record->caption.c_str());
       BuildBox(box, *setup->record);
-      if (setup->takesFocus)
+      if (setup->takesFocus) {
+        HoldInputFor(box);
+        AnswerWhenClosed(box, setup->record->type);
         FocusDialogControl(box, GetDlgItem(box, DefaultButton(setup->record->type)));
+      }
       return FALSE;
     }
+    case WM_DESTROY:
+      ReleaseInputFrom(box);
+      return FALSE;
     case WM_ERASEBKGND:
       if (record)
         PaintFrame(box, reinterpret_cast<HDC>(wParam), *record);

@@ -78,6 +78,9 @@ struct UserState {
   HWND active = nullptr;
   HWND foreground = nullptr;
   HWND capture = nullptr;
+  // Message boxes the user answers, newest last: while one is up it takes
+  // every key and tap (input.cpp).
+  std::vector<HWND> inputBoxes;
 
   // Windows whose update area is not empty (a quick "nothing to paint").
   int windowsToPaint = 0;

@@ -242,6 +242,17 @@ class OutOfTheBoxProgram : public testing::Test {
     return window;
   }
 
+  // The program started with "Speech (Long Time)", whose encoder the device
+  // lacks, once the box that says so is up for its user.
+  void StartWithSpeechLongTime() {
+    RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(key.Open(nullptr, TRUE));
+    key.SetDword(u"RecID", 0);
+    key.Flush();
+    Start({}, false);
+    ASSERT_TRUE(WaitUntil([&] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; }));
+  }
+
   pid_t m_process = -1;
   std::string m_log;
 };
@@ -366,17 +377,25 @@ TEST_F(OutOfTheBoxProgram, FileListShowsOnlyDecodableFilesWithTheirTypesIcons) {
 // provides: the box that says so waits on the screen for its user, names
 // the encoder there and in the log, and the device tool's key answers it.
 TEST_F(OutOfTheBoxProgram, SpeechLongTimeSaysWhichEncoderIsMissing) {
-  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(key.Open(nullptr, TRUE));
-  key.SetDword(u"RecID", 0);
-  key.Flush();
-  Start({}, false);
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (box = FindWindowW(u"Dialog", kErrorCaption)) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(StartWithSpeechLongTime());
   ExpectGolden(RECT{8, 112, 232, 206}, 0x107a4c303d9b563dull, "error box");
   EXPECT_NE(Log().find("Cannot create encoder!\nTAF encoder"), std::string::npos) << Log();
   Tool({"key", "action"});
   EXPECT_TRUE(WaitUntil([&] { return FindWindowW(u"Dialog", kErrorCaption) == nullptr; }));
+  EXPECT_TRUE(Close());
+}
+
+// While that box is up it holds the keys: the soft keys and the record
+// button neither record behind it nor raise a second box, and the program
+// asked to close with the box still up ends cleanly.
+TEST_F(OutOfTheBoxProgram, TheEncoderBoxHoldsTheKeysAndTheProgramClosesUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSpeechLongTime());
+  const uint64_t recordLabel = SteadyAreaHash(kLeftSoftKey);
+  for (const char* name : {"soft1", "soft1", "soft2", "record"})
+    Tool({"key", name});
+  EXPECT_EQ(SteadyAreaHash(kLeftSoftKey), recordLabel) << "a soft key reached the window behind the box";
+  const std::string log = Log();
+  EXPECT_EQ(log.find("message box"), log.rfind("message box")) << "one box only: " << log;
   EXPECT_TRUE(Close());
 }
 

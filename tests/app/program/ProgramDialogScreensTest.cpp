@@ -224,4 +224,113 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramDialogScreen, testing::ValuesIn(AllScreen
                                   "x" + std::to_string(info.param.height);
                          });
 
+// ---- Scrolling by key ----
+
+// The control that must come into view, and whether it lies inside the
+// dialog now.
+int s_lastControl = 0;
+bool LastControlShows(HWND dialog) {
+  RECT row;
+  GetWindowRect(GetDlgItem(dialog, s_lastControl), &row);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&row), 2);
+  RECT client;
+  GetClientRect(dialog, &client);
+  return row.top >= 0 && row.bottom <= client.bottom;
+}
+
+bool s_shownAfterDown = false;
+
+void CALLBACK LookAfterTheKeys(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(dialog, timer);
+  s_shownAfterDown = LastControlShows(dialog);
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Once the dialog is up: looks at the last control, presses Down, looks
+// again once the keys are taken, and cancels.
+int s_presses = 0;
+void PressDownThenLook(bool* shownAtFirst) {
+  s_shownAfterDown = false;
+  dialog_test::WhenDialogRuns([shownAtFirst](HWND window) {
+    *shownAtFirst = LastControlShows(window);
+    for (int press = 0; press < s_presses; ++press) {
+      keybd_event(VK_DOWN, 0, 0, 0);
+      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    }
+    SetTimer(window, 1, 200, LookAfterTheKeys);
+  });
+}
+
+void ScrollProperties(bool* shownAtFirst) {
+  CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
+  ASSERT_NE(registry, nullptr);
+  RecordingPropertiesDialog dialog(nullptr, registry);
+  registry->Release();
+  dialog.SetFile(u"\\My Documents\\Memo 1.wav", nullptr);
+  PressDownThenLook(shownAtFirst);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// As many file types as the dialog has rows.
+BOOL FourteenDecoders(const CodecDescriptor** out, int* count, DWORD) {
+  static const CodecDescriptor kDecoders[] = {
+      {u"A", u"aa\0", kCodecTypeDecoder, 0, NoDecoder}, {u"B", u"bb\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"C", u"cc\0", kCodecTypeDecoder, 0, NoDecoder}, {u"D", u"dd\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"E", u"ee\0", kCodecTypeDecoder, 0, NoDecoder}, {u"F", u"ff\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"G", u"gg\0", kCodecTypeDecoder, 0, NoDecoder}, {u"H", u"hh\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"I", u"ii\0", kCodecTypeDecoder, 0, NoDecoder}, {u"J", u"jj\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"K", u"kk\0", kCodecTypeDecoder, 0, NoDecoder}, {u"L", u"ll\0", kCodecTypeDecoder, 0, NoDecoder},
+      {u"M", u"mm\0", kCodecTypeDecoder, 0, NoDecoder}, {u"N", u"nn\0", kCodecTypeDecoder, 0, NoDecoder}};
+  *out = kDecoders;
+  *count = 14;
+  return TRUE;
+}
+
+void ScrollAssociations(bool* shownAtFirst) {
+  CodecRegistry* registry = CreateCodecRegistry();
+  ASSERT_NE(registry, nullptr);
+  ASSERT_TRUE(registry->Load(nullptr, FourteenDecoders));
+  AssociationsDialog dialog(nullptr, registry, u"\\Program Files\\Vocel\\Vocel.exe");
+  registry->Release();
+  PressDownThenLook(shownAtFirst);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+struct ScrollCase {
+  const char* name;
+  void (*run)(bool* shownAtFirst);
+  int lastControl;
+  int presses;  // Down presses that reach it
+  int width;
+  int height;
+};
+
+void PrintTo(const ScrollCase& scroll, std::ostream* out) { *out << scroll.name; }
+
+class ScrollingByKey : public testing::TestWithParam<ScrollCase> {};
+
+// A dialog that runs below a small screen: Down brings its last control
+// into view, as the scroll bar does, whether the dialog has fields to focus
+// (file types: the focus reaching the last one shows it) or only texts (a
+// recording's properties).
+TEST_P(ScrollingByKey, DownBringsTheLastControlIntoView) {
+  const ScrollCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(c.width, c.height))
+    return;
+  s_lastControl = c.lastControl;
+  s_presses = c.presses;
+  bool shownAtFirst = true;
+  c.run(&shownAtFirst);
+  EXPECT_FALSE(shownAtFirst) << "the screen is high enough to show every row";
+  EXPECT_TRUE(s_shownAfterDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ScrollingByKey,
+    testing::Values(ScrollCase{"PropertiesAt176x220", ScrollProperties, IDC_PROPERTIES_CHANNELS, 20, 176, 220},
+                    ScrollCase{"PropertiesAt240x320", ScrollProperties, IDC_PROPERTIES_CHANNELS, 20, 240, 320},
+                    ScrollCase{"AssociationsAt176x220", ScrollAssociations, IDC_ASSOCIATION_14, 13, 176, 220},
+                    ScrollCase{"AssociationsAt240x320", ScrollAssociations, IDC_ASSOCIATION_14, 13, 240, 320}),
+    [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -3,6 +3,7 @@
 // otherwise the user answers in a modal loop, on any screen.
 
 #include <gtest/gtest.h>
+#include <vocel/input.h>
 #include <vocel/testhooks.h>
 #include <windows.h>
 
@@ -124,6 +125,9 @@ struct Typist {
   std::vector<WPARAM> keys;
   HWND owner;
   BOOL ownerEnabledMeanwhile = TRUE;
+  bool closeOwner = false;  // asks the owner to close in place of typing
+  int closesWhileBoxUp = 0;
+  int closes = 0;
 };
 
 Typist* g_typist = nullptr;
@@ -137,6 +141,16 @@ LRESULT CALLBACK TypistProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       g_typist->ownerEnabledMeanwhile = IsWindowEnabled(g_typist->owner);
       for (WPARAM key : g_typist->keys)
         PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+      if (g_typist->closeOwner)
+        PostMessageW(g_typist->owner, WM_CLOSE, 0, 0);
+    }
+    return 0;
+  }
+  if (message == WM_CLOSE && g_typist) {
+    ++g_typist->closes;
+    if (HWND box = FindWindowW(u"Dialog", u"Question")) {
+      ++g_typist->closesWhileBoxUp;
+      EndDialog(box, 99);  // a wrong answer, so that the test ends
     }
     return 0;
   }
@@ -146,7 +160,7 @@ LRESULT CALLBACK TypistProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // The box waits for its user on every screen: on the desktop's window, and
 // on a screen that stays in memory (VOCEL_DISPLAY=none), where the device
 // tool's keys answer it.
-class MessageBoxByUser : public testing::TestWithParam<UserAnswer> {
+class UserBoxes : public testing::Test {
  protected:
   void SetUp() override {
     WNDCLASSW typist = {};
@@ -158,6 +172,8 @@ class MessageBoxByUser : public testing::TestWithParam<UserAnswer> {
   ScopedEnvironment m_noSwitch{"VOCEL_MESSAGEBOX", nullptr};
   ScopedEnvironment m_display{"VOCEL_DISPLAY", "none"};
 };
+
+class MessageBoxByUser : public UserBoxes, public testing::WithParamInterface<UserAnswer> {};
 
 TEST_P(MessageBoxByUser, AnswersWithTheButtonTheKeysChoose) {
   HWND owner = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
@@ -182,5 +198,104 @@ INSTANTIATE_TEST_SUITE_P(
                     UserAnswer{"EscapeCancels", MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
                     UserAnswer{"EscapeWithoutCancelDoesNothing", MB_YESNO, {VK_ESCAPE, VK_RETURN}, IDYES}),
     [](const testing::TestParamInfo<UserAnswer>& info) { return std::string(info.param.name); });
+
+// ---- The program closed under a box ----
+
+struct CloseCase {
+  const char* name;
+  UINT type;
+  int expected;
+};
+
+void PrintTo(const CloseCase& answer, std::ostream* out) { *out << answer.name; }
+
+class MessageBoxClosing : public UserBoxes, public testing::WithParamInterface<CloseCase> {};
+
+// A close asked of another window while a box is up takes the box away with
+// the answer that does nothing, and reaches its window only once the code
+// that asked has its answer (it may hold what the close waits for).
+TEST_P(MessageBoxClosing, AnswersThenLetsTheCloseThrough) {
+  HWND owner = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  Typist typist{{}, owner};
+  typist.closeOwner = true;
+  g_typist = &typist;
+  SetTimer(owner, 1, 10, nullptr);
+  EXPECT_EQ(MessageBoxW(owner, u"Really?", u"Question", GetParam().type), GetParam().expected);
+  EXPECT_EQ(typist.closes, 0) << "the close came before the answer";
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageW(&msg);
+  g_typist = nullptr;
+  EXPECT_EQ(typist.closes, 1);
+  EXPECT_EQ(typist.closesWhileBoxUp, 0);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MessageBoxClosing,
+                         testing::Values(CloseCase{"Ok", MB_OK, IDOK}, CloseCase{"OkCancel", MB_OKCANCEL, IDCANCEL},
+                                         CloseCase{"YesNo", MB_YESNO, IDNO},
+                                         CloseCase{"YesNoCancel", MB_YESNOCANCEL, IDCANCEL},
+                                         CloseCase{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, IDABORT}),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// ---- A window opened over the box ----
+
+// What reached the window the program opened while the box was up.
+struct Later {
+  HWND window = nullptr;
+  int keys = 0;
+  int taps = 0;
+  bool typed = false;
+};
+Later* g_later = nullptr;
+
+LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_later && message == WM_KEYDOWN)
+    ++g_later->keys;
+  if (g_later && message == WM_LBUTTONDOWN)
+    ++g_later->taps;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// First: opens the window over the box and types and taps into it; next
+// time: ends the box.
+void CALLBACK OpenOverTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = FindWindowW(u"Dialog", u"Question");
+  if (!box || !g_later)
+    return;
+  if (g_later->typed) {
+    KillTimer(nullptr, timer);
+    EndDialog(box, IDOK);
+    return;
+  }
+  g_later->typed = true;
+  g_later->window = CreateWindowExW(WS_EX_TOPMOST, u"Later", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                    nullptr, nullptr, nullptr);
+  SetFocus(g_later->window);
+  keybd_event('A', 0, 0, 0);
+  keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  device::InjectStylus(device::Stylus::Down, 5, 5);
+  device::InjectStylus(device::Stylus::Up, 5, 5);
+}
+
+// The box holds the input against the windows behind it, not against one
+// the program opened and activated over it meanwhile.
+TEST_F(UserBoxes, AWindowOpenedOverTheBoxTakesItsOwnKeysAndTaps) {
+  WNDCLASSW later = {};
+  later.lpfnWndProc = LaterProc;
+  later.lpszClassName = u"Later";
+  RegisterClassW(&later);
+  Later seen;
+  g_later = &seen;
+  SetTimer(nullptr, 0, 200, OpenOverTheBox);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Really?", u"Question", MB_OKCANCEL), IDOK);
+  g_later = nullptr;
+  EXPECT_EQ(seen.keys, 1);
+  EXPECT_EQ(seen.taps, 1);
+  DestroyWindow(seen.window);
+  UnregisterClassW(u"Later", nullptr);
+}
 
 }  // namespace

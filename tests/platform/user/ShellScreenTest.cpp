@@ -11,6 +11,9 @@
 #include "MessageLog.h"
 #include "support/ScreenSupport.h"
 
+#include <vocel/input.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -237,13 +240,23 @@ TEST_F(ShellScreen, BackHandedToAnEditDeletesOneCharacterOnRelease) {
   HWND edit = CreateWindowExW(0, WC_EDIT, u"abc", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, m_owner, nullptr, nullptr,
                               nullptr);
   SetFocus(edit);
-  SendMessageW(edit, EM_SETSEL, 3, 3);
-  SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
-  EXPECT_EQ(GetWindowTextLengthW(edit), 3);
-  SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, true));
-  WCHAR text[8];
-  GetWindowTextW(edit, text, 8);
-  EXPECT_EQ(std::u16string(text), u"ab");
+  // The caret at the end, the whole text selected (as a field is entered),
+  // part of it selected: one character goes each time, the one before the
+  // selection's end.
+  const struct {
+    int start, end;
+    const char16_t* left;
+  } cases[] = {{3, 3, u"ab"}, {0, -1, u"ab"}, {0, 2, u"ac"}};
+  for (const auto& each : cases) {
+    SetWindowTextW(edit, u"abc");
+    SendMessageW(edit, EM_SETSEL, each.start, each.end);
+    SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, false));
+    EXPECT_EQ(GetWindowTextLengthW(edit), 3);
+    SHSendBackToFocusWindow(WM_HOTKEY, VK_TBACK, KeyOf(VK_TBACK, true));
+    WCHAR text[8];
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), each.left) << each.start << "-" << each.end;
+  }
 }
 
 // ---- Tap-and-hold ----
@@ -306,6 +319,87 @@ TEST_F(ShellScreen, WithoutABarBackIsAnOrdinaryKey) {
   EXPECT_SEQUENCE(m_log, std::vector<Expected>{{m_owner, WM_KEYDOWN, kWParam, VK_TBACK, 0},
                                                {m_owner, WM_KEYUP, kWParam, VK_TBACK, 0}});
 }
+
+// ---- A message box over a window with a bar ----
+
+struct BoxInput {
+  const char* name;
+  std::vector<BYTE> keys;  // each pressed and released once the box is up
+  bool tapTheBar;          // then a tap on the bar's left key
+  int expected;            // the box's answer
+};
+
+void PrintTo(const BoxInput& input, std::ostream* out) { *out << input.name; }
+
+// Presses the keys once the box is up; a box that is still up a while
+// later is ended with kNobodyAnswered, so a box the keys miss fails the
+// test rather than hanging it.
+constexpr int kNobodyAnswered = 99;
+const BoxInput* s_boxInput = nullptr;
+bool s_typed = false;
+
+void CALLBACK TypeIntoTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = FindWindowW(u"Dialog", u"Question");
+  if (!box)
+    return;
+  if (s_typed) {
+    KillTimer(nullptr, timer);
+    EndDialog(box, kNobodyAnswered);
+    return;
+  }
+  s_typed = true;
+  for (BYTE key : s_boxInput->keys) {
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+  }
+  if (s_boxInput->tapTheBar) {
+    const int y = GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU) / 2;
+    device::InjectStylus(device::Stylus::Down, 4, y);
+    device::InjectStylus(device::Stylus::Up, 4, y);
+  }
+}
+
+class BoxOverABar : public ShellScreen, public testing::WithParamInterface<BoxInput> {
+ protected:
+  void SetUp() override {
+    ShellScreen::SetUp();
+    const char* answer = std::getenv("VOCEL_MESSAGEBOX");
+    m_answer = answer ? answer : "";
+    unsetenv("VOCEL_MESSAGEBOX");  // the user answers this box
+  }
+  void TearDown() override {
+    if (!m_answer.empty())
+      setenv("VOCEL_MESSAGEBOX", m_answer.c_str(), 1);
+    ShellScreen::TearDown();
+  }
+  std::string m_answer;
+};
+
+// While the box is up every key and tap is the box's: the soft keys and
+// Back of the bar behind it, and taps on that bar, reach nothing behind.
+TEST_P(BoxOverABar, TakesEveryKeyAndTap) {
+  HWND bar = Bar(IDR_BAR);
+  ASSERT_NE(bar, nullptr);
+  SendMessageW(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
+  SetForegroundWindow(m_owner);
+  PumpUntilIdle();
+  m_log.Clear();
+  s_boxInput = &GetParam();
+  s_typed = false;
+  SetTimer(nullptr, 0, 300, TypeIntoTheBox);
+  EXPECT_EQ(MessageBoxW(m_owner, u"Really?", u"Question", MB_OKCANCEL), GetParam().expected);
+  s_boxInput = nullptr;
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{});
+  m_log.KeepOnly({WM_HOTKEY});
+  EXPECT_EQ(m_log.Entries().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, BoxOverABar,
+    testing::Values(BoxInput{"SoftKeysAndTapsBehindDoNothing", {VK_TSOFT1, VK_TSOFT2, VK_TSOFT1}, true, kNobodyAnswered},
+                    BoxInput{"TheActionKeyAnswers", {VK_TSOFT1, VK_TSOFT2, VK_RETURN}, false, IDOK},
+                    BoxInput{"BackCancels", {VK_TBACK}, false, IDCANCEL}),
+    [](const testing::TestParamInfo<BoxInput>& info) { return std::string(info.param.name); });
 
 TEST(ShellExports, UnregisterFunc1IsAnExportOfTheCoreLibrary) {
   typedef BOOL (*UnregisterFunc1)(UINT, UINT);
