@@ -424,6 +424,86 @@ TEST_F(ObexSend, AFileOf4GBOrMoreIsNotCutToTheLow32BitsOfItsSize) {
   EXPECT_EQ(FilesReceived(kPhone), 0);
 }
 
+// Watches the Send dialog's list as its user would, until the search row
+// stops saying "Searching..." (or a limit far beyond any search); then
+// cancels.
+class SearchWatcher {
+ public:
+  SearchWatcher() {
+    current = this;
+    m_start = GetTickCount();
+    m_timer = SetTimer(nullptr, 0, 10, &SearchWatcher::Tick);
+  }
+  ~SearchWatcher() {
+    KillTimer(nullptr, m_timer);
+    current = nullptr;
+  }
+
+  std::vector<std::u16string> lastSeen;
+
+ private:
+  static constexpr DWORD kLimitMs = 30000;
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current)
+      current->Look();
+  }
+  void Look() {
+    HWND dialog = FindWindowW(nullptr, u"Send File(s)");
+    if (!dialog || !IsWindowVisible(dialog))
+      return;
+    HWND list = GetDlgItem(dialog, IDC_SEND_DEVICE_LIST);
+    lastSeen.clear();
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      WCHAR text[128] = u"";
+      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      lastSeen.push_back(text);
+    }
+    const bool searching = std::find(lastSeen.begin(), lastSeen.end(), u"Searching...") != lastSeen.end();
+    if (!searching || GetTickCount() - m_start > kLimitMs)
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+
+  static SearchWatcher* current;
+  DWORD m_start;
+  UINT_PTR m_timer;
+};
+
+SearchWatcher* SearchWatcher::current = nullptr;
+
+struct SearchEnd {
+  const char* label;
+  bool peerInRange;
+  bool lastDevice;
+  std::vector<std::u16string> list;  // once the search has ended
+};
+
+class ObexSearch : public ObexSend, public testing::WithParamInterface<SearchEnd> {};
+
+// A search ends: the "Searching..." row goes once there is a device to
+// pick, and says that nothing was found when there is none.
+TEST_P(ObexSearch, EndsAndSaysWhatItFound) {
+  const SearchEnd& c = GetParam();
+  if (c.peerInRange)
+    AddPeer("Laptop", kOther, device::PeerBehaviour::Accept);
+  if (c.lastDevice)
+    TheLastBluetoothDevice() = {u"Phone", kPhone};
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
+  SearchWatcher watcher;
+  EXPECT_EQ(Invoke(kCmdSendBluetooth, {u"\\Work\\memo.ogg"}), kFailed);
+  EXPECT_EQ(watcher.lastSeen, c.list);
+  EXPECT_FALSE(RadioOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ObexSearch,
+    testing::Values(SearchEnd{"NoPeer", false, false, {u"No devices found."}},
+                    SearchEnd{"PeerInRange", true, false, {u"Laptop"}},
+                    SearchEnd{"OnlyTheRecentDevice", false, true, {u"Phone (recently used)"}},
+                    SearchEnd{"RecentAndFound", true, true, {u"Phone (recently used)", u"Laptop"}}),
+    [](const testing::TestParamInfo<SearchEnd>& info) { return std::string(info.param.label); });
+
 // This host has no infrared transport: instead of searching for ever, the
 // dialog says so and the send ends.
 TEST_F(ObexSend, InfraredSaysThereIsNoPortAndEnds) {
