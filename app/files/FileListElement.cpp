@@ -889,10 +889,18 @@ void FileListElement::EditLabelOf(int row) {
 BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   WCHAR oldPath[MAX_PATH];
   WCHAR newPath[MAX_PATH];
-  if (!GetItemPath(item, oldPath, MAX_PATH) || !ReplaceFileName(newPath, oldPath, newName))
+  if (!GetItemPath(item, oldPath, MAX_PATH))
     return FALSE;
-  if (IsCurrentFile(oldPath)) {
+  // A name too long for its folder still goes to the command, which says
+  // so: the edit must not just snap back to the old name.
+  const BOOL fits = ReplaceFileName(newPath, oldPath, newName) != nullptr;
+  if (fits && IsCurrentFile(oldPath)) {
     FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);
+    NoteNewPath(newPath);
+  } else if (fits && IsCurrentFile(newPath)) {
+    // The name is the open recording's: the player lets its file go before
+    // the rename may replace it, and opens whatever bears the name after.
+    FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(newPath), 0);
     NoteNewPath(newPath);
   }
   Targets targets;

@@ -10,6 +10,7 @@
 #include "audio/codecs/CodecDescriptor.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
+#include "filemanager/operations/ActionFailed.h"
 #include "filemanager/operations/ShellCommands.h"
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
@@ -423,8 +424,11 @@ void FilesView::AskNewName(WCHAR* path, BOOL* handled) {
   if (!m_host->AskText(m_host->MainWindow(), IDS_RENAME_FILE, IDS_ENTER_FILE_NAME, name, entered) || !entered[0])
     return;
   const size_t folderChars = static_cast<size_t>(nameStart - path) + 1;
-  if (folderChars + wcslen(entered) + wcslen(extension) >= MAX_PATH)
-    return;  // a cut name would be another file's
+  if (folderChars + wcslen(entered) + wcslen(extension) >= MAX_PATH) {
+    // A cut name would be another file's: the name stays, and the user is told.
+    ReportActionFailed(IDS_FM_CANNOT_RENAME, path, ERROR_FILENAME_EXCED_RANGE, FALSE);
+    return;
+  }
   wcscpy(nameStart + 1, entered);
   wcscat(nameStart + 1, extension);
 }

@@ -11,6 +11,7 @@
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "foundation/WindowHelpers.h"
 #include "support/DialogDriver.h"
 #include "support/TestDevice.h"
 
@@ -52,6 +53,8 @@ class RecordingListener final : public SkinListener {
  public:
   intptr_t OnElementEventWide(SkinElement*, int code, intptr_t value, intptr_t extra) override {
     Event event{code, {}, {}};
+    if (code == kCurrentMoving && onCurrentMoving)
+      onCurrentMoving();
     switch (code) {
       case kCurrentMoving:
       case kCurrentMoved:
@@ -93,6 +96,7 @@ class RecordingListener final : public SkinListener {
   std::vector<Event> events;
   std::u16string question = u"Delete?";
   const WCHAR* renameTo = nullptr;  // null: the list edits in place
+  std::function<void()> onCurrentMoving;  // the player letting its file go
 };
 
 class FileListElementTest : public shell_test::ShellLibraryTest {
@@ -370,6 +374,51 @@ INSTANTIATE_TEST_SUITE_P(
                     RenameCase{"current", u"\\Rec\\n.wav", TRUE, u"\\Rec\\n.wav",
                                {kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed, kCurrentMoved,
                                 kLabelEditEnds}}));
+
+// A name that fits the edit but not its folder is refused with a word: the
+// edit must not just snap back to the old name.
+TEST_F(FileListElementTest, InPlaceNameTooLongForItsFolderIsRefusedWithAMessage) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  Show(u"\\Rec");
+  Select({Row(u"b.wav")});
+  dialog_test::AnswerBoxes({});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  HWND edit = reinterpret_cast<HWND>(SendMessageW(m_list->ListWindow(), LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  const std::u16string name(MAX_PATH - 5, u'n');  // with "\Rec\" a character too many
+  SetWindowTextW(edit, name.c_str());
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  PumpMessages();
+  EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[0].rfind("Cannot rename file 'b.wav'.", 0), 0u) << dialog_test::AskedBoxes()[0];
+}
+
+// Renaming onto the recording open in the player: the player lets its file
+// go first, so that the replace can be done, and opens what then bears the
+// name.
+TEST_F(FileListElementTest, RenameOntoTheCurrentFileClosesItFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFile(u"\\Rec\\n.wav", 7));
+  Show(u"\\Rec");
+  m_list->SetCurrentFile(u"\\Rec\\n.wav");
+  HANDLE held = CreateFileW(u"\\Rec\\n.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  m_listener.onCurrentMoving = [&] {
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+  };
+  Select({Row(u"b.wav")});
+  m_listener.renameTo = u"\\Rec\\n.wav";
+  dialog_test::AnswerBoxes({IDYES});  // replace it
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  if (held != INVALID_HANDLE_VALUE)
+    CloseHandle(held);
+  EXPECT_FALSE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 4u);
+  EXPECT_EQ(m_listener.Codes(), (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed,
+                                                  kCurrentMoved, kLabelEditEnds}));
+}
 
 // The chooser sees buffers of its own, empty, and answers "\Dest".
 BOOL ChooseDest(HWND, const WCHAR* title, WCHAR* path, const WCHAR* initialFolder) {

@@ -15,7 +15,9 @@
 
 #include <windows.h>
 #include <aygshell.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vocel/cards.h>
 
@@ -77,6 +79,20 @@ class MainWindowProgram : public testing::Test {
     const std::string program = testing_support::HostPath("\\Program Files\\Vocel\\Vocel.exe");
     m_program = std::make_unique<testing_support::ChildProgram>(program, std::vector<std::string>{},
                                                                 testing_support::DeviceRoot(), screen);
+  }
+
+  // Start, with what the program writes to its error output (its message
+  // boxes among it) going to the host file log.
+  void StartWithLog(const char* screen, const std::string& log) {
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(saved, 0);
+    dup2(file, STDERR_FILENO);
+    Start(screen);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
   }
 
   // The main window once it is shown.
@@ -678,6 +694,27 @@ TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
   m_program.reset();
   EXPECT_EQ(testing_support::ReadHostFile((folder / "memo.wav").string()), "RIFF lower");
   EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
+}
+
+// On the large screen the edit takes a whole path's worth of name; one too
+// long for its folder is refused with a message, not by snapping back to
+// the old name. The box waits for its user, as on the device.
+TEST_F(MainWindowProgram, AnInPlaceNameTooLongForItsFolderSaysSo) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  const std::string log = testing_support::DeviceRoot() + "/program.log";
+  ASSERT_NO_FATAL_FAILURE(StartWithLog("480x800", log));
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"hold", "100", "376", "700"}).exitCode, 0);  // Memo, the first row
+  ASSERT_EQ(RunDeviceTool({"tap", "170", "545"}).exitCode, 0);          // Rename
+  ASSERT_EQ(RunDeviceTool({"text", std::string(300, 'x')}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    return testing_support::ReadHostFile(log).find(
+               "message box \"Action Failed\": Cannot rename file 'Memo.wav'.") != std::string::npos;
+  })) << testing_support::ReadHostFile(log);
+  ASSERT_TRUE(PressKeys({"action"}));
+  EXPECT_TRUE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
 }
 
 // The item menu of a held recording acts on that recording, also when a

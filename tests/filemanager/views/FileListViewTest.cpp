@@ -496,6 +496,25 @@ TEST_F(FileListViewTest, ANameTooLongIsRefusedWithAMessage) {
   EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot rename file 'a.txt'.", 0), 0u);
 }
 
+// A title the edit takes whole can still be too long once its extension
+// comes back: refused with the same word.
+TEST_F(FileListViewTest, ATitleTooLongWithItsExtensionIsRefusedWithAMessage) {
+  MakeWorkFolder();
+  Browse(u"\\Work");
+  device::ClearMessageBoxes();
+  NMLVDISPINFOW edit = {};
+  edit.hdr.code = LVN_BEGINLABELEDITW;
+  edit.item.iItem = Row(u"a.txt");
+  EXPECT_EQ(Notify(&edit.hdr), FALSE);
+  std::u16string typed(MAX_PATH - 4, u'n');  // with ".txt" a character too many
+  edit.hdr.code = LVN_ENDLABELEDITW;
+  edit.item.pszText = typed.data();
+  EXPECT_EQ(Notify(&edit.hdr), FALSE);
+  EXPECT_TRUE(m_parent->Of(kFileListRename).empty());
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot rename file 'a.txt'.", 0), 0u);
+}
+
 TEST_F(FileListViewTest, ParentItemCannotBeRenamedAndCancelAsksNothing) {
   MakeWorkFolder();
   Browse(u"\\Work");
