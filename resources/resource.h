@@ -158,6 +158,8 @@
 #define IDS_PRESET_SPEECH_HIGH 30217
 #define IDS_PRESET_MUSIC_LOW 30218
 #define IDS_PRESET_MUSIC_HIGH 30219
+// A preset whose encoder is not installed, in place of its format.
+#define IDS_PRESET_NOT_INSTALLED 30225
 
 // Equalizer dialog.
 #define IDS_EQ_RESET 40004

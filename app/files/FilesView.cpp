@@ -279,6 +279,14 @@ void FilesView::OpenFile(const WCHAR* path, BOOL start) {
     m_host->ShowError();
 }
 
+BOOL FilesView::PlaySelected() {
+  WCHAR path[MAX_PATH];
+  if (!m_list || !m_list->GetSelectedPath(path))
+    return FALSE;
+  OpenFile(path, TRUE);
+  return TRUE;
+}
+
 BOOL FilesView::IsCurrentRecording(const WCHAR* path) {
   const WCHAR* current = m_host->CurrentPath();
   return path && current && current[0] && _wcsicmp(path, current) == 0;

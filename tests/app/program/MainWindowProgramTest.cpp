@@ -717,6 +717,31 @@ TEST_F(MainWindowProgram, AnInPlaceNameTooLongForItsFolderSaysSo) {
   EXPECT_TRUE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
 }
 
+// A preset whose encoder is not installed prepares no recording; after its
+// message the transport stays usable: Play plays the file picked in the
+// list.
+TEST_F(MainWindowProgram, AfterAFailedPreparePlayPlaysTheSelectedFile) {
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"),
+                                             testing_support::WavFile(format, std::vector<BYTE>(16000))));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 0);  // "Speech (Long Time)": the TAF encoder, not installed
+  key.Flush();
+  const std::string played = testing_support::DeviceRoot() + "/played.wav";
+  setenv("VOCEL_AUDIO_OUT", ("wav:" + played).c_str(), 1);
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
+  Start("240x320");
+  unsetenv("VOCEL_MESSAGEBOX");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);   // Memo
+  ASSERT_EQ(RunDeviceTool({"tap", "120", "112"}).exitCode, 0);  // Play
+  std::error_code error;
+  EXPECT_TRUE(WaitUntil([&] { return fs::file_size(played, error) > 44 && !error; })) << "nothing played";
+}
+
 // The item menu of a held recording acts on that recording, also when a
 // change of the folder lists it anew while the menu is open.
 TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
