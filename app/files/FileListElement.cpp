@@ -42,7 +42,7 @@ constexpr int kSizeColumnUnits = 50;
 constexpr int kDateTimeColumnUnits = 140;
 constexpr int kDateColumnUnits = 90;
 constexpr int kColumnPaddingUnits = 6;  // on each side of a column's text
-constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder;
+constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder | kCanRestore;
 constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
 constexpr size_t kMaxExtensionChars = 64;
 
@@ -649,10 +649,14 @@ void FileListElement::FillMenuFor(HMENU menu, const Targets& targets) {
       AppendString(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sendTo), IDS_CMD_SEND_TO);
     }
   }
-  if (m_showFolders && (!fileCommands || (capabilities & (kCanRename | kCanDelete))))
+  const BOOL inRecycleBin = m_folder && (m_folder->attributes & kItemRecycled);
+  if (m_showFolders && !inRecycleBin && (!fileCommands || (capabilities & (kCanRename | kCanDelete))))
     AppendString(menu, MF_STRING, kCmdNewFolder, IDS_SHELL_NEW_FOLDER);
   if (capabilities & kCanRename)
     AppendString(menu, MF_STRING, kCmdRenameFile, IDS_CMD_RENAME);
+  // A file in the Recycle Bin goes back where it was deleted from.
+  if (capabilities & kCanRestore)
+    AppendString(menu, MF_STRING, kCmdRestore, IDS_SHELL_RESTORE);
   if (capabilities & kCanDelete)
     AppendString(menu, MF_STRING, kCmdDelete, IDS_SHELL_DELETE);
   AppendViewMenu(menu);

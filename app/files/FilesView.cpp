@@ -365,7 +365,7 @@ BOOL FilesView::BrowseFolder() {
   GetWindowTextW(label, path, MAX_PATH);
   HWND owner = m_popup ? m_popup->Handle() : m_host->MainWindow();
   ShellItem* folder = nullptr;
-  if (!ChooseFolder(owner, IDS_OPEN_FOLDER, path, path) || ItemFromPath(path, &folder) != 0 || !folder)
+  if (!ChooseFolderToOpen(owner, IDS_OPEN_FOLDER, path) || !(folder = FolderItemOfChoice(path)))
     return TRUE;
   ShowFolder(folder);
   // The label takes the item over; a label that is gone cannot.

@@ -769,6 +769,35 @@ TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
   EXPECT_EQ(testing_support::ReadHostFile((folder / "0new.wav").string()), "RIFF 0new");
 }
 
+// A deleted recording is had back: Browse Folder offers the Recycle Bin, the
+// list shows what it holds, and the held file's Restore puts it back where
+// it was.
+TEST_F(MainWindowProgram, ADeletedRecordingIsRestoredFromTheRecycleBin) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF memo"));
+  setenv("VOCEL_MESSAGEBOX", "default", 1);  // the delete question's default, Yes
+  Start("240x320");
+  unsetenv("VOCEL_MESSAGEBOX");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  // Export, Copy To, Move To, Send To, Rename, Delete.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(folder / "Memo.wav"); }));
+  ASSERT_TRUE(WaitForFirstRow(false));
+  ASSERT_TRUE(PressKeys({"soft2", "down", "enter"}));  // Browse Folder
+  ASSERT_NE(WaitForDialog(u"Open folder"), nullptr);
+  // The Recycle Bin is the tree's last node.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "down", "down", "soft1"}));
+  ASSERT_TRUE(WaitForFirstRow(true)) << "the bin lists the deleted recording";
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  // Export, Move To, Restore.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "action"}));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "Memo.wav"); }));
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF memo");
+}
+
 // A skin that keeps the file list in a frame of its own shows it in the
 // files popup, which Browse opens and Close ends.
 TEST_F(MainWindowProgram, FilesPopupShowsTheFilesFrameOfTheSkin) {
