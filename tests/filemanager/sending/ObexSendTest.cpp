@@ -37,6 +37,18 @@ constexpr uint64_t kPhone = 0x0010C6A1B2C3;
 constexpr uint64_t kOther = 0x00224455AA01;
 constexpr DWORD kDialogLimitMs = 10000;
 
+// The texts of the dialog's device list, in order.
+std::vector<std::u16string> ListEntries(HWND list) {
+  std::vector<std::u16string> entries;
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[128] = u"";
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
 // Drives the Send dialog as its user: waits (by a timer of the UI thread)
 // until the wanted device is listed, then picks it and presses Send; without
 // a wanted device, presses Send on "Searching..." first, then Cancel.
@@ -69,13 +81,8 @@ class DialogDriver {
       return;
     }
     HWND list = GetDlgItem(dialog, IDC_SEND_DEVICE_LIST);
-    std::vector<std::u16string> entries;
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      WCHAR text[128] = u"";
-      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-      entries.push_back(text);
-    }
+    const std::vector<std::u16string> entries = ListEntries(list);
+    const int count = static_cast<int>(entries.size());
     if (dialog != m_seen) {
       m_seen = dialog;
       ++dialogs;
@@ -452,14 +459,7 @@ class SearchWatcher {
     HWND dialog = FindWindowW(nullptr, u"Send File(s)");
     if (!dialog || !IsWindowVisible(dialog))
       return;
-    HWND list = GetDlgItem(dialog, IDC_SEND_DEVICE_LIST);
-    lastSeen.clear();
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      WCHAR text[128] = u"";
-      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-      lastSeen.push_back(text);
-    }
+    lastSeen = ListEntries(GetDlgItem(dialog, IDC_SEND_DEVICE_LIST));
     const bool searching = std::find(lastSeen.begin(), lastSeen.end(), u"Searching...") != lastSeen.end();
     if (!searching || GetTickCount() - m_start > kLimitMs)
       PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
