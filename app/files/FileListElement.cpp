@@ -820,13 +820,18 @@ void FileListElement::CopyOrMoveTo(BOOL move, const Targets& targets) {
   ShellItem* folder = nullptr;
   if (ItemFromPath(destination, &folder) != 0 || !folder)
     return;
-  for (UINT i = 0; move && i < targets.count; ++i) {
+  for (UINT i = 0; i < targets.count; ++i) {
     WCHAR path[MAX_PATH];
     WCHAR moved[MAX_PATH];
-    if (GetItemPath(targets.items[i], path, MAX_PATH) && IsCurrentFile(path) &&
-        JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i]))) {
+    if (!GetItemPath(targets.items[i], path, MAX_PATH) || !JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i])))
+      continue;
+    if (move && IsCurrentFile(path)) {
       FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(path), 0);
       NoteNewPath(moved, path);
+    } else if (IsCurrentFile(moved) && !IsCurrentFile(path)) {
+      // As for a rename: the open recording would be replaced.
+      FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(moved), 0);
+      NoteNewPath(moved);
     }
   }
   RunLibraryCommand(move ? kCmdMove : kCmdCopy, targets, folder);

@@ -455,6 +455,32 @@ TEST_F(FileListElementTest, CopyOntoAnExistingFileAsksAndNoKeepsIt) {
   EXPECT_TRUE(m_listener.events.empty());
 }
 
+// Copy To onto the recording open in the player: as for a rename, the
+// player lets its file go first and opens what then bears the name.
+TEST_F(FileListElementTest, CopyOntoTheCurrentFileClosesItFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFolder(u"\\Dest"));
+  ASSERT_TRUE(MakeFile(u"\\Dest\\b.wav", 9));
+  Show(u"\\Rec");
+  m_list->SetCurrentFile(u"\\Dest\\b.wav");
+  HANDLE held = CreateFileW(u"\\Dest\\b.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  m_listener.onCurrentMoving = [&] {
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+  };
+  Select({Row(u"b.wav")});
+  SetFolderChooser(&ChooseDest);
+  dialog_test::AnswerBoxes({IDYES});  // replace it
+  EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
+  if (held != INVALID_HANDLE_VALUE)
+    CloseHandle(held);
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Dest\\b.wav")).size(), 4u);
+  EXPECT_EQ(m_listener.events, (std::vector<Event>{{kCurrentMoving, u"\\Dest\\b.wav", {}},
+                                                   {kFileCopied, u"\\Dest\\b.wav", u"\\Rec\\b.wav"},
+                                                   {kCurrentMoved, u"\\Dest\\b.wav", {}}}));
+}
+
 TEST_F(FileListElementTest, MovingTheCurrentFileClosesAndReopensIt) {
   ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
   ASSERT_TRUE(MakeFolder(u"\\Dest"));
