@@ -116,10 +116,24 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     m_list->SetFormatIcons(m_images, WavAndOgg());
   }
   void TearDown() override {
+    if (m_held != INVALID_HANDLE_VALUE)
+      CloseHandle(m_held);
     SetFolderChooser(nullptr);
     m_frame.reset();
     ImageList_Destroy(m_images);
     ShellLibraryTest::TearDown();
+  }
+
+  // path becomes the current file, held open as the player holds it until
+  // the list says it moves.
+  void OpenInThePlayer(const WCHAR* path) {
+    m_list->SetCurrentFile(path);
+    m_held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(m_held, INVALID_HANDLE_VALUE);
+    m_listener.onCurrentMoving = [this] {
+      CloseHandle(m_held);
+      m_held = INVALID_HANDLE_VALUE;
+    };
   }
 
   // "\Rec": a.ogg, b.wav, c.txt and the folder Sub.
@@ -167,6 +181,7 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     return info.item.iImage;
   }
 
+  HANDLE m_held = INVALID_HANDLE_VALUE;
   std::unique_ptr<FrameStandIn> m_frame;
   FileListElement* m_list = nullptr;
   HIMAGELIST m_images = nullptr;
@@ -401,19 +416,11 @@ TEST_F(FileListElementTest, RenameOntoTheCurrentFileClosesItFirst) {
   ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
   ASSERT_TRUE(MakeFile(u"\\Rec\\n.wav", 7));
   Show(u"\\Rec");
-  m_list->SetCurrentFile(u"\\Rec\\n.wav");
-  HANDLE held = CreateFileW(u"\\Rec\\n.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  m_listener.onCurrentMoving = [&] {
-    CloseHandle(held);
-    held = INVALID_HANDLE_VALUE;
-  };
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Rec\\n.wav"));
   Select({Row(u"b.wav")});
   m_listener.renameTo = u"\\Rec\\n.wav";
   dialog_test::AnswerBoxes({IDYES});  // replace it
   EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
-  if (held != INVALID_HANDLE_VALUE)
-    CloseHandle(held);
   EXPECT_FALSE(Exists(u"\\Rec\\b.wav"));
   EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 4u);
   EXPECT_EQ(m_listener.Codes(), (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed,
@@ -462,19 +469,11 @@ TEST_F(FileListElementTest, CopyOntoTheCurrentFileClosesItFirst) {
   ASSERT_TRUE(MakeFolder(u"\\Dest"));
   ASSERT_TRUE(MakeFile(u"\\Dest\\b.wav", 9));
   Show(u"\\Rec");
-  m_list->SetCurrentFile(u"\\Dest\\b.wav");
-  HANDLE held = CreateFileW(u"\\Dest\\b.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  m_listener.onCurrentMoving = [&] {
-    CloseHandle(held);
-    held = INVALID_HANDLE_VALUE;
-  };
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Dest\\b.wav"));
   Select({Row(u"b.wav")});
   SetFolderChooser(&ChooseDest);
   dialog_test::AnswerBoxes({IDYES});  // replace it
   EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
-  if (held != INVALID_HANDLE_VALUE)
-    CloseHandle(held);
   EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Dest\\b.wav")).size(), 4u);
   EXPECT_EQ(m_listener.events, (std::vector<Event>{{kCurrentMoving, u"\\Dest\\b.wav", {}},
                                                    {kFileCopied, u"\\Dest\\b.wav", u"\\Rec\\b.wav"},
