@@ -42,7 +42,7 @@ constexpr int kSizeColumnUnits = 50;
 constexpr int kDateTimeColumnUnits = 140;
 constexpr int kDateColumnUnits = 90;
 constexpr int kColumnPaddingUnits = 6;  // on each side of a column's text
-constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder;
+constexpr DWORD kItemCapabilities = kCanCopy | kCanMove | kCanRename | kCanDelete | kIsFolder | kCanRestore;
 constexpr DWORD kFileCommands = kCanCopy | kCanMove | kCanRename | kCanDelete;
 constexpr size_t kMaxExtensionChars = 64;
 
@@ -661,10 +661,14 @@ void FileListElement::FillMenuFor(HMENU menu, const Targets& targets) {
       AppendString(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sendTo), IDS_CMD_SEND_TO);
     }
   }
-  if (m_showFolders && (!fileCommands || (capabilities & (kCanRename | kCanDelete))))
+  const BOOL inRecycleBin = m_folder && (m_folder->attributes & kItemRecycled);
+  if (m_showFolders && !inRecycleBin && (!fileCommands || (capabilities & (kCanRename | kCanDelete))))
     AppendString(menu, MF_STRING, kCmdNewFolder, IDS_SHELL_NEW_FOLDER);
   if (capabilities & kCanRename)
     AppendString(menu, MF_STRING, kCmdRenameFile, IDS_CMD_RENAME);
+  // A file in the Recycle Bin goes back where it was deleted from.
+  if (capabilities & kCanRestore)
+    AppendString(menu, MF_STRING, kCmdRestore, IDS_SHELL_RESTORE);
   if (capabilities & kCanDelete)
     AppendString(menu, MF_STRING, kCmdDelete, IDS_SHELL_DELETE);
   AppendViewMenu(menu);
@@ -828,13 +832,18 @@ void FileListElement::CopyOrMoveTo(BOOL move, const Targets& targets) {
   ShellItem* folder = nullptr;
   if (ItemFromPath(destination, &folder) != 0 || !folder)
     return;
-  for (UINT i = 0; move && i < targets.count; ++i) {
+  for (UINT i = 0; i < targets.count; ++i) {
     WCHAR path[MAX_PATH];
     WCHAR moved[MAX_PATH];
-    if (GetItemPath(targets.items[i], path, MAX_PATH) && IsCurrentFile(path) &&
-        JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i]))) {
+    if (!GetItemPath(targets.items[i], path, MAX_PATH) || !JoinPathIfFits(moved, destination, ItemNamePart(targets.items[i])))
+      continue;
+    if (move && IsCurrentFile(path)) {
       FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(path), 0);
       NoteNewPath(moved, path);
+    } else if (IsCurrentFile(moved) && !IsCurrentFile(path)) {
+      // As for a rename: the open recording would be replaced.
+      FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(moved), 0);
+      NoteNewPath(moved);
     }
   }
   RunLibraryCommand(move ? kCmdMove : kCmdCopy, targets, folder);
@@ -901,10 +910,18 @@ void FileListElement::EditLabelOf(int row) {
 BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   WCHAR oldPath[MAX_PATH];
   WCHAR newPath[MAX_PATH];
-  if (!GetItemPath(item, oldPath, MAX_PATH) || !ReplaceFileName(newPath, oldPath, newName))
+  if (!GetItemPath(item, oldPath, MAX_PATH))
     return FALSE;
-  if (IsCurrentFile(oldPath)) {
+  // A name too long for its folder still goes to the command, which says
+  // so: the edit must not just snap back to the old name.
+  const BOOL fits = ReplaceFileName(newPath, oldPath, newName) != nullptr;
+  if (fits && IsCurrentFile(oldPath)) {
     FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);
+    NoteNewPath(newPath);
+  } else if (fits && IsCurrentFile(newPath)) {
+    // The name is the open recording's: the player lets its file go before
+    // the rename may replace it, and opens whatever bears the name after.
+    FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(newPath), 0);
     NoteNewPath(newPath);
   }
   Targets targets;

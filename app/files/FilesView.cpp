@@ -10,6 +10,7 @@
 #include "audio/codecs/CodecDescriptor.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/engine/AudioEngine.h"
+#include "filemanager/operations/ActionFailed.h"
 #include "filemanager/operations/ShellCommands.h"
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
@@ -278,6 +279,14 @@ void FilesView::OpenFile(const WCHAR* path, BOOL start) {
     m_host->ShowError();
 }
 
+BOOL FilesView::PlaySelected() {
+  WCHAR path[MAX_PATH];
+  if (!m_list || !m_list->GetSelectedPath(path))
+    return FALSE;
+  OpenFile(path, TRUE);
+  return TRUE;
+}
+
 BOOL FilesView::IsCurrentRecording(const WCHAR* path) {
   const WCHAR* current = m_host->CurrentPath();
   return path && current && current[0] && _wcsicmp(path, current) == 0;
@@ -356,7 +365,7 @@ BOOL FilesView::BrowseFolder() {
   GetWindowTextW(label, path, MAX_PATH);
   HWND owner = m_popup ? m_popup->Handle() : m_host->MainWindow();
   ShellItem* folder = nullptr;
-  if (!ChooseFolder(owner, IDS_OPEN_FOLDER, path, path) || ItemFromPath(path, &folder) != 0 || !folder)
+  if (!ChooseFolderToOpen(owner, IDS_OPEN_FOLDER, path) || !(folder = FolderItemOfChoice(path)))
     return TRUE;
   ShowFolder(folder);
   // The label takes the item over; a label that is gone cannot.
@@ -423,8 +432,11 @@ void FilesView::AskNewName(WCHAR* path, BOOL* handled) {
   if (!m_host->AskText(m_host->MainWindow(), IDS_RENAME_FILE, IDS_ENTER_FILE_NAME, name, entered) || !entered[0])
     return;
   const size_t folderChars = static_cast<size_t>(nameStart - path) + 1;
-  if (folderChars + wcslen(entered) + wcslen(extension) >= MAX_PATH)
-    return;  // a cut name would be another file's
+  if (folderChars + wcslen(entered) + wcslen(extension) >= MAX_PATH) {
+    // A cut name would be another file's: the name stays, and the user is told.
+    ReportActionFailed(IDS_FM_CANNOT_RENAME, path, ERROR_FILENAME_EXCED_RANGE, FALSE);
+    return;
+  }
   wcscpy(nameStart + 1, entered);
   wcscat(nameStart + 1, extension);
 }

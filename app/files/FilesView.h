@@ -55,6 +55,8 @@ class FilesView final : public SkinListener, public ListedFiles {
   void OnShellChange(const _FILECHANGENOTIFY* notify);
   void PlayPrevious() { StepFile(-1); }
   void PlayNext() { StepFile(1); }
+  // Plays the list's selected file; FALSE when no file is selected.
+  BOOL PlaySelected();
   // The next listed file after the selection becomes the selection; its
   // path into path (MAX_PATH characters). FALSE without a list or a file.
   BOOL SelectNextFile(WCHAR* path) override;

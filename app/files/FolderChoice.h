@@ -10,5 +10,11 @@
 typedef BOOL (*FolderChooser)(HWND owner, const WCHAR* title, WCHAR* path, const WCHAR* initialFolder);
 
 BOOL ChooseFolder(HWND owner, UINT titleId, WCHAR* path, const WCHAR* initialFolder);
+// Browse Folder's question: the folder dialog also offers the Recycle Bin.
+BOOL ChooseFolderToOpen(HWND owner, UINT titleId, WCHAR* path);
+// The item of a folder the dialog chose: the Recycle Bin comes back under
+// its name, which no folder of the file system has. Null when none.
+struct ShellItem;
+ShellItem* FolderItemOfChoice(const WCHAR* path);
 // Replaces the chooser (null: the program's own); for tests.
 void SetFolderChooser(FolderChooser chooser);

@@ -128,6 +128,12 @@ void InputSettingsPage::ShowPresetInfo(int index) {
     preset.encoderName[kEncoderNameChars - 1] = 0;
     if (!m_registry->CreateEncoder(&encoder, nullptr, preset.encoderName))
       encoder = nullptr;
+    if (!NamesRegisteredEncoder(preset, m_registry)) {
+      // A blank line would look like a preset that records: it does not.
+      WCHAR pattern[kSharedTextBufferChars];
+      LoadResString(IDS_PRESET_NOT_INSTALLED, pattern, kSharedTextBufferChars);
+      swprintf(format, kLineChars, pattern, preset.encoderName);
+    }
   }
   if (encoder) {
     const WAVEFORMATEX& wave = preset.format.format;

@@ -27,6 +27,8 @@ constexpr QualityPreset Default(const char16_t (&encoder)[12], DWORD rate, DWORD
 const WCHAR* const kPresetSettings[kQualityPresetCount] = {kSettingSpeechLow, kSettingSpeechMid, kSettingSpeechHigh,
                                                            kSettingMusicLow, kSettingMusicHigh};
 
+}  // namespace
+
 // Any row of the encoder type counts, also one after a decoder of the same
 // name.
 bool NamesRegisteredEncoder(const QualityPreset& preset, CodecRegistry* registry) {
@@ -42,8 +44,6 @@ bool NamesRegisteredEncoder(const QualityPreset& preset, CodecRegistry* registry
   }
   return false;
 }
-
-}  // namespace
 
 extern const QualityPreset kDefaultQualityPresets[kQualityPresetCount] = {
     Default(u"TAF encoder", 11025, 88200, 0), Default(u"MP3 encoder", 11025, 88200, 2),

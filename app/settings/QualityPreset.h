@@ -34,6 +34,9 @@ const QualityPreset* DefaultQualityPreset(int index);
 // The setting name constant of preset index 0-4; null outside.
 const WCHAR* QualityPresetSetting(int index);
 
+// Whether the registry has an encoder of the preset's name.
+bool NamesRegisteredEncoder(const QualityPreset& preset, CodecRegistry* registry);
+
 // The preset as a recording uses it. A stored preset that is not exactly 84
 // bytes, or whose encoder is not registered as an encoder, is reset to its
 // default in the store first. FALSE only for a bad index or null pointers.

@@ -401,9 +401,16 @@ void MainWindow::OnRecord() {
   if (TheTransportController.ToggleRecordPause())
     return;
   ShowError();
+  KeepTransportUsable();
+}
+
+// A recording that could not be prepared (its encoder is not installed)
+// leaves nothing open; the transport stays usable all the same: Record
+// tries again, Play plays the file picked in the list.
+void MainWindow::KeepTransportUsable() {
   SetButtonState(m_recButton, 0);
-  EnableTransport(FALSE, FALSE, FALSE);
-  SetSoftKey(kCmdSoftRecord, FALSE);
+  EnableTransport(TRUE, TRUE, FALSE);
+  SetSoftKey(kCmdSoftRecord, TRUE);
 }
 
 void MainWindow::OnPlay() {
@@ -411,6 +418,9 @@ void MainWindow::OnPlay() {
   EnableElement(m_playButton, TRUE);
   EnableElement(m_stopButton, TRUE);
   if (TheTransportController.TogglePlayPause())
+    return;
+  // With nothing open, Play plays the list's selected file.
+  if (TheAudioEngine.GetMode() == kEngineIdle && m_filesView.PlaySelected())
     return;
   ShowError();
   SetButtonState(m_playButton, 0);
@@ -460,8 +470,7 @@ void MainWindow::Record(const RecordRequest& request) {
     return;
   }
   ShowError();
-  EnableTransport(FALSE, FALSE, FALSE);
-  SetSoftKey(kCmdSoftRecord, TRUE);
+  KeepTransportUsable();
 }
 
 void MainWindow::StartPlaying(const PlayRequest& request) {
@@ -572,9 +581,7 @@ void MainWindow::OnRecorderOpened(BOOL ok) {
     SetupTimesForRecording();
   } else {
     ShowError();
-    SetButtonState(m_recButton, 0);
-    EnableTransport(FALSE, FALSE, FALSE);
-    SetSoftKey(kCmdSoftRecord, FALSE);
+    KeepTransportUsable();
   }
   m_statusLine->OnRecorderOpened(ok, pending == PendingAction::RecordOpen || pending == PendingAction::None,
                                  CurrentFileName());

@@ -170,6 +170,7 @@ class MainWindow : public FrameWindow,
   void SetButtonState(ButtonElement* button, int state);
   void EnableElement(SkinElement* element, BOOL enable);
   void EnableTransport(BOOL rec, BOOL play, BOOL stop);
+  void KeepTransportUsable();
   void SetSoftKey(UINT command, BOOL enable);
   void ShowVolume();
 

@@ -64,15 +64,47 @@ bool AddFolderIcon(HIMAGELIST list, DWORD attributes, UINT flags) {
   return added;
 }
 
+// The strip enlarged to images of size pixels (each as wide as high), so
+// that cutting it at that size gives each image a cell of its own; the
+// strip itself when it has that size or cannot be enlarged.
+HBITMAP EnlargedStrip(HBITMAP strip, int size) {
+  BITMAP info = {};
+  if (!strip || !GetObjectW(strip, sizeof info, &info) || info.bmHeight <= 0 || info.bmHeight == size)
+    return strip;
+  const int width = info.bmWidth / info.bmHeight * size;
+  HDC screen = GetDC(nullptr);
+  HBITMAP enlarged = CreateCompatibleBitmap(screen, width, size);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  if (enlarged && from && to) {
+    HGDIOBJ previousFrom = SelectObject(from, strip);
+    HGDIOBJ previousTo = SelectObject(to, enlarged);
+    StretchBlt(to, 0, 0, width, size, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(from, previousFrom);
+    SelectObject(to, previousTo);
+  }
+  if (from)
+    DeleteDC(from);
+  if (to)
+    DeleteDC(to);
+  if (!enlarged)
+    return strip;
+  DeleteObject(strip);
+  return enlarged;
+}
+
 // Closed folder, open folder, storage card, then the eight images of the
-// strip of the small-icon size.
+// strip of the small-icon size (the larger strip enlarged on larger
+// screens).
 HIMAGELIST MakeLibraryImages() {
   const int size = GetSystemMetrics(SM_CXSMICON);
   HIMAGELIST list = ImageList_Create(size, size, ILC_MASK | ILC_COLOR16, 0, 10);
   if (!list)
     return nullptr;
-  HBITMAP strip = LoadBitmapW(ResourceInstance,
-                              MAKEINTRESOURCEW(size <= 16 ? IDB_LIBRARY_IMAGES_16 : IDB_LIBRARY_IMAGES_22));
+  HBITMAP strip = EnlargedStrip(
+      LoadBitmapW(ResourceInstance, MAKEINTRESOURCEW(size <= 16 ? IDB_LIBRARY_IMAGES_16 : IDB_LIBRARY_IMAGES_22)),
+      size);
   const bool made = AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY, 0) &&
                     AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY, SHGFI_OPENICON) &&
                     AddFolderIcon(list, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY, 0) && strip &&

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr DWORD kRoundPauseMs = 1000;
+// A search is a few rounds, then it ends and says what it found: a list
+// that says "Searching..." for ever tells the user nothing. A round on a
+// real radio takes about five seconds.
+constexpr int kSearchRounds = 4;
 constexpr DWORD kDiscoveryBufferBytes = 16384;
 constexpr BYTE kInquiryLength = 4;
 constexpr BYTE kInquiryResponses = 16;
@@ -94,6 +98,10 @@ LRESULT SendDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ExplainFailedDiscovery();
     return TRUE;
   }
+  if (message == kDiscoveryEndedMessage) {
+    EndSearch();
+    return TRUE;
+  }
   if (message == WM_DESTROY) {
     StopDiscovery();
     DeleteListed();
@@ -140,6 +148,34 @@ void SendDialog::ExplainFailedDiscovery() {
   LoadResString(IDS_CAPTION_ERROR, caption, kSharedTextBufferChars);
   MessageBoxW(m_hwnd, text, caption, MB_OK | MB_ICONSTOP);
   EndDialog(IDCANCEL);
+}
+
+// The row without a device: "Searching..." while the search runs.
+LRESULT SendDialog::FindSearchRow() const {
+  const LRESULT count = m_list ? SendMessageW(m_list, LB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendMessageW(m_list, LB_GETITEMDATA, i, 0) == 0)
+      return i;
+  }
+  return LB_ERR;
+}
+
+// With devices listed the search row goes; with none it says so, not
+// selected, and Send still only beeps.
+void SendDialog::EndSearch() {
+  const LRESULT row = FindSearchRow();
+  if (row < 0)
+    return;
+  const BOOL selected = SendMessageW(m_list, LB_GETCURSEL, 0, 0) == row;
+  SendMessageW(m_list, LB_DELETESTRING, row, 0);
+  if (SendMessageW(m_list, LB_GETCOUNT, 0, 0) > 0) {
+    if (selected || SendMessageW(m_list, LB_GETCURSEL, 0, 0) < 0)
+      SendMessageW(m_list, LB_SETCURSEL, 0, 0);
+    return;
+  }
+  WCHAR text[kSharedTextBufferChars];
+  LoadResString(IDS_SEND_NOTHING_FOUND, text, kSharedTextBufferChars);
+  SendMessageW(m_list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
 void SendDialog::Send() {
@@ -205,15 +241,16 @@ DWORD WINAPI SendDialog::DiscoveryThread(LPVOID dialog) {
 void SendDialog::Discover() {
   const SocketFunctions& functions = BoundSocketFunctions();
   const BOOL searches = !m_bluetooth || (functions.lookupBegin && functions.lookupNext && functions.lookupEnd);
-  BOOL searched = FALSE;
-  while (searches && (m_bluetooth ? BluetoothRound() : InfraredRound())) {
-    searched = TRUE;
-    if (WaitForSingleObject(m_stopEvent, kRoundPauseMs) == WAIT_OBJECT_0)
+  int rounds = 0;
+  while (searches && rounds < kSearchRounds && (m_bluetooth ? BluetoothRound() : InfraredRound())) {
+    ++rounds;
+    if (rounds < kSearchRounds && WaitForSingleObject(m_stopEvent, kRoundPauseMs) == WAIT_OBJECT_0)
       return;
   }
+  if (Stopping())
+    return;
   // A transport that failed later (the radio went off) keeps what it found.
-  if (!searched && !Stopping())
-    PostMessageW(m_hwnd, kDiscoveryFailedMessage, 0, 0);
+  PostMessageW(m_hwnd, rounds ? kDiscoveryEndedMessage : kDiscoveryFailedMessage, 0, 0);
 }
 
 BOOL SendDialog::Stopping() const {

@@ -2,8 +2,9 @@
 // finds, infrared or Bluetooth, and hands out the one the user picks.
 //
 // The discovery thread only posts kAddDeviceMessage with a new connection
-// (which the dialog then owns) or, when its transport cannot search at all,
-// kDiscoveryFailedMessage, reads the stop event and tests the window;
+// (which the dialog then owns), kDiscoveryEndedMessage after its last round
+// or, when its transport cannot search at all, kDiscoveryFailedMessage,
+// reads the stop event and tests the window;
 // the dialog signals the event and waits for the thread before its window
 // goes, then deletes whatever the thread posted that was not taken.
 #pragma once
@@ -15,6 +16,9 @@ class ObexConnection;
 constexpr UINT kAddDeviceMessage = 0x485;
 // The first search of the transport failed: the dialog says why and ends.
 constexpr UINT kDiscoveryFailedMessage = 0x486;
+// The search has ended: the "Searching..." row goes, or says that nothing
+// was found.
+constexpr UINT kDiscoveryEndedMessage = 0x487;
 
 class SendDialog : public Dialog {
  public:
@@ -41,6 +45,8 @@ class SendDialog : public Dialog {
 
   void AddDevice(ObexConnection* connection);
   void ExplainFailedDiscovery();
+  void EndSearch();
+  LRESULT FindSearchRow() const;
   void Send();
   void StopDiscovery();
   void DeleteListed();

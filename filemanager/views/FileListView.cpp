@@ -513,8 +513,10 @@ LRESULT FileListView::EndLabelEdit(NMLVDISPINFOW* info) {
     item->folder->GetDisplayNameOf(item, kDisplayTitle, title, MAX_PATH);
     item->folder->GetDisplayNameOf(item, kDisplayName, full, MAX_PATH);
     if (wcscmp(title, full) != 0) {
-      if (wcslen(name) + 1 + wcslen(extension) >= MAX_PATH)
+      if (wcslen(name) + 1 + wcslen(extension) >= MAX_PATH) {
+        ReportActionFailed(IDS_FM_CANNOT_RENAME, full, ERROR_FILENAME_EXCED_RANGE, FALSE);
         return FALSE;
+      }
       wcscat(name, u".");
       wcscat(name, extension);
     }

@@ -11,6 +11,7 @@
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "foundation/WindowHelpers.h"
 #include "support/DialogDriver.h"
 #include "support/TestDevice.h"
 
@@ -52,6 +53,8 @@ class RecordingListener final : public SkinListener {
  public:
   intptr_t OnElementEventWide(SkinElement*, int code, intptr_t value, intptr_t extra) override {
     Event event{code, {}, {}};
+    if (code == kCurrentMoving && onCurrentMoving)
+      onCurrentMoving();
     switch (code) {
       case kCurrentMoving:
       case kCurrentMoved:
@@ -93,6 +96,7 @@ class RecordingListener final : public SkinListener {
   std::vector<Event> events;
   std::u16string question = u"Delete?";
   const WCHAR* renameTo = nullptr;  // null: the list edits in place
+  std::function<void()> onCurrentMoving;  // the player letting its file go
 };
 
 class FileListElementTest : public shell_test::ShellLibraryTest {
@@ -112,10 +116,24 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     m_list->SetFormatIcons(m_images, WavAndOgg());
   }
   void TearDown() override {
+    if (m_held != INVALID_HANDLE_VALUE)
+      CloseHandle(m_held);
     SetFolderChooser(nullptr);
     m_frame.reset();
     ImageList_Destroy(m_images);
     ShellLibraryTest::TearDown();
+  }
+
+  // path becomes the current file, held open as the player holds it until
+  // the list says it moves.
+  void OpenInThePlayer(const WCHAR* path) {
+    m_list->SetCurrentFile(path);
+    m_held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(m_held, INVALID_HANDLE_VALUE);
+    m_listener.onCurrentMoving = [this] {
+      CloseHandle(m_held);
+      m_held = INVALID_HANDLE_VALUE;
+    };
   }
 
   // "\Rec": a.ogg, b.wav, c.txt and the folder Sub.
@@ -163,6 +181,7 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     return info.item.iImage;
   }
 
+  HANDLE m_held = INVALID_HANDLE_VALUE;
   std::unique_ptr<FrameStandIn> m_frame;
   FileListElement* m_list = nullptr;
   HIMAGELIST m_images = nullptr;
@@ -398,6 +417,43 @@ INSTANTIATE_TEST_SUITE_P(
                                {kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed, kCurrentMoved,
                                 kLabelEditEnds}}));
 
+// A name that fits the edit but not its folder is refused with a word: the
+// edit must not just snap back to the old name.
+TEST_F(FileListElementTest, InPlaceNameTooLongForItsFolderIsRefusedWithAMessage) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  Show(u"\\Rec");
+  Select({Row(u"b.wav")});
+  dialog_test::AnswerBoxes({});
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  HWND edit = reinterpret_cast<HWND>(SendMessageW(m_list->ListWindow(), LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  const std::u16string name(MAX_PATH - 5, u'n');  // with "\Rec\" a character too many
+  SetWindowTextW(edit, name.c_str());
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  PumpMessages();
+  EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
+  ASSERT_EQ(dialog_test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(dialog_test::AskedBoxes()[0].rfind("Cannot rename file 'b.wav'.", 0), 0u) << dialog_test::AskedBoxes()[0];
+}
+
+// Renaming onto the recording open in the player: the player lets its file
+// go first, so that the replace can be done, and opens what then bears the
+// name.
+TEST_F(FileListElementTest, RenameOntoTheCurrentFileClosesItFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFile(u"\\Rec\\n.wav", 7));
+  Show(u"\\Rec");
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Rec\\n.wav"));
+  Select({Row(u"b.wav")});
+  m_listener.renameTo = u"\\Rec\\n.wav";
+  dialog_test::AnswerBoxes({IDYES});  // replace it
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  EXPECT_FALSE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 4u);
+  EXPECT_EQ(m_listener.Codes(), (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed,
+                                                  kCurrentMoved, kLabelEditEnds}));
+}
+
 // The chooser sees buffers of its own, empty, and answers "\Dest".
 BOOL ChooseDest(HWND, const WCHAR* title, WCHAR* path, const WCHAR* initialFolder) {
   if (path[0] || initialFolder[0] || path == initialFolder)
@@ -431,6 +487,24 @@ TEST_F(FileListElementTest, CopyOntoAnExistingFileAsksAndNoKeepsIt) {
             "The file \"b.wav\" already exists. Do you wish to overwrite it?|Vocel");
   EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Dest\\b.wav")).size(), 9u);
   EXPECT_TRUE(m_listener.events.empty());
+}
+
+// Copy To onto the recording open in the player: as for a rename, the
+// player lets its file go first and opens what then bears the name.
+TEST_F(FileListElementTest, CopyOntoTheCurrentFileClosesItFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFolder(u"\\Dest"));
+  ASSERT_TRUE(MakeFile(u"\\Dest\\b.wav", 9));
+  Show(u"\\Rec");
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Dest\\b.wav"));
+  Select({Row(u"b.wav")});
+  SetFolderChooser(&ChooseDest);
+  dialog_test::AnswerBoxes({IDYES});  // replace it
+  EXPECT_TRUE(m_list->HandleCommand(kCmdCopyTo, nullptr));
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Dest\\b.wav")).size(), 4u);
+  EXPECT_EQ(m_listener.events, (std::vector<Event>{{kCurrentMoving, u"\\Dest\\b.wav", {}},
+                                                   {kFileCopied, u"\\Dest\\b.wav", u"\\Rec\\b.wav"},
+                                                   {kCurrentMoved, u"\\Dest\\b.wav", {}}}));
 }
 
 TEST_F(FileListElementTest, MovingTheCurrentFileClosesAndReopensIt) {

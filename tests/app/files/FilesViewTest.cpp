@@ -450,6 +450,35 @@ TEST_F(FilesViewTest, BrowsedFolderIsShownAndGoesToTheLabelOrIsFreed) {
   SetFolderChooser(nullptr);
 }
 
+BOOL ChooseRecycleBin(HWND, const WCHAR*, WCHAR* path, const WCHAR*) {
+  wcscpy(path, u"\\Recycle Bin");
+  return TRUE;
+}
+
+// A deleted file can be had back: Browse Folder reaches the Recycle Bin,
+// the list shows what the bin holds, and the file's menu restores it.
+TEST_F(FilesViewTest, BrowsedRecycleBinListsADeletedFileThatItsMenuRestores) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\gone.wav", 9));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  Select(u"gone.wav");
+  dialog_test::AnswerBoxes({IDYES});
+  ASSERT_TRUE(m_view.OnCommand(kCmdDelete));
+  ASSERT_FALSE(Exists(u"\\Rec\\gone.wav"));
+  SetFolderChooser(&ChooseRecycleBin);
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));
+  SetFolderChooser(nullptr);
+  EXPECT_EQ(LabelText(), u"\\Recycle Bin");
+  Select(u"gone.wav");
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(m_view.List()->FillMenu(menu, nullptr));
+  EXPECT_NE(GetMenuState(menu, kCmdRestore, MF_BYCOMMAND), static_cast<UINT>(-1)) << "the menu offers Restore";
+  EXPECT_EQ(GetMenuState(menu, kCmdNewFolder, MF_BYCOMMAND), static_cast<UINT>(-1)) << "no new folder in the bin";
+  DestroyMenu(menu);
+  EXPECT_TRUE(m_view.OnCommand(kCmdRestore));
+  EXPECT_TRUE(Exists(u"\\Rec\\gone.wav"));
+}
+
 TEST_F(FilesViewTest, BrowseOpensThePopupInSingleFileMode) {
   ASSERT_NO_FATAL_FAILURE(MakeElements());
   SingleFileMode();

@@ -15,7 +15,9 @@
 
 #include <windows.h>
 #include <aygshell.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vocel/cards.h>
 
@@ -79,6 +81,20 @@ class MainWindowProgram : public testing::Test {
     const std::string program = testing_support::HostPath("\\Program Files\\Vocel\\Vocel.exe");
     m_program = std::make_unique<testing_support::ChildProgram>(program, std::vector<std::string>{},
                                                                 testing_support::DeviceRoot(), screen);
+  }
+
+  // Start, with what the program writes to its error output (its message
+  // boxes among it) going to the host file log.
+  void StartWithLog(const char* screen, const std::string& log) {
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(saved, 0);
+    dup2(file, STDERR_FILENO);
+    Start(screen);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
   }
 
   // The main window once it is shown.
@@ -682,6 +698,52 @@ TEST_F(MainWindowProgram, RenameOntoAnotherFileSpelledInOtherCaseAsksFirst) {
   EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF upper");
 }
 
+// On the large screen the edit takes a whole path's worth of name; one too
+// long for its folder is refused with a message, not by snapping back to
+// the old name. The box waits for its user, as on the device.
+TEST_F(MainWindowProgram, AnInPlaceNameTooLongForItsFolderSaysSo) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"), "RIFF"));
+  const std::string log = testing_support::DeviceRoot() + "/program.log";
+  ASSERT_NO_FATAL_FAILURE(StartWithLog("480x800", log));
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_EQ(RunDeviceTool({"hold", "100", "376", "700"}).exitCode, 0);  // Memo, the first row
+  ASSERT_EQ(RunDeviceTool({"tap", "170", "545"}).exitCode, 0);          // Rename
+  ASSERT_EQ(RunDeviceTool({"text", std::string(300, 'x')}).exitCode, 0);
+  ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    return testing_support::ReadHostFile(log).find(
+               "message box \"Action Failed\": Cannot rename file 'Memo.wav'.") != std::string::npos;
+  })) << testing_support::ReadHostFile(log);
+  ASSERT_TRUE(PressKeys({"action"}));
+  EXPECT_TRUE(fs::exists(testing_support::HostPath("\\Recordings\\Memo.wav")));
+}
+
+// A preset whose encoder is not installed prepares no recording; after its
+// message the transport stays usable: Play plays the file picked in the
+// list.
+TEST_F(MainWindowProgram, AfterAFailedPreparePlayPlaysTheSelectedFile) {
+  const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\Memo.wav"),
+                                             testing_support::WavFile(format, std::vector<BYTE>(16000))));
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetDword(u"RecID", 0);  // "Speech (Long Time)": the TAF encoder, not installed
+  key.Flush();
+  const std::string played = testing_support::DeviceRoot() + "/played.wav";
+  setenv("VOCEL_AUDIO_OUT", ("wav:" + played).c_str(), 1);
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
+  Start("240x320");
+  unsetenv("VOCEL_MESSAGEBOX");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"tap", "60", "187"}).exitCode, 0);   // Memo
+  ASSERT_EQ(RunDeviceTool({"tap", "120", "112"}).exitCode, 0);  // Play
+  std::error_code error;
+  EXPECT_TRUE(WaitUntil([&] { return fs::file_size(played, error) > 44 && !error; })) << "nothing played";
+}
+
 // The item menu of a held recording acts on that recording, also when a
 // change of the folder lists it anew while the menu is open.
 TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
@@ -707,6 +769,35 @@ TEST_F(MainWindowProgram, HeldRecordingsMenuDeletesItAfterTheListChanged) {
   m_program.reset();
   EXPECT_EQ(testing_support::ReadHostFile((folder / "bravo.wav").string()), "RIFF bravo");
   EXPECT_EQ(testing_support::ReadHostFile((folder / "0new.wav").string()), "RIFF 0new");
+}
+
+// A deleted recording is had back: Browse Folder offers the Recycle Bin, the
+// list shows what it holds, and the held file's Restore puts it back where
+// it was.
+TEST_F(MainWindowProgram, ADeletedRecordingIsRestoredFromTheRecycleBin) {
+  const fs::path folder = testing_support::HostPath(kRecDir);
+  ASSERT_TRUE(testing_support::WriteHostFile((folder / "Memo.wav").string(), "RIFF memo"));
+  setenv("VOCEL_MESSAGEBOX", "default", 1);  // the delete question's default, Yes
+  Start("240x320");
+  unsetenv("VOCEL_MESSAGEBOX");
+  ASSERT_NE(WaitForWindow(), nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(WaitForFirstRow(true));
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  // Export, Copy To, Move To, Send To, Rename, Delete.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "action"}));
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(folder / "Memo.wav"); }));
+  ASSERT_TRUE(WaitForFirstRow(false));
+  ASSERT_TRUE(PressKeys({"soft2", "down", "enter"}));  // Browse Folder
+  ASSERT_NE(WaitForDialog(u"Open folder"), nullptr);
+  // The Recycle Bin is the tree's last node.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "down", "down", "down", "down", "down", "soft1"}));
+  ASSERT_TRUE(WaitForFirstRow(true)) << "the bin lists the deleted recording";
+  ASSERT_EQ(RunDeviceTool({"hold", "60", "187", "700"}).exitCode, 0);
+  // Export, Move To, Restore.
+  ASSERT_TRUE(PressKeys({"down", "down", "down", "action"}));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(folder / "Memo.wav"); }));
+  EXPECT_EQ(testing_support::ReadHostFile((folder / "Memo.wav").string()), "RIFF memo");
 }
 
 // A skin that keeps the file list in a frame of its own shows it in the

@@ -426,6 +426,8 @@ TEST_F(InputPageTest, ShowsTheFormatAndTimeOfTheSelectedPreset) {
       {"Usable", 2, u"\\Storage Card", {2, "MON, 8000 Hz, 16 bits, mono, 16 kbps", "1 hours 6 minutes 40 seconds"}, 2},
       {"FullStorage", 2, u"\\Full Card", {2, "MON, 8000 Hz, 16 bits, mono, 16 kbps", ""}, 2},
       {"NoEncoder", 3, u"\\Storage Card", {3, "", ""}, 3},
+      // A preset naming an encoder that is not installed says so.
+      {"EncoderNotInstalled", 0, u"\\Storage Card", {0, "TAF encoder is not installed.", ""}, 0},
       {"PresetOfWrongSize", 4, u"\\Storage Card", {4, "", ""}, 4},
       // The preset a recording would take is the one shown and stored.
       {"RecIdOutOfRange", 7, u"\\Storage Card", {1, "MON, 8000 Hz, 16 bits, mono, 16 kbps", "1 hours 6 minutes 40 seconds"},

@@ -5,6 +5,7 @@
 
 #include "filemanager/items/IconProvider.h"
 #include "filemanager/recycle/RecycleBinPageProvider.h"
+#include "support/ScreenSupport.h"
 
 #include <commctrl.h>
 #include <vocel/cards.h>
@@ -275,6 +276,17 @@ TEST_F(FileSystemFolderTest, LibraryImageListHoldsFolderIconsAndTheStrip) {
   ImageList_Destroy(first);
   EXPECT_EQ(ImageList_GetImageCount(second), 11) << "the copies stand alone";
   ImageList_Destroy(second);
+}
+
+// On a larger screen the strip is enlarged to the small-icon size: each of
+// its eight images keeps a cell of its own, the Recycle Bin's among them.
+TEST_F(FileSystemFolderTest, LibraryImageListKeepsEveryImageOnALargerScreen) {
+  if (!testing_support::RunsOnScreen(480, 800))
+    return;
+  HIMAGELIST list = GetShellImageList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 11);
+  ImageList_Destroy(list);
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ constexpr uint64_t kPhone = 0x0010C6A1B2C3;
 constexpr uint64_t kOther = 0x00224455AA01;
 constexpr DWORD kDialogLimitMs = 10000;
 
+// The texts of the dialog's device list, in order.
+std::vector<std::u16string> ListEntries(HWND list) {
+  std::vector<std::u16string> entries;
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[128] = u"";
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
 // Drives the Send dialog as its user: waits (by a timer of the UI thread)
 // until the wanted device is listed, then picks it and presses Send; without
 // a wanted device, presses Send on "Searching..." first, then Cancel.
@@ -69,13 +81,8 @@ class DialogDriver {
       return;
     }
     HWND list = GetDlgItem(dialog, IDC_SEND_DEVICE_LIST);
-    std::vector<std::u16string> entries;
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      WCHAR text[128] = u"";
-      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-      entries.push_back(text);
-    }
+    const std::vector<std::u16string> entries = ListEntries(list);
+    const int count = static_cast<int>(entries.size());
     if (dialog != m_seen) {
       m_seen = dialog;
       ++dialogs;
@@ -423,6 +430,79 @@ TEST_F(ObexSend, AFileOf4GBOrMoreIsNotCutToTheLow32BitsOfItsSize) {
   EXPECT_EQ(texts[0].compare(0, 30, u"An error occurred sending file"), 0);
   EXPECT_EQ(FilesReceived(kPhone), 0);
 }
+
+// Watches the Send dialog's list as its user would, until the search row
+// stops saying "Searching..." (or a limit far beyond any search); then
+// cancels.
+class SearchWatcher {
+ public:
+  SearchWatcher() {
+    current = this;
+    m_start = GetTickCount();
+    m_timer = SetTimer(nullptr, 0, 10, &SearchWatcher::Tick);
+  }
+  ~SearchWatcher() {
+    KillTimer(nullptr, m_timer);
+    current = nullptr;
+  }
+
+  std::vector<std::u16string> lastSeen;
+
+ private:
+  static constexpr DWORD kLimitMs = 30000;
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current)
+      current->Look();
+  }
+  void Look() {
+    HWND dialog = FindWindowW(nullptr, u"Send File(s)");
+    if (!dialog || !IsWindowVisible(dialog))
+      return;
+    lastSeen = ListEntries(GetDlgItem(dialog, IDC_SEND_DEVICE_LIST));
+    const bool searching = std::find(lastSeen.begin(), lastSeen.end(), u"Searching...") != lastSeen.end();
+    if (!searching || GetTickCount() - m_start > kLimitMs)
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+
+  static SearchWatcher* current;
+  DWORD m_start;
+  UINT_PTR m_timer;
+};
+
+SearchWatcher* SearchWatcher::current = nullptr;
+
+struct SearchEnd {
+  const char* label;
+  bool peerInRange;
+  bool lastDevice;
+  std::vector<std::u16string> list;  // once the search has ended
+};
+
+class ObexSearch : public ObexSend, public testing::WithParamInterface<SearchEnd> {};
+
+// A search ends: the "Searching..." row goes once there is a device to
+// pick, and says that nothing was found when there is none.
+TEST_P(ObexSearch, EndsAndSaysWhatItFound) {
+  const SearchEnd& c = GetParam();
+  if (c.peerInRange)
+    AddPeer("Laptop", kOther, device::PeerBehaviour::Accept);
+  if (c.lastDevice)
+    TheLastBluetoothDevice() = {u"Phone", kPhone};
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\memo.ogg", "m"));
+  SearchWatcher watcher;
+  EXPECT_EQ(Invoke(kCmdSendBluetooth, {u"\\Work\\memo.ogg"}), kFailed);
+  EXPECT_EQ(watcher.lastSeen, c.list);
+  EXPECT_FALSE(RadioOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ObexSearch,
+    testing::Values(SearchEnd{"NoPeer", false, false, {u"No devices found."}},
+                    SearchEnd{"PeerInRange", true, false, {u"Laptop"}},
+                    SearchEnd{"OnlyTheRecentDevice", false, true, {u"Phone (recently used)"}},
+                    SearchEnd{"RecentAndFound", true, true, {u"Phone (recently used)", u"Laptop"}}),
+    [](const testing::TestParamInfo<SearchEnd>& info) { return std::string(info.param.label); });
 
 // This host has no infrared transport: instead of searching for ever, the
 // dialog says so and the send ends.

@@ -93,6 +93,24 @@ class FileListViewTest : public shell_test::ShellLibraryTest {
     return result;
   }
 
+  // Edits a.txt of "\\Work" in place to typed, which is refused as too
+  // long: nothing reaches the parent, and the one box says why.
+  void ExpectTooLongRefused(std::u16string typed) {
+    MakeWorkFolder();
+    Browse(u"\\Work");
+    device::ClearMessageBoxes();
+    NMLVDISPINFOW edit = {};
+    edit.hdr.code = LVN_BEGINLABELEDITW;
+    edit.item.iItem = Row(u"a.txt");
+    EXPECT_EQ(Notify(&edit.hdr), FALSE);
+    edit.hdr.code = LVN_ENDLABELEDITW;
+    edit.item.pszText = typed.data();
+    EXPECT_EQ(Notify(&edit.hdr), FALSE);
+    EXPECT_TRUE(m_parent->Of(kFileListRename).empty());
+    ASSERT_EQ(device::MessageBoxes().size(), 1u);
+    EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot rename file 'a.txt'.", 0), 0u);
+  }
+
   void ClickColumn(int column) {
     NMLISTVIEW click = {};
     click.hdr.code = LVN_COLUMNCLICK;
@@ -506,20 +524,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A name longer than a path holds is refused with a word, not silently.
 TEST_F(FileListViewTest, ANameTooLongIsRefusedWithAMessage) {
-  MakeWorkFolder();
-  Browse(u"\\Work");
-  device::ClearMessageBoxes();
-  NMLVDISPINFOW edit = {};
-  edit.hdr.code = LVN_BEGINLABELEDITW;
-  edit.item.iItem = Row(u"a.txt");
-  EXPECT_EQ(Notify(&edit.hdr), FALSE);
-  std::u16string typed(300, u'n');
-  edit.hdr.code = LVN_ENDLABELEDITW;
-  edit.item.pszText = typed.data();
-  EXPECT_EQ(Notify(&edit.hdr), FALSE);
-  EXPECT_TRUE(m_parent->Of(kFileListRename).empty());
-  ASSERT_EQ(device::MessageBoxes().size(), 1u);
-  EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot rename file 'a.txt'.", 0), 0u);
+  ExpectTooLongRefused(std::u16string(300, u'n'));
+}
+
+// A title the edit takes whole can still be too long once its extension
+// comes back: refused with the same word.
+TEST_F(FileListViewTest, ATitleTooLongWithItsExtensionIsRefusedWithAMessage) {
+  ExpectTooLongRefused(std::u16string(MAX_PATH - 4, u'n'));  // with ".txt" a character too many
 }
 
 TEST_F(FileListViewTest, ParentItemCannotBeRenamedAndCancelAsksNothing) {
