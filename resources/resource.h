@@ -91,6 +91,8 @@
 // Recordings left hidden by a crash or a pulled card, made whole again.
 #define IDS_RECORDING_RECOVERED 37008
 #define IDS_RECORDINGS_RECOVERED 37009
+// The bookmarks file is there but could not be read.
+#define IDS_ERR_BOOKMARKS_UNREADABLE 37030
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.

@@ -86,9 +86,19 @@ BookmarkStore* Application::GetBookmarkStore() {
       delete store;
       return nullptr;
     }
+    // Kept before the box opens: what its message loop asks for finds the
+    // store and no second box.
     m_bookmarkStore = store;
+    if (store->IsUnreadable())
+      TellBookmarksUnreadable();
   }
   return m_bookmarkStore;
+}
+
+// The store lives for the whole run, so this is said once.
+void Application::TellBookmarksUnreadable() {
+  ShowMessageBox(m_mainWindow, MB_OK | MB_ICONEXCLAMATION, IDS_CAPTION_WARNING, IDS_ERR_BOOKMARKS_UNREADABLE,
+                 m_bookmarksPath);
 }
 
 void Application::SaveBookmarks() {

@@ -15,8 +15,10 @@
 
 #include <windows.h>
 #include <aygshell.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vocel/cards.h>
 
 #include <cstdlib>
@@ -77,6 +79,19 @@ class MainWindowProgram : public testing::Test {
     const std::string program = testing_support::HostPath("\\Program Files\\Vocel\\Vocel.exe");
     m_program = std::make_unique<testing_support::ChildProgram>(program, std::vector<std::string>{},
                                                                 testing_support::DeviceRoot(), screen);
+  }
+
+  // Start with the program's standard error, where it tells its message
+  // boxes, into log.
+  void StartLogged(const char* screen, const std::string& log) {
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    Start(screen);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
   }
 
   // The main window once it is shown.
@@ -972,6 +987,76 @@ TEST_F(MainWindowProgram, LaterStartOnAnotherScreenShowsTheSkinOfThatScreen) {
   DeleteDC(dc);
   DeleteObject(picture);
   EXPECT_LT(GetRValue(panel) + GetGValue(panel) + GetBValue(panel), 300) << std::hex << panel;
+}
+
+// How often text stands in the file at path.
+int Occurrences(const std::string& path, const std::string& text) {
+  const std::string content = testing_support::ReadHostFile(path);
+  int count = 0;
+  for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// A bookmarks file of two recordings: the magic, then per recording its
+// name, the count and each bookmark's second and text.
+std::string StoredBookmarks() {
+  std::string bytes;
+  auto word = [&](unsigned value) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  };
+  auto text = [&](const std::u16string& characters) {
+    for (char16_t c : characters)
+      word(c);
+    word(0);
+  };
+  auto count = [&](unsigned value) {
+    word(value);
+    word(0);
+  };
+  word(100);
+  text(u"\\Recordings\\a.wav");
+  count(2);
+  word(5);
+  text(u"intro");
+  word(65);
+  text(u"");
+  text(u"\\Recordings\\b.wav");
+  count(1);
+  word(3600);
+  text(u"an hour in");
+  return bytes;
+}
+
+// The bookmarks file is held by another process when the program first
+// needs it (the Action menu shows the bookmarks) and let go before the
+// program ends: the user is told once, and the file is neither deleted
+// nor rewritten at exit.
+TEST_F(MainWindowProgram, BookmarksThatCouldNotBeReadAreToldOnceAndKept) {
+  const std::string path = testing_support::HostPath("\\Program Files\\Vocel\\bookmarks.bin");
+  const std::string stored = StoredBookmarks();
+  ASSERT_TRUE(testing_support::WriteHostFile(path, stored));
+  HANDLE held = CreateFileW(u"\\Program Files\\Vocel\\bookmarks.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string log = testing_support::HostPath("\\My Documents\\program.log");
+  const std::string told = "Cannot read the bookmarks file";
+  ASSERT_NO_FATAL_FAILURE(StartLogged("240x320", log));
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2"}));  // Action
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, told) > 0; })) << testing_support::ReadHostFile(log);
+  ASSERT_TRUE(PressKeys({"back"}));
+  CloseHandle(held);
+
+  ASSERT_TRUE(PressKeys({"soft2", "back"}));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(Occurrences(log, told), 1);
+  EXPECT_EQ(testing_support::ReadHostFile(path), stored) << "every bookmark is still there";
 }
 
 }  // namespace
