@@ -122,19 +122,23 @@ BOOL ScheduleFile::Write(const WCHAR* path) {
 }
 
 BOOL ScheduleFile::Read(const WCHAR* path) {
+  m_unreadable = FALSE;
   if (!path || !m_list)
     return FALSE;
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
+    const DWORD error = GetLastError();
     if (!IsMissing(error))
-      TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"%s (%d)", path, static_cast<int>(error));
+      FailRead(path, u"open", error);
     return FALSE;
   }
   DWORD size = GetFileSize(file, nullptr);
   if (size == INVALID_FILE_SIZE || size == 0) {
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    if (size == INVALID_FILE_SIZE)
+      FailRead(path, u"size", error);
     return FALSE;
   }
   // Bytes past the 32 longest records are never part of a record.
@@ -142,18 +146,25 @@ BOOL ScheduleFile::Read(const WCHAR* path) {
     size = kMaxScheduleFileBytes;
   BYTE* bytes = static_cast<BYTE*>(malloc(size));
   DWORD got = 0;
-  BOOL read = bytes && ReadFile(file, bytes, size, &got, nullptr);
+  const BOOL read = bytes && ReadFile(file, bytes, size, &got, nullptr);
+  const DWORD error = read ? ERROR_SUCCESS : (bytes ? GetLastError() : ERROR_OUTOFMEMORY);
   CloseHandle(file);
   ScheduleParseReport report;
-  BOOL parsed = read && ParseSchedule(bytes, got, m_list, &report);
+  const BOOL parsed = read && ParseSchedule(bytes, got, m_list, &report);
   free(bytes);
   if (!read) {
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"read %s", path);
+    FailRead(path, u"read", error);
     return FALSE;
   }
   if (report.damaged || report.refused > 0)
     KeepCopy(path, report.damaged ? u"damaged" : u"events refused");
   return parsed;
+}
+
+void ScheduleFile::FailRead(const WCHAR* path, const WCHAR* step, DWORD error) {
+  m_unreadable = TRUE;
+  TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"%s %s (%d)", step, path,
+                              static_cast<int>(error));
 }
 
 // Keeps the file as it is before a save can drop what was not loaded.

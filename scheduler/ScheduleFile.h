@@ -14,7 +14,8 @@
 
 class ScheduleFile {
  public:
-  explicit ScheduleFile(ScheduleEventList* list) : m_list(list), m_buffer(nullptr), m_bufferSize(0) {}
+  explicit ScheduleFile(ScheduleEventList* list)
+      : m_list(list), m_buffer(nullptr), m_bufferSize(0), m_unreadable(FALSE) {}
   virtual ~ScheduleFile();
   ScheduleFile(const ScheduleFile&) = delete;
   ScheduleFile& operator=(const ScheduleFile&) = delete;
@@ -25,6 +26,10 @@ class ScheduleFile {
   // copy is kept). Refused events keep the result TRUE but are reported
   // the same way.
   [[nodiscard]] BOOL Read(const WCHAR* path);
+  // The last Read found the file but could not read it (IDS_ERR_OPEN_FILE
+  // pushed): nothing of it is known, so it must neither be written over
+  // nor stand for an empty schedule.
+  BOOL IsUnreadable() const { return m_unreadable; }
   // Writes every event of the list; FALSE with IDS_ERR_SCHEDULE_SAVE pushed
   // when any record or the replacement failed (the old file stays as it was).
   [[nodiscard]] BOOL Write(const WCHAR* path);
@@ -34,8 +39,10 @@ class ScheduleFile {
   void FreeBuffer();
   BOOL WriteRecords(HANDLE file);
   BOOL KeepCopy(const WCHAR* path, const WCHAR* reason);
+  void FailRead(const WCHAR* path, const WCHAR* step, DWORD error);
 
   ScheduleEventList* m_list;
   BYTE* m_buffer;
   DWORD m_bufferSize;
+  BOOL m_unreadable;
 };

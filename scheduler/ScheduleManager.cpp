@@ -96,16 +96,20 @@ BOOL ScheduleManager::Arm() {
 }
 
 // Arming at the first load replaces whatever fired before this run with
-// the events' next starts.
-BOOL ScheduleManager::LoadOnce() {
+// the events' next starts. A file that is there but cannot be read leaves
+// the list empty and unloaded, and what is armed as it is: clearing it would
+// drop every start the file holds. The next call tries again.
+ScheduleManager::LoadResult ScheduleManager::LoadOnce() {
   if (m_loaded)
-    return FALSE;
-  m_loaded = 1;
+    return LoadResult::Earlier;
   ScheduleFile file(&m_list);
   (void)file.Read(m_schedulePath);  // missing: no events; damaged: reported by the reader
+  if (file.IsUnreadable())
+    return LoadResult::Unreadable;  // the reason is on the error stack
+  m_loaded = 1;
   m_list.ClearChanged();
   Arm();
-  return TRUE;
+  return LoadResult::Now;
 }
 
 BOOL ScheduleManager::GetEventAction(const WCHAR* eventName, ScheduledTask** task) {
@@ -114,10 +118,12 @@ BOOL ScheduleManager::GetEventAction(const WCHAR* eventName, ScheduledTask** tas
   *task = nullptr;
   if (!eventName || !*eventName || !m_initialised)
     return FALSE;
-  BOOL armed = LoadOnce();
+  const LoadResult load = LoadOnce();
+  if (load == LoadResult::Unreadable)
+    return FALSE;
   for (int i = 0; i < m_list.Count(); ++i) {
     if (_wcsicmp(m_list.EventAt(i)->name, eventName) == 0) {
-      if (!armed)
+      if (load != LoadResult::Now)
         Arm();
       return m_list.CreateTask(i, task);
     }
@@ -143,9 +149,12 @@ void ScheduleManager::ShowScheduler(HWND parent) {
   if (!m_initialised)
     return;
   TheErrorStack->Clear();
-  LoadOnce();
+  const LoadResult load = LoadOnce();
   if (TheErrorStack->GetLastCode() != 0)
     TheErrorStack->Show(parent);
+  // Events edited without the file's would replace them at the save.
+  if (load == LoadResult::Unreadable)
+    return;
   DropStaleEvents();
   // The dialog changes the list as the user goes; Back drops those changes.
   const BOOL saved = m_list.SaveEvents();

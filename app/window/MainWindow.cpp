@@ -476,9 +476,17 @@ void MainWindow::Stop() { OnStop(); }
 // After the command that asked for it, as the menu's Exit does.
 void MainWindow::Exit() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
+// A schedule that could not be read, or only in part, is told here: a run
+// that a notification started has no other place to say it.
 BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
   ScheduleManager* scheduler = TheApplication.GetScheduler();
-  return scheduler && scheduler->GetEventAction(name, task);
+  if (!scheduler)
+    return FALSE;
+  TheErrorStack->Clear();
+  const BOOL found = scheduler->GetEventAction(name, task);
+  if (TheErrorStack->GetLastCode() != 0)
+    ShowError();
+  return found;
 }
 
 BOOL MainWindow::CallsStayInBackground() { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
