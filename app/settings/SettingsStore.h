@@ -71,8 +71,9 @@ class SettingsStore {
   // Reads every row from HKLM\keyPath; missing or unreadable values take
   // their defaults. 0 only for a null path.
   BOOL Load(const WCHAR* keyPath);
-  // Creates the key when missing and writes every row; failed writes are
-  // not reported. 0 only for a null path.
+  // Creates the key when missing and writes every row, all in one go. FALSE
+  // for a null path, and with IDS_ERR_SETTINGS_SAVE pushed when the key
+  // could not be made or written (the registry keeps what it held).
   BOOL Save(const WCHAR* keyPath);
   BOOL ResetToDefault(const WCHAR* name);
   // Makes every value a copy of other's; all or nothing: FALSE (and this

@@ -244,7 +244,7 @@ void Application::Shutdown(BOOL failed) {
   SaveBookmarks();
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();
-  TheSettings.Save(m_keyPath);
+  const BOOL settingsSaved = TheSettings.Save(m_keyPath);
   ExitShellLibrary(FALSE);
   if (m_buttons) {
     m_buttons->Release();
@@ -253,7 +253,7 @@ void Application::Shutdown(BOOL failed) {
   TheMainWindow.Destroy();
   m_mainWindow = nullptr;
   m_savedCursor.Restore();
-  if (failed) {
+  if (failed || !settingsSaved) {
     // What the failed start left queued (paints, the destroyed window's
     // notices) is handled before the box takes the screen.
     PumpMessages();

@@ -1055,7 +1055,8 @@ void MainWindow::OpenSettings() {
   SettingsDialog settings(Handle(), &TheSettings, buttons);
   if (settings.Run() != IDOK)
     return;
-  TheSettings.Save(TheApplication.GetRegistryKeyPath());
+  if (!TheSettings.Save(TheApplication.GetRegistryKeyPath()))
+    ShowError();  // the changes hold for this run all the same
   // An open recorder that has not started yet is prepared again with the
   // new folder, name and format.
   if (Recorder* recorder = TheAudioEngine.GetRecorder()) {

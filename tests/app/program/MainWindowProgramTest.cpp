@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vocel/cards.h>
+#include <vocel/device.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -1057,6 +1058,28 @@ TEST_F(MainWindowProgram, BookmarksThatCouldNotBeReadAreToldOnceAndKept) {
   m_program.reset();
   EXPECT_EQ(Occurrences(log, told), 1);
   EXPECT_EQ(testing_support::ReadHostFile(path), stored) << "every bookmark is still there";
+}
+
+// Another process holds the registry's write lock while the program ends:
+// the program says that its settings could not be saved, and it waits out
+// the registry's time-out (10 s) once, not once for each thing it writes.
+TEST_F(MainWindowProgram, SettingsTheRegistryRefusesAtExitAreToldWithoutWaitingTwice) {
+  const std::string log = testing_support::HostPath("\\My Documents\\program.log");
+  ASSERT_NO_FATAL_FAILURE(StartLogged("240x320", log));
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  testing_support::ChildProgram lock(testing_support::HelperProgram("reglock"), {device::RegistryPath()},
+                                     testing_support::DeviceRoot());
+  ASSERT_EQ(lock.ReadLine(), "locked");
+  const DWORD closing = GetTickCount();
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const bool ended = WaitForExit();
+  const DWORD took = GetTickCount() - closing;
+  ASSERT_TRUE(ended) << "still running after " << took << " ms";
+  m_program.reset();
+  EXPECT_LT(took, 2 * 10000u) << "the registry's time-out waited out more than once";
+  EXPECT_EQ(Occurrences(log, "Cannot save the settings"), 1) << testing_support::ReadHostFile(log);
 }
 
 }  // namespace

@@ -670,6 +670,35 @@ TEST_F(Registry, LockedDatabaseAnswersCantWriteAndKeepsWhatItHolds) {
   EXPECT_EQ(SetDword(key, u"Volume", 6), ERROR_SUCCESS);
 }
 
+// A process with several writes to make while another holds the lock on
+// (a program saving as it ends) waits out the time-out once, not once per
+// write; the lock gone, the next write goes through.
+TEST_F(Registry, ALockHeldOnIsWaitedOutOnce) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel");
+  ASSERT_EQ(SetDword(key, u"Volume", 5), ERROR_SUCCESS);
+  constexpr DWORD kTimeoutMs = 2000;
+  platform::RegistryDatabase::Instance().SetBusyTimeout(kTimeoutMs);
+  LockHolder other;
+  ASSERT_TRUE(other.Start());
+
+  EXPECT_EQ(SetDword(key, u"Volume", 6), ERROR_CANTWRITE);
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(SetDword(key, u"Volume", 7), ERROR_CANTWRITE);
+  HKEY ignored;
+  EXPECT_EQ(RegCreateKeyExW(key, u"Eq", 0, nullptr, 0, 0, nullptr, &ignored, nullptr), ERROR_CANTWRITE);
+  EXPECT_LT(GetTickCount() - start, kTimeoutMs) << "four more writes, not four more time-outs";
+
+  EXPECT_EQ(other.Release(), 0);
+  EXPECT_EQ(SetDword(key, u"Volume", 8), ERROR_SUCCESS);
+  platform::RegistryDatabase::Instance().SetBusyTimeout(10000);
+  EXPECT_EQ(SetDword(key, u"Volume", 9), ERROR_SUCCESS);
+  DWORD volume = 0, size = sizeof volume;
+  EXPECT_EQ(RegQueryValueExW(key, u"Volume", nullptr, nullptr, reinterpret_cast<BYTE*>(&volume), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(volume, 9u);
+}
+
 // --- Two processes --------------------------------------------------------------------------
 
 pid_t StartWriter(const std::string& tag, int count) {
