@@ -19,6 +19,9 @@
 
 #include <vocel/device.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 namespace {
 
 const WCHAR kKey[] = u"\\Software\\Tarvo\\Rec";
@@ -262,6 +265,46 @@ TEST(SettingsStore, ASaveTheRegistryRefusesIsReported) {
   ASSERT_TRUE(loaded.Load(kKey));
   EXPECT_EQ(Number(loaded, kSettingRecID), 2u);
   EXPECT_TRUE(store.Save(kKey)) << "the next save, with the lock gone, writes";
+}
+
+// Runs sql on the registry's database from another process, as a program
+// that damages the file behind the registry's back would.
+int RunSqlElsewhere(const char* sql) {
+  std::string program = testing_support::HelperProgram("reglock");
+  std::string database = device::RegistryPath();
+  std::string statement = sql;
+  char* argv[] = {program.data(), database.data(), statement.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The key is there but cannot be read at start (its values' table damaged
+// for a while): the run goes on with the defaults, and no save writes them
+// over the values the key holds.
+TEST(SettingsStore, AKeyThatCouldNotBeReadIsNotWrittenOver) {
+  SettingsStore first;
+  ASSERT_TRUE(first.Load(kKey));
+  ASSERT_TRUE(first.SetDword(kSettingRecID, 4));
+  ASSERT_TRUE(first.SetString(kSettingRecDir, u"\\Storage Card\\Notes"));
+  ASSERT_TRUE(first.Save(kKey));
+
+  ASSERT_EQ(RunSqlElsewhere("ALTER TABLE vals RENAME COLUMN folded TO lowered"), 0);
+  SettingsStore store;
+  ASSERT_TRUE(store.Load(kKey));
+  EXPECT_EQ(Number(store, kSettingRecID), 1u) << "the default, for this run";
+  ASSERT_EQ(RunSqlElsewhere("ALTER TABLE vals RENAME COLUMN lowered TO folded"), 0);
+  TheErrorStack->Clear();
+  EXPECT_FALSE(store.Save(kKey));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SETTINGS_SAVE));
+
+  SettingsStore loaded;
+  ASSERT_TRUE(loaded.Load(kKey));
+  EXPECT_EQ(Number(loaded, kSettingRecID), 4u);
+  EXPECT_EQ(Text(loaded, kSettingRecDir), u"\\Storage Card\\Notes");
 }
 
 TEST(SettingsStore, ClearedValuesFallBackToTheirDefaults) {
