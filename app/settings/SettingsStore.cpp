@@ -293,14 +293,14 @@ BOOL SettingsStore::Save(const WCHAR* keyPath) {
         break;
     }
   }
-  // A key that cannot be made or written (another process holding the
-  // registry past its time-out) ends the save there: each further step
-  // would wait out the time-out again.
   if (m_keyUnread) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SETTINGS_SAVE, u"HKEY_LOCAL_MACHINE%s: not read at start",
                                 keyPath);
     return FALSE;
   }
+  // A key that cannot be made or written (another process holding the
+  // registry past its time-out) ends the save there: each further step
+  // would wait out the time-out again.
   RegKey key(keyPath, HKEY_LOCAL_MACHINE);
   if (!key.Open(nullptr, TRUE) || !key.WriteValues(values, kSettingCount)) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SETTINGS_SAVE, u"HKEY_LOCAL_MACHINE%s", keyPath);

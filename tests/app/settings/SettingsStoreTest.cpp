@@ -19,9 +19,6 @@
 
 #include <vocel/device.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 namespace {
 
 const WCHAR kKey[] = u"\\Software\\Tarvo\\Rec";
@@ -270,16 +267,7 @@ TEST(SettingsStore, ASaveTheRegistryRefusesIsReported) {
 // Runs sql on the registry's database from another process, as a program
 // that damages the file behind the registry's back would.
 int RunSqlElsewhere(const char* sql) {
-  std::string program = testing_support::HelperProgram("reglock");
-  std::string database = device::RegistryPath();
-  std::string statement = sql;
-  char* argv[] = {program.data(), database.data(), statement.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::RunToEnd(testing_support::HelperProgram("reglock"), {device::RegistryPath(), sql});
 }
 
 // The key is there but cannot be read at start (its values' table damaged

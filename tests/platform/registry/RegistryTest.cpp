@@ -3,6 +3,7 @@
 // writing at once.
 
 #include "registry/RegistryDatabase.h"
+#include "support/ChildProgram.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -529,16 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Keys whose parents form a cycle: written by another program (the reglock
 // helper runs the SQL), since the registry itself never makes them.
 int RunSqlElsewhere(const char* sql) {
-  std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/reglock";
-  std::string database = device::RegistryPath();
-  std::string statement = sql;
-  char* argv[] = {program.data(), database.data(), statement.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::RunToEnd(testing_support::HelperProgram("reglock"), {device::RegistryPath(), sql});
 }
 
 struct CycleCase {
