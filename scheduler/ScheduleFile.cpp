@@ -123,6 +123,7 @@ BOOL ScheduleFile::Write(const WCHAR* path) {
 
 BOOL ScheduleFile::Read(const WCHAR* path) {
   m_unreadable = FALSE;
+  m_partUnkept = FALSE;
   if (!path || !m_list)
     return FALSE;
   HANDLE file =
@@ -157,7 +158,7 @@ BOOL ScheduleFile::Read(const WCHAR* path) {
     return FALSE;
   }
   if (report.damaged || report.refused > 0)
-    KeepCopy(path, report.damaged ? u"damaged" : u"events refused");
+    m_partUnkept = !KeepCopy(path, report.damaged ? u"damaged" : u"events refused");
   return parsed;
 }
 
@@ -167,11 +168,17 @@ void ScheduleFile::FailRead(const WCHAR* path, const WCHAR* step, DWORD error) {
                               static_cast<int>(error));
 }
 
-// Keeps the file as it is before a save can drop what was not loaded.
+// Keeps the file as it is before a save can drop what was not loaded. A
+// copy that fails is told as a schedule that cannot be saved: the manager
+// saves nothing over the file until a copy is kept.
 BOOL ScheduleFile::KeepCopy(const WCHAR* path, const WCHAR* reason) {
   WCHAR copyPath[MAX_PATH];
   BOOL kept = WithSuffix(path, kCopySuffix, copyPath) && CopyFileW(path, copyPath, FALSE);
-  TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_DAMAGED, u"%s: %s, %s %s", path, reason,
-                              kept ? u"copy kept as" : u"no copy could be kept", kept ? copyPath : u"");
+  if (kept)
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_DAMAGED, u"%s: %s, copy kept as %s", path,
+                                reason, copyPath);
+  else
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_SAVE, u"%s: %s, no copy could be kept (%d)",
+                                path, reason, static_cast<int>(GetLastError()));
   return kept;
 }

@@ -25,7 +25,12 @@ bool g_managerMade = false;
 }  // namespace
 
 ScheduleManager::ScheduleManager()
-    : m_initialised(0), m_programPath(nullptr), m_schedulePath(nullptr), m_loaded(0), m_runDialog(RunSchedulerDialog) {
+    : m_initialised(0),
+      m_programPath(nullptr),
+      m_schedulePath(nullptr),
+      m_loaded(0),
+      m_partUnkept(FALSE),
+      m_runDialog(RunSchedulerDialog) {
 }
 
 ScheduleManager::~ScheduleManager() {
@@ -107,6 +112,7 @@ ScheduleManager::LoadResult ScheduleManager::LoadOnce() {
   if (file.IsUnreadable())
     return LoadResult::Unreadable;  // the reason is on the error stack
   m_loaded = 1;
+  m_partUnkept = file.IsPartUnkept();
   m_list.ClearChanged();
   Arm();
   return LoadResult::Now;
@@ -150,10 +156,13 @@ void ScheduleManager::ShowScheduler(HWND parent) {
     return;
   TheErrorStack->Clear();
   const LoadResult load = LoadOnce();
+  if (load == LoadResult::Earlier && m_partUnkept)
+    m_partUnkept = !ScheduleFile(&m_list).KeepCopy(m_schedulePath, u"damaged");
   if (TheErrorStack->GetLastCode() != 0)
     TheErrorStack->Show(parent);
-  // Events edited without the file's would replace them at the save.
-  if (load == LoadResult::Unreadable)
+  // Events edited without the file's would replace them at the save: a
+  // file not read, or read in part with no copy of it kept.
+  if (load == LoadResult::Unreadable || m_partUnkept)
     return;
   DropStaleEvents();
   // The dialog changes the list as the user goes; Back drops those changes.

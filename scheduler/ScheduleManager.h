@@ -64,6 +64,7 @@ class ScheduleManager {
   WCHAR* m_programPath;
   WCHAR* m_schedulePath;
   DWORD m_loaded;
+  BOOL m_partUnkept;  // the file was read in part and no copy of it is kept yet
   ScheduleEventList m_list;
   SchedulerDialogRunner m_runDialog;
 };

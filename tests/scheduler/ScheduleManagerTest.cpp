@@ -293,6 +293,33 @@ TEST_F(Manager, TheSchedulerDoesNotOpenOverAScheduleThatCannotBeRead) {
   EXPECT_EQ(g_dialog.namesSeen, (std::vector<std::u16string>{u"Weekly", u"Off"}));
 }
 
+// Every copy of a file fails, as on a full card, while the object lives.
+DWORD RefuseCopies(unsigned long, const char* call, void*) {
+  return std::strcmp(call, "CopyFileW") == 0 ? ERROR_DISK_FULL : 0;
+}
+
+// The last event cut short: the file is read in part, and while no copy of
+// it can be kept the scheduler saves nothing over it.
+TEST_F(Manager, ADamagedScheduleThatCannotBeCopiedOpensNoSchedulerUntilItIs) {
+  const std::string damaged = ScheduleBytes().substr(0, ScheduleBytes().size() - 6);
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch"), damaged));
+  g_dialog.result = 1;
+  g_dialog.changeList = true;
+  device::SetFileCallHook(RefuseCopies, nullptr);
+  m_manager.ShowScheduler(nullptr);
+  device::SetFileCallHook(nullptr, nullptr);
+  EXPECT_EQ(g_dialog.calls, 0);
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  const std::u16string shown = device::MessageBoxes()[0].text;
+  EXPECT_EQ(shown.substr(0, shown.find(u'\n')), u"Cannot save the schedule!");
+  EXPECT_EQ(ScheduleBytes(), damaged);
+
+  m_manager.ShowScheduler(nullptr);
+  EXPECT_EQ(g_dialog.calls, 1) << "the copy is kept now";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch.bak")),
+            damaged);
+}
+
 TEST(ScheduleManagerInstance, IsMadeOncePerProcess) {
   ScheduleManager* manager = nullptr;
   EXPECT_EQ(GetScheduleManager(nullptr), -1);
