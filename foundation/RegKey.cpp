@@ -11,7 +11,8 @@ constexpr DWORD kMaxPathChars = MAX_PATH - 1;
 
 }  // namespace
 
-RegKey::RegKey(const WCHAR* path, HKEY root) : m_root(root), m_key(nullptr), m_lastType(0) {
+RegKey::RegKey(const WCHAR* path, HKEY root)
+    : m_root(root), m_key(nullptr), m_lastType(0), m_openError(ERROR_FILE_NOT_FOUND) {
   m_path[0] = 0;
   if (path) {
     wcsncpy(m_path, path, kMaxPathChars);
@@ -54,6 +55,7 @@ BOOL RegKey::Open(const WCHAR* subKey, BOOL create) {
   } else {
     result = RegOpenKeyExW(m_root, fullPath, 0, KEY_READ, &m_key);
   }
+  m_openError = result;
   if (result != ERROR_SUCCESS) {
     m_key = nullptr;
     return FALSE;

@@ -22,6 +22,10 @@ class RegKey {
   // empty (the root itself is never opened this way) or longer than 259
   // characters.
   BOOL Open(const WCHAR* subKey, BOOL create);
+  // The registry's answer to the last Open (ERROR_FILE_NOT_FOUND: no such
+  // key), so that a key that is missing can be told from one that could
+  // not be read.
+  LONG OpenError() const { return m_openError; }
   // Deletes the named sub-key of path (of the root when path is empty),
   // independent of Open.
   BOOL DeleteSubKey(const WCHAR* name);
@@ -64,6 +68,7 @@ class RegKey {
   HKEY m_root;
   HKEY m_key;
   DWORD m_lastType;
+  LONG m_openError;
 };
 
 // Opens root\keyPath for reading and returns RegKey::QueryString.

@@ -93,6 +93,10 @@
 // Recordings left hidden by a crash or a pulled card, made whole again.
 #define IDS_RECORDING_RECOVERED 37008
 #define IDS_RECORDINGS_RECOVERED 37009
+// The bookmarks file is there but could not be read; the settings could not
+// be written to the registry.
+#define IDS_ERR_BOOKMARKS_UNREADABLE 37030
+#define IDS_ERR_SETTINGS_SAVE 37031
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.

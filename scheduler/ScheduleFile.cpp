@@ -122,19 +122,24 @@ BOOL ScheduleFile::Write(const WCHAR* path) {
 }
 
 BOOL ScheduleFile::Read(const WCHAR* path) {
+  m_unreadable = FALSE;
+  m_partUnkept = FALSE;
   if (!path || !m_list)
     return FALSE;
   HANDLE file =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
+    const DWORD error = GetLastError();
     if (!IsMissing(error))
-      TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"%s (%d)", path, static_cast<int>(error));
+      FailRead(path, u"open", error);
     return FALSE;
   }
   DWORD size = GetFileSize(file, nullptr);
   if (size == INVALID_FILE_SIZE || size == 0) {
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    if (size == INVALID_FILE_SIZE)
+      FailRead(path, u"size", error);
     return FALSE;
   }
   // Bytes past the 32 longest records are never part of a record.
@@ -142,25 +147,38 @@ BOOL ScheduleFile::Read(const WCHAR* path) {
     size = kMaxScheduleFileBytes;
   BYTE* bytes = static_cast<BYTE*>(malloc(size));
   DWORD got = 0;
-  BOOL read = bytes && ReadFile(file, bytes, size, &got, nullptr);
+  const BOOL read = bytes && ReadFile(file, bytes, size, &got, nullptr);
+  const DWORD error = read ? ERROR_SUCCESS : (bytes ? GetLastError() : ERROR_OUTOFMEMORY);
   CloseHandle(file);
   ScheduleParseReport report;
-  BOOL parsed = read && ParseSchedule(bytes, got, m_list, &report);
+  const BOOL parsed = read && ParseSchedule(bytes, got, m_list, &report);
   free(bytes);
   if (!read) {
-    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"read %s", path);
+    FailRead(path, u"read", error);
     return FALSE;
   }
   if (report.damaged || report.refused > 0)
-    KeepCopy(path, report.damaged ? u"damaged" : u"events refused");
+    m_partUnkept = !KeepCopy(path, report.damaged ? u"damaged" : u"events refused");
   return parsed;
 }
 
-// Keeps the file as it is before a save can drop what was not loaded.
+void ScheduleFile::FailRead(const WCHAR* path, const WCHAR* step, DWORD error) {
+  m_unreadable = TRUE;
+  TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_OPEN_FILE, u"%s %s (%d)", step, path,
+                              static_cast<int>(error));
+}
+
+// Keeps the file as it is before a save can drop what was not loaded. A
+// copy that fails is told as a schedule that cannot be saved: the manager
+// saves nothing over the file until a copy is kept.
 BOOL ScheduleFile::KeepCopy(const WCHAR* path, const WCHAR* reason) {
   WCHAR copyPath[MAX_PATH];
   BOOL kept = WithSuffix(path, kCopySuffix, copyPath) && CopyFileW(path, copyPath, FALSE);
-  TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_DAMAGED, u"%s: %s, %s %s", path, reason,
-                              kept ? u"copy kept as" : u"no copy could be kept", kept ? copyPath : u"");
+  if (kept)
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_DAMAGED, u"%s: %s, copy kept as %s", path,
+                                reason, copyPath);
+  else
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_SAVE, u"%s: %s, no copy could be kept (%d)",
+                                path, reason, static_cast<int>(GetLastError()));
   return kept;
 }

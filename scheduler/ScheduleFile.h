@@ -14,7 +14,8 @@
 
 class ScheduleFile {
  public:
-  explicit ScheduleFile(ScheduleEventList* list) : m_list(list), m_buffer(nullptr), m_bufferSize(0) {}
+  explicit ScheduleFile(ScheduleEventList* list)
+      : m_list(list), m_buffer(nullptr), m_bufferSize(0), m_unreadable(FALSE), m_partUnkept(FALSE) {}
   virtual ~ScheduleFile();
   ScheduleFile(const ScheduleFile&) = delete;
   ScheduleFile& operator=(const ScheduleFile&) = delete;
@@ -25,6 +26,16 @@ class ScheduleFile {
   // copy is kept). Refused events keep the result TRUE but are reported
   // the same way.
   [[nodiscard]] BOOL Read(const WCHAR* path);
+  // The last Read found the file but could not read it (IDS_ERR_OPEN_FILE
+  // pushed): nothing of it is known, so it must neither be written over
+  // nor stand for an empty schedule.
+  BOOL IsUnreadable() const { return m_unreadable; }
+  // The last Read loaded only part of the file and could not keep a copy
+  // of it (IDS_ERR_SCHEDULE_SAVE pushed): a save would drop the rest.
+  BOOL IsPartUnkept() const { return m_partUnkept; }
+  // Copies the file to "<path>.bak" and tells it on the error stack, as
+  // Read does after a partial load; TRUE when the copy was kept.
+  BOOL KeepCopy(const WCHAR* path, const WCHAR* reason);
   // Writes every event of the list; FALSE with IDS_ERR_SCHEDULE_SAVE pushed
   // when any record or the replacement failed (the old file stays as it was).
   [[nodiscard]] BOOL Write(const WCHAR* path);
@@ -33,9 +44,11 @@ class ScheduleFile {
   BOOL EnsureBuffer(DWORD size);
   void FreeBuffer();
   BOOL WriteRecords(HANDLE file);
-  BOOL KeepCopy(const WCHAR* path, const WCHAR* reason);
+  void FailRead(const WCHAR* path, const WCHAR* step, DWORD error);
 
   ScheduleEventList* m_list;
   BYTE* m_buffer;
   DWORD m_bufferSize;
+  BOOL m_unreadable;
+  BOOL m_partUnkept;
 };

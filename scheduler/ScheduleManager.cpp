@@ -25,7 +25,12 @@ bool g_managerMade = false;
 }  // namespace
 
 ScheduleManager::ScheduleManager()
-    : m_initialised(0), m_programPath(nullptr), m_schedulePath(nullptr), m_loaded(0), m_runDialog(RunSchedulerDialog) {
+    : m_initialised(0),
+      m_programPath(nullptr),
+      m_schedulePath(nullptr),
+      m_loaded(0),
+      m_partUnkept(FALSE),
+      m_runDialog(RunSchedulerDialog) {
 }
 
 ScheduleManager::~ScheduleManager() {
@@ -96,16 +101,21 @@ BOOL ScheduleManager::Arm() {
 }
 
 // Arming at the first load replaces whatever fired before this run with
-// the events' next starts.
-BOOL ScheduleManager::LoadOnce() {
+// the events' next starts. A file that is there but cannot be read leaves
+// the list empty and unloaded, and what is armed as it is: clearing it would
+// drop every start the file holds. The next call tries again.
+ScheduleManager::LoadResult ScheduleManager::LoadOnce() {
   if (m_loaded)
-    return FALSE;
-  m_loaded = 1;
+    return LoadResult::Earlier;
   ScheduleFile file(&m_list);
   (void)file.Read(m_schedulePath);  // missing: no events; damaged: reported by the reader
+  if (file.IsUnreadable())
+    return LoadResult::Unreadable;  // the reason is on the error stack
+  m_loaded = 1;
+  m_partUnkept = file.IsPartUnkept();
   m_list.ClearChanged();
   Arm();
-  return TRUE;
+  return LoadResult::Now;
 }
 
 BOOL ScheduleManager::GetEventAction(const WCHAR* eventName, ScheduledTask** task) {
@@ -114,10 +124,12 @@ BOOL ScheduleManager::GetEventAction(const WCHAR* eventName, ScheduledTask** tas
   *task = nullptr;
   if (!eventName || !*eventName || !m_initialised)
     return FALSE;
-  BOOL armed = LoadOnce();
+  const LoadResult load = LoadOnce();
+  if (load == LoadResult::Unreadable)
+    return FALSE;
   for (int i = 0; i < m_list.Count(); ++i) {
     if (_wcsicmp(m_list.EventAt(i)->name, eventName) == 0) {
-      if (!armed)
+      if (load != LoadResult::Now)
         Arm();
       return m_list.CreateTask(i, task);
     }
@@ -143,9 +155,15 @@ void ScheduleManager::ShowScheduler(HWND parent) {
   if (!m_initialised)
     return;
   TheErrorStack->Clear();
-  LoadOnce();
+  const LoadResult load = LoadOnce();
+  if (load == LoadResult::Earlier && m_partUnkept)
+    m_partUnkept = !ScheduleFile(&m_list).KeepCopy(m_schedulePath, u"damaged");
   if (TheErrorStack->GetLastCode() != 0)
     TheErrorStack->Show(parent);
+  // Events edited without the file's would replace them at the save: a
+  // file not read, or read in part with no copy of it kept.
+  if (load == LoadResult::Unreadable || m_partUnkept)
+    return;
   DropStaleEvents();
   // The dialog changes the list as the user goes; Back drops those changes.
   const BOOL saved = m_list.SaveEvents();

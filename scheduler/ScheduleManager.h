@@ -29,11 +29,14 @@ class ScheduleManager {
   // The task of the first event named eventName (without case), enabled or
   // not; *task is null on failure. Loads the schedule once. Every time the
   // program is asked for an event's task a notification has fired, so the
-  // next starts are armed again.
+  // next starts are armed again. A schedule file that cannot be read fails
+  // the call with the reason on the error stack and disarms nothing; the
+  // next call reads it again.
   virtual BOOL GetEventAction(const WCHAR* eventName, ScheduledTask** task);
   // Loads the schedule once, drops stale events, runs the scheduler dialog;
   // when it ends with Done, saves a changed schedule and re-arms. Failures
-  // are shown over parent.
+  // are shown over parent; a schedule file that cannot be read is shown and
+  // no dialog runs.
   virtual void ShowScheduler(HWND parent);
   // Deletes the manager.
   virtual void Release();
@@ -51,8 +54,9 @@ class ScheduleManager {
   static BOOL SchedulePathOf(const WCHAR* programPath, WCHAR* out);
 
  private:
-  // Reads the schedule file the first time and arms; TRUE when it did.
-  BOOL LoadOnce();
+  enum class LoadResult { Earlier, Now, Unreadable };
+  // Reads the schedule file and arms, until the file has been read once.
+  LoadResult LoadOnce();
   void DropStaleEvents();
   BOOL Arm();
 
@@ -60,6 +64,7 @@ class ScheduleManager {
   WCHAR* m_programPath;
   WCHAR* m_schedulePath;
   DWORD m_loaded;
+  BOOL m_partUnkept;  // the file was read in part and no copy of it is kept yet
   ScheduleEventList m_list;
   SchedulerDialogRunner m_runDialog;
 };

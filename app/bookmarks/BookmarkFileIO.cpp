@@ -10,16 +10,33 @@ namespace {
 
 constexpr DWORD kStreamBlockBytes = 32768;
 
+// The stream and how many of its bytes the reader took: fewer than the
+// file holds means a read failed before the end.
+struct CountedSource {
+  Stream* stream;
+  DWORD taken;
+};
+
 DWORD ReadFromStream(void* context, void* out, DWORD count) {
-  Stream* stream = static_cast<Stream*>(context);
+  CountedSource* source = static_cast<CountedSource*>(context);
   DWORD total = 0;
   while (total < count) {
-    const DWORD got = stream->Read(static_cast<BYTE*>(out) + total, count - total);
+    const DWORD got = source->stream->Read(static_cast<BYTE*>(out) + total, count - total);
     if (got == 0)
       break;
     total += got;
   }
+  source->taken += total;
   return total;
+}
+
+// Only a file that is not there may count as empty: any other failure to
+// open it (a lock, a fault of the medium) says nothing of what it holds.
+BOOL IsMissing(const WCHAR* path) {
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+    return FALSE;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Collects the little-endian bytes of the file and hands them to the stream
@@ -89,12 +106,24 @@ BOOL BookmarkSidePath(const WCHAR* path, const WCHAR* suffix, WCHAR* out) {
 BOOL BookmarkFileIO::Read(const WCHAR* path, BookmarkCollection* collection, BOOL* damaged) {
   if (damaged)
     *damaged = FALSE;
-  Stream* stream = nullptr;
-  if (!path || !collection || OpenReadStream(&stream, path, kStreamBlockBytes, 0, FALSE) != 0)
+  m_unreadable = FALSE;
+  if (!path || !collection)
     return FALSE;
-  BookmarkReader reader(ReadFromStream, stream);
-  const BOOL read = reader.Read(collection, damaged);
+  Stream* stream = nullptr;
+  if (OpenReadStream(&stream, path, kStreamBlockBytes, 0, FALSE) != 0) {
+    m_unreadable = !IsMissing(path);
+    return FALSE;
+  }
+  CountedSource source = {stream, 0};
+  BookmarkReader reader(ReadFromStream, &source);
+  BOOL stoppedEarly = FALSE;
+  const BOOL read = reader.Read(collection, &stoppedEarly);
+  const DWORD size = stream->GetSize();
   stream->Release();
+  // A file of ours lacks no bytes; a few bytes that are no magic say nothing.
+  const BOOL foreign = !read && source.taken >= sizeof(WORD);
+  if (damaged)
+    *damaged = stoppedEarly || foreign || source.taken < size;
   return read;
 }
 

@@ -14,9 +14,13 @@ class BookmarkFileIO {
 
   // Appends the file's readable records to collection. FALSE, loading
   // nothing, when the file cannot be opened or lacks the magic. *damaged (may
-  // be null) tells that a damaged record ended the reading and the file holds
-  // bytes that were not loaded.
+  // be null) tells that the file holds bytes that were not loaded: a damaged
+  // record or a failed read ended the reading, or the magic is not ours.
+  // A file that is there but could not be opened makes IsUnreadable true.
   BOOL Read(const WCHAR* path, BookmarkCollection* collection, BOOL* damaged = nullptr);
+  // The last Read found the file but could not open it: nothing of it is
+  // known, so nothing may be written over it.
+  BOOL IsUnreadable() const { return m_unreadable; }
   // An empty collection deletes the file (TRUE). Otherwise the file is
   // written beside its old self and then replaces it, so that a failed or
   // interrupted write keeps the previous bookmarks; FALSE when it could not
@@ -25,6 +29,8 @@ class BookmarkFileIO {
 
  private:
   BOOL WriteNewFile(const WCHAR* path, const BookmarkCollection* collection);
+
+  BOOL m_unreadable = FALSE;
 };
 
 // The name under which the file is written before it replaces the old one,

@@ -29,17 +29,29 @@ BOOL BookmarkStore::Load(const WCHAR* path) {
   }
   BookmarkFileIO file;
   (void)file.Read(m_path, m_collection, &m_loadedDamaged);  // nothing read is an empty collection
+  m_unreadable = file.IsUnreadable();
   return TRUE;
+}
+
+// A file with bytes that were not loaded is copied aside before the
+// collection is written over it; TRUE when there is nothing to keep.
+BOOL BookmarkStore::KeepDamagedCopy() const {
+  WCHAR kept[MAX_PATH];
+  return !m_loadedDamaged ||
+         (BookmarkSidePath(m_path, kBookmarkDamagedSuffix, kept) && CopyFileW(m_path, kept, FALSE));
 }
 
 BOOL BookmarkStore::SaveAndClose() {
   if (!m_path || !m_collection)
     return FALSE;
-  WCHAR kept[MAX_PATH];
-  if (m_loadedDamaged && BookmarkSidePath(m_path, kBookmarkDamagedSuffix, kept))
-    CopyFileW(m_path, kept, FALSE);
-  BookmarkFileIO file;
-  const BOOL written = file.Write(m_path, m_collection);
+  // A file that could not be read, or whose unread bytes could not be kept
+  // aside, stays as it is: writing the collection (or deleting the file for
+  // an empty one) would lose what it holds.
+  BOOL written = FALSE;
+  if (!m_unreadable && KeepDamagedCopy()) {
+    BookmarkFileIO file;
+    written = file.Write(m_path, m_collection);
+  }
   Free();
   return written;
 }

@@ -6,7 +6,9 @@
 #include <shlobj.h>
 
 #include "app/settings/QualityPreset.h"
+#include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
+#include "resources/resource.h"
 
 #include <vocel/registry.h>
 
@@ -237,8 +239,14 @@ BOOL SettingsStore::Load(const WCHAR* keyPath) {
   if (!keyPath)
     return FALSE;
   RegKey key(keyPath, HKEY_LOCAL_MACHINE);
-  key.Open(nullptr, FALSE);  // when it fails, every read below fails too
-  key.ReadAllValues();       // one registry transaction for all the rows; without it, one per row
+  // A missing key gives the defaults; one that is there but cannot be read
+  // gives them too, for this run, but they must not replace what it holds.
+  // One registry transaction reads all the rows; when it fails, the rows
+  // below are read one by one and a failure is not told from a missing
+  // value, so that counts as unread too.
+  const BOOL opened = key.Open(nullptr, FALSE);
+  m_keyUnread = opened ? !key.ReadAllValues()
+                       : key.OpenError() != ERROR_FILE_NOT_FOUND && key.OpenError() != ERROR_PATH_NOT_FOUND;
   for (int row = 0; row < kSettingCount; ++row) {
     switch (kTable[row].type) {
       case SettingType::String:
@@ -285,9 +293,19 @@ BOOL SettingsStore::Save(const WCHAR* keyPath) {
         break;
     }
   }
+  if (m_keyUnread) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SETTINGS_SAVE, u"HKEY_LOCAL_MACHINE%s: not read at start",
+                                keyPath);
+    return FALSE;
+  }
+  // A key that cannot be made or written (another process holding the
+  // registry past its time-out) ends the save there: each further step
+  // would wait out the time-out again.
   RegKey key(keyPath, HKEY_LOCAL_MACHINE);
-  if (key.Open(nullptr, TRUE))
-    key.WriteValues(values, kSettingCount);
+  if (!key.Open(nullptr, TRUE) || !key.WriteValues(values, kSettingCount)) {
+    TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SETTINGS_SAVE, u"HKEY_LOCAL_MACHINE%s", keyPath);
+    return FALSE;
+  }
   key.Flush();
   key.Close();
   return TRUE;

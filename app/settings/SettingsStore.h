@@ -71,8 +71,10 @@ class SettingsStore {
   // Reads every row from HKLM\keyPath; missing or unreadable values take
   // their defaults. 0 only for a null path.
   BOOL Load(const WCHAR* keyPath);
-  // Creates the key when missing and writes every row; failed writes are
-  // not reported. 0 only for a null path.
+  // Creates the key when missing and writes every row, all in one go. FALSE
+  // for a null path, and with IDS_ERR_SETTINGS_SAVE pushed when the key
+  // could not be made or written, or was there but could not be read by
+  // Load (its values are then not replaced by the defaults taken).
   BOOL Save(const WCHAR* keyPath);
   BOOL ResetToDefault(const WCHAR* name);
   // Makes every value a copy of other's; all or nothing: FALSE (and this
@@ -108,6 +110,7 @@ class SettingsStore {
   BOOL StoreBytes(int row, const void* data, DWORD size);
 
   Value m_values[kSettingCount];
+  BOOL m_keyUnread = FALSE;  // Load found the key but could not read it
 };
 
 // The program's one store.

@@ -86,9 +86,19 @@ BookmarkStore* Application::GetBookmarkStore() {
       delete store;
       return nullptr;
     }
+    // Kept before the box opens: what its message loop asks for finds the
+    // store and no second box.
     m_bookmarkStore = store;
+    if (store->IsUnreadable())
+      TellBookmarksUnreadable();
   }
   return m_bookmarkStore;
+}
+
+// The store lives for the whole run, so this is said once.
+void Application::TellBookmarksUnreadable() {
+  ShowMessageBox(m_mainWindow, MB_OK | MB_ICONEXCLAMATION, IDS_CAPTION_WARNING, IDS_ERR_BOOKMARKS_UNREADABLE,
+                 m_bookmarksPath);
 }
 
 void Application::SaveBookmarks() {
@@ -234,7 +244,7 @@ void Application::Shutdown(BOOL failed) {
   SaveBookmarks();
   TheSettings.SetDword(kSettingFirstTime, 0);
   UnregisterControlClasses();
-  TheSettings.Save(m_keyPath);
+  const BOOL settingsSaved = TheSettings.Save(m_keyPath);
   ExitShellLibrary(FALSE);
   if (m_buttons) {
     m_buttons->Release();
@@ -243,7 +253,7 @@ void Application::Shutdown(BOOL failed) {
   TheMainWindow.Destroy();
   m_mainWindow = nullptr;
   m_savedCursor.Restore();
-  if (failed) {
+  if (failed || !settingsSaved) {
     // What the failed start left queued (paints, the destroyed window's
     // notices) is handled before the box takes the screen.
     PumpMessages();

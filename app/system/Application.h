@@ -67,6 +67,7 @@ class Application {
   BOOL StartMainWindow(const WCHAR* commandLine);
   void WriteFirstStartValues();
   void SaveBookmarks();
+  void TellBookmarksUnreadable();
   [[nodiscard]] BOOL RegisterEventTypes();
 
   HINSTANCE m_instance;

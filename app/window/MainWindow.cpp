@@ -485,9 +485,17 @@ void MainWindow::Stop() { OnStop(); }
 // After the command that asked for it, as the menu's Exit does.
 void MainWindow::Exit() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
+// A schedule that could not be read, or only in part, is told here: a run
+// that a notification started has no other place to say it.
 BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
   ScheduleManager* scheduler = TheApplication.GetScheduler();
-  return scheduler && scheduler->GetEventAction(name, task);
+  if (!scheduler)
+    return FALSE;
+  TheErrorStack->Clear();
+  const BOOL found = scheduler->GetEventAction(name, task);
+  if (TheErrorStack->GetLastCode() != 0)
+    ShowError();
+  return found;
 }
 
 BOOL MainWindow::CallsStayInBackground() { return TheSettings.GetDword(kSettingPhoneBackground) != 0; }
@@ -1054,7 +1062,8 @@ void MainWindow::OpenSettings() {
   SettingsDialog settings(Handle(), &TheSettings, buttons);
   if (settings.Run() != IDOK)
     return;
-  TheSettings.Save(TheApplication.GetRegistryKeyPath());
+  if (!TheSettings.Save(TheApplication.GetRegistryKeyPath()))
+    ShowError();  // the changes hold for this run all the same
   // An open recorder that has not started yet is prepared again with the
   // new folder, name and format.
   if (Recorder* recorder = TheAudioEngine.GetRecorder()) {

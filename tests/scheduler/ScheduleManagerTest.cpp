@@ -5,6 +5,7 @@
 #include "SchedulerTestSupport.h"
 
 #include "foundation/ErrorStack.h"
+#include "resources/resource.h"
 #include "scheduler/ScheduleFile.h"
 #include "scheduler/ScheduleManager.h"
 #include "support/TestDevice.h"
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <notify.h>
 #include <vocel/deviceclock.h>
+#include <vocel/filefaults.h>
 #include <vocel/testhooks.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -232,6 +235,89 @@ TEST_F(Manager, AFailedSaveIsShown) {
   EXPECT_NE(shown.find(u"Vocel.sch"), std::u16string::npos) << "the file that failed";
   EXPECT_EQ(ScheduleBytes(), before);
   EXPECT_TRUE(m_manager.List()->IsChanged());
+}
+
+// Every open of the schedule file fails as a locked file does, while the
+// object lives.
+DWORD RefuseScheduleOpen(unsigned long, const char* call, void*) {
+  return std::strcmp(call, "CreateFileW") == 0 ? ERROR_SHARING_VIOLATION : 0;
+}
+
+class UnreadableSchedule {
+ public:
+  UnreadableSchedule() { device::SetFileCallHook(RefuseScheduleOpen, nullptr); }
+  ~UnreadableSchedule() { device::SetFileCallHook(nullptr, nullptr); }
+};
+
+// An earlier run armed the weekly event; this run cannot read the file once.
+TEST_F(Manager, AScheduleThatCannotBeReadKeepsWhatIsArmedAndIsReadNextTime) {
+  ScheduledTask* task = nullptr;
+  {
+    ScheduleManager earlier;
+    ASSERT_TRUE(earlier.Init(kProgram, nullptr));
+    ASSERT_TRUE(earlier.AddActionType(&RecordType()));
+    ASSERT_TRUE(earlier.GetEventAction(u"Weekly", &task));
+    task->Release();
+  }
+  ASSERT_EQ(NotificationCount(), 1);
+  {
+    UnreadableSchedule fault;
+    EXPECT_FALSE(m_manager.GetEventAction(u"Weekly", &task));
+  }
+  EXPECT_EQ(task, nullptr);
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_OPEN_FILE)) << "the reason is kept for the caller";
+  EXPECT_EQ(NotificationCount(), 1) << "nothing armed is cleared";
+
+  ASSERT_TRUE(m_manager.GetEventAction(u"Weekly", &task)) << "read the next time";
+  task->Release();
+  EXPECT_EQ(m_manager.List()->Count(), 3);
+  EXPECT_EQ(NotificationCount(), 1);
+}
+
+TEST_F(Manager, TheSchedulerDoesNotOpenOverAScheduleThatCannotBeRead) {
+  const std::string before = ScheduleBytes();
+  g_dialog.result = 1;
+  {
+    UnreadableSchedule fault;
+    m_manager.ShowScheduler(nullptr);
+  }
+  EXPECT_EQ(g_dialog.calls, 0) << "events edited without the file's would replace them";
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  const std::u16string shown = device::MessageBoxes()[0].text;
+  EXPECT_EQ(shown.substr(0, shown.find(u'\n')), u"Cannot open file!");
+  EXPECT_NE(shown.find(u"Vocel.sch"), std::u16string::npos);
+  EXPECT_EQ(ScheduleBytes(), before);
+
+  m_manager.ShowScheduler(nullptr);
+  EXPECT_EQ(g_dialog.calls, 1);
+  EXPECT_EQ(g_dialog.namesSeen, (std::vector<std::u16string>{u"Weekly", u"Off"}));
+}
+
+// Every copy of a file fails, as on a full card, while the object lives.
+DWORD RefuseCopies(unsigned long, const char* call, void*) {
+  return std::strcmp(call, "CopyFileW") == 0 ? ERROR_DISK_FULL : 0;
+}
+
+// The last event cut short: the file is read in part, and while no copy of
+// it can be kept the scheduler saves nothing over it.
+TEST_F(Manager, ADamagedScheduleThatCannotBeCopiedOpensNoSchedulerUntilItIs) {
+  const std::string damaged = ScheduleBytes().substr(0, ScheduleBytes().size() - 6);
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch"), damaged));
+  g_dialog.result = 1;
+  g_dialog.changeList = true;
+  device::SetFileCallHook(RefuseCopies, nullptr);
+  m_manager.ShowScheduler(nullptr);
+  device::SetFileCallHook(nullptr, nullptr);
+  EXPECT_EQ(g_dialog.calls, 0);
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  const std::u16string shown = device::MessageBoxes()[0].text;
+  EXPECT_EQ(shown.substr(0, shown.find(u'\n')), u"Cannot save the schedule!");
+  EXPECT_EQ(ScheduleBytes(), damaged);
+
+  m_manager.ShowScheduler(nullptr);
+  EXPECT_EQ(g_dialog.calls, 1) << "the copy is kept now";
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Program Files\\Vocel\\Vocel.sch.bak")),
+            damaged);
 }
 
 TEST(ScheduleManagerInstance, IsMadeOncePerProcess) {

@@ -3,9 +3,12 @@
 #include <cstdlib>
 
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -84,6 +87,17 @@ void ChildProgram::Kill() {
 
 std::string HelperProgram(const std::string& name) {
   return std::string(VOCEL_BUILD_DIR) + "/tests/helpers/" + name;
+}
+
+int RunToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv = ArgumentVector(program, &copies);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

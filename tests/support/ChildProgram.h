@@ -36,4 +36,8 @@ class ChildProgram {
 // A helper program of tests/<folder>/helpers, as the build placed it.
 std::string HelperProgram(const std::string& name);
 
+// Runs program with the arguments to its end: its exit code, or -1 when it
+// could not be started or did not end by itself.
+int RunToEnd(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace testing_support

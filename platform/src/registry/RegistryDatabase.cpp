@@ -188,7 +188,7 @@ class RegistryDatabase::Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   LONG Begin() {
-    LONG error = Run(m_access == Access::Write ? kBeginImmediate : kBegin);
+    LONG error = m_access == Access::Write ? m_database.BeginWriteLocked() : Run(kBegin);
     m_open = error == ERROR_SUCCESS;
     return error;
   }
@@ -323,6 +323,26 @@ void RegistryDatabase::CloseLocked() {
 void RegistryDatabase::Close() {
   std::lock_guard<std::mutex> guard(m_mutex);
   CloseLocked();
+  m_writeLockHeldElsewhere = false;  // another root, other processes
+}
+
+// A lock another process kept through a whole busy time-out is taken to be
+// held on: later writes wait for it only briefly, until one gets through,
+// so that a process with several writes to make (a program saving as it
+// ends) is held up by one time-out, not by one per write.
+LONG RegistryDatabase::BeginWriteLocked() {
+  const bool heldElsewhere = m_writeLockHeldElsewhere;
+  if (heldElsewhere)
+    sqlite3_busy_timeout(m_db, std::min(kHeldLockWaitMs, m_busyTimeoutMs));
+  int result;
+  {
+    StatementScope scope(StatementLocked(kBeginImmediate));
+    result = scope.Step();
+  }
+  if (heldElsewhere)
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+  m_writeLockHeldElsewhere = (result & 0xFF) == SQLITE_BUSY;
+  return result == SQLITE_DONE ? ERROR_SUCCESS : ErrorFrom(result, Access::Write);
 }
 
 void RegistryDatabase::SetBusyTimeout(int milliseconds) {

@@ -6,7 +6,9 @@
 // Every operation answers a registry error code. A database that cannot be
 // read (damaged, not a database, of a newer version, keys whose parents form
 // a cycle) answers ERROR_BADDB and is left as it is; a lock held longer than
-// the busy time-out answers ERROR_CANTREAD or ERROR_CANTWRITE.
+// the busy time-out answers ERROR_CANTREAD or ERROR_CANTWRITE. After such a
+// write, the writes that follow wait for that lock only briefly until one
+// gets through: a process is held up by one time-out, not one per write.
 #pragma once
 
 #include "registry/KeyName.h"
@@ -96,6 +98,8 @@ class RegistryDatabase {
 
   RegistryDatabase() = default;
 
+  // Takes the write lock (BEGIN IMMEDIATE), waiting as the head comment says.
+  LONG BeginWriteLocked();
   LONG EnsureOpenLocked();
   LONG OpenConnectionLocked();
   LONG PrepareSchemaLocked();
@@ -114,6 +118,9 @@ class RegistryDatabase {
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_statements[kMaxStatements] = {};
   int m_busyTimeoutMs = 10000;
+  // The last write found the write lock held through the whole time-out.
+  bool m_writeLockHeldElsewhere = false;
+  static constexpr int kHeldLockWaitMs = 250;
 };
 
 }  // namespace platform

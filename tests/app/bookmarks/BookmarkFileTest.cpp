@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/bookmarks/BookmarkCollection.h"
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"Empty", "", FALSE, FALSE, u""},
         ReadCase{"OneByte", "d", FALSE, FALSE, u""},
-        ReadCase{"WrongMagic", FileBytes().Word(101).Text(u"a").Count(0).Bytes(), FALSE, FALSE, u""},
+        ReadCase{"WrongMagic", FileBytes().Word(101).Text(u"a").Count(0).Bytes(), FALSE, TRUE, u""},
+        ReadCase{"WrongMagicAlone", FileBytes().Word(101).Bytes(), FALSE, TRUE, u""},
         ReadCase{"MagicOnly", FileBytes().Magic().Bytes(), TRUE, FALSE, u""},
         ReadCase{"HalfARecord", FileBytes().Magic().Text(u"\\a").Word(1).Bytes(), TRUE, TRUE, u""},
         ReadCase{"CountSixtyFiveInTheSecondRecord",
@@ -266,6 +269,106 @@ TEST_F(BookmarkStoreFile, AMissingFileLoadsEmptyAndAnEmptyStoreLeavesNoFile) {
   EXPECT_TRUE(store.SaveAndClose());
   EXPECT_FALSE(Exists(kPath));
   EXPECT_FALSE(Exists(u"\\bookmarks.bin.damaged"));
+}
+
+// Fails the given file call, the first time it comes and each time after,
+// with the given error; the others go through.
+struct CallFault {
+  const char* call;
+  DWORD error;
+  int skip = 0;  // calls of that name let through first
+};
+
+DWORD FailCall(unsigned long, const char* call, void* context) {
+  CallFault* fault = static_cast<CallFault*>(context);
+  if (std::strcmp(call, fault->call) != 0)
+    return 0;
+  if (fault->skip > 0) {
+    --fault->skip;
+    return 0;
+  }
+  return fault->error;
+}
+
+class ScopedFault {
+ public:
+  explicit ScopedFault(CallFault* fault) { device::SetFileCallHook(FailCall, fault); }
+  ~ScopedFault() { device::SetFileCallHook(nullptr, nullptr); }
+};
+
+// A file that is there but could not be opened when the store loaded it is
+// neither rewritten nor deleted at the save, whether the run added
+// bookmarks or none.
+class BookmarkStoreUnreadable : public ::testing::TestWithParam<bool>, WithAllocator {};
+
+TEST_P(BookmarkStoreUnreadable, LeavesTheFileAsItIs) {
+  const std::string stored = FileBytes().Magic().Text(u"\\a").Count(1).Mark(7, u"mine").Bytes();
+  ASSERT_TRUE(WriteHostFile(HostPath("\\bookmarks.bin"), stored));
+  BookmarkStore store;
+  {
+    CallFault fault{"CreateFileW", ERROR_READ_FAULT};
+    ScopedFault scoped(&fault);
+    ASSERT_TRUE(store.Load(kPath));
+  }
+  EXPECT_TRUE(store.IsUnreadable());
+  EXPECT_EQ(0, store.GetCollection()->GetCount());
+  if (GetParam())
+    Add(store.GetCollection(), u"\\b", 3);
+  EXPECT_FALSE(store.SaveAndClose());
+  EXPECT_EQ(stored, ReadHostFile(HostPath("\\bookmarks.bin")));
+  EXPECT_FALSE(Exists(u"\\bookmarks.bin.new"));
+
+  BookmarkStore again;
+  ASSERT_TRUE(again.Load(kPath));
+  EXPECT_FALSE(again.IsUnreadable());
+  EXPECT_EQ(u"\\a:7=mine;", Describe(*again.GetCollection()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BookmarkStoreUnreadable, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WithABookmarkAdded") : std::string("WithNoneAdded");
+                         });
+
+// Whole records filling the stream's first block exactly, then one more:
+// a read that fails after the first block ends the reading at a record's
+// end, where nothing looks damaged.
+std::string TwoBlocksOfRecords() {
+  FileBytes file;
+  file.Magic();
+  for (int i = 0; i < 3275; ++i)
+    file.Text(u"\\a").Count(0);      // 10 bytes each
+  file.Text(u"\\abcd").Count(0);     // 16 bytes: 2 + 32750 + 16 = 32768
+  file.Text(u"\\z").Count(1).Mark(5, u"last");
+  return file.Bytes();
+}
+
+TEST_F(BookmarkStoreFile, AReadThatFailsAtARecordsEndKeepsTheFileAside) {
+  const std::string stored = TwoBlocksOfRecords();
+  ASSERT_TRUE(WriteHostFile(HostPath("\\bookmarks.bin"), stored));
+  BookmarkStore store;
+  {
+    CallFault fault{"ReadFile", ERROR_READ_FAULT, 1};
+    ScopedFault scoped(&fault);
+    ASSERT_TRUE(store.Load(kPath));
+  }
+  EXPECT_FALSE(store.IsUnreadable());
+  EXPECT_EQ(-1, store.GetCollection()->FindByName(u"\\z")) << "the second block was never read";
+  EXPECT_TRUE(store.SaveAndClose());
+  EXPECT_TRUE(stored == ReadHostFile(HostPath("\\bookmarks.bin.damaged"))) << "the whole file, kept aside";
+}
+
+TEST_F(BookmarkStoreFile, ADamagedFileWhoseCopyFailsIsNotRewritten) {
+  const std::string damaged = FileBytes().Magic().Text(u"\\a").Count(1).Mark(1).Text(u"\\b").Count(65).Bytes();
+  ASSERT_TRUE(WriteHostFile(HostPath("\\bookmarks.bin"), damaged));
+  BookmarkStore store;
+  ASSERT_TRUE(store.Load(kPath));
+  Add(store.GetCollection(), u"\\a", 2);
+  {
+    CallFault fault{"CopyFileW", ERROR_DISK_FULL};
+    ScopedFault scoped(&fault);
+    EXPECT_FALSE(store.SaveAndClose());
+  }
+  EXPECT_EQ(damaged, ReadHostFile(HostPath("\\bookmarks.bin")));
 }
 
 }  // namespace

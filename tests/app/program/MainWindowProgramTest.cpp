@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vocel/cards.h>
+#include <vocel/device.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -1065,6 +1067,98 @@ TEST_F(MainWindowProgram, LaterStartOnAnotherScreenShowsTheSkinOfThatScreen) {
   DeleteDC(dc);
   DeleteObject(picture);
   EXPECT_LT(GetRValue(panel) + GetGValue(panel) + GetBValue(panel), 300) << std::hex << panel;
+}
+
+// How often text stands in the file at path.
+int Occurrences(const std::string& path, const std::string& text) {
+  const std::string content = testing_support::ReadHostFile(path);
+  int count = 0;
+  for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// A bookmarks file of two recordings: the magic, then per recording its
+// name, the count and each bookmark's second and text.
+std::string StoredBookmarks() {
+  std::string bytes;
+  auto word = [&](unsigned value) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  };
+  auto text = [&](const std::u16string& characters) {
+    for (char16_t c : characters)
+      word(c);
+    word(0);
+  };
+  auto count = [&](unsigned value) {
+    word(value);
+    word(0);
+  };
+  word(100);
+  text(u"\\Recordings\\a.wav");
+  count(2);
+  word(5);
+  text(u"intro");
+  word(65);
+  text(u"");
+  text(u"\\Recordings\\b.wav");
+  count(1);
+  word(3600);
+  text(u"an hour in");
+  return bytes;
+}
+
+// The bookmarks file is held by another process when the program first
+// needs it (the Action menu shows the bookmarks) and let go before the
+// program ends: the user is told once, and the file is neither deleted
+// nor rewritten at exit.
+TEST_F(MainWindowProgram, BookmarksThatCouldNotBeReadAreToldOnceAndKept) {
+  const std::string path = testing_support::HostPath("\\Program Files\\Vocel\\bookmarks.bin");
+  const std::string stored = StoredBookmarks();
+  ASSERT_TRUE(testing_support::WriteHostFile(path, stored));
+  HANDLE held = CreateFileW(u"\\Program Files\\Vocel\\bookmarks.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string log = testing_support::HostPath("\\My Documents\\program.log");
+  const std::string told = "Cannot read the bookmarks file";
+  ASSERT_NO_FATAL_FAILURE(StartWithLog("240x320", log));
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  ASSERT_TRUE(PressKeys({"soft2"}));  // Action
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, told) > 0; })) << testing_support::ReadHostFile(log);
+  ASSERT_TRUE(PressKeys({"back"}));
+  CloseHandle(held);
+
+  ASSERT_TRUE(PressKeys({"soft2", "back"}));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForExit());
+  m_program.reset();
+  EXPECT_EQ(Occurrences(log, told), 1);
+  EXPECT_EQ(testing_support::ReadHostFile(path), stored) << "every bookmark is still there";
+}
+
+// Another process holds the registry's write lock while the program ends:
+// the program says that its settings could not be saved, and it waits out
+// the registry's time-out (10 s) once, not once for each thing it writes.
+TEST_F(MainWindowProgram, SettingsTheRegistryRefusesAtExitAreToldWithoutWaitingTwice) {
+  const std::string log = testing_support::HostPath("\\My Documents\\program.log");
+  ASSERT_NO_FATAL_FAILURE(StartWithLog("240x320", log));
+  HWND window = WaitForWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPicture());
+  testing_support::ChildProgram lock(testing_support::HelperProgram("reglock"), {device::RegistryPath()},
+                                     testing_support::DeviceRoot());
+  ASSERT_EQ(lock.ReadLine(), "locked");
+  const DWORD closing = GetTickCount();
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const bool ended = WaitForExit();
+  const DWORD took = GetTickCount() - closing;
+  ASSERT_TRUE(ended) << "still running after " << took << " ms";
+  m_program.reset();
+  EXPECT_LT(took, 2 * 10000u) << "the registry's time-out waited out more than once";
+  EXPECT_EQ(Occurrences(log, "Cannot save the settings"), 1) << testing_support::ReadHostFile(log);
 }
 
 }  // namespace

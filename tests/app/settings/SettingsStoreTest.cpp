@@ -10,8 +10,14 @@
 #include "app/settings/QualityPreset.h"
 #include "audio/filters/BuiltinFilters.h"
 #include "audio/codecs/CodecRegistry.h"
+#include "foundation/ErrorStack.h"
 #include "foundation/RegKey.h"
+#include "resources/resource.h"
+#include "support/ChildProgram.h"
+#include "support/TestDevice.h"
 #include "support/TestPlugins.h"
+
+#include <vocel/device.h>
 
 namespace {
 
@@ -234,6 +240,59 @@ TEST(SettingsStore, SaveAndLoadRoundTripEveryType) {
   const std::vector<BYTE> bytes = Bytes(loaded, kSettingSpeechHigh);
   ASSERT_EQ(bytes.size(), sizeof custom);
   EXPECT_EQ(memcmp(bytes.data(), &custom, sizeof custom), 0);
+}
+
+// Another process holds the registry's write lock past its time-out: the
+// save says that it failed, and the registry keeps the values it held.
+TEST(SettingsStore, ASaveTheRegistryRefusesIsReported) {
+  SettingsStore store;
+  ASSERT_TRUE(store.Load(kKey));
+  ASSERT_TRUE(store.SetDword(kSettingRecID, 2));
+  ASSERT_TRUE(store.Save(kKey));
+  ASSERT_TRUE(store.SetDword(kSettingRecID, 4));
+  TheErrorStack->Clear();
+  {
+    testing_support::ChildProgram lock(testing_support::HelperProgram("reglock"), {device::RegistryPath()},
+                                       testing_support::DeviceRoot());
+    ASSERT_EQ(lock.ReadLine(), "locked");
+    EXPECT_FALSE(store.Save(kKey));
+  }
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SETTINGS_SAVE));
+  SettingsStore loaded;
+  ASSERT_TRUE(loaded.Load(kKey));
+  EXPECT_EQ(Number(loaded, kSettingRecID), 2u);
+  EXPECT_TRUE(store.Save(kKey)) << "the next save, with the lock gone, writes";
+}
+
+// Runs sql on the registry's database from another process, as a program
+// that damages the file behind the registry's back would.
+int RunSqlElsewhere(const char* sql) {
+  return testing_support::RunToEnd(testing_support::HelperProgram("reglock"), {device::RegistryPath(), sql});
+}
+
+// The key is there but cannot be read at start (its values' table damaged
+// for a while): the run goes on with the defaults, and no save writes them
+// over the values the key holds.
+TEST(SettingsStore, AKeyThatCouldNotBeReadIsNotWrittenOver) {
+  SettingsStore first;
+  ASSERT_TRUE(first.Load(kKey));
+  ASSERT_TRUE(first.SetDword(kSettingRecID, 4));
+  ASSERT_TRUE(first.SetString(kSettingRecDir, u"\\Storage Card\\Notes"));
+  ASSERT_TRUE(first.Save(kKey));
+
+  ASSERT_EQ(RunSqlElsewhere("ALTER TABLE vals RENAME COLUMN folded TO lowered"), 0);
+  SettingsStore store;
+  ASSERT_TRUE(store.Load(kKey));
+  EXPECT_EQ(Number(store, kSettingRecID), 1u) << "the default, for this run";
+  ASSERT_EQ(RunSqlElsewhere("ALTER TABLE vals RENAME COLUMN lowered TO folded"), 0);
+  TheErrorStack->Clear();
+  EXPECT_FALSE(store.Save(kKey));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_SETTINGS_SAVE));
+
+  SettingsStore loaded;
+  ASSERT_TRUE(loaded.Load(kKey));
+  EXPECT_EQ(Number(loaded, kSettingRecID), 4u);
+  EXPECT_EQ(Text(loaded, kSettingRecDir), u"\\Storage Card\\Notes");
 }
 
 TEST(SettingsStore, ClearedValuesFallBackToTheirDefaults) {

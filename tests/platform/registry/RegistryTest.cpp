@@ -3,6 +3,7 @@
 // writing at once.
 
 #include "registry/RegistryDatabase.h"
+#include "support/ChildProgram.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -529,16 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Keys whose parents form a cycle: written by another program (the reglock
 // helper runs the SQL), since the registry itself never makes them.
 int RunSqlElsewhere(const char* sql) {
-  std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/reglock";
-  std::string database = device::RegistryPath();
-  std::string statement = sql;
-  char* argv[] = {program.data(), database.data(), statement.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::RunToEnd(testing_support::HelperProgram("reglock"), {device::RegistryPath(), sql});
 }
 
 struct CycleCase {
@@ -668,6 +660,35 @@ TEST_F(Registry, LockedDatabaseAnswersCantWriteAndKeepsWhatItHolds) {
   EXPECT_EQ(other.Release(), 0);
   platform::RegistryDatabase::Instance().SetBusyTimeout(10000);
   EXPECT_EQ(SetDword(key, u"Volume", 6), ERROR_SUCCESS);
+}
+
+// A process with several writes to make while another holds the lock on
+// (a program saving as it ends) waits out the time-out once, not once per
+// write; the lock gone, the next write goes through.
+TEST_F(Registry, ALockHeldOnIsWaitedOutOnce) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel");
+  ASSERT_EQ(SetDword(key, u"Volume", 5), ERROR_SUCCESS);
+  constexpr DWORD kTimeoutMs = 2000;
+  platform::RegistryDatabase::Instance().SetBusyTimeout(kTimeoutMs);
+  LockHolder other;
+  ASSERT_TRUE(other.Start());
+
+  EXPECT_EQ(SetDword(key, u"Volume", 6), ERROR_CANTWRITE);
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(SetDword(key, u"Volume", 7), ERROR_CANTWRITE);
+  HKEY ignored;
+  EXPECT_EQ(RegCreateKeyExW(key, u"Eq", 0, nullptr, 0, 0, nullptr, &ignored, nullptr), ERROR_CANTWRITE);
+  EXPECT_LT(GetTickCount() - start, kTimeoutMs) << "four more writes, not four more time-outs";
+
+  EXPECT_EQ(other.Release(), 0);
+  EXPECT_EQ(SetDword(key, u"Volume", 8), ERROR_SUCCESS);
+  platform::RegistryDatabase::Instance().SetBusyTimeout(10000);
+  EXPECT_EQ(SetDword(key, u"Volume", 9), ERROR_SUCCESS);
+  DWORD volume = 0, size = sizeof volume;
+  EXPECT_EQ(RegQueryValueExW(key, u"Volume", nullptr, nullptr, reinterpret_cast<BYTE*>(&volume), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(volume, 9u);
 }
 
 // --- Two processes --------------------------------------------------------------------------
