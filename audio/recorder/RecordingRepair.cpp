@@ -48,11 +48,14 @@ class RecordingFile {
 
   bool IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
 
-  // False for a file the 32-bit positions cannot reach (no recording is).
-  bool Size(DWORD* size) {
+  // False when the size cannot be read; *beyond tells a file the 32-bit
+  // positions cannot reach (no recording is).
+  bool Size(DWORD* size, bool* beyond) {
     DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
     *size = GetFileSize(m_file, &high);
-    return !(*size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) && high == 0;
+    *beyond = high != 0;
+    return !(*size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS);
   }
   bool ReadAt(DWORD offset, void* bytes, DWORD count) {
     DWORD read = 0;
@@ -88,11 +91,16 @@ RepairResult WriteWavSizes(RecordingFile& file, DWORD dataChunk, DWORD dataBytes
 }
 
 // A chunk header at offset whose id is printable and whose body fits in the
-// file: what follows a finished data chunk in a whole file.
-bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize) {
+// file: what follows a finished data chunk in a whole file. *readFailed
+// when the bytes could not be read: nothing is known then.
+bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize, bool* readFailed) {
   BYTE header[kChunkHeaderBytes];
-  if (offset + kChunkHeaderBytes > fileSize || !file.ReadAt(static_cast<DWORD>(offset), header, sizeof header))
+  if (offset + kChunkHeaderBytes > fileSize)
     return false;
+  if (!file.ReadAt(static_cast<DWORD>(offset), header, sizeof header)) {
+    *readFailed = true;
+    return false;
+  }
   for (int i = 0; i < 4; ++i) {
     if (header[i] < 0x20 || header[i] > 0x7E)
       return false;
@@ -103,11 +111,11 @@ bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize
 // A data size the recorder wrote that fits the file, followed by its end or
 // by another chunk, belongs to a whole file (a finished recording, or any
 // WAV with chunks after its audio): it is left as it is.
-bool IsWholeWav(RecordingFile& file, DWORD dataStart, DWORD claimed, DWORD fileSize) {
+bool IsWholeWav(RecordingFile& file, DWORD dataStart, DWORD claimed, DWORD fileSize, bool* readFailed) {
   if (claimed == 0 || claimed > fileSize - dataStart)
     return false;
   const unsigned long long end = static_cast<unsigned long long>(dataStart) + claimed + (claimed & 1);
-  return end >= fileSize || HoldsChunkAt(file, end, fileSize);
+  return end >= fileSize || HoldsChunkAt(file, end, fileSize, readFailed);
 }
 
 // The data chunk holds whatever follows its header, in whole frames; the
@@ -123,8 +131,11 @@ RepairResult RepairWav(RecordingFile& file, DWORD fileSize) {
     const DWORD size = ReadLittleEndian32(header + 4);
     if (std::memcmp(header, "data", 4) == 0) {
       const DWORD dataStart = static_cast<DWORD>(at) + kChunkHeaderBytes;
-      if (IsWholeWav(file, dataStart, size, fileSize))
+      bool readFailed = false;
+      if (IsWholeWav(file, dataStart, size, fileSize, &readFailed))
         return RepairResult::kRecording;
+      if (readFailed)
+        return RepairResult::kUnreachable;
       const DWORD dataBytes = (fileSize - dataStart) / align * align;
       if (dataBytes == 0)
         return RepairResult::kNoAudio;
@@ -243,12 +254,19 @@ bool StartsAs(const BYTE* bytes, DWORD length, const char* magic) {
 
 }  // namespace
 
-RepairResult RepairRecording(const WCHAR* path) {
+RepairResult RepairRecording(const WCHAR* path, const FileIdentity* identity) {
   RecordingFile file(path);
   DWORD size = 0;
   if (!file.IsOpen())
     return RepairResult::kUnreachable;
-  if (!file.Size(&size))
+  // Held without sharing, the file can be neither renamed nor replaced
+  // now: what the path names is what was opened.
+  if (identity && !StillSameFile(path, *identity))
+    return RepairResult::kNotTheSameFile;
+  bool beyond = false;
+  if (!file.Size(&size, &beyond))
+    return RepairResult::kUnreachable;
+  if (beyond)
     return RepairResult::kRecording;  // beyond what a recording reaches: left as it is
   if (size == 0)
     return RepairResult::kNoAudio;
@@ -263,29 +281,15 @@ RepairResult RepairRecording(const WCHAR* path) {
   return RepairResult::kRecording;
 }
 
-RepairResult SettleRecording(const WCHAR* path) {
-  const RepairResult result = RepairRecording(path);
+RepairResult SettleRecording(const WCHAR* path, const FileIdentity* identity) {
+  const RepairResult result = RepairRecording(path, identity);
+  if (result != RepairResult::kRecording && result != RepairResult::kNoAudio)
+    return result;
+  if (identity && !StillSameFile(path, *identity))
+    return RepairResult::kNotTheSameFile;
   if (result == RepairResult::kRecording && !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
     return RepairResult::kUnreachable;
   if (result == RepairResult::kNoAudio && !DeleteFileW(path))
     return RepairResult::kUnreachable;
   return result;
-}
-
-BOOL LooksCutOff(const WCHAR* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return FALSE;
-  // The recorder's WAV header: RIFF, WAVE, fmt of 16 bytes, then data.
-  BYTE header[44] = {};
-  DWORD read = 0;
-  const BOOL readable = ReadFile(file, header, sizeof header, &read, nullptr);
-  CloseHandle(file);
-  if (!readable)
-    return FALSE;
-  if (read == 0 || (read >= 4 && std::memcmp(header, "OggS", 4) == 0))
-    return TRUE;
-  static const BYTE kZero[4] = {};
-  return read == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
-         std::memcmp(header + 36, "data", 4) == 0 && std::memcmp(header + 40, kZero, 4) == 0;
 }
