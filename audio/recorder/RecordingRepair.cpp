@@ -162,7 +162,9 @@ struct PageSpot {
 };
 
 // The last whole page that completes a packet (its granule position is not
-// -1); scanning stops at the first bytes that are no whole page.
+// -1). Bytes that are no whole page (a damaged page, a torn one, a tag
+// someone appended) are skipped: the scan goes on at the next page, so one
+// bad byte never costs the pages after it.
 bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bool* readFailed) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
@@ -182,8 +184,12 @@ bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bo
       pageAt += static_cast<DWORD>(result);
       continue;
     }
-    if (result < 0 || readAt >= fileSize)
-      break;  // not a page (a torn or damaged one), or the end
+    if (result < 0) {
+      pageAt += static_cast<DWORD>(-result);
+      continue;
+    }
+    if (readAt >= fileSize)
+      break;
     const DWORD count = fileSize - readAt < kReadChunkBytes ? fileSize - readAt : kReadChunkBytes;
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
     if (!buffer || !file.ReadAt(readAt, buffer, count)) {
@@ -199,8 +205,10 @@ bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bo
 
 // Rewrites the page at spot as the stream's last: the piece of a packet it
 // starts (its trailing lacing values of 255) goes, the end-of-stream flag
-// is set, the checksum made anew; the file ends after it.
-RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot, DWORD fileSize) {
+// is set, the checksum made anew; the file ends after it. A page that ends
+// the stream already belongs to a finished file, which is left as it is
+// with whatever follows it.
+RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot) {
   BYTE* bytes = new (std::nothrow) BYTE[spot.size];
   if (!bytes)
     return RepairResult::kUnreachable;
@@ -216,8 +224,7 @@ RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot, DWORD fileSize
   DWORD bodyBytes = 0;
   for (DWORD i = 0; i < kept; ++i)
     bodyBytes += lacing[i];
-  const bool ended = kept == segments && (bytes[kOggFlagsOffset] & kOggEndOfStream) &&
-                     spot.offset + spot.size == fileSize;
+  const bool ended = kept == segments && (bytes[kOggFlagsOffset] & kOggEndOfStream);
   RepairResult result = RepairResult::kRecording;
   if (!ended) {
     const DWORD headerBytes = kOggHeaderBytes + kept;
@@ -243,7 +250,7 @@ RepairResult RepairOgg(RecordingFile& file, DWORD fileSize) {
     return RepairResult::kUnreachable;
   if (!found || last.granule <= 0)
     return RepairResult::kNoAudio;
-  return EndAtPage(file, last, fileSize);
+  return EndAtPage(file, last);
 }
 
 // A file begun with one of the magics but too short to hold more than it.

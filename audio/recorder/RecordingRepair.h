@@ -7,7 +7,10 @@
 //   (whole frames of the data chunk); a trailing partial frame is cut.
 // - Ogg: the file ends after its last whole page that completes a packet;
 //   that page loses the piece of a packet it started and gets the end-of-
-//   stream flag (and a new checksum). Pages are found and checked by libogg.
+//   stream flag (and a new checksum). Pages are found and checked by libogg;
+//   a damaged page is passed over, and the pages after it are kept. A file
+//   whose last such page ends the stream already is finished and left as
+//   it is.
 // - Anything else is left as it is: a stream that needs no end.
 // A file without audio (empty, a header only, Ogg header pages only) is
 // reported as such, for the caller to remove.
