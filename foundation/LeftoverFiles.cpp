@@ -14,9 +14,12 @@ LeftoverFiles TheLeftoverFiles;
 namespace {
 
 constexpr WCHAR kWatchClass[] = u"LeftoverFilesWatch";
-// The most the registry value can hold: every entry with its terminator,
-// and the list's.
-constexpr DWORD kMaxListChars = LeftoverFiles::kMaxEntries * MAX_PATH + 1;
+// The most the registry value can hold: every entry with its identity and
+// terminator, and the list's.
+constexpr DWORD kMaxEntryChars = MAX_PATH + kFileIdentityChars;
+constexpr DWORD kMaxListChars = LeftoverFiles::kMaxEntries * kMaxEntryChars + 1;
+// What our operations make: a hidden file they may delete.
+constexpr DWORD kNeverPartialFiles = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM;
 
 // Only what our operations make is ever listed: a full device path with
 // our suffix.
@@ -38,16 +41,24 @@ void TopFolder(const WCHAR* path, WCHAR* out) {
 
 enum class Outcome { Removed, Waiting, Forgotten };
 
-// A listed file is ours, whatever its attributes: the operation that
-// listed it may have made it visible just before it ended.
-Outcome TryRemove(const WCHAR* path) {
+// Only the very file the operation made goes, and only while it is still
+// the hidden partial file it was: one the operation had already made
+// visible is complete and, like any file someone else put there, stays.
+Outcome TryRemove(const WCHAR* path, BOOL identified, const FileIdentity& identity) {
+  if (!identified)
+    return Outcome::Forgotten;
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Gone only when missing from a folder that is there; any other
+    // failure to look waits for a later sweep.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      return Outcome::Waiting;
     WCHAR top[MAX_PATH];
     TopFolder(path, top);
     return GetFileAttributesW(top) == INVALID_FILE_ATTRIBUTES ? Outcome::Waiting : Outcome::Forgotten;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & kNeverPartialFiles) || !StillSameFile(path, identity))
     return Outcome::Forgotten;
   return DeleteFileW(path) ? Outcome::Removed : Outcome::Waiting;
 }
@@ -87,13 +98,35 @@ BOOL LeftoverFiles::Load() {
     // A list without its terminators ends here.
     list[size / sizeof(WCHAR)] = 0;
     list[size / sizeof(WCHAR) + 1] = 0;
-    for (const WCHAR* entry = list; *entry && read; entry += wcslen(entry) + 1) {
-      if (IsPartialFileName(entry) && Find(entry) < 0)
-        read = AddEntry(entry, FALSE);
-    }
+    for (const WCHAR* entry = list; *entry && read; entry += wcslen(entry) + 1)
+      read = AddStoredEntry(entry);
   }
   delete[] list;
   return read;
+}
+
+// One entry of the stored list: "path" or "path|identity". An entry that is
+// neither is dropped; one without an identity is kept for the sweep to
+// forget, the file left alone.
+BOOL LeftoverFiles::AddStoredEntry(const WCHAR* text) {
+  WCHAR path[MAX_PATH];
+  const WCHAR* separator = wcschr(text, kIdentitySeparator);
+  const size_t length = separator ? static_cast<size_t>(separator - text) : wcslen(text);
+  if (length >= MAX_PATH)
+    return TRUE;
+  std::memcpy(path, text, length * sizeof(WCHAR));
+  path[length] = 0;
+  if (!IsPartialFileName(path) || Find(path) >= 0)
+    return TRUE;
+  FileIdentity identity;
+  const BOOL identified = separator && ParseFileIdentity(separator + 1, &identity);
+  Entry* entry = AddEntry(path, FALSE);
+  if (!entry)
+    return FALSE;
+  entry->identified = identified;
+  if (identified)
+    entry->identity = identity;
+  return TRUE;
 }
 
 // The whole list, as one value; none when it is empty.
@@ -112,9 +145,16 @@ BOOL LeftoverFiles::Store() const {
     return FALSE;
   DWORD chars = 0;
   for (int i = 0; i < m_entries.count; ++i) {
-    const size_t length = wcslen(m_entries.items[i].path) + 1;
-    std::memcpy(list + chars, m_entries.items[i].path, length * sizeof(WCHAR));
+    const Entry& entry = m_entries.items[i];
+    const size_t length = wcslen(entry.path);
+    std::memcpy(list + chars, entry.path, length * sizeof(WCHAR));
     chars += static_cast<DWORD>(length);
+    if (entry.identified) {
+      list[chars++] = kIdentitySeparator;
+      FormatFileIdentity(entry.identity, list + chars);
+      chars += kFileIdentityChars - 1;
+    }
+    list[chars++] = 0;
   }
   list[chars++] = 0;
   const BOOL stored = RegSetValueExW(key.Handle(), kValueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
@@ -139,21 +179,22 @@ void LeftoverFiles::Forget(int index) {
 
 // A full list gives up its oldest waiting file: its card has been out for
 // a long time.
-BOOL LeftoverFiles::AddEntry(const WCHAR* path, BOOL inUse) {
+LeftoverFiles::Entry* LeftoverFiles::AddEntry(const WCHAR* path, BOOL inUse) {
   if (m_entries.count >= kMaxEntries) {
     int oldest = 0;
     while (oldest < m_entries.count && m_entries.items[oldest].inUse)
       ++oldest;
     if (oldest == m_entries.count)
-      return FALSE;
+      return nullptr;
     Forget(oldest);
   }
   Entry* entry = m_entries.AddKeeping(1);
   if (!entry)
-    return FALSE;
+    return nullptr;
+  std::memset(entry, 0, sizeof *entry);
   wcscpy(entry->path, path);
   entry->inUse = inUse;
-  return TRUE;
+  return entry;
 }
 
 BOOL LeftoverFiles::Claim(const WCHAR* path, BOOL* listedBefore) {
@@ -163,9 +204,12 @@ BOOL LeftoverFiles::Claim(const WCHAR* path, BOOL* listedBefore) {
   device::ScopedLock lock(&m_lock);
   const int index = Find(path);
   if (index >= 0) {
-    if (m_entries.items[index].inUse)
+    Entry& entry = m_entries.items[index];
+    if (entry.inUse)
       return FALSE;
-    m_entries.items[index].inUse = TRUE;
+    if (TryRemove(entry.path, entry.identified, entry.identity) != Outcome::Waiting)
+      entry.identified = FALSE;  // gone, or someone else's: nothing of ours is there now
+    entry.inUse = TRUE;
     *listedBefore = TRUE;
     return TRUE;
   }
@@ -174,6 +218,23 @@ BOOL LeftoverFiles::Claim(const WCHAR* path, BOOL* listedBefore) {
   if (Store())
     return TRUE;
   --m_entries.count;  // the last one, just added
+  return FALSE;
+}
+
+BOOL LeftoverFiles::Made(const WCHAR* path) {
+  FileIdentity identity;
+  if (!path || !ReadFileIdentity(path, &identity))
+    return FALSE;
+  device::ScopedLock lock(&m_lock);
+  const int index = Find(path);
+  if (index < 0)
+    return FALSE;
+  Entry& entry = m_entries.items[index];
+  entry.identity = identity;
+  entry.identified = TRUE;
+  if (Store())
+    return TRUE;
+  entry.identified = FALSE;  // what the registry holds says nothing of it either
   return FALSE;
 }
 
@@ -202,7 +263,7 @@ int LeftoverFiles::Sweep() {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
       const Entry& entry = m_entries.items[i];
-      if (entry.inUse || TryRemove(entry.path) == Outcome::Waiting) {
+      if (entry.inUse || TryRemove(entry.path, entry.identified, entry.identity) == Outcome::Waiting) {
         waiting += entry.inUse ? 0 : 1;
         m_entries.items[kept++] = entry;
       }

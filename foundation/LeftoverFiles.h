@@ -1,14 +1,19 @@
 // The partial files of operations that write a file beside its final place
 // and move it there only when complete (an export): each is listed before
-// it is made and forgotten once the operation has moved or deleted it.
+// it is made, given the identity of the file made (foundation/FileIdentity)
+// once it exists, and forgotten once the operation has moved or deleted it.
 // What a run could not remove (a storage card pulled in the middle) or never
 // got to (the program was killed) stays listed, also in the registry, and is
-// removed at the next start and whenever a storage card comes in. Only
-// listed files ending in kPartialFileSuffix are ever removed.
+// removed at the next start and whenever a storage card comes in. Only a
+// listed file ending in kPartialFileSuffix that is still hidden, neither
+// read-only nor a system file, and still the very file the operation made
+// is ever removed; an entry without an identity (made before the file was,
+// or by an older version) is forgotten and its file left as it is.
 #pragma once
 
 #include <windows.h>
 
+#include "foundation/FileIdentity.h"
 #include "foundation/RecordArray.h"
 
 // The name of a partial file is its final place's + this.
@@ -16,8 +21,11 @@ constexpr WCHAR kPartialFileSuffix[] = u".part";
 
 class LeftoverFiles {
  public:
-  // The registry value (REG_MULTI_SZ) under the key given to Open.
+  // The registry value (REG_MULTI_SZ) under the key given to Open: one
+  // entry per file, its path, then kIdentitySeparator and its identity
+  // once the file is made.
   static constexpr const WCHAR* kValueName = u"PartialFiles";
+  static constexpr WCHAR kIdentitySeparator = u'|';
   // At most this many files wait; a new one makes the oldest waiting one
   // forgotten.
   static constexpr int kMaxEntries = 32;
@@ -34,10 +42,15 @@ class LeftoverFiles {
   BOOL Open(const WCHAR* keyPath);
   // Lists a partial file an operation is about to make, before it makes
   // it; from any thread. *listedBefore tells whether it was listed already
-  // (left by an earlier run: the operation may remove whatever is there).
-  // FALSE when it is in use by another operation, no partial file name, or
-  // cannot be listed (no memory, the registry refuses).
+  // (left by an earlier run, which is removed now if it can be and is
+  // still ours; whatever else is there stays). FALSE when it is in use by
+  // another operation, no partial file name, or cannot be listed (no
+  // memory, the registry refuses).
   BOOL Claim(const WCHAR* path, BOOL* listedBefore);
+  // The operation has made the claimed file (and still holds it open):
+  // its identity is kept with the entry. FALSE when it could not be read
+  // or stored; the file is then never removed by a sweep.
+  BOOL Made(const WCHAR* path);
   // The operation is done with the file; from any thread. leftBehind: it
   // made the file and could not remove it, so it stays listed and goes at
   // the next Sweep that reaches it.
@@ -54,13 +67,16 @@ class LeftoverFiles {
   struct Entry {
     WCHAR path[MAX_PATH];
     BOOL inUse;
+    BOOL identified;  // identity holds the made file's
+    FileIdentity identity;
   };
 
   static LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Watch(BOOL on);
   int Find(const WCHAR* path) const;
   void Forget(int index);
-  BOOL AddEntry(const WCHAR* path, BOOL inUse);
+  Entry* AddEntry(const WCHAR* path, BOOL inUse);
+  BOOL AddStoredEntry(const WCHAR* text);
   BOOL Load();
   BOOL Store() const;
 

@@ -2,6 +2,7 @@
 
 #include "app/transport/RecordingPath.h"
 
+#include "audio/recorder/RecordingsInProgress.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/ErrorStack.h"
@@ -284,8 +285,9 @@ void RecordingPath::RemoveUnusedClaim() {
   m_claimed = FALSE;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (GetFileAttributesExW(m_path, GetFileExInfoStandard, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
-      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeLow == 0 && data.nFileSizeHigh == 0)
-    DeleteFileW(m_path);
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeLow == 0 && data.nFileSizeHigh == 0 &&
+      DeleteFileW(m_path))
+    (void)UnlistRecording(m_path);
 }
 
 const WCHAR* RecordingPath::GetFileName() const {
@@ -352,6 +354,10 @@ BOOL RecordingPath::MakeUniqueName(const WCHAR* folder, const WCHAR* name, const
     if (claim == INVALID_HANDLE_VALUE && Exists(candidate))
       continue;  // taken, by a file or a folder
     if (claim != INVALID_HANDLE_VALUE) {
+      // Listed while it is held, so that what the list names is this
+      // file: a claim a crash leaves behind is then removed at the next
+      // start, and nothing else is.
+      (void)ListRecording(candidate);
       CloseHandle(claim);
       if (claimed)
         *claimed = TRUE;

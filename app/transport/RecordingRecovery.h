@@ -1,30 +1,21 @@
-// Recordings that a crash, a power cut or a pulled card left hidden in the
-// folders the program records into: found when the program starts and when
-// a storage card comes in, mended (audio/recorder/RecordingRepair), made
-// visible, and told to the user once. A name claimed for a recording that
-// never got audio is removed. UI thread only.
+// Recordings that a crash, a power cut or a pulled card left hidden: found
+// on the list of recordings in progress (audio/recorder/RecordingsInProgress)
+// when the program starts and when a storage card comes in, mended
+// (audio/recorder/RecordingRepair), made visible, and told to the user
+// once. A name claimed for a recording that never got audio is removed.
+// Nothing else is searched for: a hidden file the list does not name, or
+// names with another file's identity, is someone else's. UI thread only.
 #pragma once
 
 #include <windows.h>
 
 #include "foundation/Window.h"
 
-class CodecRegistry;
-
-// The recordings listed as in progress (audio/recorder/RecordingsInProgress),
-// wherever they lie, then the folders the program records into (the
-// setting RecDir and the documents folder, where recordings go while
-// RecDir is missing), each with the folders directly inside it (date and
-// call folders), for hidden files of an encoder's extension (a recording
-// whose listing was lost). card, when not null, keeps only those on that
-// storage card ("\Storage Card"). The recording at skipPath (the one
-// being made) is never touched. Returns how many recordings were
-// recovered.
-int RecoverRecordings(CodecRegistry* registry, const WCHAR* card, const WCHAR* skipPath);
-
-// Recovers one folder (and with subfolders the folders directly inside
-// it); the count of recordings recovered.
-int RecoverFolder(CodecRegistry* registry, const WCHAR* folder, BOOL subfolders, const WCHAR* skipPath);
+// The recordings listed as in progress, wherever they lie. card, when not
+// null, keeps only those on that storage card ("\Storage Card"). The
+// recording at skipPath (the one being made) is never touched. Returns how
+// many recordings were recovered.
+int RecoverRecordings(const WCHAR* card, const WCHAR* skipPath);
 
 // "1 recording was recovered" / "%d recordings were recovered" into out
 // (outChars); FALSE for a count of 0.

@@ -87,7 +87,6 @@ struct ExportWorker::Pipeline {
   BYTE* buffer = nullptr;
   DWORD bufferSize = 0;
   BOOL claimed = FALSE;        // the partial file is listed in TheLeftoverFiles
-  BOOL ours = FALSE;           // what lies at the partial file's path is ours
   BOOL created = FALSE;        // the partial file was made by us
   BOOL encoderOpened = FALSE;
 };
@@ -232,15 +231,9 @@ BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
     return FALSE;
   }
   pipeline->claimed = TRUE;
-  // What an earlier export left there when it could not finish is listed,
-  // or at least hidden, and replaced; a visible file the list does not
-  // name belongs to the user.
-  const DWORD attributes = GetFileAttributesW(m_partial);
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      (listedBefore || (attributes & FILE_ATTRIBUTE_HIDDEN))) {
-    pipeline->ours = TRUE;
-    DeleteFileW(m_partial);
-  }
+  // What an earlier export left there and could not remove went with the
+  // claim, if it was still that export's file. Anything else at the name
+  // belongs to someone else and stays: the export then fails.
   // Hidden until complete, so that nobody takes a half-written file for a
   // recording.
   pipeline->file = CreateFileW(m_partial, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
@@ -250,7 +243,9 @@ BOOL ExportWorker::CreateTarget(Pipeline* pipeline) {
                                 static_cast<int>(GetLastError()));
     return FALSE;
   }
-  pipeline->created = pipeline->ours = TRUE;
+  pipeline->created = TRUE;
+  // Held open without delete sharing, so the path names this file.
+  (void)TheLeftoverFiles.Made(m_partial);
   if (OpenWriterOnHandle(&pipeline->writer, pipeline->file, kBlockBytes, 0, nullptr) != 0) {
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_CREATE_FILE, u"%s", m_target);
     return FALSE;
@@ -378,7 +373,7 @@ BOOL ExportWorker::ReplaceTarget() {
 // The partial file of a failed run is deleted; one that cannot be (its
 // storage card was pulled) stays listed and goes when the card comes back.
 void ExportWorker::ReleasePartial(const Pipeline& pipeline, BOOL converted) {
-  const BOOL leftBehind = pipeline.ours && !converted && !DeleteFileW(m_partial);
+  const BOOL leftBehind = pipeline.created && !converted && !DeleteFileW(m_partial);
   if (pipeline.claimed)
     TheLeftoverFiles.Release(m_partial, leftBehind);
 }

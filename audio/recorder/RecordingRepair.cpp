@@ -48,11 +48,14 @@ class RecordingFile {
 
   bool IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
 
-  // False for a file the 32-bit positions cannot reach (no recording is).
-  bool Size(DWORD* size) {
+  // False when the size cannot be read; *beyond tells a file the 32-bit
+  // positions cannot reach (no recording is).
+  bool Size(DWORD* size, bool* beyond) {
     DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
     *size = GetFileSize(m_file, &high);
-    return !(*size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) && high == 0;
+    *beyond = high != 0;
+    return !(*size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS);
   }
   bool ReadAt(DWORD offset, void* bytes, DWORD count) {
     DWORD read = 0;
@@ -88,11 +91,16 @@ RepairResult WriteWavSizes(RecordingFile& file, DWORD dataChunk, DWORD dataBytes
 }
 
 // A chunk header at offset whose id is printable and whose body fits in the
-// file: what follows a finished data chunk in a whole file.
-bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize) {
+// file: what follows a finished data chunk in a whole file. *readFailed
+// when the bytes could not be read: nothing is known then.
+bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize, bool* readFailed) {
   BYTE header[kChunkHeaderBytes];
-  if (offset + kChunkHeaderBytes > fileSize || !file.ReadAt(static_cast<DWORD>(offset), header, sizeof header))
+  if (offset + kChunkHeaderBytes > fileSize)
     return false;
+  if (!file.ReadAt(static_cast<DWORD>(offset), header, sizeof header)) {
+    *readFailed = true;
+    return false;
+  }
   for (int i = 0; i < 4; ++i) {
     if (header[i] < 0x20 || header[i] > 0x7E)
       return false;
@@ -103,11 +111,11 @@ bool HoldsChunkAt(RecordingFile& file, unsigned long long offset, DWORD fileSize
 // A data size the recorder wrote that fits the file, followed by its end or
 // by another chunk, belongs to a whole file (a finished recording, or any
 // WAV with chunks after its audio): it is left as it is.
-bool IsWholeWav(RecordingFile& file, DWORD dataStart, DWORD claimed, DWORD fileSize) {
+bool IsWholeWav(RecordingFile& file, DWORD dataStart, DWORD claimed, DWORD fileSize, bool* readFailed) {
   if (claimed == 0 || claimed > fileSize - dataStart)
     return false;
   const unsigned long long end = static_cast<unsigned long long>(dataStart) + claimed + (claimed & 1);
-  return end >= fileSize || HoldsChunkAt(file, end, fileSize);
+  return end >= fileSize || HoldsChunkAt(file, end, fileSize, readFailed);
 }
 
 // The data chunk holds whatever follows its header, in whole frames; the
@@ -123,8 +131,11 @@ RepairResult RepairWav(RecordingFile& file, DWORD fileSize) {
     const DWORD size = ReadLittleEndian32(header + 4);
     if (std::memcmp(header, "data", 4) == 0) {
       const DWORD dataStart = static_cast<DWORD>(at) + kChunkHeaderBytes;
-      if (IsWholeWav(file, dataStart, size, fileSize))
+      bool readFailed = false;
+      if (IsWholeWav(file, dataStart, size, fileSize, &readFailed))
         return RepairResult::kRecording;
+      if (readFailed)
+        return RepairResult::kUnreachable;
       const DWORD dataBytes = (fileSize - dataStart) / align * align;
       if (dataBytes == 0)
         return RepairResult::kNoAudio;
@@ -151,7 +162,9 @@ struct PageSpot {
 };
 
 // The last whole page that completes a packet (its granule position is not
-// -1); scanning stops at the first bytes that are no whole page.
+// -1). Bytes that are no whole page (a damaged page, a torn one, a tag
+// someone appended) are skipped: the scan goes on at the next page, so one
+// bad byte never costs the pages after it.
 bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bool* readFailed) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
@@ -171,8 +184,12 @@ bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bo
       pageAt += static_cast<DWORD>(result);
       continue;
     }
-    if (result < 0 || readAt >= fileSize)
-      break;  // not a page (a torn or damaged one), or the end
+    if (result < 0) {
+      pageAt += static_cast<DWORD>(-result);
+      continue;
+    }
+    if (readAt >= fileSize)
+      break;
     const DWORD count = fileSize - readAt < kReadChunkBytes ? fileSize - readAt : kReadChunkBytes;
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
     if (!buffer || !file.ReadAt(readAt, buffer, count)) {
@@ -188,8 +205,10 @@ bool FindLastGranulePage(RecordingFile& file, DWORD fileSize, PageSpot* last, bo
 
 // Rewrites the page at spot as the stream's last: the piece of a packet it
 // starts (its trailing lacing values of 255) goes, the end-of-stream flag
-// is set, the checksum made anew; the file ends after it.
-RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot, DWORD fileSize) {
+// is set, the checksum made anew; the file ends after it. A page that ends
+// the stream already belongs to a finished file, which is left as it is
+// with whatever follows it.
+RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot) {
   BYTE* bytes = new (std::nothrow) BYTE[spot.size];
   if (!bytes)
     return RepairResult::kUnreachable;
@@ -205,8 +224,7 @@ RepairResult EndAtPage(RecordingFile& file, const PageSpot& spot, DWORD fileSize
   DWORD bodyBytes = 0;
   for (DWORD i = 0; i < kept; ++i)
     bodyBytes += lacing[i];
-  const bool ended = kept == segments && (bytes[kOggFlagsOffset] & kOggEndOfStream) &&
-                     spot.offset + spot.size == fileSize;
+  const bool ended = kept == segments && (bytes[kOggFlagsOffset] & kOggEndOfStream);
   RepairResult result = RepairResult::kRecording;
   if (!ended) {
     const DWORD headerBytes = kOggHeaderBytes + kept;
@@ -232,7 +250,7 @@ RepairResult RepairOgg(RecordingFile& file, DWORD fileSize) {
     return RepairResult::kUnreachable;
   if (!found || last.granule <= 0)
     return RepairResult::kNoAudio;
-  return EndAtPage(file, last, fileSize);
+  return EndAtPage(file, last);
 }
 
 // A file begun with one of the magics but too short to hold more than it.
@@ -243,12 +261,19 @@ bool StartsAs(const BYTE* bytes, DWORD length, const char* magic) {
 
 }  // namespace
 
-RepairResult RepairRecording(const WCHAR* path) {
+RepairResult RepairRecording(const WCHAR* path, const FileIdentity* identity) {
   RecordingFile file(path);
   DWORD size = 0;
   if (!file.IsOpen())
     return RepairResult::kUnreachable;
-  if (!file.Size(&size))
+  // Held without sharing, the file can be neither renamed nor replaced
+  // now: what the path names is what was opened.
+  if (identity && !StillSameFile(path, *identity))
+    return RepairResult::kNotTheSameFile;
+  bool beyond = false;
+  if (!file.Size(&size, &beyond))
+    return RepairResult::kUnreachable;
+  if (beyond)
     return RepairResult::kRecording;  // beyond what a recording reaches: left as it is
   if (size == 0)
     return RepairResult::kNoAudio;
@@ -263,29 +288,15 @@ RepairResult RepairRecording(const WCHAR* path) {
   return RepairResult::kRecording;
 }
 
-RepairResult SettleRecording(const WCHAR* path) {
-  const RepairResult result = RepairRecording(path);
+RepairResult SettleRecording(const WCHAR* path, const FileIdentity* identity) {
+  const RepairResult result = RepairRecording(path, identity);
+  if (result != RepairResult::kRecording && result != RepairResult::kNoAudio)
+    return result;
+  if (identity && !StillSameFile(path, *identity))
+    return RepairResult::kNotTheSameFile;
   if (result == RepairResult::kRecording && !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL))
     return RepairResult::kUnreachable;
   if (result == RepairResult::kNoAudio && !DeleteFileW(path))
     return RepairResult::kUnreachable;
   return result;
-}
-
-BOOL LooksCutOff(const WCHAR* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return FALSE;
-  // The recorder's WAV header: RIFF, WAVE, fmt of 16 bytes, then data.
-  BYTE header[44] = {};
-  DWORD read = 0;
-  const BOOL readable = ReadFile(file, header, sizeof header, &read, nullptr);
-  CloseHandle(file);
-  if (!readable)
-    return FALSE;
-  if (read == 0 || (read >= 4 && std::memcmp(header, "OggS", 4) == 0))
-    return TRUE;
-  static const BYTE kZero[4] = {};
-  return read == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
-         std::memcmp(header + 36, "data", 4) == 0 && std::memcmp(header + 40, kZero, 4) == 0;
 }

@@ -1,6 +1,7 @@
 #include "audio/recorder/RecordingsInProgress.h"
 
 #include "audio/recorder/RecordingRepair.h"
+#include "foundation/FileIdentity.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 
@@ -10,16 +11,37 @@ namespace {
 
 enum class ListedState { kSettled, kRecovered, kWaiting };
 
-ListedState SettleListed(const WCHAR* path) {
+// Gone for sure: the file is missing from a folder that is there. Any
+// other failure to look (a card out, a busy card) leaves the listing for
+// a later try.
+ListedState StateOfMissing(const WCHAR* path) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    return ListedState::kWaiting;
+  return TopFolderExists(path) ? ListedState::kSettled : ListedState::kWaiting;
+}
+
+// What the recorder makes: a hidden plain file it may write.
+constexpr DWORD kNeverRecordings = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM;
+
+// A listing is only as good as the identity it keeps: without one (a
+// damaged value, or one an older version wrote), or when the path names
+// another file now, or a file the recorder would never have left, the
+// listing is dropped and the file left exactly as it is.
+ListedState SettleListed(const WCHAR* path, const WCHAR* identityText) {
+  FileIdentity identity;
+  if (path[0] != u'\\' || !ParseFileIdentity(identityText, &identity))
+    return ListedState::kSettled;
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES)
-    return TopFolderExists(path) ? ListedState::kSettled : ListedState::kWaiting;
-  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return StateOfMissing(path);
+  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & kNeverRecordings) || !StillSameFile(path, identity))
     return ListedState::kSettled;
-  switch (SettleRecording(path)) {
+  switch (SettleRecording(path, &identity)) {
     case RepairResult::kRecording:
       return ListedState::kRecovered;
     case RepairResult::kNoAudio:
+    case RepairResult::kNotTheSameFile:
       return ListedState::kSettled;
     case RepairResult::kUnreachable:
       break;
@@ -30,8 +52,13 @@ ListedState SettleListed(const WCHAR* path) {
 }  // namespace
 
 BOOL ListRecording(const WCHAR* path) {
+  FileIdentity identity;
+  if (!path || !ReadFileIdentity(path, &identity))
+    return FALSE;
+  WCHAR text[kFileIdentityChars];
+  FormatFileIdentity(identity, text);
   RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
-  return path && key.Open(nullptr, TRUE) && key.SetString(path, u"");
+  return key.Open(nullptr, TRUE) && key.SetString(path, text);
 }
 
 BOOL UnlistRecording(const WCHAR* path) {
@@ -52,10 +79,24 @@ int SettleListedRecordings(const WCHAR* folder, const WCHAR* skipPath) {
   for (;;) {
     WCHAR path[MAX_PATH];
     DWORD chars = MAX_PATH;
-    if (RegEnumValueW(key.Handle(), index, path, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    const LONG result = RegEnumValueW(key.Handle(), index, path, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_MORE_DATA) {
+      ++index;  // a name no path of ours has: not ours to settle
+      continue;
+    }
+    if (result != ERROR_SUCCESS)
       break;
-    const bool skipped = (folder && !LiesInFolder(path, folder)) || (skipPath && _wcsicmp(path, skipPath) == 0);
-    const ListedState state = skipped ? ListedState::kWaiting : SettleListed(path);
+    // Room for an identity and a little more: a longer value holds none.
+    // A value that cannot be read now is left for a later try.
+    WCHAR identity[kFileIdentityChars + 2] = {};
+    DWORD type = REG_NONE;
+    DWORD bytes = sizeof identity - sizeof(WCHAR);
+    const LONG read = RegQueryValueExW(key.Handle(), path, nullptr, &type, reinterpret_cast<BYTE*>(identity), &bytes);
+    if (read == ERROR_MORE_DATA || (read == ERROR_SUCCESS && type != REG_SZ))
+      identity[0] = 0;
+    const bool skipped = read != ERROR_SUCCESS && read != ERROR_MORE_DATA;
+    const bool elsewhere = (folder && !LiesInFolder(path, folder)) || (skipPath && _wcsicmp(path, skipPath) == 0);
+    const ListedState state = skipped || elsewhere ? ListedState::kWaiting : SettleListed(path, identity);
     if (state == ListedState::kRecovered)
       ++recovered;
     if (state == ListedState::kWaiting || !key.DeleteValue(path))

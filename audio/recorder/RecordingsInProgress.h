@@ -6,8 +6,10 @@
 // command line or by a scheduled event, date folders at any depth).
 //
 // The list is a registry key (HKLM "\Software\Tarvo\Recordings"), one
-// value per recording, named by its path: shared by every process of the
-// device, and each change its own transaction.
+// value per recording, named by its path and holding the identity of the
+// file the recorder made there (foundation/FileIdentity): shared by every
+// process of the device, and each change its own transaction. Only a file
+// that is still that very file is ever mended, shown or removed.
 #pragma once
 
 #include <windows.h>
@@ -15,9 +17,10 @@
 // The list's key, under HKEY_LOCAL_MACHINE.
 extern const WCHAR kRecordingsInProgressKey[];
 
-// Lists path; FALSE when the registry would not take it. The recording
-// goes on either way: only its recovery after a crash is then limited to
-// the folders the program searches.
+// Lists the file the caller has just made at path, with its identity;
+// FALSE when its identity cannot be read or the registry would not take
+// it. The recording goes on either way: it is then not recovered after a
+// crash.
 [[nodiscard]] BOOL ListRecording(const WCHAR* path);
 // Takes path off the list (nothing when it is not listed).
 BOOL UnlistRecording(const WCHAR* path);
@@ -26,6 +29,9 @@ BOOL UnlistRecording(const WCHAR* path);
 // lies in folder (null: all) and is not skipPath (the one being made).
 // Taken off the list: those settled, those whose file is gone while its
 // top folder is there, and those already shown (settled before a crash
-// took the listing off). Left listed: those out of reach (their card is
-// out, their file in use). Returns how many recordings were recovered.
+// took the listing off). Taken off and their file left as it is: a
+// listing without an identity, one whose path names another file now, and
+// one whose file is read-only or a system file. Left listed: those out of
+// reach (their card is out, their file in use). Returns how many
+// recordings were recovered.
 int SettleListedRecordings(const WCHAR* folder, const WCHAR* skipPath);

@@ -425,3 +425,122 @@ TEST_P(FullCardProgram, RecordingEndsPlayableWhenTheCardIsFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, FullCardProgram, kEncoderCases, CaseName);
+
+namespace {
+
+class LeftFilesProgram : public RecordingCrashProgram {};
+
+std::string Le32Text(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// 16 kHz 16-bit mono with the sizes still 0 and pcmBytes of audio, then
+// whatever follows.
+std::string WavWithZeroSizes(size_t pcmBytes, const std::string& after = std::string()) {
+  const std::string format = Le32Text(1 | 1 << 16) + Le32Text(16000) + Le32Text(32000) + Le32Text(2 | 16 << 16);
+  return "RIFF" + Le32Text(0) + "WAVE" + "fmt " + Le32Text(16) + format + "data" + Le32Text(0) +
+         std::string(pcmBytes, '\x21') + after;
+}
+
+// A whole Ogg Vorbis file, from oggenc.
+std::string WholeOgg() {
+  const std::string pcm = oggtest::SinePcm(16000, 1, 3.0, 440);
+  std::string wav = WavWithZeroSizes(0) + pcm;
+  wav.replace(4, 4, Le32Text(static_cast<uint32_t>(wav.size() - 8)));
+  wav.replace(40, 4, Le32Text(static_cast<uint32_t>(pcm.size())));
+  const std::string wavPath = testing_support::DeviceRoot() + "/whole.wav";
+  const std::string oggPath = wavPath + ".ogg";
+  int exitCode = 0;
+  if (!testing_support::WriteHostFile(wavPath, wav))
+    return std::string();
+  oggtest::RunCommand("oggenc -Q -o '" + oggPath + "' '" + wavPath + "'", &exitCode);
+  return exitCode == 0 ? testing_support::ReadHostFile(oggPath) : std::string();
+}
+
+struct PlantedFile {
+  const char16_t* path;
+  std::string bytes;
+  DWORD attributes;
+};
+
+void Plant(const PlantedFile& file) {
+  std::u16string folder(file.path);
+  for (size_t at = folder.find(u'\\', 1); at != std::u16string::npos; at = folder.find(u'\\', at + 1))
+    CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+  const std::string device(folder.begin(), folder.end());
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath(device.c_str()), file.bytes)) << device;
+  ASSERT_TRUE(SetFileAttributesW(file.path, file.attributes)) << device;
+}
+
+// Listed the way an older version, or anyone who can write the registry,
+// lists: by path alone.
+void ListByPathAlone(const char16_t* path) {
+  RegKey key(u"\\Software\\Tarvo\\Recordings", HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetString(path, u""));
+  key.Flush();
+}
+
+}  // namespace
+
+// Hidden files of the user's in the recording folders, and hidden files
+// anywhere that the list of recordings in progress names without being
+// the recorder's files: a start that recovers a killed recording leaves
+// every one of them exactly as it was, and never follows a link.
+TEST_P(LeftFilesProgram, RecoveryLeavesEveryFileItDidNotMakeAsItWas) {
+  const std::string ogg = WholeOgg();
+  ASSERT_FALSE(ogg.empty()) << "oggenc";
+  const std::string pcm(3200, '\x21');
+  const std::string listChunk = "LIST" + Le32Text(12) + "INFOISFT" + Le32Text(0);
+  const std::vector<PlantedFile> planted = {
+      {u"\\Rec\\empty.wav", "", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\header.wav", WavWithZeroSizes(0), FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\tagged.ogg", ogg + "TAG" + std::string(125, 'x'), FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\info.wav", WavWithZeroSizes(3200, listChunk), FILE_ATTRIBUTE_HIDDEN},
+      {u"\\My Documents\\empty.wav", "", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\My Documents\\cut.ogg", ogg.substr(0, ogg.size() / 2), FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Windows\\StartUp\\keep.lnk", "42#\"\\Windows\\keep.exe\"", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Windows\\sys.ogg", ogg.substr(0, ogg.size() / 2), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {u"\\Windows\\empty.dat", "", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Windows\\notes.txt", "my notes", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Windows\\target.wav", WavWithZeroSizes(3200, listChunk), FILE_ATTRIBUTE_HIDDEN},
+  };
+  for (const PlantedFile& file : planted)
+    ASSERT_NO_FATAL_FAILURE(Plant(file));
+  const std::string link = HostPath("\\My Documents\\viaLink.wav");
+  ASSERT_EQ(symlink(HostPath("\\Windows\\target.wav").c_str(), link.c_str()), 0);
+  for (const char16_t* path : {u"\\Windows\\StartUp\\keep.lnk", u"\\Windows\\sys.ogg", u"\\Windows\\empty.dat",
+                               u"\\Windows\\notes.txt", u"\\My Documents\\viaLink.wav"})
+    ASSERT_NO_FATAL_FAILURE(ListByPathAlone(path));
+
+  {
+    Program program({"-rec"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ConsumedBytes(m_counters) >= kBytesPerSecond; }));
+    program.Stop();
+    program.Kill();
+  }
+  const char16_t* recording = u"\\Rec\\Recording.wav";
+  ASSERT_EQ(GetFileAttributesW(recording), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN)) << "left behind";
+
+  Program last({});
+  ASSERT_TRUE(last.Started());
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(recording) == FILE_ATTRIBUTE_NORMAL; }))
+      << "the program's own recording is recovered";
+  EXPECT_TRUE(last.Close());
+
+  for (const PlantedFile& file : planted) {
+    const std::u16string path(file.path);
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_EQ(GetFileAttributesW(file.path), file.attributes);
+    EXPECT_EQ(testing_support::ReadHostFile(HostPath(std::string(path.begin(), path.end()))), file.bytes);
+  }
+  struct stat info;
+  EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link stays a link";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, LeftFilesProgram, testing::Values(CrashCase{"Wav", u"WAV encoder", ".wav"}),
+                         CaseName);

@@ -16,6 +16,7 @@
 #include "app/transport/SingleInstance.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/Allocator.h"
+#include "foundation/LeftoverFiles.h"
 #include "foundation/RegKey.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
@@ -185,25 +186,41 @@ TEST_F(ApplicationStart, StartAfterACrashDuringAFileOperationRestoresThePowerTim
 
 // A run killed during an export left its partial file, listed: the next
 // start removes it, and one on a storage card that was out goes when the
-// card comes in. A partial file the list does not name stays.
+// card comes in. A partial file the list does not name stays, and so does
+// every file the list names without the identity of the file the export
+// made, hidden or not.
 TEST_F(ApplicationStart, StartRemovesThePartialFilesAKilledRunLeftListed) {
-  auto make = [](const WCHAR* path) {
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  auto make = [](const WCHAR* path, DWORD attributes) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     CloseHandle(file);
     return file != INVALID_HANDLE_VALUE;
   };
   auto exists = [](const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; };
+  auto listed = [](const WCHAR* path) {
+    FileIdentity identity;
+    WCHAR text[kFileIdentityChars] = {};
+    if (ReadFileIdentity(path, &identity))
+      FormatFileIdentity(identity, text);
+    return std::u16string(path) + LeftoverFiles::kIdentitySeparator + text;
+  };
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Out Card", 0, &error)) << error;
-  ASSERT_TRUE(make(u"\\Out Card\\b.ogg.part"));
+  ASSERT_TRUE(make(u"\\Out Card\\b.ogg.part", FILE_ATTRIBUTE_HIDDEN));
+  std::u16string list = listed(u"\\Out Card\\b.ogg.part") + u'\0';
   ASSERT_TRUE(device::RemoveCard(u"Out Card", &error)) << error;
-  ASSERT_TRUE(make(u"\\My Documents\\a.wav.part"));
-  ASSERT_TRUE(make(u"\\My Documents\\c.wav.part"));
+  ASSERT_TRUE(make(u"\\My Documents\\a.wav.part", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(make(u"\\My Documents\\c.wav.part", FILE_ATTRIBUTE_HIDDEN));
+  const WCHAR* kept[] = {u"\\My Documents\\movie.mp4.part", u"\\Program Files\\Vocel\\Vocel.exe.part",
+                         u"\\My Documents\\hidden.ogg.part"};
+  for (const WCHAR* path : kept) {
+    ASSERT_TRUE(make(path, path == kept[2] ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL));
+    list += std::u16string(path) + u'\0';
+  }
+  list += listed(u"\\My Documents\\a.wav.part") + u'\0' + u'\0';
   RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(key.Open(nullptr, TRUE));
-  const WCHAR list[] = u"\\My Documents\\a.wav.part\0\\Out Card\\b.ogg.part\0";
-  ASSERT_EQ(RegSetValueExW(key.Handle(), u"PartialFiles", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list),
-                           sizeof list),
+  ASSERT_EQ(RegSetValueExW(key.Handle(), u"PartialFiles", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
+                           static_cast<DWORD>(list.size() * sizeof(WCHAR))),
             ERROR_SUCCESS);
   key.Close();
 
@@ -213,6 +230,8 @@ TEST_F(ApplicationStart, StartRemovesThePartialFilesAKilledRunLeftListed) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(exists(u"\\My Documents\\a.wav.part"));
   EXPECT_TRUE(exists(u"\\My Documents\\c.wav.part")) << "not listed";
+  for (const WCHAR* path : kept)
+    EXPECT_TRUE(exists(path)) << "listed without the identity of a file the program made";
   ASSERT_TRUE(device::InsertCard(u"Out Card", 0, &error)) << error;
   EXPECT_TRUE(WaitUntil([&] { return !exists(u"\\Out Card\\b.ogg.part"); }));
   ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));

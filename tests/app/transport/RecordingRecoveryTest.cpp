@@ -1,6 +1,6 @@
-// Recordings left hidden by a crash or a pulled card: found in the folders
-// the program records into, mended, made visible and told; claims without
-// audio removed; nothing else touched.
+// Recordings left hidden by a crash or a pulled card: found on the list of
+// recordings in progress, mended, made visible and told; claims without
+// audio removed; nothing else touched, however much it looks like one.
 #include "app/transport/RecordingRecovery.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/settings/SettingsStore.h"
-#include "audio/codecs/CodecRegistry.h"
 #include "audio/recorder/RecordingsInProgress.h"
 #include "foundation/RegKey.h"
 #include "support/TestDevice.h"
-#include "support/TestPlugins.h"
 
 namespace {
 
@@ -65,57 +65,113 @@ std::set<std::u16string> Listed() {
   return listed;
 }
 
+// Put, then listed as the recorder lists the files it makes.
+void PutListed(const char16_t* path, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_HIDDEN) {
+  ASSERT_NO_FATAL_FAILURE(Put(path, bytes, attributes));
+  ASSERT_TRUE(ListRecording(path));
+}
+
+void SetListing(const char16_t* path, DWORD type, const void* data, DWORD bytes) {
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_EQ(RegSetValueExW(key.Handle(), path, 0, type, static_cast<const BYTE*>(data), bytes), ERROR_SUCCESS);
+}
+
 class RecordingRecoveryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(testing_support::InstallWavPlugin().empty());
-    m_registry = CreateCodecRegistry();
-    ASSERT_TRUE(m_registry && m_registry->Load(GetFormatsKeyPath(), nullptr));
-    TheSettings.SetString(kSettingRecDir, u"\\Rec");
-  }
-  void TearDown() override {
-    TheSettings.SetString(kSettingRecDir, nullptr);
-    if (m_registry)
-      m_registry->Release();
-  }
-
-  CodecRegistry* m_registry = nullptr;
+  void SetUp() override { TheSettings.SetString(kSettingRecDir, u"\\Rec"); }
+  void TearDown() override { TheSettings.SetString(kSettingRecDir, nullptr); }
 };
 
-TEST_F(RecordingRecoveryTest, MendsHiddenRecordingsOfTheRecordingFoldersAndNothingElse) {
-  Put(u"\\Rec\\a.wav", CutWav(3200));
-  Put(u"\\Rec\\2024-03-05\\b.wav", CutWav(6400));
-  Put(u"\\My Documents\\c.wav", CutWav(320));
-  Put(u"\\Rec\\claim.wav", "");
-  Put(u"\\Rec\\header.wav", CutWav(0));
-  Put(u"\\Rec\\shown.wav", CutWav(320), FILE_ATTRIBUTE_NORMAL);
-  Put(u"\\Rec\\notes.txt", "hidden notes");
-  Put(u"\\Rec\\2024-03-05\\Deeper\\d.wav", CutWav(320));
-  Put(u"\\Rec\\locked.wav", CutWav(320), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
-  Put(u"\\Rec\\now.wav", CutWav(320));
-  Put(u"\\Elsewhere\\e.wav", CutWav(320));
+TEST_F(RecordingRecoveryTest, MendsTheListedRecordingsAndNothingElse) {
+  PutListed(u"\\Rec\\a.wav", CutWav(3200));
+  PutListed(u"\\Rec\\2024-03-05\\b.wav", CutWav(6400));
+  PutListed(u"\\My Documents\\c.wav", CutWav(320));
+  PutListed(u"\\Rec\\claim.wav", "");
+  PutListed(u"\\Rec\\header.wav", CutWav(0));
+  PutListed(u"\\Rec\\now.wav", CutWav(320));
+  // Hidden files of the user's in the recording folders, however much
+  // they look like what a crash leaves.
   std::string finished = CutWav(320) + "LIST";
   finished[4] = static_cast<char>(finished.size() - 12 + 4);  // RIFF size, as a finished file has them
   finished[40] = 64;                                          // data size
-  Put(u"\\Rec\\finished.wav", finished);
-  Put(u"\\Rec\\short.wav", "RIFF text");
+  std::string listAfterAudio = CutWav(320) + "LIST" + std::string("\x08\0\0\0INFOtail", 12);
+  const std::vector<std::pair<const char16_t*, std::string>> users = {
+      {u"\\Rec\\empty.wav", ""},
+      {u"\\Rec\\header2.wav", CutWav(0)},
+      {u"\\Rec\\cut.wav", CutWav(320)},
+      {u"\\Rec\\info.wav", listAfterAudio},
+      {u"\\Rec\\finished.wav", finished},
+      {u"\\Rec\\notes.txt", "hidden notes"},
+      {u"\\My Documents\\m.wav", CutWav(320)},
+      {u"\\My Documents\\empty.wav", ""},
+  };
+  for (const auto& [path, bytes] : users)
+    Put(path, bytes);
 
-  EXPECT_EQ(RecoverRecordings(m_registry, nullptr, u"\\Rec\\now.wav"), 3);
+  EXPECT_EQ(RecoverRecordings(nullptr, u"\\Rec\\now.wav"), 3);
   for (const char16_t* recovered : {u"\\Rec\\a.wav", u"\\Rec\\2024-03-05\\b.wav", u"\\My Documents\\c.wav"})
     EXPECT_EQ(GetFileAttributesW(recovered), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(DataSize(u"\\Rec\\a.wav"), 3200u);
   EXPECT_EQ(DataSize(u"\\Rec\\2024-03-05\\b.wav"), 6400u);
   for (const char16_t* removed : {u"\\Rec\\claim.wav", u"\\Rec\\header.wav"})
     EXPECT_EQ(GetFileAttributesW(removed), INVALID_FILE_ATTRIBUTES) << "a claim without audio goes";
-  EXPECT_EQ(DataSize(u"\\Rec\\shown.wav"), 0u) << "a visible file is no recording in progress";
-  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\finished.wav")), finished)
-      << "a finished file someone hid is no recording cut off";
-  for (const char16_t* untouched : {u"\\Rec\\notes.txt", u"\\Rec\\2024-03-05\\Deeper\\d.wav", u"\\Rec\\now.wav",
-                                    u"\\Elsewhere\\e.wav", u"\\Rec\\finished.wav", u"\\Rec\\short.wav"}) {
-    EXPECT_EQ(GetFileAttributesW(untouched), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesW(u"\\Rec\\now.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  for (const auto& [path, bytes] : users) {
+    const std::u16string device(path);
+    SCOPED_TRACE(std::string(device.begin(), device.end()));
+    EXPECT_EQ(GetFileAttributesW(path), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath(std::string(device.begin(), device.end()))),
+              bytes);
   }
-  EXPECT_EQ(GetFileAttributesW(u"\\Rec\\locked.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(RecoverRecordings(m_registry, nullptr, nullptr), 1) << "only the one skipped before is left";
+  EXPECT_EQ(Listed(), (std::set<std::u16string>{u"\\Rec\\now.wav"}));
+  EXPECT_EQ(RecoverRecordings(nullptr, nullptr), 1) << "only the one skipped before is left";
+}
+
+// A listing that does not name the recorder's file as it made it is
+// dropped, and the file stays exactly as it is: one without an identity
+// (an older version's, or planted), one whose file was replaced, one whose
+// file is read-only or a system file now, a damaged one.
+TEST_F(RecordingRecoveryTest, ListingsOfOtherFilesAreDroppedAndTheirFilesLeftAlone) {
+  const std::string cut = CutWav(320);
+  Put(u"\\Windows\\pathOnly.wav", cut);
+  SetListing(u"\\Windows\\pathOnly.wav", REG_SZ, u"", sizeof(WCHAR));
+  Put(u"\\Windows\\StartUp\\keep.lnk", "42#\"\\Windows\\keep.exe\"");
+  SetListing(u"\\Windows\\StartUp\\keep.lnk", REG_SZ, u"", sizeof(WCHAR));
+  PutListed(u"\\Rec\\replaced.wav", cut);
+  ASSERT_TRUE(DeleteFileW(u"\\Rec\\replaced.wav"));
+  Sleep(2);
+  Put(u"\\Rec\\replaced.wav", cut);
+  PutListed(u"\\Rec\\locked.wav", cut);
+  ASSERT_TRUE(SetFileAttributesW(u"\\Rec\\locked.wav", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  PutListed(u"\\Rec\\system.wav", cut);
+  ASSERT_TRUE(SetFileAttributesW(u"\\Rec\\system.wav", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  Put(u"\\Rec\\damaged.wav", cut);
+  SetListing(u"\\Rec\\damaged.wav", REG_SZ, u"0000zz00-0000000000000000", 26 * sizeof(WCHAR));
+  Put(u"\\Rec\\dword.wav", cut);
+  const DWORD number = 7;
+  SetListing(u"\\Rec\\dword.wav", REG_DWORD, &number, sizeof number);
+
+  EXPECT_EQ(RecoverRecordings(nullptr, nullptr), 0);
+  const std::vector<std::pair<const char16_t*, DWORD>> untouched = {
+      {u"\\Windows\\pathOnly.wav", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Windows\\StartUp\\keep.lnk", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\replaced.wav", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\locked.wav", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+      {u"\\Rec\\system.wav", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {u"\\Rec\\damaged.wav", FILE_ATTRIBUTE_HIDDEN},
+      {u"\\Rec\\dword.wav", FILE_ATTRIBUTE_HIDDEN},
+  };
+  for (const auto& [path, attributes] : untouched) {
+    const std::u16string device(path);
+    const std::string host = testing_support::HostPath(std::string(device.begin(), device.end()));
+    SCOPED_TRACE(host);
+    EXPECT_EQ(GetFileAttributesW(path), attributes);
+    EXPECT_EQ(testing_support::ReadHostFile(host), device.find(u"keep.lnk") == std::u16string::npos
+                                                        ? cut
+                                                        : std::string("42#\"\\Windows\\keep.exe\""));
+  }
+  EXPECT_TRUE(Listed().empty()) << "every such listing is dropped";
 }
 
 // Recordings listed as in progress are settled wherever they lie; one on
@@ -127,13 +183,15 @@ TEST_F(RecordingRecoveryTest, SettlesListedRecordingsWhereverTheyLie) {
   Put(u"\\Deep\\now.wav", CutWav(320));
   Put(u"\\Deep\\shown.wav", CutWav(320), FILE_ATTRIBUTE_NORMAL);
   Put(u"\\Storage Card\\Far\\card.wav", CutWav(3200));
+  Put(u"\\Deep\\gone.wav", CutWav(320));
   for (const char16_t* path : {u"\\Deep\\A\\B\\deep.wav", u"\\Deep\\header.wav", u"\\Deep\\now.wav",
                                u"\\Deep\\shown.wav", u"\\Deep\\gone.wav", u"\\Storage Card\\Far\\card.wav"})
     ASSERT_TRUE(ListRecording(path));
+  ASSERT_TRUE(DeleteFileW(u"\\Deep\\gone.wav"));
   std::string error;
   ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
 
-  EXPECT_EQ(RecoverRecordings(m_registry, nullptr, u"\\Deep\\now.wav"), 1);
+  EXPECT_EQ(RecoverRecordings(nullptr, u"\\Deep\\now.wav"), 1);
   EXPECT_EQ(GetFileAttributesW(u"\\Deep\\A\\B\\deep.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(DataSize(u"\\Deep\\A\\B\\deep.wav"), 3200u);
   EXPECT_EQ(GetFileAttributesW(u"\\Deep\\header.wav"), INVALID_FILE_ATTRIBUTES) << "a claim without audio goes";
@@ -142,18 +200,18 @@ TEST_F(RecordingRecoveryTest, SettlesListedRecordingsWhereverTheyLie) {
   EXPECT_EQ(Listed(), (std::set<std::u16string>{u"\\Deep\\now.wav", u"\\Storage Card\\Far\\card.wav"}));
 
   ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
-  EXPECT_EQ(RecoverRecordings(m_registry, u"\\Storage Card", nullptr), 1) << "the card's only";
+  EXPECT_EQ(RecoverRecordings(u"\\Storage Card", nullptr), 1) << "the card's only";
   EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Far\\card.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(Listed(), (std::set<std::u16string>{u"\\Deep\\now.wav"}));
 }
 
-TEST_F(RecordingRecoveryTest, CardComingInRecoversOnlyTheFoldersOnIt) {
+TEST_F(RecordingRecoveryTest, CardComingInRecoversOnlyTheRecordingsOnIt) {
   TheSettings.SetString(kSettingRecDir, u"\\Storage Card\\Rec");
-  Put(u"\\Storage Card\\Rec\\a.wav", CutWav(3200));
-  Put(u"\\My Documents\\m.wav", CutWav(3200));
-  EXPECT_EQ(RecoverRecordings(m_registry, u"\\Other Card", nullptr), 0);
-  EXPECT_EQ(RecoverRecordings(m_registry, u"\\Storage", nullptr), 0) << "a name's beginning is no card";
-  EXPECT_EQ(RecoverRecordings(m_registry, u"\\storage card", nullptr), 1);
+  PutListed(u"\\Storage Card\\Rec\\a.wav", CutWav(3200));
+  PutListed(u"\\My Documents\\m.wav", CutWav(3200));
+  EXPECT_EQ(RecoverRecordings(u"\\Other Card", nullptr), 0);
+  EXPECT_EQ(RecoverRecordings(u"\\Storage", nullptr), 0) << "a name's beginning is no card";
+  EXPECT_EQ(RecoverRecordings(u"\\storage card", nullptr), 1);
   EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Rec\\a.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\m.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
 }
@@ -162,9 +220,9 @@ TEST_F(RecordingRecoveryTest, CardComingInRecoversOnlyTheFoldersOnIt) {
 // the card that holds another recording comes back.
 TEST_F(RecordingRecoveryTest, TellsTheWindowAtStartAndWhenACardComesIn) {
   TheSettings.SetString(kSettingRecDir, u"\\Storage Card\\Rec");
-  Put(u"\\My Documents\\m.wav", CutWav(3200));
-  Put(u"\\Storage Card\\Rec\\a.wav", CutWav(3200));
-  Put(u"\\Storage Card\\Rec\\b.wav", CutWav(3200));
+  PutListed(u"\\My Documents\\m.wav", CutWav(3200));
+  PutListed(u"\\Storage Card\\Rec\\a.wav", CutWav(3200));
+  PutListed(u"\\Storage Card\\Rec\\b.wav", CutWav(3200));
   std::string error;
   ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
 

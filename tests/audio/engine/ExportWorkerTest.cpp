@@ -164,7 +164,8 @@ bool ServeUntil(Condition done) {
 // Where the tests that need it keep the list of partial files.
 constexpr const WCHAR* kListKey = u"\\Software\\Tarvo\\Test";
 
-// Whether the list in the registry names the path.
+// Whether the list in the registry names the path (with an identity or
+// without).
 bool ListedInRegistry(const WCHAR* path) {
   RegKey key(kListKey, HKEY_LOCAL_MACHINE);
   WCHAR list[4 * MAX_PATH] = {};
@@ -172,7 +173,8 @@ bool ListedInRegistry(const WCHAR* path) {
   if (!key.Open(nullptr, FALSE) || !key.QueryValue(LeftoverFiles::kValueName, list, &size))
     return false;
   for (const WCHAR* entry = list; *entry; entry += std::char_traits<char16_t>::length(entry) + 1) {
-    if (std::u16string(entry) == path)
+    const std::u16string text(entry);
+    if (text.substr(0, text.find(LeftoverFiles::kIdentitySeparator)) == path)
       return true;
   }
   return false;
@@ -436,13 +438,16 @@ TEST_F(ExportWorkerTest, ThePartialFileIsListedWhileItExists) {
   EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\listed.fak.part"));
 }
 
-// A partial file that an earlier run left beside the target: one of ours
-// (listed, or hidden) is replaced, so it never blocks exports to that
-// target; a visible one the list does not name belongs to the user.
+// A partial file that an earlier run left beside the target: the one that
+// run made (listed with its identity, still hidden) is replaced, so it
+// never blocks exports to that target; any other file at that name
+// belongs to someone else and stays, and the export fails.
+enum class Listing { kNone, kPathOnly, kWithIdentity };
+
 struct StaleCase {
   const char* name;
   DWORD attributes;
-  bool listed;
+  Listing listed;
   ExportOutcome outcome;
 };
 
@@ -456,12 +461,20 @@ TEST_P(ExportWorkerStalePartial, IsReplacedOnlyWhenOurs) {
   HANDLE file = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, row.attributes, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   CloseHandle(file);
-  if (row.listed) {
+  if (row.listed != Listing::kNone) {
+    std::u16string list(partial);
+    FileIdentity identity;
+    WCHAR text[kFileIdentityChars];
+    ASSERT_TRUE(ReadFileIdentity(partial, &identity));
+    FormatFileIdentity(identity, text);
+    if (row.listed == Listing::kWithIdentity)
+      list += LeftoverFiles::kIdentitySeparator + std::u16string(text);
+    list.append(2, u'\0');
     RegKey key(kListKey, HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(key.Open(nullptr, TRUE));
-    const WCHAR list[] = u"\\My Documents\\stale.fak.part\0";
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Handle(), LeftoverFiles::kValueName, 0, REG_MULTI_SZ,
-                                            reinterpret_cast<const BYTE*>(list), sizeof list));
+                                            reinterpret_cast<const BYTE*>(list.data()),
+                                            static_cast<DWORD>(list.size() * sizeof(WCHAR))));
   }
   ASSERT_TRUE(TheLeftoverFiles.Open(kListKey));
   FakeDecoder decoder(Pcm(22050, 1), 1000, 1000);
@@ -470,14 +483,23 @@ TEST_P(ExportWorkerStalePartial, IsReplacedOnlyWhenOurs) {
   const bool converted = row.outcome == ExportOutcome::Converted;
   EXPECT_EQ(converted, DeviceFileExists(u"\\My Documents\\stale.fak"));
   EXPECT_EQ(!converted, DeviceFileExists(partial));
-  EXPECT_EQ(row.listed && !converted, ListedInRegistry(partial));
+  if (!converted) {
+    EXPECT_EQ(row.attributes, GetFileAttributesW(partial)) << "left as it was";
+  }
+  EXPECT_FALSE(ListedInRegistry(partial));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportWorkerStalePartial,
-                         ::testing::Values(StaleCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false, ExportOutcome::Converted},
-                                           StaleCase{"ListedAndMadeVisible", FILE_ATTRIBUTE_NORMAL, true,
+                         ::testing::Values(StaleCase{"ListedAsMade", FILE_ATTRIBUTE_HIDDEN, Listing::kWithIdentity,
                                                      ExportOutcome::Converted},
-                                           StaleCase{"TheUsers", FILE_ATTRIBUTE_NORMAL, false, ExportOutcome::Failed}),
+                                           StaleCase{"HiddenUnlisted", FILE_ATTRIBUTE_HIDDEN, Listing::kNone,
+                                                     ExportOutcome::Failed},
+                                           StaleCase{"ListedByPathAlone", FILE_ATTRIBUTE_HIDDEN, Listing::kPathOnly,
+                                                     ExportOutcome::Failed},
+                                           StaleCase{"ListedAndMadeVisible", FILE_ATTRIBUTE_NORMAL,
+                                                     Listing::kWithIdentity, ExportOutcome::Failed},
+                                           StaleCase{"TheUsers", FILE_ATTRIBUTE_NORMAL, Listing::kNone,
+                                                     ExportOutcome::Failed}),
                          [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 // A card pulled while exporting: the export stops with a message as soon as

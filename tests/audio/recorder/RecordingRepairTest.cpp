@@ -204,6 +204,47 @@ TEST_F(OggRepair, HeaderPagesAloneHoldNoAudio) {
     EXPECT_EQ(RepairCut(cut), RepairResult::kNoAudio) << cut;
 }
 
+// One flipped byte in page 10 costs that page alone: repair passes over
+// it and keeps every later whole page. A file whose last page ends the
+// stream already is left byte for byte, with a damaged page in it or a tag
+// someone appended.
+TEST_F(OggRepair, ADamagedPageCostsOnlyItself) {
+  ASSERT_TRUE(s_whole);
+  const std::vector<oggtest::Page> pages = Pages();
+  ASSERT_GT(pages.size(), 14u);
+  std::string damaged = *s_whole;
+  const size_t flipped = pages[10].offset + pages[10].size - 7;
+  damaged[flipped] = static_cast<char>(damaged[flipped] ^ 0x5A);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  for (const Case& row : {Case{"DamagedWhole", damaged}, Case{"TagAfterTheEnd", *s_whole + "TAG" + std::string(125, 't')},
+                          Case{"DamagedWithTag", damaged + "TAG" + std::string(125, 't')}}) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(testing_support::WriteHostFile(Host(), row.bytes));
+    EXPECT_EQ(RepairRecording(kOgg), RepairResult::kRecording);
+    EXPECT_EQ(testing_support::ReadHostFile(Host()), row.bytes);
+  }
+
+  size_t last = pages.size() - 3;
+  const size_t cut = pages[last + 1].offset + pages[last + 1].size / 2;
+  while (pages[last].granule == -1)
+    --last;
+  ASSERT_GT(last, 11u);
+  ASSERT_TRUE(testing_support::WriteHostFile(Host(), damaged.substr(0, cut)));
+  ASSERT_EQ(RepairRecording(kOgg), RepairResult::kRecording);
+  const std::string mended = testing_support::ReadHostFile(Host());
+  const std::vector<oggtest::Page> kept = oggtest::WalkPages(mended);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().offset, pages[last].offset) << "every whole page after the damaged one is kept";
+  EXPECT_EQ(kept.back().granule, pages[last].granule);
+  EXPECT_TRUE(kept.back().Eos());
+  EXPECT_EQ(kept.back().offset + kept.back().size, mended.size());
+  EXPECT_EQ(mended.compare(0, pages[last].offset, damaged, 0, pages[last].offset), 0) << "nothing before it changes";
+}
+
 // The packets that libogg gets back out of an Ogg file, and whether it
 // met the end of the stream; holes or damage make it fail.
 bool ReadPackets(const std::string& bytes, std::vector<std::string>* packets, bool* ended) {
