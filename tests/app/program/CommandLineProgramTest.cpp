@@ -196,6 +196,17 @@ TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
   EXPECT_EQ(program.ExitCode(), 0u);
 }
 
+// An input thirty times faster captures a minute in two seconds: the
+// recording is finished (and visible) then, not a minute later.
+TEST_F(CommandLineProgram, LimitReachedByFastAudioEndsTheRecordingAtOnce) {
+  setenv("VOCEL_AUDIO_CLOCK", "30", 1);
+  StagedProgram program(u"-rec -f \"\\Rec\\minute.wav\" -b -m 60");
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(WaitForFinishedWav("\\Rec\\minute.wav"), 60000);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 // With voice activation in a room that goes quiet, the recording keeps only
 // the sound, yet still ends once the limit's span of input is captured.
 TEST_F(CommandLineProgram, LimitEndsARecordingWhoseSilenceIsDropped) {
