@@ -187,6 +187,11 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
   return TRUE;
 }
 
+void Application::MainWindowCreated(HWND window) {
+  m_mainWindow = window;
+  m_singleInstance.Release();
+}
+
 ScheduleManager* Application::GetScheduler() {
   if (m_scheduler)
     return m_scheduler;
@@ -282,7 +287,8 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   LoadLanguage(instance, m_keyName, kLanguageModule);
   RemoveLeftoverFiles();
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
-  // Later starts may look for the window from here on.
+  // Let go once the window was made (MainWindowCreated), or here when it
+  // could not be.
   m_singleInstance.Release();
   started = started && InitButtons();
   const int result = started ? 0 : -1;

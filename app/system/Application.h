@@ -60,6 +60,9 @@ class Application {
   // Made on first use with the Record and Play action types registered,
   // released by Shutdown; null when it cannot be made.
   ScheduleManager* GetScheduler();
+  // The main window tells that it exists: later starts find it and hand
+  // over from now on, also while a box of the start waits for its user.
+  void MainWindowCreated(HWND window);
   // The main window tells that it is gone.
   void MainWindowClosed() { m_mainWindow = nullptr; }
 
