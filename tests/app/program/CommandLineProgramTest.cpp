@@ -188,12 +188,16 @@ TEST_F(CommandLineProgram, NamesRecordingsByThePatternInDateFoldersAndKeepsNames
 }
 
 // -m counts the audio captured, whatever pace the input keeps: an input
-// twenty times faster than real time still gives exactly two seconds.
+// twenty times faster than real time still gives exactly two seconds. A
+// minute of it is captured in three seconds, and the recording is finished
+// (and visible) then, not a minute later.
 TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
   setenv("VOCEL_AUDIO_CLOCK", "20", 1);
   StagedProgram program(u"-rec -f \"\\Rec\\fast.wav\" -b -m 2");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(WaitForFinishedWav("\\Rec\\fast.wav"), 2000);
+  HandOver(u"-rec -f \"\\Rec\\minute.wav\" -b -m 60");
+  EXPECT_EQ(WaitForFinishedWav("\\Rec\\minute.wav"), 60000);
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
 }
@@ -215,17 +219,6 @@ TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
   EXPECT_FALSE(fs::exists(host)) << "nothing is carried out while the box waits";
   ASSERT_EQ(testing_support::RunDeviceTool({"key", "action"}).exitCode, 0);
   EXPECT_GE(WaitForFinishedWav("\\Rec\\later.wav"), 500);
-  HandOver(u"-exit");
-  EXPECT_EQ(program.ExitCode(), 0u);
-}
-
-// An input thirty times faster captures a minute in two seconds: the
-// recording is finished (and visible) then, not a minute later.
-TEST_F(CommandLineProgram, LimitReachedByFastAudioEndsTheRecordingAtOnce) {
-  setenv("VOCEL_AUDIO_CLOCK", "30", 1);
-  StagedProgram program(u"-rec -f \"\\Rec\\minute.wav\" -b -m 60");
-  ASSERT_TRUE(program.Started());
-  EXPECT_EQ(WaitForFinishedWav("\\Rec\\minute.wav"), 60000);
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
 }
