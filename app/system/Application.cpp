@@ -197,6 +197,32 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
   return TRUE;
 }
 
+void Application::MainWindowCreated(HWND window) {
+  m_mainWindow = window;
+  m_singleInstance.Release();
+  m_endRequestTarget.store(window);
+  CloseForEndRequest();  // one that came while the window was being made
+}
+
+void Application::MainWindowClosed() {
+  m_mainWindow = nullptr;
+  m_endRequestTarget.store(nullptr);
+}
+
+BOOL WINAPI Application::OnEndRequest(DWORD) {
+  TheApplication.m_endRequested.store(true);
+  TheApplication.CloseForEndRequest();
+  return TRUE;
+}
+
+// Either thread may come second (the request, the window); the close is
+// posted once.
+void Application::CloseForEndRequest() {
+  HWND window = m_endRequestTarget.load();
+  if (window && m_endRequested.load() && !m_endRequestPosted.exchange(true))
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
 ScheduleManager* Application::GetScheduler() {
   if (m_scheduler)
     return m_scheduler;
@@ -282,6 +308,9 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
     DestroyAllocator();
     return 0;
   }
+  // A shutdown, a closed terminal or Ctrl+C ends the program as its Exit
+  // does: a recording is finished and visible before the process ends.
+  SetConsoleCtrlHandler(&Application::OnEndRequest, TRUE);
   // Only the instance that runs writes them: a start that hands over writes
   // nothing (and loads no resources).
   if (TheSettings.GetDword(kSettingFirstTime))
@@ -292,7 +321,8 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   LoadLanguage(instance, m_keyName, kLanguageModule);
   RemoveLeftoverFiles();
   BOOL started = InitLibraries() && StartMainWindow(commandLine);
-  // Later starts may look for the window from here on.
+  // Let go once the window was made (MainWindowCreated), or here when it
+  // could not be.
   m_singleInstance.Release();
   started = started && InitButtons();
   const int result = started ? 0 : -1;
@@ -303,6 +333,7 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   Shutdown(!started);
   FreeLanguage();
   DestroyAllocator();
+  SetConsoleCtrlHandler(&Application::OnEndRequest, FALSE);
   if (m_powerOffAfterExit)
     PowerOff();
   return result;

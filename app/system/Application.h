@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "app/transport/SingleInstance.h"
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/SavedCursor.h"
@@ -60,10 +62,18 @@ class Application {
   // Made on first use with the Record and Play action types registered,
   // released by Shutdown; null when it cannot be made.
   ScheduleManager* GetScheduler();
+  // The main window tells that it exists: later starts find it and hand
+  // over from now on, also while a box of the start waits for its user.
+  void MainWindowCreated(HWND window);
   // The main window tells that it is gone.
-  void MainWindowClosed() { m_mainWindow = nullptr; }
+  void MainWindowClosed();
 
  private:
+  // The host asks the program to end (shutdown, closed terminal, Ctrl+C):
+  // from the platform's thread, it closes the main window as the Exit
+  // command does, once there is one.
+  static BOOL WINAPI OnEndRequest(DWORD event);
+  void CloseForEndRequest();
   BOOL StartMainWindow(const WCHAR* commandLine);
   void WriteFirstStartValues();
   void SaveBookmarks();
@@ -82,6 +92,9 @@ class Application {
   BookmarkStore* m_bookmarkStore;
   ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
+  std::atomic<HWND> m_endRequestTarget{nullptr};
+  std::atomic<bool> m_endRequested{false};
+  std::atomic<bool> m_endRequestPosted{false};
   // The cursor before the wait cursor of the start-up.
   SavedCursor m_savedCursor;
 };

@@ -600,11 +600,15 @@ void TransportController::ArmMaxLength() {
   ArmMaxLengthStep();
 }
 
+// The audio's clock is not the timers' clock: an input that runs faster
+// reaches the limit long before the missing span has passed in real time,
+// and the recording would stay open (and its file hidden) until then. So
+// the timer looks again at least once a second.
 void TransportController::ArmMaxLengthStep() {
   const DWORD captured = m_engine->GetCapturedMs();
   const DWORD missing = m_maxTotalMs > captured ? m_maxTotalMs - captured : 1;
   s_timerOwner = this;
-  m_maxTimer = m_device.setTimer(nullptr, 0, missing < USER_TIMER_MAXIMUM ? missing : USER_TIMER_MAXIMUM,
+  m_maxTimer = m_device.setTimer(nullptr, 0, missing < kMaxLengthCheckMs ? missing : kMaxLengthCheckMs,
                                  MaxLengthElapsed);
 }
 

@@ -77,6 +77,9 @@ struct TransportDevice {
 // The keep-awake timer's period: shorter than the device's shortest idle
 // time-out of one minute.
 constexpr UINT kKeepAwakeMs = 55000;
+// The longest the maximum length's timer waits before it looks again at
+// the audio captured.
+constexpr DWORD kMaxLengthCheckMs = 1000;
 
 class TransportController {
  public:

@@ -46,6 +46,7 @@
 #include <commctrl.h>
 #include <win/changenotify.h>
 
+#include <cstring>
 #include <new>
 
 MainWindow TheMainWindow;
@@ -136,6 +137,10 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
     return FALSE;
   if (!Create(instance, className, 0, 0, TRUE))
     return FALSE;
+  // A box of the start waits for its user; later starts hand over
+  // meanwhile, and what they hand over waits for the start to finish.
+  HoldForwarded();
+  TheApplication.MainWindowCreated(Handle());
   // Before anything is recorded, so that no recording of this run is taken
   // for one left behind; the user hears of it once the window is up.
   m_recovery.Start(Handle());
@@ -153,6 +158,7 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
     RecordRequest request = {};
     Record(request);
   }
+  RunHeldForwarded();
   return TRUE;
 }
 
@@ -880,8 +886,11 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::ShowRecovered(int count) {
   WCHAR text[kSharedTextBufferChars];
-  if (FormatRecoveredText(count, text, kSharedTextBufferChars))
-    MessageBoxW(Handle(), text, TheApplication.GetTitle(), MB_OK | MB_ICONINFORMATION);
+  if (!FormatRecoveredText(count, text, kSharedTextBufferChars))
+    return;
+  HoldForwarded();
+  MessageBoxW(Handle(), text, TheApplication.GetTitle(), MB_OK | MB_ICONINFORMATION);
+  RunHeldForwarded();
 }
 
 void MainWindow::OnActivate(BOOL active) {
@@ -929,9 +938,34 @@ void MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
   WCHAR commandLine[kMaxCommandLineChars];
   if (!ReadForwardedCommandLine(data, commandLine, kMaxCommandLineChars))
     return;
+  // The sender waits for the answer: it gets it at once, also while the
+  // line is held.
+  if (m_forwardHolds > 0 && m_heldCount < kHeldCommandLines) {
+    wcscpy(m_heldLines[m_heldCount++], commandLine);
+    return;
+  }
+  RunForwarded(commandLine);
+}
+
+void MainWindow::RunForwarded(const WCHAR* commandLine) {
   m_commandLine.Execute(commandLine);
   if (!m_commandLine.StaysInBackground())
     SetForegroundWindow(Handle());
+}
+
+void MainWindow::HoldForwarded() { ++m_forwardHolds; }
+
+// The held lines run in the order they came, each as if it came now.
+void MainWindow::RunHeldForwarded() {
+  if (m_forwardHolds > 0)
+    --m_forwardHolds;
+  while (m_forwardHolds == 0 && m_heldCount > 0) {
+    WCHAR commandLine[kMaxCommandLineChars];
+    wcscpy(commandLine, m_heldLines[0]);
+    --m_heldCount;
+    memmove(m_heldLines[0], m_heldLines[1], m_heldCount * sizeof m_heldLines[0]);
+    RunForwarded(commandLine);
+  }
 }
 
 void MainWindow::OnTimer(UINT_PTR id) {

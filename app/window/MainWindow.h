@@ -16,6 +16,7 @@
 #include "app/window/PositionSlider.h"
 #include "app/files/ProgramFilesHost.h"
 #include "app/transport/RecordingRecovery.h"
+#include "app/transport/SingleInstance.h"
 #include "app/window/StatusLine.h"
 #include "app/window/TimeDisplay.h"
 #include "app/window/TransportButtons.h"
@@ -144,6 +145,11 @@ class MainWindow : public FrameWindow,
   void OnActivate(BOOL active);
   void OnClose();
   void OnCopyData(const COPYDATASTRUCT* data);
+  void RunForwarded(const WCHAR* commandLine);
+  // While held (the start, a box of it), command lines handed over are kept
+  // and run once the last hold ends; a full store runs them at once.
+  void HoldForwarded();
+  void RunHeldForwarded();
   void OnTimer(UINT_PTR id);
   void OnLevelTick();
   void CheckCpuLoad();
@@ -212,6 +218,10 @@ class MainWindow : public FrameWindow,
   UINT m_sleepMinutes = 0;
   CommandLine m_commandLine{this};
   RecordingRecovery m_recovery;
+  static constexpr int kHeldCommandLines = 8;
+  WCHAR m_heldLines[kHeldCommandLines][kMaxCommandLineChars] = {};
+  int m_heldCount = 0;
+  int m_forwardHolds = 0;
   std::atomic<bool> m_closing{false};
   std::atomic<LPARAM> m_openingNumber{0};
   LPARAM m_openingHandled = 0;

@@ -64,6 +64,22 @@ void Sleep(DWORD milliseconds);
 // differences (now - then), never absolute values.
 DWORD GetTickCount();
 
+// ---- Requests to end from the host ---------------------------------------------
+
+// Ctrl+C (SIGINT), the program's terminal closed (SIGHUP), the host shutting
+// down or asking it to end (SIGTERM). A handler runs on a thread of the
+// platform, the last added first; one that answers TRUE takes the request
+// over and the program ends by itself. With no handler that does, or at a
+// second request, the program ends at once, by the signal. A signal the
+// program was started to ignore stays ignored.
+#define CTRL_C_EVENT 0
+#define CTRL_CLOSE_EVENT 2
+#define CTRL_SHUTDOWN_EVENT 6
+
+typedef BOOL(WINAPI* PHANDLER_ROUTINE)(DWORD ctrlType);
+
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
 // ---- Version ------------------------------------------------------------------
 
 #define VER_PLATFORM_WIN32_CE 3

@@ -40,6 +40,8 @@ using testing_support::StagedProgram;
 using testing_support::WaitUntil;
 
 constexpr DWORD kWavHeaderBytes = 44;
+// The caption of the program's message boxes.
+const WCHAR kErrorCaption[] = u"Vocello v4.01";
 
 // A finished WAV recording's length in ms: its header was completed (the
 // data size matches the file); -1 while it is not (yet) one.
@@ -186,12 +188,37 @@ TEST_F(CommandLineProgram, NamesRecordingsByThePatternInDateFoldersAndKeepsNames
 }
 
 // -m counts the audio captured, whatever pace the input keeps: an input
-// twenty times faster than real time still gives exactly two seconds.
+// twenty times faster than real time still gives exactly two seconds. A
+// minute of it is captured in three seconds, and the recording is finished
+// (and visible) then, not a minute later.
 TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
   setenv("VOCEL_AUDIO_CLOCK", "20", 1);
   StagedProgram program(u"-rec -f \"\\Rec\\fast.wav\" -b -m 2");
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(WaitForFinishedWav("\\Rec\\fast.wav"), 2000);
+  HandOver(u"-rec -f \"\\Rec\\minute.wav\" -b -m 60");
+  EXPECT_EQ(WaitForFinishedWav("\\Rec\\minute.wav"), 60000);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// A box of the start waits for its user (RecDir is empty: the recording the
+// program prepares has no folder). A later start hands its command line
+// over meanwhile and ends at once; the program carries it out once the box
+// is answered.
+TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
+  SetSetting(u"RecDir", u"");
+  unsetenv("VOCEL_MESSAGEBOX");
+  StagedProgram program(u"");
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; })) << "the box shows";
+  HandOver(u"-rec -f \"\\Rec\\later.wav\" -b -m 1");
+  const std::string host = HostPath("\\Rec\\later.wav");
+  Sleep(300);
+  EXPECT_FALSE(fs::exists(host)) << "nothing is carried out while the box waits";
+  ASSERT_EQ(testing_support::RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_GE(WaitForFinishedWav("\\Rec\\later.wav"), 500);
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
 }

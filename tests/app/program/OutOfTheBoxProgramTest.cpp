@@ -58,8 +58,8 @@ class Screenshot {
     const std::string device = std::string(kShotFolder) + "\\shot" + std::to_string(next++) + ".png";
     if (RunDeviceTool({"screenshot", HostPath(device)}).exitCode != 0)
       return;
-    const std::u16string path(device.begin(), device.end());
-    m_picture = SHLoadImageFile(path.c_str());
+    m_path.assign(device.begin(), device.end());
+    m_picture = SHLoadImageFile(m_path.c_str());
     if (m_picture) {
       m_dc = CreateCompatibleDC(nullptr);
       m_previous = SelectObject(m_dc, m_picture);
@@ -90,7 +90,11 @@ class Screenshot {
     return hash;
   }
 
+  // More than one colour: a screen not yet painted is all one.
+  bool ShowsAPicture() const { return m_picture && testing_support::ShowsAPicture(m_path.c_str()); }
+
  private:
+  std::u16string m_path;
   HBITMAP m_picture = nullptr;
   HDC m_dc = nullptr;
   HGDIOBJ m_previous = nullptr;
@@ -100,17 +104,21 @@ uint64_t AreaHash(const RECT& area) {
   return Screenshot().Hash(area);
 }
 
-// The area as it looks once two screenshots in a row agree.
+// The area as it looks once two screenshots in a row agree on it and show
+// a picture; 0 when they did not in time. The blank screen of a program
+// whose window is not shown yet looks steady too, and a key or tap then
+// reaches no window of the program's: it is not in front yet.
 uint64_t SteadyAreaHash(const RECT& area) {
   uint64_t last = 0;
   uint64_t now = 0;
-  WaitUntil([&] {
-    now = AreaHash(area);
-    const bool steady = now != 0 && now == last;
+  const bool steady = WaitUntil([&] {
+    const Screenshot shot;
+    now = shot.Hash(area);
+    const bool same = now != 0 && now == last && shot.ShowsAPicture();
     last = now;
-    return steady;
+    return same;
   });
-  return now;
+  return steady ? now : 0;
 }
 
 void ExpectGolden(const RECT& area, uint64_t golden, const char* what) {
@@ -191,7 +199,7 @@ class OutOfTheBoxProgram : public testing::Test {
   // label turning from Stop back to Record (the stop was carried out), and
   // the clock's lag behind the audio (its timer, one capture buffer).
   DWORD RecordThreeSeconds() {
-    SteadyAreaHash(kSecondsDigit);  // the program is up and drawn
+    EXPECT_NE(SteadyAreaHash(kSecondsDigit), 0u) << "the program is up and drawn";
     Tool({"key", "soft1"});
     DWORD lookBefore = GetTickCount();
     const bool three = WaitUntil([&] {

@@ -106,6 +106,15 @@ class Program {
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
   }
+  // Sends the program the signal; whether it then ended cleanly, by itself.
+  bool EndsCleanlyOn(int signalNumber) {
+    kill(m_pid, signalNumber);
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; });
+    if (ended)
+      m_pid = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   // Asks the program to close, the way the menu's Exit does; whether it
   // ended cleanly.
   bool Close() {
@@ -290,6 +299,32 @@ TEST_P(RecordingCrashProgram, EveryRecordingSurvivesKillsAtRandomMoments) {
     ++checked;
   }
   EXPECT_GT(checked, kKills / 2) << "most runs recorded something";
+}
+
+// A shutdown (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT)
+// during a recording ends the program as its Exit does: the program ends
+// by itself, and its recording is finished and listed before it does.
+TEST_P(RecordingCrashProgram, RequestToEndFinishesTheRecording) {
+  const bool ogg = std::string(GetParam().extension) == ".ogg";
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    unlink(m_counters.c_str());
+    const std::map<FileIdentity, Recording> before = RecordingsIn("\\Rec");
+    Program program({"-rec"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ConsumedBytes(m_counters) >= 3 * kBytesPerSecond; }));
+    const long lengthMs = static_cast<long>(ConsumedBytes(m_counters) * 1000 / kBytesPerSecond);
+    EXPECT_TRUE(program.EndsCleanlyOn(signalNumber));
+    int made = 0;
+    for (const auto& [identity, recording] : RecordingsIn("\\Rec")) {
+      if (before.count(identity))
+        continue;
+      ++made;
+      EXPECT_FALSE(recording.hidden) << "listed";
+      EXPECT_GE(PlayedMs(recording.hostPath, ogg), lengthMs) << "finished: it had " << lengthMs << " ms";
+    }
+    EXPECT_EQ(made, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, RecordingCrashProgram, kEncoderCases, CaseName);
