@@ -110,6 +110,13 @@ TEST_F(Process, ChildUsesTheDeviceRootOfItsStarter) {
   EXPECT_EQ(ChildText(u"CommandLine"), u"-exit") << "the child wrote into this device's registry";
 }
 
+// A host thread cannot be stopped from outside: one that the program gave
+// up runs to its end before the process ends, never under its exit.
+TEST_F(Process, AThreadGivenUpRunsOutBeforeTheProgramEnds) {
+  EXPECT_EQ(RunToEnd(kEchoPath, u"-give-up-a-thread"), 7u);
+  EXPECT_EQ(ChildText(u"ThreadEnd"), u"ran out");
+}
+
 TEST_F(Process, MissingProgramOrNoNameFails) {
   PROCESS_INFORMATION info = {};
   WCHAR line[] = u"-rec";
