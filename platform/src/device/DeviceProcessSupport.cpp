@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -49,11 +50,18 @@ void AdoptLog(const char* lockName) {
     s_logReader = reader.Release();
 }
 
+}  // namespace
+
 // Past the cap the log starts again with its newest half, from a whole
 // line on. Every writer appends, so what comes next follows it.
-void KeepLogWithinCap() {
+void KeepDeviceLogWithinCap() {
+  if (s_logReader < 0)
+    return;
+  // Reports come from several threads; one cuts the log at a time.
+  static std::mutex* cutting = new std::mutex;
+  std::lock_guard<std::mutex> guard(*cutting);
   struct stat log;
-  if (s_logReader < 0 || fstat(STDERR_FILENO, &log) != 0 || log.st_size <= kLogCapBytes)
+  if (fstat(STDERR_FILENO, &log) != 0 || log.st_size <= kLogCapBytes)
     return;
   std::string kept(static_cast<size_t>(kLogKeptBytes), '\0');
   const ssize_t got = pread(s_logReader, &kept[0], kept.size(), log.st_size - kLogKeptBytes);
@@ -70,8 +78,6 @@ void KeepLogWithinCap() {
   std::fflush(stderr);
 }
 
-}  // namespace
-
 bool TakeTheRoot(ServiceLock* lock, int* readyFd) {
   signal(SIGPIPE, SIG_IGN);
   device::RunWithoutScreen();
@@ -87,7 +93,7 @@ void ReportFromDeviceProcess(const std::string& text) {
   // The starter names the process after its program (vservices, vshell ...).
   std::fprintf(stderr, "%s[%d]: %s\n", program_invocation_short_name, static_cast<int>(getpid()), text.c_str());
   std::fflush(stderr);
-  KeepLogWithinCap();
+  KeepDeviceLogWithinCap();
 }
 
 bool HostPathExists(const std::string& path) {

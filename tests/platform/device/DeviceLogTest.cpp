@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <vocel/device.h>
+#include <windows.h>
 
 #include <string>
 
@@ -28,8 +29,8 @@ std::string Report(int number) {
 
 // In a child (the reports go to its standard error): standard error is
 // <run>/<name>, the process takes the lock "logtest" and reports kReports
-// times.
-void ReportInChild(const std::string& standardError) {
+// times, as its own reports or as debug output (a service's).
+void ReportInChild(const std::string& standardError, bool asDebugOutput = false) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -41,8 +42,14 @@ void ReportInChild(const std::string& standardError) {
     int readyFd = -1;
     if (!platform::TakeTheRoot(&lock, &readyFd))
       _exit(3);
-    for (int i = 0; i < kReports; ++i)
-      platform::ReportFromDeviceProcess(Report(i));
+    for (int i = 0; i < kReports; ++i) {
+      if (asDebugOutput) {
+        const std::string line = std::string(program_invocation_short_name) + "[0]: " + Report(i) + "\n";
+        OutputDebugStringW(std::u16string(line.begin(), line.end()).c_str());
+      } else {
+        platform::ReportFromDeviceProcess(Report(i));
+      }
+    }
     _exit(0);
   }
   int status = 0;
@@ -64,8 +71,10 @@ bool EveryLineIsWhole(const std::string& text) {
   return true;
 }
 
-TEST(DeviceLog, AProcessLogKeepsItsNewestReportsWithinItsCap) {
-  ASSERT_NO_FATAL_FAILURE(ReportInChild("logtest.log"));
+class DeviceLog : public testing::TestWithParam<bool> {};
+
+TEST_P(DeviceLog, AProcessLogKeepsItsNewestReportsWithinItsCap) {
+  ASSERT_NO_FATAL_FAILURE(ReportInChild("logtest.log", GetParam()));
   const std::string log = testing_support::ReadHostFile(device::RunFolder() + "/logtest.log");
   EXPECT_LE(log.size(), kCapBytes);
   EXPECT_GE(log.size(), kCapBytes / 4);
@@ -76,9 +85,14 @@ TEST(DeviceLog, AProcessLogKeepsItsNewestReportsWithinItsCap) {
   EXPECT_TRUE(EveryLineIsWhole(log));
 }
 
+INSTANTIATE_TEST_SUITE_P(Writers, DeviceLog, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "DebugOutput" : "Reports");
+                         });
+
 // Standard error that only looks like a log (another file of the run
 // folder) is the user's: it gets every line.
-TEST(DeviceLog, StandardErrorThatIsNotTheLogIsNeverCut) {
+TEST(DeviceLogElsewhere, StandardErrorThatIsNotTheLogIsNeverCut) {
   ASSERT_NO_FATAL_FAILURE(ReportInChild("elsewhere.txt"));
   const std::string text = testing_support::ReadHostFile(device::RunFolder() + "/elsewhere.txt");
   EXPECT_GT(text.size(), kCapBytes);
