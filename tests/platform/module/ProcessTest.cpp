@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"HostProgramByEnv", "#!/usr/bin/env sh\nexit 3\n", false, 0},
                     ScriptCase{"ShellLookalike", "#!/bin/shell\n", false, 0},
                     ScriptCase{"NoInterpreter", "#!\n", false, 0},
-                    ScriptCase{"ForeignFormat", "MZ\x90\x00\x03\x00", false, 0}),
+                    ScriptCase{"ForeignFormat", std::string("MZ\x90\x00\x03\x00", 6), false, 0}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
 }  // namespace
