@@ -60,9 +60,12 @@ WCHAR* MakeStoragePath(WCHAR* out, const WCHAR* tail);
 
 // Starts the separate updater, "TUpdate.exe" beside the program or else in
 // "\Windows", with "-app=<appId> -lang=<language> -version=<version>
-// -showall" (and " -skins"), without waiting for it. FALSE for a null appId
-// or language or a version below 1 (ERROR_INVALID_PARAMETER), when neither
-// updater exists (ERROR_FILE_NOT_FOUND) or when it cannot be started.
+// -showall" (and " -skins"), without waiting for it; a value with blanks is
+// put in double quotes, so each stays one argument. FALSE for a null appId
+// or language, a value with a double quote or a line break, or one with
+// blanks that ends in a backslash, or a version below 1
+// (ERROR_INVALID_PARAMETER), when neither updater exists
+// (ERROR_FILE_NOT_FOUND) or when it cannot be started.
 BOOL StartUpdater(const WCHAR* appId, const WCHAR* language, int version, BOOL skins);
 
 // Whether the path (or pattern) finds an entry; findData gets it.

@@ -80,8 +80,30 @@ WCHAR* MakeStoragePath(WCHAR* out, const WCHAR* tail) {
   return out;
 }
 
+namespace {
+
+// A value of the updater's command line as one argument: in double quotes
+// when it holds a blank or a tab. False for a value no quoting keeps whole:
+// one with a double quote or a line break, or a quoted one ending in a
+// backslash (which would escape the closing quote).
+bool QuoteUpdaterValue(const WCHAR* value, WCHAR* out, size_t outChars) {
+  if (wcspbrk(value, u"\"\r\n"))
+    return false;
+  const bool blanks = wcspbrk(value, u" \t") != nullptr;
+  const size_t length = wcslen(value);
+  if (blanks && value[length - 1] == u'\\')
+    return false;
+  const int written = swprintf(out, outChars, blanks ? u"\"%s\"" : u"%s", value);
+  return written >= 0 && static_cast<size_t>(written) < outChars;
+}
+
+}  // namespace
+
 BOOL StartUpdater(const WCHAR* appId, const WCHAR* language, int version, BOOL skins) {
-  if (!appId || !language || version < 1) {
+  WCHAR app[MAX_PATH];
+  WCHAR lang[MAX_PATH];
+  if (!appId || !language || version < 1 || !QuoteUpdaterValue(appId, app, MAX_PATH) ||
+      !QuoteUpdaterValue(language, lang, MAX_PATH)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -93,7 +115,7 @@ BOOL StartUpdater(const WCHAR* appId, const WCHAR* language, int version, BOOL s
     return FALSE;
   }
   WCHAR arguments[kUpdaterArgumentChars];
-  swprintf(arguments, kUpdaterArgumentChars, u"-app=%s -lang=%s -version=%i -showall%s", appId, language, version,
+  swprintf(arguments, kUpdaterArgumentChars, u"-app=%s -lang=%s -version=%i -showall%s", app, lang, version,
            skins ? u" -skins" : u"");
   SHELLEXECUTEINFOW execute = {};
   execute.cbSize = sizeof execute;

@@ -94,7 +94,9 @@ bool WaveOutDevice::StartThread() {
 void WaveOutDevice::EndThread() {
   if (m_thread == nullptr) return;
   PostThreadMessageW(m_threadId, kQuit, 0, 0);
-  if (WaitForSingleObject(m_thread, kThreadEndWaitMs) != WAIT_OBJECT_0) TerminateThread(m_thread, 0);
+  // Waited for to its end: a thread left running would go on calling its
+  // sink after the device is gone.
+  WaitForSingleObject(m_thread, INFINITE);
   CloseHandle(m_thread);
   m_thread = nullptr;
   m_threadId = 0;

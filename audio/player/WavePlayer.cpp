@@ -32,7 +32,6 @@ constexpr DWORD kSourceBlockBytes = 32768;
 constexpr DWORD kSourceRingBytes = 0x40000;
 
 constexpr DWORD kWorkerStartWaitMs = 5000;
-constexpr DWORD kWorkerEndWaitMs = 30000;
 constexpr int kBufferMs = 1000;
 
 // Formats a decoder may report; anything else is taken for a broken decoder.
@@ -121,6 +120,7 @@ BOOL WavePlayer::Init(CodecRegistry* registry, BOOL threaded) {
 bool WavePlayer::StartWorker() {
   if (m_worker != nullptr) return true;
   if ((m_state & kPlayerOpen) != 0) return false;
+  m_openCancel.Reset();
   m_workerStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (m_workerStarted == nullptr || !m_sync.Init()) {
     StopWorker();
@@ -140,10 +140,14 @@ bool WavePlayer::StartWorker() {
   return true;
 }
 
+// The worker is waited for to its end, never given up: a thread left
+// running would go on using the player after it is gone. An open that
+// waits on its source is what could hold it; that open is ended.
 void WavePlayer::StopWorker() {
   if (m_worker != nullptr) {
+    m_openCancel.Cancel();
     PostThreadMessageW(m_workerId, WM_QUIT, 0, 0);
-    if (WaitForSingleObject(m_worker, kWorkerEndWaitMs) != WAIT_OBJECT_0) TerminateThread(m_worker, 0);
+    WaitForSingleObject(m_worker, INFINITE);
     CloseHandle(m_worker);
   }
   m_worker = nullptr;
@@ -392,12 +396,15 @@ BOOL WavePlayer::SetVolume(DWORD volume) {
 BOOL WavePlayer::DoOpenFile(const WCHAR* path) {
   TheErrorStack->Clear();
   Stream* stream = nullptr;
-  if (OpenReadStream(&stream, path, kSourceBlockBytes, kSourceRingBytes, TRUE) != 0) {
+  if (OpenReadStream(&stream, path, kSourceBlockBytes, kSourceRingBytes, TRUE, &m_openCancel) != 0) {
     const bool exists = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     TheErrorStack->PushCodeText(__FILE__, __LINE__, exists ? IDS_ERR_OPEN_FILE : IDS_ERR_FILE_MISSING, u"%s", path);
     return FALSE;
   }
-  if (!DoOpenStreamByName(stream, path)) {
+  // The decoder's first reads wait on the source too.
+  const bool opened = m_openCancel.Watch(stream) && DoOpenStreamByName(stream, path);
+  (void)m_openCancel.Watch(nullptr);
+  if (!opened) {
     stream->Release();
     return FALSE;
   }

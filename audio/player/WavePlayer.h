@@ -18,6 +18,7 @@
 #include "audio/player/Player.h"
 #include "audio/player/WaveOutDevice.h"
 #include "audio/player/WaveOutSink.h"
+#include "audio/streams/OpenCancel.h"
 #include "foundation/WorkerHandshake.h"
 
 class WavePlayer final : public Player, private WaveOutSink {
@@ -132,6 +133,9 @@ class WavePlayer final : public Player, private WaveOutSink {
   DWORD m_workerId = 0;
   HANDLE m_workerStarted = nullptr;  // set once the worker's queue exists
   WorkerHandshake m_sync;             // the synchronised state query
+  // Ends an open of a source that waits (a server that does not answer)
+  // when the worker is to stop: the worker is then always waited for.
+  OpenCancel m_openCancel;
 
   bool m_noRefill = false;
   bool m_endPending = false;

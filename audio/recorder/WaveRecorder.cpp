@@ -16,7 +16,6 @@
 namespace {
 
 constexpr DWORD kWriterBufferBytes = 32768;
-constexpr DWORD kWorkerStopTimeoutMs = 30000;
 constexpr DWORD kCaptureMs = 100;
 // The writer's buffer goes to the file at least this often, in audio time:
 // a crash or a pulled card loses what was still in it. With the encoder's
@@ -683,8 +682,9 @@ void WaveRecorder::StopWorker() {
   if (!m_workerThread)
     return;
   PostThreadMessageW(m_workerThreadId, WM_QUIT, 0, 0);
-  if (WaitForSingleObject(m_workerThread, kWorkerStopTimeoutMs) != WAIT_OBJECT_0)
-    TerminateThread(m_workerThread, 0);
+  // Waited for to its end: a worker left running would go on writing the
+  // recording with the recorder gone.
+  WaitForSingleObject(m_workerThread, INFINITE);
   CloseHandle(m_workerThread);
   m_workerThread = nullptr;
   m_workerThreadId = 0;

@@ -26,6 +26,13 @@ void HttpClient::AbortRead() {
   if (request != nullptr) InternetCloseHandle(request);
 }
 
+// The flag is set before the request is taken: a Request that opens one
+// meanwhile finds the flag and closes it itself.
+void HttpClient::Cancel() {
+  m_cancelled = true;
+  AbortRead();
+}
+
 void HttpClient::CloseRequest() {
   AbortRead();
   m_contentLength = kNoContentLength;
@@ -40,6 +47,7 @@ void HttpClient::CloseAll() {
 
 BOOL HttpClient::Connect(const WCHAR* url, INTERNET_PORT port, const WCHAR* user, const WCHAR* password) {
   if (m_session != nullptr) CloseAll();
+  if (m_cancelled) return FALSE;
   m_session = InternetOpenW(kAgent, m_accessType, nullptr, nullptr, m_openFlags);
   if (m_session == nullptr) return FALSE;
   URL_COMPONENTSW parts = {};
@@ -68,6 +76,7 @@ BOOL HttpClient::Request(const WCHAR* path) {
     Sleep(kReRequestPauseMs);
   }
   m_request = HttpOpenRequestW(m_connection, u"GET", path, u"HTTP/1.1", nullptr, nullptr, kRequestFlags, 0);
+  if (m_cancelled) CloseRequest();
   if (m_request == nullptr) return FALSE;
   if (!SendWithTimeout()) return FALSE;
   DWORD status = 0;

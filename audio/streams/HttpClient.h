@@ -44,6 +44,9 @@ class HttpClient {
   // Closes the request from any thread: a Read blocked on it ends at once
   // (it fails), and nothing more is read.
   void AbortRead();
+  // From any thread: AbortRead, and a send under way ends at once (it
+  // fails); every later Connect and Request fails.
+  void Cancel();
 
   HINTERNET RequestHandle() const { return m_request.load(); }
   DWORD ContentLength() const { return m_contentLength; }
@@ -67,4 +70,5 @@ class HttpClient {
   WCHAR m_hostName[kMaxHostChars + 1] = {};
   WCHAR m_urlPath[kMaxPathChars + 1] = {};
   DWORD m_contentLength = kNoContentLength;
+  std::atomic<bool> m_cancelled{false};
 };

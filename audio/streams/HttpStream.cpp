@@ -4,16 +4,18 @@
 
 #include "foundation/SavedCursor.h"
 
-HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs) {
+HttpStream* HttpStream::Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs, OpenCancel* cancel) {
   HttpStream* stream = new (std::nothrow) HttpStream(timeoutMs, silenceMs);
   if (stream == nullptr) return nullptr;
   if (url == nullptr || url[0] == 0) return stream;
+  if (cancel != nullptr && !cancel->Watch(stream)) return stream;
   SavedCursor waiting;
   waiting.ShowWait();
   if (stream->m_client.Connect(url, INTERNET_INVALID_PORT_NUMBER, nullptr, nullptr)) {
     // A failed request leaves no handle, which is all the factories look at.
     (void)stream->RequestUrlPath();
   }
+  if (cancel != nullptr) (void)cancel->Watch(nullptr);
   return stream;
 }
 
@@ -65,7 +67,7 @@ BOOL HttpStream::IsEof() {
 
 BOOL HttpStream::Query(DWORD a, DWORD) {
   if (a != kStreamQueryAbortRead) return FALSE;
-  m_client.AbortRead();
+  m_client.Cancel();
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "audio/streams/HttpClient.h"
+#include "audio/streams/OpenCancel.h"
 #include "audio/streams/Stream.h"
 
 class HttpStream final : public Stream {
@@ -16,7 +17,8 @@ class HttpStream final : public Stream {
   // ValidateStream releases it.
   static HttpStream* Create(const WCHAR* url, DWORD timeoutMs) { return Create(url, timeoutMs, timeoutMs); }
   // silenceMs bounds each silence of the server while reading (see HttpClient).
-  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs);
+  // cancel (may be null) may end the fetch from another thread meanwhile.
+  static HttpStream* Create(const WCHAR* url, DWORD timeoutMs, DWORD silenceMs, OpenCancel* cancel = nullptr);
 
   // The request handle.
   HANDLE GetHandle() override;
@@ -33,8 +35,9 @@ class HttpStream final : public Stream {
   DWORD GetSize() override;
   // At or past the length; without a length, once a read found the body's end.
   BOOL IsEof() override;
-  // kStreamQueryAbortRead closes the request, which ends a blocked Read at
-  // once: TRUE. Anything else: FALSE.
+  // kStreamQueryAbortRead closes the request, which ends a blocked Read (or
+  // the send of a fetch under way) at once, and no new request is sent:
+  // TRUE. Anything else: FALSE.
   BOOL Query(DWORD a, DWORD b) override;
   DWORD GetLastError() override;
   void Release() override;

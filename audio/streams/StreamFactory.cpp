@@ -53,11 +53,11 @@ int OpenFileStream(Stream** out, const WCHAR* path, BOOL readOnly) {
   return ValidateStream(out);
 }
 
-int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs) {
+int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs, OpenCancel* cancel) {
   if (out == nullptr) return -1;
   *out = nullptr;
   if (url == nullptr) return -1;
-  *out = HttpStream::Create(url, timeoutMs);
+  *out = HttpStream::Create(url, timeoutMs, timeoutMs, cancel);
   return ValidateStream(out);
 }
 
@@ -90,12 +90,13 @@ int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD
   return PutReadAheadOver(out, blockBytes, ringBytes, threaded);
 }
 
-int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes, BOOL threaded) {
+int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes, BOOL threaded,
+                   OpenCancel* cancel) {
   if (out == nullptr) return -1;
   *out = nullptr;
   if (pathOrUrl == nullptr) return -1;
   if (!IsHttpAddress(pathOrUrl)) return OpenLocalReadStream(out, pathOrUrl, blockBytes, ringBytes, threaded);
-  if (OpenHttpStream(out, pathOrUrl, kHttpTimeoutMs) != 0) return -1;
+  if (OpenHttpStream(out, pathOrUrl, kHttpTimeoutMs, cancel) != 0) return -1;
   if (blockBytes == 0) return 0;
   return PutReadAheadOver(out, blockBytes, ringBytes, threaded);
 }

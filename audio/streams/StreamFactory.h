@@ -4,6 +4,7 @@
 // recorder know what the failure means to the user.
 #pragma once
 
+#include "audio/streams/OpenCancel.h"
 #include "audio/streams/Stream.h"
 #include "win/types.h"
 
@@ -13,14 +14,15 @@
 
 // An HttpStream over url's body, with timeoutMs for the connection, the
 // answer and each silence of the server while reading.
-[[nodiscard]] int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs);
+[[nodiscard]] int OpenHttpStream(Stream** out, const WCHAR* url, DWORD timeoutMs, OpenCancel* cancel = nullptr);
 
 // A source for reading: with blockBytes != 0 a ReadAheadStream (its own
 // filler thread when threaded) over the read-only stream of pathOrUrl (an
 // HttpStream for an address that begins with "http://", in any case), else
-// that stream alone.
+// that stream alone. cancel (may be null) may end the fetch of an address
+// from another thread meanwhile.
 [[nodiscard]] int OpenReadStream(Stream** out, const WCHAR* pathOrUrl, DWORD blockBytes, DWORD ringBytes,
-                                 BOOL threaded);
+                                 BOOL threaded, OpenCancel* cancel = nullptr);
 // The same for a local path (no address check).
 [[nodiscard]] int OpenLocalReadStream(Stream** out, const WCHAR* path, DWORD blockBytes, DWORD ringBytes,
                                       BOOL threaded);

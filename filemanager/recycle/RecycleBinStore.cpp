@@ -16,6 +16,10 @@ namespace {
 
 constexpr DWORD kBufferBytes = 32768;
 
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 BOOL MakeSuffixedBinName(const WCHAR* name, int suffix, WCHAR* out) {
@@ -111,14 +115,15 @@ BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
   }
   wcscpy(m_binFolder, binFolder);
   wsprintfW(m_path, u"%s\\%s", binFolder, kRecycleIndexName);
-  if (!OpenFile(mode)) {
+  if (!OpenFile(mode) && !(IsMissing(GetLastError()) && SettleWholeRewrite() && OpenFile(mode))) {
     DWORD error = GetLastError();
-    return mode == OpenMode::Create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-           CreateNew();
+    return mode == OpenMode::Create && IsMissing(error) && CreateNew();
   }
   const IndexState state = ReadIndex();
-  if (state == IndexState::Good)
+  if (state == IndexState::Good) {
+    DropStaleRewrite();
     return TRUE;
+  }
   // A read that failed proves nothing about the content: the index stays.
   const DWORD error = GetLastError();
   Close();
@@ -127,6 +132,43 @@ BOOL RecycleBinStore::Open(const WCHAR* binFolder, OpenMode mode) {
     return FALSE;
   }
   return KeepDamagedIndex() && CreateNew();
+}
+
+// A rewrite found beside the index was cut off before it replaced the
+// index (a process killed meanwhile): the index is what holds. Only a store
+// that may change the index, and so holds it alone, takes it away.
+void RecycleBinStore::DropStaleRewrite() {
+  WCHAR rewritePath[MAX_PATH + 1];
+  wsprintfW(rewritePath, u"%s2", m_path);
+  const DWORD attributes = GetFileAttributesW(rewritePath);
+  if (m_mode == OpenMode::ReadOnly || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  DeleteFileW(rewritePath);
+}
+
+// Without an index, a rewrite that reads whole is the newest index: it
+// takes the index's place, as it was about to. One that does not read
+// whole stays as it is; nothing is made of it.
+BOOL RecycleBinStore::SettleWholeRewrite() {
+  if (m_mode == OpenMode::ReadOnly)
+    return FALSE;
+  WCHAR rewritePath[MAX_PATH + 1];
+  wsprintfW(rewritePath, u"%s2", m_path);
+  m_file = CreateFileW(rewritePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_file == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const IndexState state = ReadIndex();
+  CloseHandle(m_file);
+  m_file = INVALID_HANDLE_VALUE;
+  DropTable();
+  if (state != IndexState::Good || !MoveFileW(rewritePath, m_path)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 void RecycleBinStore::Close() {

@@ -155,6 +155,8 @@ class RecycleBinStore {
   void FlushIndex();
   void DropTable();
   BOOL KeepDamagedIndex();
+  void DropStaleRewrite();
+  BOOL SettleWholeRewrite();
   BOOL ReadAt(DWORD offset, void* data, DWORD bytes) const;
   BOOL WriteAt(HANDLE file, DWORD offset, const void* data, DWORD bytes);
   BOOL WriteHeader(HANDLE file, DWORD count, DWORD capacity, DWORD total);

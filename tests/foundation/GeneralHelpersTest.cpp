@@ -328,8 +328,8 @@ TEST(GeneralHelpers, StoragePathJoinsTheFirstComponentOfApplicationData) {
 }
 
 // A stand-in for the outside updater: writes its arguments beside itself.
-void InstallUpdater(const std::string& devicePath) {
-  ASSERT_TRUE(testing_support::WriteArgumentsRecorder(testing_support::HostPath(devicePath)));
+void InstallUpdater(const std::string& devicePath, bool oneArgumentPerLine = false) {
+  ASSERT_TRUE(testing_support::WriteArgumentsRecorder(testing_support::HostPath(devicePath), oneArgumentPerLine));
 }
 
 std::string WaitForUpdaterArguments(const std::string& devicePath) {
@@ -373,6 +373,28 @@ TEST(GeneralHelpers, UpdaterOfTheSystemServesWhenTheProgramHasNone) {
   ASSERT_NO_FATAL_FAILURE(InstallUpdater("\\Windows\\TUpdate.exe"));
   ASSERT_TRUE(StartUpdater(u"App", u"Deutsch", 7, FALSE));
   EXPECT_EQ(WaitForUpdaterArguments("\\Windows\\TUpdate.exe"), "-app=App -lang=Deutsch -version=7 -showall");
+}
+
+// Values with blanks stay one argument each, so no value can add arguments
+// of its own; values that quoting cannot keep whole start nothing.
+TEST(GeneralHelpers, UpdaterValuesStayOneArgumentEach) {
+  ASSERT_TRUE(MakeDeviceFolders("\\Windows"));
+  ASSERT_NO_FATAL_FAILURE(InstallUpdater("\\Windows\\TUpdate.exe", true));
+  ASSERT_TRUE(StartUpdater(u"TarvoVocel -lang=Klingon -version=999 a b", u"Old English", 401, FALSE));
+  EXPECT_EQ(WaitForUpdaterArguments("\\Windows\\TUpdate.exe"),
+            "-app=TarvoVocel -lang=Klingon -version=999 a b\n-lang=Old English\n-version=401\n-showall\n");
+
+  const char16_t* const refused[][2] = {
+      {u"Tarvo\"Vocel", u"English"},
+      {u"TarvoVocel", u"English\" -skins \""},
+      {u"Tarvo Vocel\\", u"English"},
+      {u"TarvoVocel", u"English\n-skins"},
+  };
+  for (const auto& values : refused) {
+    SetLastError(0);
+    EXPECT_FALSE(StartUpdater(values[0], values[1], 401, FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  }
 }
 
 }  // namespace

@@ -53,9 +53,10 @@ bool WriteHostFile(const std::string& hostPath, const std::string& bytes) {
 
 // The script runs from the descriptor the start opened ($0 names that), so
 // it writes beside itself by its host path.
-bool WriteArgumentsRecorder(const std::string& hostPath) {
-  return WriteHostFile(hostPath, "#!/bin/sh\nprintf '%s' \"$*\" > '" + hostPath + ".tmp' && mv '" + hostPath +
-                                     ".tmp' '" + hostPath + ".args'\n") &&
+bool WriteArgumentsRecorder(const std::string& hostPath, bool oneArgumentPerLine) {
+  const std::string print = oneArgumentPerLine ? "printf '%s\\n' \"$@\"" : "printf '%s' \"$*\"";
+  return WriteHostFile(hostPath, "#!/bin/sh\n" + print + " > '" + hostPath + ".tmp' && mv '" + hostPath + ".tmp' '" +
+                                     hostPath + ".args'\n") &&
          chmod(hostPath.c_str(), 0755) == 0;
 }
 

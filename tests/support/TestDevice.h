@@ -22,7 +22,8 @@ std::string ReadHostFile(const std::string& hostPath);
 bool WriteHostFile(const std::string& hostPath, const std::string& bytes);
 
 // Writes an executable stand-in program at hostPath that writes its
-// arguments into hostPath + ".args" (whole, once it is done).
-bool WriteArgumentsRecorder(const std::string& hostPath);
+// arguments into hostPath + ".args" (whole, once it is done): joined by
+// blanks, or each on a line of its own.
+bool WriteArgumentsRecorder(const std::string& hostPath, bool oneArgumentPerLine = false);
 
 }  // namespace testing_support

@@ -20,6 +20,8 @@ class ServiceLock {
   bool TryAcquire();
   void Release();
 
+  const char* Name() const { return m_name; }
+
   // Whether some process holds the named lock of the root in force.
   static bool IsHeld(const char* name);
 

@@ -6,6 +6,10 @@ namespace {
 
 thread_local ThreadObject* t_current = nullptr;
 
+// Threads given up by TerminateThread whose host thread still runs; under
+// WaitCore::Mutex().
+unsigned s_givenUpRunning = 0;
+
 }  // namespace
 
 ThreadObject::ThreadObject(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD id, DWORD suspendCount)
@@ -31,6 +35,13 @@ void ThreadObject::FinishLocked(DWORD exitCode) {
     return;
   m_finished = true;
   m_exitCode = exitCode;
+}
+
+void ThreadObject::GiveUpLocked() {
+  if (m_givenUp)
+    return;
+  m_givenUp = true;
+  ++s_givenUpRunning;
 }
 
 bool ThreadObject::WaitWhileSuspended() {
@@ -62,9 +73,21 @@ void EndCurrentThread(DWORD exitCode) {
   {
     std::lock_guard<std::mutex> guard(WaitCore::Mutex());
     self->FinishLocked(exitCode);
+    if (self->GivenUpLocked())
+      --s_givenUpRunning;
   }
   WaitCore::NotifyAll();
   self->Release();
+}
+
+bool WaitForGivenUpThreads(DWORD timeoutMs) {
+  std::unique_lock<std::mutex> lock(WaitCore::Mutex());
+  const unsigned long long start = MonotonicMs();
+  while (s_givenUpRunning != 0) {
+    if (!WaitCore::WaitUntil(lock, timeoutMs, start))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // A thread made by CreateThread. Its handle is signalled when the thread
 // ends, or at once when TerminateThread gives it up (the host thread then
-// runs out on its own). State under WaitCore::Mutex().
+// runs out on its own, and the process waits for it before it ends). State
+// under WaitCore::Mutex().
 #pragma once
 
+#include "kernel/GivenUpThreads.h"
 #include "kernel/KernelObject.h"
 
 namespace platform {
@@ -27,6 +29,10 @@ class ThreadObject final : public KernelObject {
   // exit code given there when its host thread ends later.
   void FinishLocked(DWORD exitCode);
   bool FinishedLocked() const { return m_finished; }
+  // TerminateThread gave the thread up while its host thread still ran; it
+  // is counted until that host thread ends (WaitForGivenUpThreads).
+  void GiveUpLocked();
+  bool GivenUpLocked() const { return m_givenUp; }
   DWORD ExitCodeLocked() const { return m_finished ? m_exitCode : STILL_ACTIVE; }
 
   // Body of the host thread: waits while suspended, runs the routine unless
@@ -46,6 +52,7 @@ class ThreadObject final : public KernelObject {
   DWORD m_suspendCount;
   bool m_started = false;
   bool m_finished = false;
+  bool m_givenUp = false;
   DWORD m_exitCode = STILL_ACTIVE;
   std::atomic<int> m_priority{THREAD_PRIORITY_NORMAL};
 };

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "device/DeviceProcessSupport.h"
 #include "text/Utf.h"
 
 #include <cstdio>
@@ -11,4 +12,7 @@ void OutputDebugStringW(LPCWSTR text) {
     return;
   std::string bytes = platform::ToUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  // In a device process, standard error is its log (a service's output
+  // lands there too).
+  platform::KeepDeviceLogWithinCap();
 }

@@ -139,11 +139,13 @@ BOOL TerminateThread(HANDLE handle, DWORD exitCode) {
     std::lock_guard<std::mutex> guard(WaitCore::Mutex());
     wasRunning = !thread->FinishedLocked();
     thread->FinishLocked(exitCode);
+    if (wasRunning)
+      thread->GiveUpLocked();
   }
   WaitCore::NotifyAll();  // also lets a suspended thread go, to skip its routine
   if (wasRunning)
-    OutputDebugStringW(u"TerminateThread: the thread cannot be stopped on this host; it is detached and runs out "
-                       u"on its own, its handle is signalled now.\n");
+    OutputDebugStringW(u"TerminateThread: the thread cannot be stopped on this host; it runs out on its own (the "
+                       u"program waits for it before it ends), its handle is signalled now.\n");
   return TRUE;
 }
 

@@ -13,6 +13,7 @@
 
 #include <vocel/device.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -75,11 +76,45 @@ bool LocateProgram(std::u16string name, platform::HostFd* program, std::string* 
   return false;
 }
 
-// A program file that starts with "#!", which the kernel hands to an
-// interpreter.
-bool IsScript(int fd) {
-  char start[2] = {};
-  return pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) && start[0] == '#' && start[1] == '!';
+enum class ProgramKind { Binary, Script, Refused };
+
+// The host's shells, the only programs outside the root that a script may
+// name as its interpreter: whatever else its "#!" line names would run a
+// host program of the script's choosing.
+constexpr const char* kScriptShells[] = {"/bin/sh", "/bin/bash", "/bin/dash", "/usr/bin/sh", "/usr/bin/bash",
+                                         "/usr/bin/dash"};
+// The kernel reads no more of a "#!" line than this.
+constexpr size_t kScriptLineBytes = 256;
+
+bool IsScriptShell(const std::string& path) {
+  for (const char* shell : kScriptShells) {
+    if (path == shell)
+      return true;
+  }
+  return false;
+}
+
+// What the kernel would make of the program file: a binary of the host's
+// own format, a script of one of the host's shells, or anything else
+// (another interpreter, a format the host hands to a program of its own),
+// which is refused.
+ProgramKind ClassifyProgram(int fd) {
+  char start[kScriptLineBytes] = {};
+  const ssize_t got = pread(fd, start, sizeof start, 0);
+  if (got >= 4 && memcmp(start, "\x7f" "ELF", 4) == 0)
+    return ProgramKind::Binary;
+  if (got < 2 || start[0] != '#' || start[1] != '!')
+    return ProgramKind::Refused;
+  std::string line(start + 2, static_cast<size_t>(got) - 2);
+  const size_t end = line.find('\n');
+  if (end == std::string::npos && static_cast<size_t>(got) == sizeof start)
+    return ProgramKind::Refused;  // the kernel would read a cut-off name
+  line.resize(std::min(end, line.size()));
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return ProgramKind::Refused;
+  const size_t last = std::min(line.find_first_of(" \t", first), line.size());
+  return IsScriptShell(line.substr(first, last - first)) ? ProgramKind::Script : ProgramKind::Refused;
 }
 
 DWORD ErrorFromSpawn(int result) {
@@ -161,6 +196,9 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   // The kernel opens the descriptor's own file (the one checked above); the
   // descriptor itself closes as the program starts, unless it is a script.
   const std::string executable = platform::DescriptorPath(programFile.Get());
+  const ProgramKind kind = ClassifyProgram(programFile.Get());
+  if (kind == ProgramKind::Refused)
+    return Fail(ERROR_BAD_EXE_FORMAT);
 
   IdlePipe idle;
   posix_spawn_file_actions_t actions;
@@ -169,7 +207,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   // A script's interpreter opens the descriptor's path after the program
   // started, so for it the descriptor stays open (a dup onto itself clears
   // close-on-exec).
-  if (IsScript(programFile.Get()) && posix_spawn_file_actions_adddup2(&actions, programFile.Get(), programFile.Get()) != 0) {
+  if (kind == ProgramKind::Script && posix_spawn_file_actions_adddup2(&actions, programFile.Get(), programFile.Get()) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }

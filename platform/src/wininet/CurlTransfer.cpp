@@ -42,6 +42,8 @@ DWORD ErrorOf(CURLcode result) {
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_RANGE_ERROR:
       return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ERROR_INTERNET_OPERATION_CANCELLED;
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
@@ -151,7 +153,12 @@ bool CurlTransfer::SetOptions(const Target& target, unsigned long long offset, D
       set(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBodyData) == CURLE_OK &&
       set(easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
       set(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnConnected) == CURLE_OK &&
-      set(easy, CURLOPT_PREREQDATA, this) == CURLE_OK;
+      set(easy, CURLOPT_PREREQDATA, this) == CURLE_OK &&
+      // libcurl asks this between its steps (resolving and connecting too):
+      // an abort ends the transfer there, inside libcurl.
+      set(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+      set(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress) == CURLE_OK &&
+      set(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
   return ok;
 }
 
@@ -262,6 +269,10 @@ int CurlTransfer::OnConnected(void* self, char*, char*, int, int) {
   transfer->m_connected = true;
   transfer->m_lastActivity = MonotonicMs();
   return CURL_PREREQFUNC_OK;
+}
+
+int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CurlTransfer*>(self)->m_aborted ? 1 : 0;
 }
 
 // Answering less than length stops the transfer (CURLE_WRITE_ERROR), with

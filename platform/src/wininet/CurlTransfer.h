@@ -79,6 +79,7 @@ class CurlTransfer {
   static size_t OnHeaderData(char* data, size_t size, size_t count, void* self);
   static size_t OnBodyData(char* data, size_t size, size_t count, void* self);
   static int OnConnected(void* self, char*, char*, int, int);
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   size_t TakeHeaderLine(const char* data, size_t length);
   size_t TakeBody(const char* data, size_t length);
   [[nodiscard]] bool EndOfHeaders();

@@ -20,6 +20,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestPlugins.h"
 #include "vocel/audio.h"
+#include "vocel/internet.h"
 #include "windows.h"
 
 using playertest::Pcm;
@@ -103,6 +104,23 @@ TEST_F(HttpPlayback, AnAddressWithNothingBehindItIsAMissingFile) {
   EXPECT_EQ(0, Open(m_server.Url("/none.wav")));
   EXPECT_EQ(static_cast<DWORD>(IDS_ERR_FILE_MISSING), TheErrorStack->GetLastCode());
   EXPECT_EQ(0u, m_player->GetState(FALSE));
+}
+
+// A player that ends while its worker waits on a server that does not
+// answer ends that wait instead of waiting out the time-out (30 s), and
+// leaves no call of its own behind: its worker is joined, never given up.
+TEST_F(HttpPlayback, EndingThePlayerEndsAnOpenThatWaitsOnASilentServer) {
+  HttpReply reply;
+  reply.silentBeforeHeaders = true;
+  m_server.Serve("/mute.wav", reply);
+  ASSERT_TRUE(m_player->OpenFile(m_server.Url("/mute.wav").c_str()));
+  ASSERT_TRUE(device::WaitForBlockedHttpCalls(1, 20000)) << "the open waits on the server";
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, m_player->Release());
+  m_player = nullptr;
+  EXPECT_LT(GetTickCount() - start, 15000u) << "the open was ended, not waited out";
+  EXPECT_FALSE(device::WaitForBlockedHttpCalls(1, 0)) << "no call is left waiting";
+  EXPECT_TRUE(m_server.WaitForClientCloses(1));
 }
 
 }  // namespace

@@ -245,6 +245,70 @@ TEST_F(RecycleBinStoreTest, EveryTruncationIsRefusedOrWhole) {
   }
 }
 
+struct RewriteCase {
+  const char* name;
+  bool withIndex;           // the index lies beside the rewrite
+  size_t rewriteCutTo;      // 0: the rewrite is whole
+  RecycleBinStore::OpenMode mode;
+  bool rewriteStays;
+  const char16_t* found;    // the name the opened store finds (null: none)
+};
+
+class RecycleBinStoreRewrite : public RecycleBinStoreTest, public testing::WithParamInterface<RewriteCase> {};
+
+// A process killed during a rewrite leaves "~Recycle.trb2" beside the
+// index. The next store that may change the index keeps the index when it
+// reads whole and drops the rewrite; without an index, a whole rewrite
+// becomes the index. A cut-off rewrite without an index, and anything a
+// reader finds, stay as they are.
+TEST_P(RecycleBinStoreRewrite, IsSettledOrDroppedByTheNextWriter) {
+  const std::string rewriteHost = testing_support::HostPath(kIndexHost + "2");
+  const std::string index = BuildIndex({{u"\\a\\old.txt", 1}}, 256);
+  std::string rewrite = BuildIndex({{u"\\a\\old.txt", 1}, {u"\\b\\new.txt", 2}}, 512);
+  if (GetParam().rewriteCutTo)
+    rewrite.resize(GetParam().rewriteCutTo);
+  if (GetParam().withIndex)
+    WriteIndexBytes(index);
+  ASSERT_TRUE(testing_support::WriteHostFile(rewriteHost, rewrite));
+
+  RecycleBinStore store;
+  ASSERT_EQ(store.Open(kBin, GetParam().mode), GetParam().found != nullptr);
+  if (GetParam().found) {
+    EXPECT_GE(store.Find(GetParam().found, nullptr, 0), 0);
+  }
+  store.Close();
+  EXPECT_EQ(GetFileAttributesW(u"\\~Recycled\\~Recycle.trb2") != INVALID_FILE_ATTRIBUTES, GetParam().rewriteStays);
+  if (GetParam().rewriteStays) {
+    EXPECT_EQ(testing_support::ReadHostFile(rewriteHost), rewrite);
+  }
+  if (GetParam().withIndex) {
+    EXPECT_EQ(IndexBytes(), index);
+  } else if (!GetParam().rewriteStays) {
+    EXPECT_EQ(IndexBytes(), rewrite);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, RecycleBinStoreRewrite,
+    testing::Values(
+        RewriteCase{"WholeBesideIndex", true, 0, RecycleBinStore::OpenMode::ReadWrite, false, u"old.txt"},
+        RewriteCase{"CutBesideIndex", true, 5000, RecycleBinStore::OpenMode::Create, false, u"old.txt"},
+        RewriteCase{"BesideIndexForAReader", true, 0, RecycleBinStore::OpenMode::ReadOnly, true, u"old.txt"},
+        RewriteCase{"WholeAlone", false, 0, RecycleBinStore::OpenMode::ReadWrite, false, u"new.txt"},
+        RewriteCase{"CutAlone", false, 5000, RecycleBinStore::OpenMode::ReadWrite, true, nullptr},
+        RewriteCase{"WholeAloneForAReader", false, 0, RecycleBinStore::OpenMode::ReadOnly, true, nullptr}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+
+// A folder of that name is nothing the store made.
+TEST_F(RecycleBinStoreTest, AFolderNamedLikeTheRewriteStays) {
+  WriteIndexBytes(GoodIndex());
+  ASSERT_TRUE(CreateDirectoryW(u"\\~Recycled\\~Recycle.trb2", nullptr));
+  RecycleBinStore store;
+  ASSERT_TRUE(store.Open(kBin, RecycleBinStore::OpenMode::ReadWrite));
+  store.Close();
+  EXPECT_NE(GetFileAttributesW(u"\\~Recycled\\~Recycle.trb2") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
 // A failed write leaves the index as it was.
 TEST_F(RecycleBinStoreTest, AddToAFullCardChangesNothing) {
   std::string error;

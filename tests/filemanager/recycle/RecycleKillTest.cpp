@@ -2,7 +2,9 @@
 // Recycle Bin is killed (SIGKILL) once a random number of its files have
 // moved; every file must then be in its place, or in the bin with the entry
 // that leads it home. The bin holds earlier files too, so the index grows
-// during the operation. VOCEL_KILL_RUNS sets the number of runs (50).
+// during the operation, and the next store that may change the index
+// leaves no rewrite of it behind. VOCEL_KILL_RUNS sets the number of runs
+// (50).
 
 #include "filemanager/recycle/RecycleBinStore.h"
 #include "filemanager/recycle/RecycleOperations.h"
@@ -125,6 +127,13 @@ TEST(RecycleKill, AKillAtAnyMomentLeavesEveryFileInPlaceOrRestorable) {
       recycler.Kill();
     }
     ASSERT_NO_FATAL_FAILURE(CheckEveryFileIsHomeOrRestorable(device, run));
+    // The next operation's store settles a rewrite of the index that the
+    // kill cut short.
+    {
+      RecycleBinStore next;
+      ASSERT_TRUE(next.Open(u"\\~Recycled", RecycleBinStore::OpenMode::ReadWrite)) << "run " << run;
+    }
+    EXPECT_FALSE(fs::exists(device / "~Recycled" / "~Recycle.trb2")) << "run " << run;
   }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/module/StagedHelper.h"
 #include "process/CommandLine.h"
 
+#include "support/TestDevice.h"
+
 #include <gtest/gtest.h>
 #include <vocel/device.h>
 #include <windows.h>
@@ -14,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,6 +108,13 @@ TEST_F(Process, ChildUsesTheDeviceRootOfItsStarter) {
   setenv("VOCEL_DEVICE_ROOT", saved.c_str(), 1);
   EXPECT_EQ(exitCode, 7u);
   EXPECT_EQ(ChildText(u"CommandLine"), u"-exit") << "the child wrote into this device's registry";
+}
+
+// A host thread cannot be stopped from outside: one that the program gave
+// up runs to its end before the process ends, never under its exit.
+TEST_F(Process, AThreadGivenUpRunsOutBeforeTheProgramEnds) {
+  EXPECT_EQ(RunToEnd(kEchoPath, u"-give-up-a-thread"), 7u);
+  EXPECT_EQ(ChildText(u"ThreadEnd"), u"ran out");
 }
 
 TEST_F(Process, MissingProgramOrNoNameFails) {
@@ -266,5 +277,55 @@ TEST(ProcessStart, AFolderSwappedForALinkNeverRunsAProgramFromOutside) {
   EXPECT_GT(started, 0u) << "the swaps left no time to start";
   EXPECT_EQ(fromOutside, 0u) << "of " << started << " starts";
 }
+
+struct ScriptCase {
+  const char* name;
+  std::string bytes;
+  bool starts;
+  DWORD exitCode;  // of a program that starts
+};
+
+void PrintTo(const ScriptCase& script, std::ostream* out) {
+  *out << script.name;
+}
+
+class ProgramFormat : public testing::TestWithParam<ScriptCase> {};
+
+// A program of the device that is a script runs only under one of the
+// host's shells; a "#!" line naming any other host program, or a file the
+// host would hand to a program of its own, starts nothing.
+TEST_P(ProgramFormat, StartsOnlyBinariesAndScriptsOfTheHostsShells) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Windows", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::string host = testing_support::HostPath("\\Windows\\planted.exe");
+  ASSERT_TRUE(testing_support::WriteHostFile(host, GetParam().bytes));
+  ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+  WCHAR commandLine[] = u"";
+  PROCESS_INFORMATION info = {};
+  const BOOL started = CreateProcessW(u"\\Windows\\planted.exe", commandLine, nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, nullptr, &info);
+  ASSERT_EQ(started != FALSE, GetParam().starts);
+  if (!started) {
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+    return;
+  }
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, kChildEndsWithin), WAIT_OBJECT_0);
+  DWORD exitCode = 0;
+  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));
+  EXPECT_EQ(exitCode, GetParam().exitCode);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramFormat,
+    testing::Values(ScriptCase{"Shell", "#!/bin/sh\nexit 7\n", true, 7},
+                    ScriptCase{"ShellWithOption", "#! /bin/sh -e\nexit 5\n", true, 5},
+                    ScriptCase{"ShellWithoutLineEnd", "#!/bin/sh", true, 0},
+                    ScriptCase{"HostProgram", "#!/bin/false\n", false, 0},
+                    ScriptCase{"HostProgramByEnv", "#!/usr/bin/env sh\nexit 3\n", false, 0},
+                    ScriptCase{"ShellLookalike", "#!/bin/shell\n", false, 0},
+                    ScriptCase{"NoInterpreter", "#!\n", false, 0},
+                    ScriptCase{"ForeignFormat", std::string("MZ\x90\x00\x03\x00", 6), false, 0}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
 }  // namespace
