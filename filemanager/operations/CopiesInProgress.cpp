@@ -20,8 +20,8 @@ constexpr int kRecordChars = 2 * MAX_PATH + 2 * kIdentityChars + 4;
 struct CopyRecord {
   WCHAR partial[MAX_PATH];
   WCHAR aside[MAX_PATH];
-  FileIdentity old;
-  FileIdentity copied;
+  CopiedFileState old;
+  CopiedFileState copied;
 };
 
 WCHAR s_inHand[MAX_PATH];
@@ -47,7 +47,7 @@ FILETIME FromUnits(ULONGLONG units) {
   return time;
 }
 
-void FormatIdentity(const FileIdentity& identity, WCHAR* out) {
+void FormatIdentity(const CopiedFileState& identity, WCHAR* out) {
   swprintf(out, kIdentityChars, u"%llX.%llX.%llX.%X", static_cast<unsigned long long>(identity.size),
            static_cast<unsigned long long>(Units(identity.created)),
            static_cast<unsigned long long>(Units(identity.written)), static_cast<unsigned>(identity.attributes));
@@ -70,7 +70,7 @@ BOOL ParseHex(const WCHAR** text, WCHAR end, ULONGLONG* value) {
   return TRUE;
 }
 
-BOOL ParseIdentity(const WCHAR** text, WCHAR end, FileIdentity* identity) {
+BOOL ParseIdentity(const WCHAR** text, WCHAR end, CopiedFileState* identity) {
   ULONGLONG created = 0;
   ULONGLONG written = 0;
   ULONGLONG attributes = 0;
@@ -141,16 +141,16 @@ BOOL IsGone(const WCHAR* path) {
 
 // Whether the whole copy holds target's name.
 BOOL HoldsWholeCopy(const WCHAR* target, const CopyRecord& record) {
-  FileIdentity now;
-  return record.copied.size + Units(record.copied.written) != 0 && GetFileIdentity(target, &now) &&
-         IsSameFile(now, record.copied);
+  CopiedFileState now;
+  return record.copied.size + Units(record.copied.written) != 0 && GetCopiedFileState(target, &now) &&
+         IsSameFileState(now, record.copied);
 }
 
 // A partial is ours while no file took its name meanwhile: a file, never
 // larger than the whole copy.
 void SettlePartial(CopyRecord* record) {
-  FileIdentity now;
-  if (!GetFileIdentity(record->partial, &now)) {
+  CopiedFileState now;
+  if (!GetCopiedFileState(record->partial, &now)) {
     if (IsGone(record->partial))
       record->partial[0] = 0;
     return;
@@ -168,13 +168,13 @@ void SettlePartial(CopyRecord* record) {
 // once the whole copy holds the name (the user chose to replace it). A file
 // under either name that is not the one listed is left as it is.
 BOOL SettleSetAside(const WCHAR* target, CopyRecord* record) {
-  FileIdentity now;
-  if (!GetFileIdentity(record->aside, &now)) {
+  CopiedFileState now;
+  if (!GetCopiedFileState(record->aside, &now)) {
     if (IsGone(record->aside))
       record->aside[0] = 0;
     return FALSE;
   }
-  if (!IsSameFile(now, record->old)) {
+  if (!IsSameFileState(now, record->old)) {
     record->aside[0] = 0;
     return FALSE;
   }
@@ -211,7 +211,7 @@ BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
 
 }  // namespace
 
-BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity) {
+BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return FALSE;
@@ -222,13 +222,13 @@ BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity) {
   return TRUE;
 }
 
-BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second) {
+BOOL IsSameFileState(const CopiedFileState& first, const CopiedFileState& second) {
   return first.size == second.size && Units(first.created) == Units(second.created) &&
          Units(first.written) == Units(second.written);
 }
 
-BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
-              const FileIdentity& copied) {
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const CopiedFileState& old,
+              const CopiedFileState& copied) {
   CopyRecord record;
   if (!target || wcslen(target) >= MAX_PATH || !CopyPathField(record.partial, partial) ||
       !CopyPathField(record.aside, aside))
@@ -244,7 +244,7 @@ BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, con
 }
 
 BOOL UnlistCopy(const WCHAR* target) {
-  return ListCopy(target, nullptr, nullptr, FileIdentity(), FileIdentity());
+  return ListCopy(target, nullptr, nullptr, CopiedFileState(), CopiedFileState());
 }
 
 void SetCopyInHand(const WCHAR* target) {

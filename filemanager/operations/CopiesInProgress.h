@@ -23,7 +23,7 @@
 extern const WCHAR kCopiesInProgressKey[];
 
 // What tells one file from another that takes its name.
-struct FileIdentity {
+struct CopiedFileState {
   ULONGLONG size;
   FILETIME created;
   FILETIME written;
@@ -31,16 +31,16 @@ struct FileIdentity {
 };
 
 // The identity of the file at path; FALSE for no file (or no reading).
-BOOL GetFileIdentity(const WCHAR* path, FileIdentity* identity);
+BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity);
 // Same size and times.
-BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second);
+BOOL IsSameFileState(const CopiedFileState& first, const CopiedFileState& second);
 
 // Lists what the copy to target has left to settle, in one write: the
 // partial it writes (null: none), the old file set aside under aside (null:
 // none) as old was, and what the whole copy is like (copied; zeros:
 // unknown). With neither partial nor aside, target is taken off the list.
-BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const FileIdentity& old,
-              const FileIdentity& copied);
+BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const CopiedFileState& old,
+              const CopiedFileState& copied);
 // Nothing of the copy to target is left to settle.
 BOOL UnlistCopy(const WCHAR* target);
 

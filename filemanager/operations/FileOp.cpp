@@ -512,11 +512,11 @@ BOOL FileOp::MakeTempName(const WCHAR* target) {
 // file that cannot be read or listed is not moved at all.
 BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
   m_partialLeft[0] = 0;
-  if (!MakeTempName(target) || !GetFileIdentity(target, &m_old))
+  if (!MakeTempName(target) || !GetCopiedFileState(target, &m_old))
     return FALSE;
   m_old.attributes = m_tempAttributes & kSettableAttributes;
-  if (!GetFileIdentity(source, &m_copied))
-    m_copied = FileIdentity();
+  if (!GetCopiedFileState(source, &m_copied))
+    m_copied = CopiedFileState();
   if (!ListCopy(target, nullptr, m_state.tempName, m_old, m_copied)) {
     SetLastError(ERROR_WRITE_FAULT);  // the list of copies would not take it
     return FALSE;
@@ -642,14 +642,14 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
 // once when it is settled (by FinishOverwrite while a file is set aside).
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
   m_partialLeft[0] = 0;
-  FileIdentity copied;
-  if (!GetFileIdentity(source, &copied))
+  CopiedFileState copied;
+  if (!GetCopiedFileState(source, &copied))
     return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
   WCHAR partial[kTempNameChars];
   if (!MakeFreeName(target, partial))
     return GetLastError();
   if (!m_setAside)
-    m_old = FileIdentity();
+    m_old = CopiedFileState();
   m_copied = copied;
   SetCopyInHand(target);
   ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied);

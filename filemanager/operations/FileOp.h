@@ -129,8 +129,8 @@ class FileOp {
   BOOL m_randomSeeded = FALSE;
   // The copy in hand, as listed in filemanager/operations/CopiesInProgress.
   BOOL m_setAside = FALSE;               // an old file waits under the state's temp name
-  FileIdentity m_old = {};               // that file, as it was
-  FileIdentity m_copied = {};            // the whole copy, as it will be
+  CopiedFileState m_old = {};               // that file, as it was
+  CopiedFileState m_copied = {};            // the whole copy, as it will be
   WCHAR m_partialLeft[kTempNameChars] = {};  // a partial that could not be removed
   BOOL m_askOnFailure;     // more than one item, or a folder
 };

@@ -72,19 +72,19 @@ class CopiesInProgressSettle : public testing::TestWithParam<SettleCase> {
 TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
   const SettleCase& c = GetParam();
   ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy));
-  FileIdentity copied;
-  ASSERT_TRUE(GetFileIdentity(kTarget, &copied));
+  CopiedFileState copied;
+  ASSERT_TRUE(GetCopiedFileState(kTarget, &copied));
   ASSERT_TRUE(DeleteFileW(kTarget));
   ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
-  FileIdentity old;
-  ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
+  CopiedFileState old;
+  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
   ASSERT_TRUE(DeleteFileW(kLeftover));
-  ASSERT_TRUE(c.listedAsPartial ? ListCopy(kTarget, kLeftover, nullptr, FileIdentity(), copied)
+  ASSERT_TRUE(c.listedAsPartial ? ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied)
                                 : ListCopy(kTarget, nullptr, kLeftover, old, copied));
 
   // The listed files are moved back in place, keeping their identities; any
   // other is written anew.
-  const auto put = [&](const char16_t* path, const char* kind, const FileIdentity& identity) {
+  const auto put = [&](const char16_t* path, const char* kind, const CopiedFileState& identity) {
     if (!kind[0])
       return;
     ASSERT_TRUE(WriteDeviceFile(path, Contents(kind)));
@@ -114,9 +114,9 @@ TEST(CopiesInProgress, ACopyOnACardThatIsOutWaitsForTheCard) {
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
   DeleteTree(kTarget);
   ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
-  FileIdentity old;
-  ASSERT_TRUE(GetFileIdentity(kLeftover, &old));
-  ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, FileIdentity()));
+  CopiedFileState old;
+  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
+  ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, CopiedFileState()));
   ASSERT_TRUE(device::RemoveCard(u"Card", &error)) << error;
 
   EXPECT_EQ(SettleInterruptedCopies(nullptr), 0);
