@@ -15,8 +15,8 @@ class TimeElement : public SkinElement {
                      SkinElement* parent, SkinElement* previous, SkinElement** out);
   static bool HandleMessage(SkinElement* element, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
-  // Takes the glyph strip from the last sprite child; without one the skin
-  // is broken (nothing could be shown) and the build fails.
+  // Takes the glyph strip from the last sprite child; without one the
+  // element draws nothing and the rest of the skin works on.
   void OnChildrenCreated() override;
 
   // Stores duration index (0-2) in milliseconds; redraws when the shown

@@ -469,7 +469,7 @@ BOOL ExportDialog::AskOverwrite() {
   return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-// Free space that cannot be told counts as none. An existing target keeps
+// A storage with no room at all refuses any target. An existing target keeps
 // its space until the new file is complete, so the new file needs room of
 // its own: the estimate at the next whole kbit/s (bit rates are given cut
 // to whole ones), and room for the headers no bit rate counts, which a

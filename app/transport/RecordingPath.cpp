@@ -413,25 +413,29 @@ DWORD GetFreeSpace(const WCHAR* path, BOOL* isCard) {
     *isCard = FALSE;
   if (!path || !wcschr(path, u'\\'))
     return 0;
+  // A figure that cannot be told is the largest one: the limits shown
+  // before recording and the room checked before an export then leave the
+  // decision to the storage itself, which reports a full disk as it happens.
+  constexpr DWORD kUnknownOrAtLeast4Gb = 0xFFFFFFFFu;
   WCHAR card[MAX_PATH] = {};
   const WCHAR* start = path[0] == u'\\' ? path + 1 : path;
   const WCHAR* end = wcschr(start, u'\\');
   size_t length = end ? static_cast<size_t>(end - start) : wcslen(start);
-  if (length == 0 || length >= MAX_PATH - 1)
-    return 0;
-  card[0] = u'\\';
-  std::memcpy(card + 1, start, length * sizeof(WCHAR));
-  card[length + 1] = 0;
-  if (IsStorageCardName(card + 1)) {
+  if (length > 0 && length < MAX_PATH - 1) {
+    card[0] = u'\\';
+    std::memcpy(card + 1, start, length * sizeof(WCHAR));
+    card[length + 1] = 0;
+  }
+  if (card[0] && IsStorageCardName(card + 1)) {
     if (isCard)
       *isCard = TRUE;
     ULARGE_INTEGER available = {};
     if (!GetDiskFreeSpaceExW(card, &available, nullptr, nullptr))
-      return 0;
-    return available.QuadPart > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(available.QuadPart);
+      return kUnknownOrAtLeast4Gb;
+    return available.QuadPart >= kUnknownOrAtLeast4Gb ? kUnknownOrAtLeast4Gb : static_cast<DWORD>(available.QuadPart);
   }
   STORE_INFORMATION store;
-  return GetStoreInformation(&store) ? store.dwFreeSize : 0;
+  return GetStoreInformation(&store) ? store.dwFreeSize : kUnknownOrAtLeast4Gb;
 }
 
 BOOL CheckFileName(const WCHAR* name, BOOL allowBackslash) {

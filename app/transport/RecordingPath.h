@@ -96,9 +96,9 @@ class RecordingPath {
 extern RecordingPath TheRecordingPath;
 
 // Free bytes of the storage that holds path: its storage card, or the main
-// store. 0 when it cannot be told (a path without '\', a failed query), so
-// that a check for enough room never passes on an unknown; 0xFFFFFFFF for
-// 4 GB or more. isCard (may be null) tells which storage was asked.
+// store (also for the root "\"). 0xFFFFFFFF for 4 GB or more and when the
+// storage cannot be asked; 0 for a path without '\'. isCard (may be null)
+// tells which storage was asked.
 DWORD GetFreeSpace(const WCHAR* path, BOOL* isCard);
 
 // 1 when name holds none of \ / : * ? " < > | (the backslash allowed with

@@ -1072,7 +1072,10 @@ int FileOp::RenameDirectly(const WCHAR* path, const WCHAR* target) {
   // file; the source is still there only when it is found as it is spelled.
   const BOOL sourceStays = _wcsicmp(target, path) == 0 ? IsStoredSpelling(path) : Exists(path);
   if (!sameFile && sourceStays) {
-    // Copied but not removed: the file is in both places.
+    // Only a folder gets here (MoveFileOrCopy takes back the copy of a file
+    // whose source cannot be deleted): its new name was made, its contents
+    // stayed under the old one. Not done, so that callers go on showing the folder that
+    // holds the files.
     ReportActionFailed(IDS_FM_CANNOT_DELETE, path, 0, FALSE);
     return 0;
   }

@@ -12,7 +12,9 @@
 #include "support/DeviceTime.h"
 
 #include <vocel/cards.h>
+#include <vocel/device.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -272,6 +274,26 @@ TEST(RecordingFreeSpace, ComesFromTheCardOrTheMainStore) {
   EXPECT_EQ(GetFreeSpace(u"a.mp3", &isCard), 0u) << "no backslash";
   ASSERT_TRUE(WriteCardFile(u"\\Half\\a.mp3", 1000));
   EXPECT_EQ(GetFreeSpace(u"\\Half\\a.mp3", nullptr), 1610612736u - 1000);
+}
+
+// The root is on the main store; a store that cannot be asked is no reason
+// to refuse a recording or an export, so its figure is the largest one.
+TEST(RecordingFreeSpace, RootIsTheMainStoreAndAnUnknownFigureIsTheLargest) {
+  STORE_INFORMATION store;
+  ASSERT_TRUE(GetStoreInformation(&store));
+  struct {
+    const char16_t* path;
+    DWORD expected;
+  } rows[] = {{u"\\", store.dwFreeSize}, {u"\\Recording.wav", store.dwFreeSize}, {u"", 0}, {u"Rec.wav", 0}};
+  for (const auto& row : rows)
+    EXPECT_EQ(GetFreeSpace(row.path, nullptr), row.expected) << testing::PrintToString(std::u16string(row.path));
+  const std::string root = device::FileSystemRoot();
+  ASSERT_EQ(rename(root.c_str(), (root + ".away").c_str()), 0);
+  BOOL isCard = TRUE;
+  const DWORD unknown = GetFreeSpace(u"\\My Documents\\a.mp3", &isCard);
+  ASSERT_EQ(rename((root + ".away").c_str(), root.c_str()), 0);
+  EXPECT_EQ(unknown, 0xFFFFFFFFu);
+  EXPECT_FALSE(isCard);
 }
 
 struct NameCheckCase {

@@ -286,6 +286,24 @@ TEST_F(FileOpTest, CaseOnlyRenameOfOneFileRenamesItInPlace) {
   EXPECT_EQ(FilesIn(u"\\Work"), 1u);
 }
 
+DWORD FailMoves(unsigned long, const char* call, void*) {
+  return strcmp(call, "MoveFileW") == 0 ? ERROR_SHARING_VIOLATION : 0;
+}
+
+// A folder that cannot be renamed in place gets its new name made, but its
+// contents stay under the old one: the rename is reported as not done, so
+// that the list keeps showing the folder that holds the files.
+TEST_F(FileOpTest, FolderWhoseContentsStayBehindIsNotReportedRenamed) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Work\\box", nullptr));
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\box\\inside", "inside"));
+  device::SetFileCallHook(FailMoves, nullptr);
+  EXPECT_EQ(op.Rename(u"\\Work\\box", u"crate"), 0);
+  device::SetFileCallHook(nullptr, nullptr);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\box\\inside"), "inside");
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text, u"Cannot delete file 'box'. The directory is not empty.");
+}
+
 // --- the Recycle Bin ---------------------------------------------------------------
 
 class RecycleTest : public FileOpTest {

@@ -298,9 +298,10 @@ TEST_F(CallwardService, StreamEntriesHandleNothing) {
     EXPECT_NE(GetProcAddressW(m_library, name), nullptr) << "exports " << testing::PrintToString(name);
   EXPECT_EQ(GetProcAddressW(m_library, u"NormalizePhoneNumber"), nullptr) << "exports only its entries";
   DWORD written = 7;
-  for (DWORD code : {0u, 1u, 0x80000000u, 0xFFFFFFFFu})
-    EXPECT_FALSE(control(1, code, nullptr, 0, nullptr, 0, &written)) << code;
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  for (DWORD code : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
+    EXPECT_TRUE(control(1, code, nullptr, 0, nullptr, 0, &written)) << code;
+    EXPECT_EQ(written, 7u) << "nothing written back for " << code;
+  }
   EXPECT_EQ(open(1, 0, 0), 0u);
 }
 
