@@ -86,6 +86,9 @@ class Dialog : public Window {
   // those units in pixels (LayoutScale), so that the design keeps its
   // proportions at every screen size. Call from the constructor.
   void TemplateInLayoutUnits() { m_templateInLayoutUnits = true; }
+  // Puts every control of the template back where the template places it,
+  // in layout units: for layouts that start from the design each time.
+  void PlaceTemplateInLayoutUnits() const;
 
   static constexpr UINT kModal = 0x1;
   static constexpr UINT kEnded = 0x2;
@@ -125,8 +128,6 @@ class Dialog : public Window {
   // False when the key is not for the dialog.
   bool MoveFocusByArrow(const MSG& msg);
 
-  // Moves every control from dialog units to layout units.
-  void PlaceTemplateInLayoutUnits() const;
 
   bool m_scrollWhenTooHigh = false;
   bool m_templateInLayoutUnits = false;
