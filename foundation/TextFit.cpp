@@ -163,6 +163,23 @@ void FitValueText(HWND control, const WCHAR* text, ValueShape shape, WCHAR* out,
   out[length] = 0;
 }
 
+bool WordsFitWidth(HWND control, const WCHAR* text) {
+  const int length = static_cast<int>(wcslen(text));
+  if (length == 0)
+    return true;
+  RECT client;
+  GetClientRect(control, &client);
+  HDC hdc = GetDC(control);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font ? SelectObject(hdc, font) : nullptr;
+  RECT box{0, 0, client.right, 0};
+  DrawTextW(hdc, text, length, &box, DT_CALCRECT | DT_WORDBREAK);
+  if (previous)
+    SelectObject(hdc, previous);
+  ReleaseDC(control, hdc);
+  return box.right <= client.right;
+}
+
 int ScrollBarWidth(HWND window) {
   return (GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
 }

@@ -36,3 +36,6 @@ void GrowTextRows(HWND dialog);
 void MoveControlsBelow(HWND dialog, int y, int dy);
 // The width of the window's vertical scroll bar; 0 while it has none.
 int ScrollBarWidth(HWND window);
+// True when text, wrapped at its words, fits the width of control: no word
+// is wider than the control.
+bool WordsFitWidth(HWND control, const WCHAR* text);

@@ -228,8 +228,8 @@ struct DialogKind {
 const DialogKind kDialogs[] = {
     {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, true,
      {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull, 0xa7efebcd2816e62bull}},
-    // The question quotes its path, which does not yet wrap on the small screen.
-    {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, false, {0xc6055f4c9882708dull, 0x2f125ace108e397eull}},
+    {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, true,
+     {0xc6055f4c9882708dull, 0x2f125ace108e397eull, 0x08a95e8809844a12ull}},
     {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, true,
      {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull, 0xb3a04f54e36f7cb5ull}},
     {"FileProperties", RunFileProperties, 0, false, true,
