@@ -86,6 +86,9 @@ class Dialog : public Window {
   // those units in pixels (LayoutScale), so that the design keeps its
   // proportions at every screen size. Call from the constructor.
   void TemplateInLayoutUnits() { m_templateInLayoutUnits = true; }
+  // Puts every control of the template back where the template places it,
+  // in layout units: for layouts that start from the design each time.
+  void PlaceTemplateInLayoutUnits() const;
 
   static constexpr UINT kModal = 0x1;
   static constexpr UINT kEnded = 0x2;
@@ -129,8 +132,6 @@ class Dialog : public Window {
   bool Scrolls() const;  // has its vertical scroll bar
   void ScrollLinesToShow(HWND field);
 
-  // Moves every control from dialog units to layout units.
-  void PlaceTemplateInLayoutUnits() const;
 
   bool m_scrollWhenTooHigh = false;
   bool m_templateInLayoutUnits = false;

@@ -6,6 +6,7 @@
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -23,9 +24,14 @@ ConfirmDialog::ConfirmDialog(UINT resId, HWND parent, DWORD question) : Dialog(r
 }
 
 void ConfirmDialog::Layout() {
-  const int margin = LayoutScale::ScaleX(kDialogMarginUnits);
+  PlaceTemplateInLayoutUnits();
+  // The texts end at the margin of the client, beside the scroll bar when
+  // there is one.
+  const int fromEdge = LayoutScale::ScaleX(kDialogMarginUnits) + ScrollBarWidth(m_hwnd);
   for (const int* id = kStretchedTexts; *id; ++id)
-    StretchControl(kPlaceRight, margin, 0, *id);
+    StretchControl(kPlaceRight, fromEdge, 0, *id);
+  FitTexts();
+  GrowTextRows(m_hwnd);
   Dialog::Layout();
 }
 
@@ -81,10 +87,10 @@ BOOL ConfirmDialog::OnInitDialog() {
   return Dialog::OnInitDialog();
 }
 
-void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars) {
+void TextTail(const WCHAR* text, int maxChars, WCHAR* out, int outChars) {
   int length = static_cast<int>(wcslen(text));
   if (length <= maxChars) {
-    SetWindowTextW(window, text);
+    swprintf(out, outChars, u"%s", text);
     return;
   }
   const WCHAR* tail = text + length - maxChars;
@@ -94,7 +100,11 @@ void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars) {
       break;
     }
   }
+  swprintf(out, outChars, u"...%s", tail);
+}
+
+void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars) {
   WCHAR shown[MAX_PATH + 4];
-  swprintf(shown, MAX_PATH + 4, u"...%s", tail);
+  TextTail(text, maxChars, shown, MAX_PATH + 4);
   SetWindowTextW(window, shown);
 }

@@ -24,6 +24,10 @@ class ConfirmDialog : public Dialog {
   BOOL ForAll() const { return m_forAll; }
 
  protected:
+  // Puts texts into the forms that fit the controls' widths, before the
+  // rows grow to the lines their texts need.
+  virtual void FitTexts() {}
+
   DWORD m_question;
   BOOL m_forAll = FALSE;
 };
@@ -36,3 +40,5 @@ void SetStaticIcon(HWND dialog, int itemId, HICON icon);
 // Shows text in window, at most maxChars characters of it: a longer text is
 // cut to its tail, from the first '\' or '/' in that tail, after "...".
 void SetWindowTextTail(HWND window, const WCHAR* text, int maxChars);
+// That form of text, into out (outChars).
+void TextTail(const WCHAR* text, int maxChars, WCHAR* out, int outChars);

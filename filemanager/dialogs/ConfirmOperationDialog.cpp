@@ -4,6 +4,7 @@
 
 #include "filemanager/operations/ShellCommands.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -30,7 +31,7 @@ UINT MessageOf(DWORD question) {
 
 // A long path is shown from a '\' that leaves at most 45 characters.
 ConfirmOperationDialog::ConfirmOperationDialog(HWND parent, const WCHAR* path, DWORD question)
-    : ConfirmDialog(IDD_CONFIRM_OPERATION, parent, question), m_message() {
+    : ConfirmDialog(IDD_CONFIRM_OPERATION, parent, question), m_message(), m_format(), m_path() {
   const WCHAR* shown = path ? path : u"";
   BOOL cut = FALSE;
   while (wcslen(shown) > kShownPathChars) {
@@ -40,15 +41,32 @@ ConfirmOperationDialog::ConfirmOperationDialog(HWND parent, const WCHAR* path, D
     shown = next;
     cut = TRUE;
   }
-  WCHAR display[MAX_PATH + 4];
-  swprintf(display, MAX_PATH + 4, cut ? u"...%s" : u"%s", shown);
+  swprintf(m_path, MAX_PATH + 4, cut ? u"...%s" : u"%s", shown);
   UINT messageId = MessageOf(question);
   if (!messageId)
     return;
-  WCHAR format[kMessageChars];
-  LoadResString(messageId, format, kMessageChars);
-  _snwprintf(m_message, kMessageChars - 1, format, display);
+  LoadResString(messageId, m_format, kMessageChars);
+  _snwprintf(m_message, kMessageChars - 1, m_format, m_path);
   m_message[kMessageChars - 1] = 0;
+}
+
+void ConfirmOperationDialog::FitTexts() {
+  HWND control = GetDlgItem(m_hwnd, IDC_CONFIRM_MESSAGE);
+  if (!control || !m_format[0])
+    return;
+  const WCHAR* rest = m_path;
+  WCHAR message[kMessageChars];
+  for (;;) {
+    WCHAR path[MAX_PATH + 4];
+    swprintf(path, MAX_PATH + 4, rest == m_path ? u"%s" : u"...%s", rest);
+    _snwprintf(message, kMessageChars - 1, m_format, path);
+    message[kMessageChars - 1] = 0;
+    const WCHAR* next = wcschr(rest + 1, u'\\');
+    if (WordsFitWidth(control, message) || !next)
+      break;
+    rest = next;
+  }
+  SetWindowTextW(control, message);
 }
 
 BOOL ConfirmOperationDialog::OnInitDialog() {

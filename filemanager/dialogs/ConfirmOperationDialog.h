@@ -15,8 +15,15 @@ class ConfirmOperationDialog final : public ConfirmDialog {
 
   const WCHAR* Message() const { return m_message; }
 
+ protected:
+  // On a narrow screen the path loses folders from its front until no word
+  // of the question is wider than the question's control.
+  void FitTexts() override;
+
  private:
   static constexpr int kMessageChars = 1024;
 
   WCHAR m_message[kMessageChars];
+  WCHAR m_format[kMessageChars];
+  WCHAR m_path[MAX_PATH + 4];  // as the question shows it on a wide screen
 };

@@ -5,6 +5,7 @@
 #include "filemanager/operations/ShellCommands.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 #include <shellapi.h>
@@ -32,7 +33,7 @@ void DescribeFile(const WCHAR* path, WCHAR* info, int infoChars, HICON* icon) {
 }  // namespace
 
 ConfirmReplaceDialog::ConfirmReplaceDialog(HWND parent, const WCHAR* existing, const WCHAR* replacement)
-    : ConfirmDialog(IDD_CONFIRM_REPLACE, parent, kAskReplace), m_icons(), m_names(), m_infos(), m_readOnly(FALSE) {
+    : ConfirmDialog(IDD_CONFIRM_REPLACE, parent, kAskReplace), m_icons(), m_names(), m_tails(), m_infos(), m_readOnly(FALSE) {
   const WCHAR* paths[2] = {existing, replacement};
   for (int i = 0; i < 2; ++i) {
     const WCHAR* path = paths[i] ? paths[i] : u"";
@@ -54,8 +55,8 @@ ConfirmReplaceDialog::~ConfirmReplaceDialog() {
 BOOL ConfirmReplaceDialog::OnInitDialog() {
   SetItemBold(IDC_CONFIRM_OVERWRITE);
   SetItemBold(IDC_CONFIRM_WITH);
-  SetWindowTextTail(GetDlgItem(m_hwnd, IDC_CONFIRM_NAME1), m_names[0], kShownNameChars);
-  SetWindowTextTail(GetDlgItem(m_hwnd, IDC_CONFIRM_NAME2), m_names[1], kShownNameChars);
+  for (int i = 0; i < 2; ++i)
+    TextTail(m_names[i], kShownNameChars, m_tails[i], kNameChars + 4);
   SetDlgItemTextW(m_hwnd, IDC_CONFIRM_INFO1, m_infos[0]);
   SetDlgItemTextW(m_hwnd, IDC_CONFIRM_INFO2, m_infos[1]);
   if (m_readOnly) {
@@ -67,5 +68,18 @@ BOOL ConfirmReplaceDialog::OnInitDialog() {
   const BOOL result = ConfirmDialog::OnInitDialog();
   SetStaticIcon(m_hwnd, IDC_CONFIRM_ICON1, m_icons[0]);
   SetStaticIcon(m_hwnd, IDC_CONFIRM_ICON2, m_icons[1]);
+  Relayout();
   return result;
+}
+
+void ConfirmReplaceDialog::FitTexts() {
+  const int names[2] = {IDC_CONFIRM_NAME1, IDC_CONFIRM_NAME2};
+  for (int i = 0; i < 2; ++i) {
+    HWND control = GetDlgItem(m_hwnd, names[i]);
+    if (!control)
+      continue;
+    WCHAR shown[kNameChars + 4];
+    FitValueText(control, m_tails[i], ValueShape::Path, shown, kNameChars + 4);
+    SetWindowTextW(control, shown);
+  }
 }

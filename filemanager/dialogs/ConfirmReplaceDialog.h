@@ -13,6 +13,10 @@ class ConfirmReplaceDialog final : public ConfirmDialog {
 
   BOOL OnInitDialog() override;
 
+ protected:
+  // The names shortened in their middle where their tails do not fit.
+  void FitTexts() override;
+
  private:
   static constexpr int kNameChars = 50;
   static constexpr int kInfoChars = 64;
@@ -21,6 +25,7 @@ class ConfirmReplaceDialog final : public ConfirmDialog {
   // (the base's default icon stays).
   HICON m_icons[2];
   WCHAR m_names[2][kNameChars + 1];
+  WCHAR m_tails[2][kNameChars + 4];  // the names as shown on a wide screen
   WCHAR m_infos[2][kInfoChars];
   BOOL m_readOnly;
 };

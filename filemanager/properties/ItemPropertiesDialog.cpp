@@ -40,11 +40,6 @@ void HideControls(HWND dialog, const int* ids) {
     ShowWindow(GetDlgItem(dialog, *ids), SW_HIDE);
 }
 
-void ShowTime(HWND dialog, int id, const FILETIME& time) {
-  WCHAR text[40];
-  SetDlgItemTextW(dialog, id, FormatFileTime(&time, text, TRUE));
-}
-
 }  // namespace
 
 ItemPropertiesDialog::ItemPropertiesDialog(UINT resId, HWND owner, ShellItem* const* items, UINT count,
@@ -61,7 +56,8 @@ BOOL ItemPropertiesDialog::OnInitDialog() {
   const ShellItem* first = m_count ? m_items[0] : nullptr;
   if (first && first->folder) {
     WCHAR text[MAX_PATH];
-    SetDlgItemTextW(m_hwnd, IDC_PROP_LOCATION, first->folder->GetDisplayNameOf(first, kDisplayFolder, text, MAX_PATH));
+    SetValueText(IDC_PROP_LOCATION, first->folder->GetDisplayNameOf(first, kDisplayFolder, text, MAX_PATH),
+                 ValueShape::Path);
   }
   if (m_count == 1 && first)
     ShowOneItem(first);
@@ -69,6 +65,7 @@ BOOL ItemPropertiesDialog::OnInitDialog() {
     ShowSeveralItems();
   ShowStorageSize();
   UpdateUsageBar();
+  Relayout();
   return 1;
 }
 
@@ -85,13 +82,13 @@ void ItemPropertiesDialog::ShowOneItem(const ShellItem* item) {
     }
     UINT rom = (found.dwFileAttributes & kRomAttributes) ? BST_CHECKED : BST_UNCHECKED;
     CheckDlgButton(m_hwnd, IDC_PROP_ROM, folder ? BST_INDETERMINATE : rom);
-    ShowTime(m_hwnd, IDC_PROP_ACCESSED, found.ftLastAccessTime);
-    ShowTime(m_hwnd, IDC_PROP_CREATED, found.ftCreationTime);
-    ShowTime(m_hwnd, IDC_PROP_MODIFIED, found.ftLastWriteTime);
+    ShowTime(IDC_PROP_ACCESSED, found.ftLastAccessTime);
+    ShowTime(IDC_PROP_CREATED, found.ftCreationTime);
+    ShowTime(IDC_PROP_MODIFIED, found.ftLastWriteTime);
     if (!folder) {
       WCHAR size[kSizeTextChars];
       FormatSizeText(size, (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-      SetDlgItemTextW(m_hwnd, IDC_PROP_SIZE, size);
+      SetValueText(IDC_PROP_SIZE, size, ValueShape::Detail);
     }
     SHFILEINFOW info = {};
     if (SHGetFileInfoW(m_path, found.dwFileAttributes, &info, sizeof info,
@@ -113,11 +110,16 @@ void ItemPropertiesDialog::ShowOneItem(const ShellItem* item) {
   WCHAR origin[MAX_PATH];
   if ((item->attributes & kItemRecycled) && LookUpRecycledOrigin(m_path, origin, MAX_PATH)) {
     SetDlgItemTextW(m_hwnd, IDC_PROP_CONTAINS_LABEL, LoadResString(IDS_PROP_ORIGIN, text, MAX_PATH));
-    SetDlgItemTextW(m_hwnd, IDC_PROP_CONTAINS, origin);
+    SetValueText(IDC_PROP_CONTAINS, origin, ValueShape::Path);
     SetDlgItemTextW(m_hwnd, IDC_PROP_TYPE, LoadResString(IDS_PROP_RECYCLED_FILE, text, MAX_PATH));
   } else {
     HideControls(m_hwnd, kOriginRow);
   }
+}
+
+void ItemPropertiesDialog::ShowTime(int id, const FILETIME& time) {
+  WCHAR text[40];
+  SetValueText(id, FormatFileTime(&time, text, TRUE), ValueShape::DateTime);
 }
 
 void ItemPropertiesDialog::ShowSeveralItems() {

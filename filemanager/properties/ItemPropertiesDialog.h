@@ -19,6 +19,8 @@ class ItemPropertiesDialog : public PropertiesDialog {
  private:
   void ShowOneItem(const ShellItem* item);
   void ShowSeveralItems();
+  // The time in local time in the control id.
+  void ShowTime(int id, const FILETIME& time);
   // Writes the ticked and cleared boxes to every item.
   void ApplyAttributes();
   void ApplyToPath(const WCHAR* path, DWORD set, DWORD clear);

@@ -29,9 +29,42 @@ constexpr int kStorageSizeGapUnits = 3;
 const int kStretched[] = {IDC_PROP_NAME,     IDC_PROP_TYPE,    IDC_PROP_LOCATION, IDC_PROP_SIZE,
                           IDC_PROP_CONTAINS, IDC_PROP_CREATED, IDC_PROP_MODIFIED, IDC_PROP_ACCESSED,
                           IDC_PROP_TOTAL,    IDC_PROP_USED,    IDC_PROP_FREE,     0};
+// The labels of the left column, and the controls of the column beside it.
+const int kColumnLabels[] = {IDC_PROP_TYPE_LABEL,     IDC_PROP_LOCATION_LABEL, IDC_PROP_SIZE_LABEL,
+                             IDC_PROP_CONTAINS_LABEL, IDC_PROP_CREATED_LABEL,  IDC_PROP_MODIFIED_LABEL,
+                             IDC_PROP_ACCESSED_LABEL, IDC_PROP_TOTAL_LABEL,    IDC_PROP_USED_LABEL,
+                             IDC_PROP_FREE_LABEL,     IDC_PROP_ATTRIBUTES_LABEL, 0};
+const int kValueColumn[] = {IDC_PROP_TYPE,     IDC_PROP_LOCATION, IDC_PROP_SIZE,      IDC_PROP_CONTAINS,
+                            IDC_PROP_CREATED,  IDC_PROP_MODIFIED, IDC_PROP_ACCESSED,  IDC_PROP_TOTAL,
+                            IDC_PROP_USED,     IDC_PROP_FREE,     IDC_PROP_READ_ONLY, IDC_PROP_ARCHIVE,
+                            IDC_PROP_HIDDEN,   IDC_PROP_SYSTEM,   IDC_PROP_ROM,       0};
+// The attribute boxes, in the order they stand in one column.
+const int kAttributeBoxes[] = {IDC_PROP_READ_ONLY, IDC_PROP_ARCHIVE, IDC_PROP_HIDDEN, IDC_PROP_SYSTEM, IDC_PROP_ROM};
+constexpr int kAttributeBoxCount = sizeof kAttributeBoxes / sizeof kAttributeBoxes[0];
+constexpr int kTextChars = 128;
+
 const int kBaseLabels[] = {IDC_PROP_TYPE_LABEL,  IDC_PROP_LOCATION_LABEL, IDC_PROP_CONTAINS_LABEL,
                            IDC_PROP_TOTAL_LABEL, IDC_PROP_USED_LABEL,     IDC_PROP_FREE_LABEL,
                            0};
+
+// The control's place in the dialog's client area.
+RECT BoxOf(HWND dialog, HWND control) {
+  RECT box;
+  GetWindowRect(control, &box);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box), 2);
+  return box;
+}
+
+void PlaceBox(HWND control, const RECT& box) {
+  SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int OwnTextWidth(HWND control) {
+  WCHAR text[kTextChars] = {};
+  GetWindowTextW(control, text, kTextChars);
+  return TextWidth(control, text);
+}
 
 BOOL IsClosingCommand(const MSG& msg, HWND dialog) {
   if (msg.message != WM_COMMAND || msg.hwnd != dialog)
@@ -122,18 +155,128 @@ HBRUSH PropertiesDialog::OnCtlColor(HDC dc, HWND control) {
 }
 
 void PropertiesDialog::Layout() {
+  PlaceTemplateInLayoutUnits();
   const int margin = LayoutScale::ScaleX(kDialogMarginUnits);
+  // The values end at the margin of the client, beside the scroll bar
+  // when there is one, so that what fits their width shows.
+  const int fromEdge = margin + ScrollBarWidth(m_hwnd);
   for (const int* id = kStretched; *id; ++id)
-    StretchControl(kPlaceRight, margin, 0, *id);
+    StretchControl(kPlaceRight, fromEdge, 0, *id);
+  WidenLabelColumn(margin);
+  StackAttributeBoxes(margin);
   int barMargin = margin;
   if (HWND size = Item(IDC_PROP_STORAGE_SIZE)) {
-    MoveControl(kPlaceRight, margin, 0, IDC_PROP_STORAGE_SIZE);
-    RECT box;
-    GetWindowRect(size, &box);
-    barMargin += box.right - box.left + LayoutScale::ScaleX(kStorageSizeGapUnits);
+    // As wide as its text, at the right margin.
+    RECT box = BoxOf(m_hwnd, size);
+    const int width = std::max<int>(box.right - box.left, OwnTextWidth(size) + GetSystemMetrics(SM_CXBORDER));
+    box.right = box.left + width;
+    PlaceBox(size, box);
+    MoveControl(kPlaceRight, fromEdge, 0, IDC_PROP_STORAGE_SIZE);
+    barMargin += width + LayoutScale::ScaleX(kStorageSizeGapUnits);
   }
-  StretchControl(kPlaceRight, barMargin, 0, IDC_PROP_USAGE_BAR);
+  StretchControl(kPlaceRight, barMargin + fromEdge - margin, 0, IDC_PROP_USAGE_BAR);
+  FitValues();
+  GrowTextRows(m_hwnd);
   Dialog::Layout();
+}
+
+void PropertiesDialog::WidenLabelColumn(int margin) {
+  int columnWidth = 0;
+  int widest = 0;
+  for (const int* id = kColumnLabels; *id; ++id) {
+    HWND label = Item(*id);
+    if (!label || !(GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE))
+      continue;
+    const RECT box = BoxOf(m_hwnd, label);
+    columnWidth = std::max<int>(columnWidth, box.right - box.left);
+    widest = std::max(widest, OwnTextWidth(label));
+  }
+  const int wider = widest - columnWidth;
+  if (wider <= 0)
+    return;
+  for (const int* id = kColumnLabels; *id; ++id) {
+    if (HWND label = Item(*id)) {
+      RECT box = BoxOf(m_hwnd, label);
+      box.right += wider;
+      PlaceBox(label, box);
+    }
+  }
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  for (const int* id = kValueColumn; *id; ++id) {
+    HWND value = Item(*id);
+    if (!value)
+      continue;
+    RECT box = BoxOf(m_hwnd, value);
+    box.left += wider;
+    box.right = std::max(box.left + 1, std::min<int>(box.right, client.right - margin));
+    PlaceBox(value, box);
+  }
+}
+
+void PropertiesDialog::StackAttributeBoxes(int margin) {
+  HWND boxes[kAttributeBoxCount];
+  bool fit = true;
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  for (int i = 0; i < kAttributeBoxCount; ++i) {
+    boxes[i] = Item(kAttributeBoxes[i]);
+    if (!boxes[i])
+      return;
+    const RECT box = BoxOf(m_hwnd, boxes[i]);
+    fit = fit && OwnTextWidth(boxes[i]) <= std::min(box.right, client.right) - box.left;
+  }
+  if (fit)
+    return;
+  // One box a row, as wide as the column beside the labels; what stood
+  // below the last row moves down by the rows added.
+  const RECT first = BoxOf(m_hwnd, boxes[0]);
+  const int pitch = BoxOf(m_hwnd, Item(IDC_PROP_HIDDEN)).top - first.top;
+  const RECT last = BoxOf(m_hwnd, boxes[kAttributeBoxCount - 1]);
+  const int stackedBottom = first.top + (kAttributeBoxCount - 1) * pitch + (last.bottom - last.top);
+  MoveControlsBelow(m_hwnd, last.bottom, stackedBottom - static_cast<int>(last.bottom));
+  for (int i = 0; i < kAttributeBoxCount; ++i) {
+    const RECT box = BoxOf(m_hwnd, boxes[i]);
+    const RECT row{first.left, first.top + i * pitch, client.right - margin, first.top + i * pitch + box.bottom - box.top};
+    PlaceBox(boxes[i], row);
+  }
+}
+
+void PropertiesDialog::SetValueText(int id, const WCHAR* text, ValueShape shape) {
+  ValueText* value = nullptr;
+  for (int i = 0; i < m_valueCount && !value; ++i) {
+    if (m_values[i].id == id)
+      value = &m_values[i];
+  }
+  if (!value && m_valueCount < kMaxValueTexts)
+    value = &m_values[m_valueCount++];
+  if (!value) {
+    SetDlgItemTextW(m_hwnd, id, text);
+    return;
+  }
+  value->id = id;
+  value->shape = shape;
+  wcsncpy(value->text, text, MAX_PATH - 1);
+  value->text[MAX_PATH - 1] = 0;
+  if (HWND control = Item(id)) {
+    WCHAR shown[MAX_PATH];
+    FitValueText(control, value->text, shape, shown, MAX_PATH);
+    SetWindowTextW(control, shown);
+  }
+}
+
+void PropertiesDialog::FitValues() {
+  for (int i = 0; i < m_valueCount; ++i) {
+    HWND control = Item(m_values[i].id);
+    if (!control)
+      continue;
+    WCHAR shown[MAX_PATH];
+    FitValueText(control, m_values[i].text, m_values[i].shape, shown, MAX_PATH);
+    WCHAR current[MAX_PATH] = {};
+    GetWindowTextW(control, current, MAX_PATH);
+    if (wcscmp(current, shown) != 0)
+      SetWindowTextW(control, shown);
+  }
 }
 
 LRESULT PropertiesDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -264,10 +407,11 @@ void PropertiesDialog::ShowCounts() {
     return;
   WCHAR text[kSizeTextChars];
   FormatSizeText(text, m_totalBytes);
-  SetDlgItemTextW(m_hwnd, IDC_PROP_SIZE, text);
+  SetValueText(IDC_PROP_SIZE, text, ValueShape::Detail);
   WCHAR counts[160];
   swprintf(counts, 160, m_countsFormat, static_cast<int>(m_fileCount), static_cast<int>(m_folderCount));
-  SetDlgItemTextW(m_hwnd, IDC_PROP_CONTAINS, counts);
+  SetValueText(IDC_PROP_CONTAINS, counts, ValueShape::Plain);
+  Relayout();
   UpdateUsageBar();
 }
 

@@ -9,6 +9,7 @@
 
 #include "filemanager/items/ShellItem.h"
 #include "foundation/Dialog.h"
+#include "foundation/TextFit.h"
 
 // Commands of the count: count the first item's path as a folder, count
 // the items, show the counts.
@@ -71,6 +72,17 @@ class PropertiesDialog : public Dialog {
   // The labels drawn in blue: a zero-terminated list.
   virtual const int* LabelIds() const;
   void SetLabelBrush();
+  // Shows text in the control id in the form that fits its width (kept
+  // whole, so that the form follows the width at every layout).
+  void SetValueText(int id, const WCHAR* text, ValueShape shape);
+
+  // The rows from the template, with the room their texts need: a label
+  // column as wide as its widest label, the attribute boxes in one column
+  // when two do not fit, values in the form that fits, and rows that need
+  // more lines pushing the rows below them down.
+  void WidenLabelColumn(int margin);
+  void StackAttributeBoxes(int margin);
+  void FitValues();
 
   DWORD m_fileCount = 0;
   DWORD m_folderCount = 0;
@@ -89,4 +101,14 @@ class PropertiesDialog : public Dialog {
   HBRUSH m_labelBrush = nullptr;
   int m_countDepth = 0;
   WCHAR m_countsFormat[128] = {};
+
+ private:
+  struct ValueText {
+    int id;
+    ValueShape shape;
+    WCHAR text[MAX_PATH];
+  };
+  static constexpr int kMaxValueTexts = 12;
+  ValueText m_values[kMaxValueTexts] = {};
+  int m_valueCount = 0;
 };

@@ -15,15 +15,16 @@ namespace {
 constexpr double kKilo = 1024.0;
 constexpr double kLargestKbInMb = 1048576.0;
 
-// "%.2f MB (%.2f KB)", from 1 GB on "%.2f GB (%.2f MB)".
-void FormatSpace(HWND dialog, int id, ULONGLONG bytes) {
+constexpr int kSpaceChars = 64;
+
+// "%.2f MB (%.2f KB)", from 1 GB on "%.2f GB (%.2f MB)"; out holds kSpaceChars.
+const WCHAR* FormatSpace(WCHAR* out, ULONGLONG bytes) {
   double kb = bytes / kKilo;
-  WCHAR text[64];
   if (kb <= kLargestKbInMb)
-    swprintf(text, 64, u"%.2f MB (%.2f KB)", kb / kKilo, kb);
+    swprintf(out, kSpaceChars, u"%.2f MB (%.2f KB)", kb / kKilo, kb);
   else
-    swprintf(text, 64, u"%.2f GB (%.2f MB)", kb / kKilo / kKilo, kb / kKilo);
-  SetDlgItemTextW(dialog, id, text);
+    swprintf(out, kSpaceChars, u"%.2f GB (%.2f MB)", kb / kKilo / kKilo, kb / kKilo);
+  return out;
 }
 
 }  // namespace
@@ -41,6 +42,7 @@ BOOL StoragePropertiesDialog::OnInitDialog() {
   if (m_item->folder)
     SetDlgItemTextW(m_hwnd, IDC_PROP_NAME, m_item->folder->GetDisplayNameOf(m_item, kDisplayName, text, MAX_PATH));
   ShowTypeAndIcon(m_item);
+  Relayout();
   PostMessageW(m_hwnd, WM_COMMAND, kCountFolderCommand, 0);
   return 1;
 }
@@ -53,9 +55,10 @@ void StoragePropertiesDialog::ShowSpace() {
   m_storageKb = static_cast<float>(total.QuadPart / kKilo);
   ULONGLONG used = free.QuadPart < total.QuadPart ? total.QuadPart - free.QuadPart : 0;
   m_usagePercent = StorageUsagePercent(total.QuadPart, free.QuadPart);
-  FormatSpace(m_hwnd, IDC_PROP_TOTAL, total.QuadPart);
-  FormatSpace(m_hwnd, IDC_PROP_FREE, free.QuadPart);
-  FormatSpace(m_hwnd, IDC_PROP_USED, used);
+  WCHAR text[kSpaceChars];
+  SetValueText(IDC_PROP_TOTAL, FormatSpace(text, total.QuadPart), ValueShape::Detail);
+  SetValueText(IDC_PROP_FREE, FormatSpace(text, free.QuadPart), ValueShape::Detail);
+  SetValueText(IDC_PROP_USED, FormatSpace(text, used), ValueShape::Detail);
 }
 
 void StoragePropertiesDialog::ShowTypeAndIcon(const ShellItem* item) {

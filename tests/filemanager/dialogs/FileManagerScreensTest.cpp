@@ -1,8 +1,8 @@
 // The file manager's dialogs on the screen: the Send dialog, the two
 // confirmation questions and the properties of a file, a folder, several
 // items and a card, each full screen above its soft keys at every default
-// screen size with its controls shown or reached by scrolling, and as it
-// looks at 240x320 and 480x640 (golden hash).
+// screen size with its controls shown or reached by scrolling and its texts
+// whole, and as it looks at 240x320, 480x640 and 176x220 (golden hash).
 
 #include "filemanager/dialogs/OperationConfirm.h"
 #include "filemanager/properties/PropertiesDialog.h"
@@ -190,6 +190,17 @@ void RunFileProperties(const Check& check) {
   ShowPropertiesOf({u"\\Card30\\Interviews\\Memo 1.wav"}, check);
 }
 
+// A file deep in folders with a long name: its place is shortened in its
+// middle where it does not fit.
+void RunDeepFileProperties(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  ASSERT_TRUE(CreateDirectoryW(u"\\Card30\\Interviews\\Town council", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"\\Card30\\Interviews\\Town council\\Library plans", nullptr));
+  const char16_t path[] = u"\\Card30\\Interviews\\Town council\\Library plans\\Talk with the mayor.wav";
+  ASSERT_NO_FATAL_FAILURE(MakeDatedFile(path, 5000000));
+  ShowPropertiesOf({path}, check);
+}
+
 void RunFolderProperties(const Check& check) {
   ASSERT_NO_FATAL_FAILURE(InsertCard());
   ShowPropertiesOf({u"\\Card30\\Interviews"}, check);
@@ -210,18 +221,27 @@ struct DialogKind {
   void (*run)(const Check& check);
   int mainControl;  // fills the dialog's width (0: none does)
   bool fillsHeight;  // and more than half its height
-  testing_support::Goldens golden;  // at 240x320 and 480x640
+  bool textsWhole;  // every label and check box holds its whole text
+  testing_support::Goldens golden;  // at 240x320, 480x640 and 176x220
 };
 
 const DialogKind kDialogs[] = {
-    {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull}},
-    {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, {0xc6055f4c9882708dull, 0x2f125ace108e397eull}},
-    {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull}},
-    {"FileProperties", RunFileProperties, 0, false, {0x3faa4f2b67d37730ull, 0xca0ed1d5d006b168ull}},
+    {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, true,
+     {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull, 0xa7efebcd2816e62bull}},
+    {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, true,
+     {0xc6055f4c9882708dull, 0x2f125ace108e397eull, 0x08a95e8809844a12ull}},
+    {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, true,
+     {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull, 0xb3a04f54e36f7cb5ull}},
+    {"FileProperties", RunFileProperties, 0, false, true,
+     {0x3faa4f2b67d37730ull, 0xca0ed1d5d006b168ull, 0x43b102dd1c68a1b5ull}},
+    {"DeepFileProperties", RunDeepFileProperties, 0, false, true,
+     {0x0bdd5d7989b0c0e6ull, 0x33e4e1befa4ca943ull, 0x1f605f6e0aeaefe8ull}},
     // A folder shows the time it was made: no golden.
-    {"FolderProperties", RunFolderProperties, 0, false, {0, 0}},
-    {"SeveralProperties", RunSeveralProperties, 0, false, {0x367e8540afd0dbf7ull, 0x254b2c08cee38feaull}},
-    {"CardProperties", RunCardProperties, IDC_PROP_USAGE_BAR, false, {0x32ade6d1d4b09a68ull, 0x7d2ebad6b5f96891ull}},
+    {"FolderProperties", RunFolderProperties, 0, false, true, {0, 0}},
+    {"SeveralProperties", RunSeveralProperties, 0, false, true,
+     {0x903708e7b0beaa3bull, 0x254b2c08cee38feaull, 0x55cb3f2b63712563ull}},
+    {"CardProperties", RunCardProperties, IDC_PROP_USAGE_BAR, false, true,
+     {0xa4ceee51f30dbd6cull, 0x7d2ebad6b5f96891ull, 0x83fa7605c112b810ull}},
 };
 
 struct ScreenCase {
@@ -239,6 +259,8 @@ TEST_P(FileManagerScreen, FillsTheScreenAboveTheSoftKeys) {
   c.dialog->run([&c](HWND window) {
     testing_support::ExpectFullScreenDialog(window, c.width, c.height, c.dialog->mainControl ? GetDlgItem(window, c.dialog->mainControl) : nullptr,
                                             c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
+    if (c.dialog->textsWhole)
+      testing_support::ExpectNoTextCut(window, c.dialog->name);
   });
 }
 
