@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -239,25 +240,35 @@ bool LastControlShows(HWND dialog) {
 }
 
 bool s_shownAfterDown = false;
+int s_presses = 0;
+int s_pressed = 0;
 
-void CALLBACK LookAfterTheKeys(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+// One Down a tick, so that the dialog paints every step; after the last,
+// the last control must show and the dialog look as it does drawn again
+// from nothing. Then it is cancelled.
+void CALLBACK PressDownThenLookAgain(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+  if (s_pressed < s_presses) {
+    ++s_pressed;
+    keybd_event(VK_DOWN, 0, 0, 0);
+    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    return;
+  }
   KillTimer(dialog, timer);
   s_shownAfterDown = LastControlShows(dialog);
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  testing_support::ExpectSameWhenDrawnAgain(dialog, name);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
-// Once the dialog is up: looks at the last control, presses Down, looks
-// again once the keys are taken, and cancels.
-int s_presses = 0;
+// Once the dialog is up: looks at the last control, then presses Down and
+// looks again.
 void PressDownThenLook(bool* shownAtFirst) {
   s_shownAfterDown = false;
+  s_pressed = 0;
   dialog_test::WhenDialogRuns([shownAtFirst](HWND window) {
     *shownAtFirst = LastControlShows(window);
-    for (int press = 0; press < s_presses; ++press) {
-      keybd_event(VK_DOWN, 0, 0, 0);
-      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-    }
-    SetTimer(window, 1, 200, LookAfterTheKeys);
+    SetTimer(window, 1, 10, PressDownThenLookAgain);
   });
 }
 
