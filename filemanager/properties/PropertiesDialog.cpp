@@ -468,6 +468,9 @@ BOOL PropertiesDialog::DrawItem(const DRAWITEMSTRUCT* item) {
     return 0;
   HDC dc = item->hDC;
   RECT outline = item->rcItem;
+  // The whole bar is drawn: where it is moved to (by scrolling), what was
+  // there before must not show through.
+  FillRect(dc, &outline, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   Rectangle(dc, outline.left, outline.top, outline.right, outline.bottom);
   SelectObject(dc, oldBrush);

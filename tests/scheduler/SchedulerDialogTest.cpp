@@ -691,7 +691,7 @@ TEST_P(EditorScreens, FitOrScroll) {
                       },
                       [&](HWND page) {
                         testing_support::ExpectFullScreenDialog(page, width, height, GetDlgItem(page, IDC_EVENT_DATE),
-                                                                false, "time-page", {0xf891e595ffc54453ull, 0x52a62111fcc2ebf5ull});
+                                                                false, "time-page", {0x1348a55b40dafa39ull, 0x4ab31090b87c060dull});
                         testing_support::ExpectNoTextCut(page, "time-page");
                         Command(page, IDCANCEL);
                       }});

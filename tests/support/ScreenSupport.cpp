@@ -167,6 +167,33 @@ void ExpectScreen(const std::string& name, uint64_t expected) {
   ADD_FAILURE() << "screen " << name << " differs: hash " << line << ", picture in " << path;
 }
 
+void ExpectSameWhenDrawnAgain(HWND window, const std::string& name) {
+  PumpUntilIdle();
+  const uint64_t before = ScreenHash();
+  const std::string folder = std::string(VOCEL_BUILD_DIR) + "/tests/screenshots";
+  mkdir(folder.c_str(), 0755);
+  const std::string beforePath = folder + "/" + name + "-before.png";
+  gdidebug::WriteBitmapPng(gdidebug::ScreenBitmap(), beforePath);
+  // Wiped first, so that a part nothing paints shows as a difference too.
+  RECT area;
+  GetWindowRect(window, &area);
+  HDC screen = GetDC(nullptr);
+  HBRUSH wipe = CreateSolidBrush(RGB(255, 0, 255));
+  FillRect(screen, &area, wipe);
+  DeleteObject(wipe);
+  ReleaseDC(nullptr, screen);
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpUntilIdle();
+  if (ScreenHash() == before) {
+    std::remove(beforePath.c_str());
+    return;
+  }
+  const std::string redrawnPath = folder + "/" + name + "-redrawn.png";
+  gdidebug::WriteBitmapPng(gdidebug::ScreenBitmap(), redrawnPath);
+  ADD_FAILURE() << name << " differs from the same window drawn again: " << beforePath << " against " << redrawnPath;
+}
+
 const std::vector<std::pair<int, int>>& DialogScreenSizes() {
   static const std::vector<std::pair<int, int>> sizes = {{240, 320}, {480, 640}, {176, 220}, {320, 240}};
   return sizes;

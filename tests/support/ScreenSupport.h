@@ -35,6 +35,13 @@ uint64_t ScreenHash();
 // paste.
 void ExpectScreen(const std::string& name, uint64_t expected);
 
+// The screen as it is must match the same window drawn again from
+// nothing (its area wiped, then exposed, frame and children included): what
+// scrolling or moving left behind shows as a difference. Both screens are
+// written as <build>/tests/screenshots/<name>-{before,redrawn}.png when
+// they differ.
+void ExpectSameWhenDrawnAgain(HWND window, const std::string& name);
+
 // The default screen sizes (width, height) dialogs are checked at, 240x320
 // first.
 const std::vector<std::pair<int, int>>& DialogScreenSizes();

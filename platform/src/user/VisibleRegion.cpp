@@ -127,10 +127,15 @@ Pieces VisiblePiecesLocked(const Window& window, WindowPart part) {
   if (IsEmptyRect(start))
     return pieces;
   pieces.push_back(start);
+  // A child shows only inside the client area: the part of it lying over
+  // the frame (scrolled past an edge) hides nothing there.
+  const RECT client = ClientScreenRectLocked(window);
   for (HWND child : window.children) {
     const Window* each = FindLocked(child);
-    if (each && (each->style & WS_VISIBLE) && !IsSeeThroughLocked(*each))
-      SubtractFromPieces(&pieces, WindowScreenRectLocked(*each));
+    RECT shown;
+    if (each && (each->style & WS_VISIBLE) && !IsSeeThroughLocked(*each) &&
+        Intersect(WindowScreenRectLocked(*each), client, &shown))
+      SubtractFromPieces(&pieces, shown);
   }
   for (const Window* level = &window; level; level = level->parent ? FindLocked(level->parent) : nullptr) {
     if (level != &window)

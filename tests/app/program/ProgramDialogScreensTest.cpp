@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -182,8 +183,8 @@ const DialogKind kDialogs[] = {
     {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull, 0x0eb9dccd69aa1d2full}},
     {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull, 0xbe528a8d1f39fe44ull}},
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull, 0x89faf1e82d39c3c8ull}},
-    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x2b9b8fcf3d431821ull, 0x0c17b14294209218ull, 0x920bc7267b6430ceull}},
-    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull, 0x8afb805233c0c91dull}},
+    {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x3c16a1cc4e6cc483ull, 0x15ab791e0e289450ull, 0xfd89aa6626786344ull}},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull, 0x018526665d6d1c6bull}},
     {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull, 0x702a281c51f3473full}},
     {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull, 0xf158b0f44867ffd2ull}},
     {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull, 0x9d8b76c4e41db4e8ull}},
@@ -239,25 +240,35 @@ bool LastControlShows(HWND dialog) {
 }
 
 bool s_shownAfterDown = false;
+int s_presses = 0;
+int s_pressed = 0;
 
-void CALLBACK LookAfterTheKeys(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+// One Down a tick, so that the dialog paints every step; after the last,
+// the last control must show and the dialog look as it does drawn again
+// from nothing. Then it is cancelled.
+void CALLBACK PressDownThenLookAgain(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+  if (s_pressed < s_presses) {
+    ++s_pressed;
+    keybd_event(VK_DOWN, 0, 0, 0);
+    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    return;
+  }
   KillTimer(dialog, timer);
   s_shownAfterDown = LastControlShows(dialog);
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  testing_support::ExpectSameWhenDrawnAgain(dialog, name);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
-// Once the dialog is up: looks at the last control, presses Down, looks
-// again once the keys are taken, and cancels.
-int s_presses = 0;
+// Once the dialog is up: looks at the last control, then presses Down and
+// looks again.
 void PressDownThenLook(bool* shownAtFirst) {
   s_shownAfterDown = false;
+  s_pressed = 0;
   dialog_test::WhenDialogRuns([shownAtFirst](HWND window) {
     *shownAtFirst = LastControlShows(window);
-    for (int press = 0; press < s_presses; ++press) {
-      keybd_event(VK_DOWN, 0, 0, 0);
-      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-    }
-    SetTimer(window, 1, 200, LookAfterTheKeys);
+    SetTimer(window, 1, 10, PressDownThenLookAgain);
   });
 }
 

@@ -42,6 +42,7 @@ struct Pending {
   DWORD start;
   bool checked;
   bool done;
+  int downPresses;
 };
 Pending* s_pending = nullptr;
 
@@ -54,10 +55,20 @@ bool ScrolledToTheEnd(HWND dialog) {
          info.nPos >= info.nMax - static_cast<int>(info.nPage) + 1;
 }
 
+// The name of the running test, fit for a file name.
+std::string TestFileName() {
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name) {
+    if (c == '/')
+      c = '-';
+  }
+  return name;
+}
+
 // From inside the dialog's modal loop: once it is ready (or time is up),
-// checks it; a dialog that scrolls then gets Down pressed until its end
-// must show, and is looked at again once the keys are through. Then it is
-// cancelled.
+// checks it; a dialog that scrolls then gets Down pressed, one key a tick
+// and every step painted, until its end must show. Scrolled there,
+// it must look as it does drawn again from nothing. Then it is cancelled.
 void CALLBACK LookAtDialog(HWND, UINT, UINT_PTR, DWORD) {
   HWND dialog = GetActiveWindow();
   if (!s_pending || s_pending->done || !dialog || !IsWindowVisible(dialog))
@@ -68,24 +79,26 @@ void CALLBACK LookAtDialog(HWND, UINT, UINT_PTR, DWORD) {
     s_pending->checked = true;
     testing_support::PumpUntilIdle();
     s_pending->check(dialog);
-    if (GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) {
-      for (int i = 0; i < kDownPresses; ++i) {
-        keybd_event(VK_DOWN, 0, 0, 0);
-        keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-      }
-      return;  // the modal loop takes the keys first
-    }
-  } else {
-    EXPECT_TRUE(ScrolledToTheEnd(dialog)) << "Down reaches the end of the dialog";
   }
-  s_pending->done = true;
+  if ((GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) && !ScrolledToTheEnd(dialog) &&
+      s_pending->downPresses < kDownPresses) {
+    ++s_pending->downPresses;
+    keybd_event(VK_DOWN, 0, 0, 0);
+    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    return;  // the loop takes the key and paints before the next tick
+  }
+  s_pending->done = true;  // before pumping below, which runs this again
+  if (s_pending->downPresses > 0) {
+    EXPECT_TRUE(ScrolledToTheEnd(dialog)) << "Down reaches the end of the dialog";
+    testing_support::ExpectSameWhenDrawnAgain(dialog, TestFileName() + "-scrolled");
+  }
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
 // Runs show (which runs a modal dialog) with check run on that dialog once
 // it is ready.
 void ShowAndCheck(const std::function<void()>& show, const Ready& ready, const Check& check) {
-  Pending pending{ready, check, GetTickCount(), false, false};
+  Pending pending{ready, check, GetTickCount(), false, false, 0};
   s_pending = &pending;
   UINT_PTR timer = SetTimer(nullptr, 0, 5, LookAtDialog);
   show();
@@ -233,9 +246,9 @@ const DialogKind kDialogs[] = {
     {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, true,
      {0xdf7d8041dfcf71edull, 0x8f81c3ef9fb86d6bull, 0xb3a04f54e36f7cb5ull}},
     {"FileProperties", RunFileProperties, 0, false, true,
-     {0x3faa4f2b67d37730ull, 0xca0ed1d5d006b168ull, 0x43b102dd1c68a1b5ull}},
+     {0x3faa4f2b67d37730ull, 0xca0ed1d5d006b168ull, 0xc9880c8a68de4441ull}},
     {"DeepFileProperties", RunDeepFileProperties, 0, false, true,
-     {0x0bdd5d7989b0c0e6ull, 0x33e4e1befa4ca943ull, 0x1f605f6e0aeaefe8ull}},
+     {0x0bdd5d7989b0c0e6ull, 0x33e4e1befa4ca943ull, 0x4bd4940ea5690bacull}},
     // A folder shows the time it was made: no golden.
     {"FolderProperties", RunFolderProperties, 0, false, true, {0, 0}},
     {"SeveralProperties", RunSeveralProperties, 0, false, true,

@@ -278,6 +278,38 @@ TEST_F(ScreenPaint, FramesShowBorderCaptionAndActivation) {
   EXPECT_TRUE(text);
 }
 
+// Children scrolled partly past the client area's edges are cut off there:
+// the caption, the bottom border and the scroll bar still show over them.
+TEST_F(ScreenPaint, FramesShowOverChildrenReachingPastTheClientArea) {
+  HWND window = Make(kRed, WS_POPUP | WS_CAPTION | WS_VSCROLL | WS_VISIBLE, RECT{0, 0, 100, 100});
+  RECT client;
+  GetClientRect(window, &client);
+  Make(kBlue, WS_CHILD | WS_VISIBLE, RECT{10, -30, 40, 10}, window);
+  Make(kBlue, WS_CHILD | WS_VISIBLE, RECT{10, client.bottom - 10, 40, client.bottom + 30}, window);
+  Make(kBlue, WS_CHILD | WS_VISIBLE, RECT{client.right - 10, 30, client.right + 30, 40}, window);
+  Pump();
+  // Wiped and drawn again with the children in place.
+  testing_support::ClearScreen(kGreen);
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  const int barX = origin.x + client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  struct Spot {
+    int x, y;
+    uint16_t expected;
+  };
+  const Spot spots[] = {
+      {25, caption / 2, To565(GetSysColor(COLOR_ACTIVECAPTION))},
+      {25, 99, To565(GetSysColor(COLOR_WINDOWFRAME))},
+      {barX, origin.y + 35, ScreenPixel(barX, origin.y + 50)},
+      {25, origin.y + client.bottom - 5, To565(kBlue)},
+  };
+  for (const Spot& spot : spots)
+    EXPECT_EQ(ScreenPixel(spot.x, spot.y), spot.expected) << "(" << spot.x << "," << spot.y << ")";
+}
+
 // ---- Golden screenshots ----------------------------------------------------
 
 // Hashes the screen; on a mismatch the screen goes to a PNG beside the test
