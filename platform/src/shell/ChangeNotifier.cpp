@@ -113,9 +113,12 @@ int ChangeNotifier::AddWatchLocked(const std::string& hostFolder) {
   int watch = inotify_add_watch(m_inotify, hostFolder.c_str(), kWatchedEvents);
   if (watch < 0)
     return -1;
-  if (hostFolder == device::FileSystemRoot())
-    NoteInsertedCardsLocked();
   auto& entry = m_watches[watch];
+  // Only when the root's watch begins: a later registration must not take a
+  // card whose insertion is still queued for one that was in already, which
+  // would keep its news from the registrations made before it.
+  if (entry.second == 0 && hostFolder == device::FileSystemRoot())
+    NoteInsertedCardsLocked();
   entry.first = hostFolder;
   ++entry.second;
   return watch;
