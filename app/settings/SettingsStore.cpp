@@ -183,6 +183,10 @@ BOOL SettingsStore::CopyFrom(const SettingsStore& other) {
 }
 
 int SettingsStore::FindEntry(const WCHAR* name) const {
+  return FindRow(name);
+}
+
+int SettingsStore::FindRow(const WCHAR* name) {
   for (int row = 0; row < kSettingCount; ++row) {
     if (kTable[row].name == name)
       return row;
@@ -196,9 +200,7 @@ int SettingsStore::FindEntry(const WCHAR* name) const {
 void SettingsStore::LoadString(RegKey* key, int row) {
   Clear(row);
   WCHAR text[kSettingTextChars];
-  const bool present = key->QueryString(kTable[row].name, text, kSettingTextChars) &&
-                       (key->LastType() == REG_SZ || key->LastType() == REG_EXPAND_SZ);
-  if (present) {
+  if (QueryStoredString(key, row, text)) {
     m_values[row].text = CopyText(text);
   } else if (kTable[row].name == kSettingRecDir) {
     DocumentsFolder(text);
@@ -206,6 +208,21 @@ void SettingsStore::LoadString(RegKey* key, int row) {
   } else {
     m_values[row].text = CopyText(kTable[row].defaultText);
   }
+}
+
+BOOL SettingsStore::QueryStoredString(RegKey* key, int row, WCHAR* text) {
+  return key->QueryString(kTable[row].name, text, kSettingTextChars) &&
+         (key->LastType() == REG_SZ || key->LastType() == REG_EXPAND_SZ);
+}
+
+BOOL SettingsStore::ReadStoredText(const WCHAR* keyPath, const WCHAR* name, WCHAR* buffer) {
+  const int row = FindRow(name);
+  if (!keyPath || !buffer || row < 0 || kTable[row].type != SettingType::String || name == kSettingRecDir)
+    return FALSE;
+  RegKey key(keyPath, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, FALSE) || !QueryStoredString(&key, row, buffer))
+    wcscpy(buffer, kTable[row].defaultText ? kTable[row].defaultText : u"");
+  return TRUE;
 }
 
 // Exactly 4 bytes, else the default.

@@ -71,6 +71,12 @@ class SettingsStore {
   // Reads every row from HKLM\keyPath; missing or unreadable values take
   // their defaults. 0 only for a null path.
   BOOL Load(const WCHAR* keyPath);
+  // One string setting straight from HKLM\keyPath into buffer
+  // (kSettingTextChars), by the rules of Load, without loading the store: a
+  // start that only hands its command line over needs no more. FALSE for a
+  // null path or a name that is no string setting (RecDir included: its
+  // default needs the shell).
+  static BOOL ReadStoredText(const WCHAR* keyPath, const WCHAR* name, WCHAR* buffer);
   // Creates the key when missing and writes every row, all in one go. FALSE
   // for a null path, and with IDS_ERR_SETTINGS_SAVE pushed when the key
   // could not be made or written, or was there but could not be read by
@@ -103,6 +109,8 @@ class SettingsStore {
     DWORD size;
   };
 
+  static int FindRow(const WCHAR* name);
+  static BOOL QueryStoredString(class RegKey* key, int row, WCHAR* text);
   void Clear(int row);
   void LoadString(class RegKey* key, int row);
   void LoadDword(class RegKey* key, int row);

@@ -146,10 +146,18 @@ void Application::WriteFirstStartValues() {
   key.Flush();
 }
 
-void Application::CopyIdentity() {
+// Only the AppID is read before the single-instance check: a start that
+// hands its command line over never needs the other settings.
+void Application::ReadAppId() {
   WCHAR text[kSettingTextChars];
-  TheSettings.GetString(kSettingAppID, text);
+  SettingsStore::ReadStoredText(m_keyPath, kSettingAppID, text);
   CopyCut(m_appId, text, kIdentityChars);
+}
+
+// The AppID stays as read for the single-instance check, so that the window
+// class always matches what a later start looks for.
+void Application::CopyTitle() {
+  WCHAR text[kSettingTextChars];
   TheSettings.GetString(kSettingAppTitle, text);
   CopyCut(m_appTitle, text, kIdentityChars);
 }
@@ -302,12 +310,13 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (!CreateAllocator())
     return -1;
   BuildPaths();
-  LoadSettings();
-  CopyIdentity();
+  ReadAppId();
   if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine)) {
     DestroyAllocator();
     return 0;
   }
+  LoadSettings();
+  CopyTitle();
   // A shutdown, a closed terminal or Ctrl+C ends the program as its Exit
   // does: a recording is finished and visible before the process ends.
   SetConsoleCtrlHandler(&Application::OnEndRequest, TRUE);

@@ -36,7 +36,8 @@ class Application {
   void BuildPaths();
   // The settings from keyPath; on a first start "Version" and "Language".
   void LoadSettings();
-  void CopyIdentity();
+  void ReadAppId();
+  void CopyTitle();
   BOOL InitLibraries();
   void RemoveLeftoverFiles();
   BOOL InitButtons();

@@ -255,10 +255,29 @@ LONG RegistryDatabase::OpenConnectionLocked() {
   if (result != SQLITE_OK)
     return result == SQLITE_NOMEM ? ERROR_OUTOFMEMORY : ERROR_CANTOPEN;
   sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
-  // WAL lets readers go on while another process writes. Commits are not
-  // synced one by one (the device's registry is not either); RegFlushKey
-  // syncs.
-  result = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+  // Commits are not synced one by one (the device's registry is not
+  // either); RegFlushKey syncs.
+  result = sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+  return result == SQLITE_OK ? ERROR_SUCCESS : ErrorFrom(result, Access::Read);
+}
+
+// WAL lets readers go on while another process writes. The journal mode is
+// kept in the file itself, so it is set only when the file does not answer
+// WAL already (a new file, or one switched away by some other tool): every
+// other open, a read among them, skips the switch and its locking.
+LONG RegistryDatabase::EnsureWalLocked() {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &statement, nullptr);
+  if (result == SQLITE_OK)
+    result = sqlite3_step(statement);
+  const bool wal = result == SQLITE_ROW &&
+                   sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+  sqlite3_finalize(statement);
+  if (result != SQLITE_ROW)
+    return ErrorFrom(result, Access::Read);
+  if (wal)
+    return ERROR_SUCCESS;
+  result = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
   return result == SQLITE_OK ? ERROR_SUCCESS : ErrorFrom(result, Access::Read);
 }
 
@@ -274,7 +293,11 @@ LONG RegistryDatabase::PrepareSchemaLocked() {
     return result == SQLITE_ROW ? ERROR_SUCCESS : ErrorFrom(result, Access::Read);
   };
   int version = 0;
+  // Reading the version first lets the connection see the file's journal
+  // mode, which EnsureWalLocked asks for.
   LONG error = readVersion(&version);
+  if (error == ERROR_SUCCESS && version <= kSchemaVersion)
+    error = EnsureWalLocked();
   if (error != ERROR_SUCCESS || version == kSchemaVersion)
     return error;
   if (version > kSchemaVersion)

@@ -103,6 +103,7 @@ class RegistryDatabase {
   LONG EnsureOpenLocked();
   LONG OpenConnectionLocked();
   LONG PrepareSchemaLocked();
+  LONG EnsureWalLocked();
   void CloseLocked();
   LONG ErrorFrom(int sqliteResult, Access access) const;
 

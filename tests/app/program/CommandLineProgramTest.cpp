@@ -223,6 +223,37 @@ TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
   EXPECT_EQ(program.ExitCode(), 0u);
 }
 
+// A later start reads only the AppID before it looks for the running
+// program: one stored under another name is still found and handed the
+// command line; a value that is not text falls back to the default class.
+TEST_F(CommandLineProgram, LaterStartFindsTheProgramByItsStoredAppId) {
+  struct Case {
+    const char* what;
+    bool text;
+    const WCHAR* windowClass;
+  };
+  const Case cases[] = {
+      {"another AppID", true, u"OtherVocelClass"},
+      {"an AppID that is no text", false, kStagedAppId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.text) {
+      SetSetting(u"AppID", c.windowClass);
+    } else {
+      SetSetting(u"AppID", DWORD{7});
+    }
+    StagedProgram program(u"");
+    ASSERT_TRUE(program.Started());
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindWindowW(c.windowClass, nullptr)) != nullptr; }));
+    HandOver(u"-exit");
+    EXPECT_EQ(program.ExitCode(), 0u) << "the later start reached it";
+    if (program.Running())
+      PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
+
 // With voice activation in a room that goes quiet, the recording keeps only
 // the sound, yet still ends once the limit's span of input is captured.
 TEST_F(CommandLineProgram, LimitEndsARecordingWhoseSilenceIsDropped) {

@@ -601,6 +601,26 @@ TEST_F(Registry, ValuesTableOfAnotherShapeAnswersBadDatabase) {
   EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel", &again), ERROR_SUCCESS);
 }
 
+// WAL is a property of the file: a file another program switched back to a
+// rollback journal still reads, and is WAL again after the registry's next
+// open.
+TEST_F(Registry, DatabaseSwitchedOutOfWalReadsAndBecomesWalAgain) {
+  constexpr size_t kWriteVersionByte = 18;  // 1: rollback journal, 2: WAL
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Tarvo\\Vocel");
+  ASSERT_EQ(SetDword(key, u"Volume", 5), ERROR_SUCCESS);
+  ReopenDatabase();
+  ASSERT_EQ(RunSqlElsewhere("PRAGMA journal_mode = DELETE"), 0);
+  ASSERT_EQ(testing_support::ReadHostFile(device::RegistryPath())[kWriteVersionByte], 1);
+
+  DWORD type;
+  Bytes data;
+  ASSERT_EQ(Get(key, u"Volume", &type, &data), ERROR_SUCCESS);
+  DWORD five = 5;
+  EXPECT_EQ(data, BytesOf(&five, sizeof five));
+  ReopenDatabase();
+  EXPECT_EQ(testing_support::ReadHostFile(device::RegistryPath())[kWriteVersionByte], 2);
+}
+
 // Another process holding the write lock: the reglock helper, which keeps
 // it until its standard input closes.
 class LockHolder {
