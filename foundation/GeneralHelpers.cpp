@@ -166,6 +166,24 @@ BOOL HasSubfolder(const WCHAR* pattern) {
   return found;
 }
 
+BOOL CopyBesideWithoutReplacing(const WCHAR* path, const WCHAR* suffix, WCHAR* kept) {
+  constexpr int kMaxCopies = 99;
+  for (int number = 1; number <= kMaxCopies; ++number) {
+    WCHAR numbered[8] = {};
+    if (number > 1)
+      swprintf(numbered, 8, u"%d", number);
+    if (!path || wcslen(path) + wcslen(suffix) + wcslen(numbered) >= MAX_PATH)
+      return FALSE;
+    swprintf(kept, MAX_PATH, u"%s%s%s", path, suffix, numbered);
+    if (CopyFileW(path, kept, TRUE))
+      return TRUE;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return FALSE;
+  }
+  return FALSE;
+}
+
 BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to) {
   DWORD targetAttributes = GetFileAttributesW(to);
   if (targetAttributes != INVALID_FILE_ATTRIBUTES &&

@@ -82,6 +82,12 @@ BOOL HasSubfolder(const WCHAR* pattern);
 // returned with the delete's error.
 BOOL MoveFileOrCopy(const WCHAR* from, const WCHAR* to);
 
+// Copies path beside itself as path + suffix, or, while that name is taken
+// (by an earlier copy the user may still want), path + suffix + "2" up to
+// "99"; the name used goes into kept (MAX_PATH characters). Nothing is ever
+// copied over. FALSE when no copy was made.
+BOOL CopyBesideWithoutReplacing(const WCHAR* path, const WCHAR* suffix, WCHAR* kept);
+
 // Converts a file time to a SYSTEMTIME, first to local time when toLocal is
 // set (a failed local conversion takes the time as it is).
 BOOL FileTimeToLocalSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime, BOOL toLocal);

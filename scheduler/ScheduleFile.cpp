@@ -1,6 +1,7 @@
 #include "scheduler/ScheduleFile.h"
 
 #include "foundation/ErrorStack.h"
+#include "foundation/GeneralHelpers.h"
 #include "resources/resource.h"
 #include "scheduler/ScheduleFormat.h"
 #include "scheduler/ScheduleParser.h"
@@ -173,7 +174,7 @@ void ScheduleFile::FailRead(const WCHAR* path, const WCHAR* step, DWORD error) {
 // saves nothing over the file until a copy is kept.
 BOOL ScheduleFile::KeepCopy(const WCHAR* path, const WCHAR* reason) {
   WCHAR copyPath[MAX_PATH];
-  BOOL kept = WithSuffix(path, kCopySuffix, copyPath) && CopyFileW(path, copyPath, FALSE);
+  BOOL kept = CopyBesideWithoutReplacing(path, kCopySuffix, copyPath);
   if (kept)
     TheErrorStack->PushCodeText(__FILE__, __LINE__, IDS_ERR_SCHEDULE_DAMAGED, u"%s: %s, copy kept as %s", path,
                                 reason, copyPath);

@@ -5,6 +5,7 @@
 
 #include "app/bookmarks/BookmarkCollection.h"
 #include "app/bookmarks/BookmarkFileIO.h"
+#include "foundation/GeneralHelpers.h"
 
 BookmarkStore::~BookmarkStore() {
   Free();
@@ -37,8 +38,7 @@ BOOL BookmarkStore::Load(const WCHAR* path) {
 // collection is written over it; TRUE when there is nothing to keep.
 BOOL BookmarkStore::KeepDamagedCopy() const {
   WCHAR kept[MAX_PATH];
-  return !m_loadedDamaged ||
-         (BookmarkSidePath(m_path, kBookmarkDamagedSuffix, kept) && CopyFileW(m_path, kept, FALSE));
+  return !m_loadedDamaged || CopyBesideWithoutReplacing(m_path, kBookmarkDamagedSuffix, kept);
 }
 
 BOOL BookmarkStore::SaveAndClose() {

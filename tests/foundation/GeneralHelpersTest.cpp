@@ -398,3 +398,18 @@ TEST(GeneralHelpers, UpdaterValuesStayOneArgumentEach) {
 }
 
 }  // namespace
+
+// A copy kept aside never replaces an earlier one: each damaged load the
+// user has not looked at yet stays.
+TEST(GeneralHelpers, CopiesBesideAFileNeverReplaceAnEarlierCopy) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\list.bin"), "first"));
+  WCHAR kept[MAX_PATH];
+  ASSERT_TRUE(CopyBesideWithoutReplacing(u"\\My Documents\\list.bin", u".damaged", kept));
+  EXPECT_EQ(std::u16string(kept), u"\\My Documents\\list.bin.damaged");
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\My Documents\\list.bin"), "second"));
+  ASSERT_TRUE(CopyBesideWithoutReplacing(u"\\My Documents\\list.bin", u".damaged", kept));
+  EXPECT_EQ(std::u16string(kept), u"\\My Documents\\list.bin.damaged2");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\My Documents\\list.bin.damaged")), "first");
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\My Documents\\list.bin.damaged2")), "second");
+  EXPECT_FALSE(CopyBesideWithoutReplacing(u"\\My Documents\\missing.bin", u".damaged", kept));
+}
