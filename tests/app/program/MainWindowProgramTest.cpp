@@ -709,8 +709,19 @@ TEST_F(MainWindowProgram, AnInPlaceNameTooLongForItsFolderSaysSo) {
   ASSERT_NO_FATAL_FAILURE(StartWithLog("480x800", log));
   ASSERT_NE(WaitForWindow(), nullptr);
   ASSERT_TRUE(WaitForPicture());
+  // Each step waits for the screen to show its answer: on a busy machine a
+  // tap may otherwise come before the menu, and the text before the edit.
+  uint64_t shown = ScreenHash("step.png");
+  auto changed = [&] {
+    return WaitUntil([&] {
+      const uint64_t now = ScreenHash("step.png");
+      return now != 0 && now != shown && (shown = now, true);
+    });
+  };
   ASSERT_EQ(RunDeviceTool({"hold", "100", "376", "700"}).exitCode, 0);  // Memo, the first row
-  ASSERT_EQ(RunDeviceTool({"tap", "170", "545"}).exitCode, 0);          // Rename
+  ASSERT_TRUE(changed()) << "the row's menu";
+  ASSERT_EQ(RunDeviceTool({"tap", "170", "545"}).exitCode, 0);  // Rename
+  ASSERT_TRUE(changed()) << "the name's edit";
   ASSERT_EQ(RunDeviceTool({"text", std::string(300, 'x')}).exitCode, 0);
   ASSERT_EQ(RunDeviceTool({"key", "action"}).exitCode, 0);
   EXPECT_TRUE(WaitUntil([&] {
