@@ -229,7 +229,10 @@ TEST_F(Bluetooth, AFloodOfConnectionsIsBoundedAndTheProcessLives) {
     mostThreads = std::max(mostThreads, ProcessStatus(process, "Threads"));
   }
   EXPECT_EQ(kill(process, 0), 0) << "the Bluetooth process died";
-  EXPECT_LE(mostThreads, baseThreads + static_cast<long>(platform::bluetooth::kMaxReceivers));
+  // A receiver counts itself out just before its thread ends, so a new one
+  // may start while the old thread is still being taken down: one more
+  // thread than receivers can be seen for that moment, never more.
+  EXPECT_LE(mostThreads, baseThreads + static_cast<long>(platform::bluetooth::kMaxReceivers) + 1);
   std::vector<device::BluetoothPeer> peers;
   std::string reason;
   EXPECT_TRUE(device::ListBluetoothPeers(&peers, &reason)) << reason;
