@@ -231,7 +231,7 @@ TEST_F(Bluetooth, AFloodOfConnectionsIsBoundedAndTheProcessLives) {
   EXPECT_EQ(kill(process, 0), 0) << "the Bluetooth process died";
   // A receiver counts itself out just before its thread ends, so a new one
   // may start while the old thread is still being taken down: one more
-  // thread than receivers can be seen for that moment, never more.
+  // thread than receivers can be seen for that moment.
   EXPECT_LE(mostThreads, baseThreads + static_cast<long>(platform::bluetooth::kMaxReceivers) + 1);
   std::vector<device::BluetoothPeer> peers;
   std::string reason;
