@@ -39,3 +39,31 @@ HFONT CreateSystemFont(BOOL bold, int height, BOOL clearType) {
     logFont.lfQuality = CLEARTYPE_COMPAT_QUALITY;
   return CreateFontIndirectW(&logFont);
 }
+
+HBITMAP CreateStretchedBitmap(HBITMAP source, int width, int height) {
+  BITMAP info = {};
+  if (!source || !GetObjectW(source, sizeof info, &info) || width <= 0 || height <= 0)
+    return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP stretched = CreateCompatibleBitmap(screen, width, height);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  BOOL drawn = FALSE;
+  if (stretched && from && to) {
+    HGDIOBJ previousFrom = SelectObject(from, source);
+    HGDIOBJ previousTo = SelectObject(to, stretched);
+    drawn = StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(from, previousFrom);
+    SelectObject(to, previousTo);
+  }
+  if (from)
+    DeleteDC(from);
+  if (to)
+    DeleteDC(to);
+  if (!drawn && stretched) {
+    DeleteObject(stretched);
+    stretched = nullptr;
+  }
+  return stretched;
+}

@@ -1,5 +1,6 @@
 // Helpers beside the window framework: a bounded message pump for long
-// operations and the system font in a size. UI thread only.
+// operations, the system font in a size and bitmaps stretched to a size.
+// UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -14,3 +15,8 @@ int PumpMessages();
 // height), bold or with the system font's weight, with ClearType when asked.
 // The caller deletes it.
 HFONT CreateSystemFont(BOOL bold, int height, BOOL clearType);
+
+// A bitmap of the screen's format holding source stretched to width x
+// height; null when it cannot be made. The caller deletes it; source stays
+// the caller's.
+HBITMAP CreateStretchedBitmap(HBITMAP source, int width, int height);

@@ -44,30 +44,14 @@ HIMAGELIST LoadRowImages() {
   const int factor = Border();
   const int width = info.bmWidth * factor;
   const int height = info.bmHeight * factor;
-  HDC screen = GetDC(nullptr);
-  HDC from = CreateCompatibleDC(screen);
-  HDC to = CreateCompatibleDC(screen);
-  HBITMAP scaled = CreateCompatibleBitmap(screen, width, height);
-  HIMAGELIST list = nullptr;
-  if (from && to && scaled) {
-    HGDIOBJ oldFrom = SelectObject(from, source);
-    HGDIOBJ oldTo = SelectObject(to, scaled);
-    StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(from, oldFrom);
-    SelectObject(to, oldTo);
-    list = ImageList_Create(width / kRowImageCount, height, ILC_COLOR, kRowImageCount, 0);
-    if (list && ImageList_Add(list, scaled, nullptr) < 0) {
-      ImageList_Destroy(list);
-      list = nullptr;
-    }
+  HBITMAP scaled = CreateStretchedBitmap(source, width, height);
+  HIMAGELIST list = scaled ? ImageList_Create(width / kRowImageCount, height, ILC_COLOR, kRowImageCount, 0) : nullptr;
+  if (list && ImageList_Add(list, scaled, nullptr) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
   }
   if (scaled)
     DeleteObject(scaled);
-  if (to)
-    DeleteDC(to);
-  if (from)
-    DeleteDC(from);
-  ReleaseDC(nullptr, screen);
   DeleteObject(source);
   return list;
 }

@@ -9,6 +9,7 @@
 #include "filemanager/items/ZipFolderSupport.h"
 #include "foundation/ControlClasses.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/WindowHelpers.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -71,23 +72,7 @@ HBITMAP EnlargedStrip(HBITMAP strip, int size) {
   BITMAP info = {};
   if (!strip || !GetObjectW(strip, sizeof info, &info) || info.bmHeight <= 0 || info.bmHeight == size)
     return strip;
-  const int width = info.bmWidth / info.bmHeight * size;
-  HDC screen = GetDC(nullptr);
-  HBITMAP enlarged = CreateCompatibleBitmap(screen, width, size);
-  HDC from = CreateCompatibleDC(screen);
-  HDC to = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  if (enlarged && from && to) {
-    HGDIOBJ previousFrom = SelectObject(from, strip);
-    HGDIOBJ previousTo = SelectObject(to, enlarged);
-    StretchBlt(to, 0, 0, width, size, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(from, previousFrom);
-    SelectObject(to, previousTo);
-  }
-  if (from)
-    DeleteDC(from);
-  if (to)
-    DeleteDC(to);
+  HBITMAP enlarged = CreateStretchedBitmap(strip, info.bmWidth / info.bmHeight * size, size);
   if (!enlarged)
     return strip;
   DeleteObject(strip);
