@@ -312,7 +312,6 @@ void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_
                                   padded[5 * length], padded[6 * length], padded[7 * length]);
   __m256i two = one;
   alignas(32) int32_t startOne[kSegments], startTwo[kSegments];
-  alignas(32) int32_t lanes[kPiece];  // stage 2 of every lane, back in sample order
   __m256i rows[8];
   for (int t = 0; t < warmUp + length; t += 8) {
     if (t == warmUp) {
@@ -328,7 +327,7 @@ void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_
       rows[i] = two;
     }
     if (t >= warmUp)
-      TransposeOutputs(rows, lanes + (t - warmUp), length);
+      TransposeOutputs(rows, smoothed + (t - warmUp), length);  // a missed guess's are redone below
   }
   alignas(32) int32_t endOne[kSegments], endTwo[kSegments];
   _mm256_store_si256(reinterpret_cast<__m256i*>(endOne), one);
@@ -340,7 +339,6 @@ void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_
       SmoothScalar(input, from, from + length, &exactOne, &exactTwo, smoothed);
       continue;
     }
-    std::copy(lanes + from, lanes + from + length, smoothed + from);
     exactOne = endOne[k];
     exactTwo = endTwo[k];
   }
