@@ -262,7 +262,12 @@ int SettleInterruptedCopies(const WCHAR* folder) {
   for (;;) {
     WCHAR target[MAX_PATH];
     DWORD chars = MAX_PATH;
-    if (RegEnumValueW(key.Handle(), index, target, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    const LONG result = RegEnumValueW(key.Handle(), index, target, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_MORE_DATA) {
+      ++index;  // a name no target of ours has: not ours to settle, and no end of the list
+      continue;
+    }
+    if (result != ERROR_SUCCESS)
       break;
     if ((folder && !LiesInFolder(target, folder)) || _wcsicmp(target, s_inHand) == 0) {
       ++index;

@@ -126,4 +126,26 @@ TEST(CopiesInProgress, ACopyOnACardThatIsOutWaitsForTheCard) {
   EXPECT_EQ(GetFileAttributesW(kLeftover), INVALID_FILE_ATTRIBUTES);
 }
 
+// A value whose name no path of ours can have (planted, or damage) is
+// passed over: the copies listed after it are still settled.
+TEST(CopiesInProgress, ANameTooLongForAPathDoesNotEndTheList) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  DeleteTree(kTarget);
+  RegKey key(kCopiesInProgressKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  const std::u16string longName = u"\\Card\\" + std::u16string(400, u'z');
+  ASSERT_EQ(RegSetValueExW(key.Handle(), longName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4),
+            ERROR_SUCCESS);
+  key.Close();
+  ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
+  CopiedFileState old;
+  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
+  ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, CopiedFileState()));
+
+  EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 1);
+  EXPECT_EQ(ReadDeviceFile(kTarget), kOld);
+}
+
 }  // namespace
