@@ -1,5 +1,6 @@
 #include "filemanager/operations/CopiesInProgress.h"
 
+#include "foundation/FileIdentity.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 
@@ -9,19 +10,22 @@ const WCHAR kCopiesInProgressKey[] = u"\\Software\\Tarvo\\Copies";
 
 namespace {
 
-// A value's text: "partial|aside|old|copied", each identity as
-// "size.created.written.attributes" in hexadecimal; '|' never occurs in a
-// path. An empty field: none.
+// A value's text: "partial|aside|old|copied|made", the states as
+// "size.created.written.attributes" in hexadecimal and made the partial's
+// file identity (absent until the partial exists); '|' never occurs in a
+// path. An empty path field: none.
 constexpr WCHAR kFieldSeparator = u'|';
 constexpr WCHAR kNumberSeparator = u'.';
 constexpr int kIdentityChars = 80;
-constexpr int kRecordChars = 2 * MAX_PATH + 2 * kIdentityChars + 4;
+constexpr int kRecordChars = 2 * MAX_PATH + 2 * kIdentityChars + kFileIdentityChars + 5;
 
 struct CopyRecord {
   WCHAR partial[MAX_PATH];
   WCHAR aside[MAX_PATH];
   CopiedFileState old;
   CopiedFileState copied;
+  BOOL partialIdentified;  // made holds the partial's identity
+  FileIdentity made;
 };
 
 WCHAR s_inHand[MAX_PATH];
@@ -95,17 +99,41 @@ BOOL ParsePath(const WCHAR** text, WCHAR* out) {
   return TRUE;
 }
 
+// The four fields every record has, then the partial's identity when the
+// partial was made.
 BOOL ParseRecord(const WCHAR* text, CopyRecord* record) {
-  return ParsePath(&text, record->partial) && ParsePath(&text, record->aside) &&
-         ParseIdentity(&text, kFieldSeparator, &record->old) && ParseIdentity(&text, 0, &record->copied);
+  *record = CopyRecord();
+  WCHAR fields[kRecordChars];
+  wcscpy(fields, text);
+  int separators = 0;
+  for (const WCHAR* at = fields; *at; ++at)
+    separators += *at == kFieldSeparator ? 1 : 0;
+  if (separators == 4) {
+    WCHAR* made = wcsrchr(fields, kFieldSeparator);
+    *made = 0;
+    if (!ParseFileIdentity(made + 1, &record->made))
+      return FALSE;
+    record->partialIdentified = TRUE;
+  }
+  const WCHAR* at = fields;
+  return ParsePath(&at, record->partial) && ParsePath(&at, record->aside) &&
+         ParseIdentity(&at, kFieldSeparator, &record->old) && ParseIdentity(&at, 0, &record->copied);
 }
 
-BOOL ReadRecord(RegKey& key, const WCHAR* target, CopyRecord* record) {
+enum class RecordRead { Read, Unread, Damaged };
+
+// A value that cannot be read now (a busy registry) is no damage: its
+// record may be all that tells where a user's file waits.
+RecordRead ReadRecord(RegKey& key, const WCHAR* target, CopyRecord* record) {
   WCHAR text[kRecordChars];
-  if (key.QueryString(target, text, kRecordChars) && ParseRecord(text, record))
-    return TRUE;
+  if (!key.QueryString(target, text, kRecordChars)) {
+    *record = CopyRecord();
+    return RecordRead::Unread;
+  }
+  if (ParseRecord(text, record))
+    return RecordRead::Read;
   *record = CopyRecord();
-  return FALSE;
+  return RecordRead::Damaged;
 }
 
 // Writes the record, or takes the value away once nothing is left to settle.
@@ -119,8 +147,14 @@ BOOL WriteRecord(RegKey& key, const WCHAR* target, const CopyRecord& record) {
   WCHAR copied[kIdentityChars];
   FormatIdentity(record.old, old);
   FormatIdentity(record.copied, copied);
+  WCHAR made[kFileIdentityChars] = {};
   WCHAR text[kRecordChars];
-  swprintf(text, kRecordChars, u"%s|%s|%s|%s", record.partial, record.aside, old, copied);
+  if (record.partial[0] && record.partialIdentified) {
+    FormatFileIdentity(record.made, made);
+    swprintf(text, kRecordChars, u"%s|%s|%s|%s|%s", record.partial, record.aside, old, copied, made);
+  } else {
+    swprintf(text, kRecordChars, u"%s|%s|%s|%s", record.partial, record.aside, old, copied);
+  }
   return key.SetString(target, text);
 }
 
@@ -146,8 +180,19 @@ BOOL HoldsWholeCopy(const WCHAR* target, const CopyRecord& record) {
          IsSameFileState(now, record.copied);
 }
 
-// A partial is ours while no file took its name meanwhile: a file, never
-// larger than the whole copy.
+// Whether the file at the partial's name is the one the copy made: by its
+// identity; or, for a partial whose identity a pulled card kept from being
+// read the moment after it was made, a hidden file no larger than the whole
+// copy (the name was free and of the copy's own making just before).
+BOOL IsOurPartial(const CopyRecord& record, const CopiedFileState& now) {
+  if (!(now.attributes & FILE_ATTRIBUTE_HIDDEN))
+    return FALSE;
+  if (record.partialIdentified)
+    return StillSameFile(record.partial, record.made);
+  return now.size <= record.copied.size;
+}
+
+// Any other file under the partial's name is left alone.
 void SettlePartial(CopyRecord* record) {
   CopiedFileState now;
   if (!GetCopiedFileState(record->partial, &now)) {
@@ -155,7 +200,7 @@ void SettlePartial(CopyRecord* record) {
       record->partial[0] = 0;
     return;
   }
-  if (now.size > record->copied.size) {
+  if (!IsOurPartial(*record, now)) {
     record->partial[0] = 0;  // not ours: left alone
     return;
   }
@@ -228,13 +273,16 @@ BOOL IsSameFileState(const CopiedFileState& first, const CopiedFileState& second
 }
 
 BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const CopiedFileState& old,
-              const CopiedFileState& copied) {
-  CopyRecord record;
+              const CopiedFileState& copied, const FileIdentity* made) {
+  CopyRecord record = {};
   if (!target || wcslen(target) >= MAX_PATH || !CopyPathField(record.partial, partial) ||
       !CopyPathField(record.aside, aside))
     return FALSE;
   record.old = old;
   record.copied = copied;
+  record.partialIdentified = made != nullptr;
+  if (made)
+    record.made = *made;
   // A key deleted meanwhile (by hand, or by a test) is opened anew once.
   RegKey* key = ListKey(FALSE);
   if (key && WriteRecord(*key, target, record))
@@ -273,9 +321,15 @@ int SettleInterruptedCopies(const WCHAR* folder) {
       ++index;
       continue;
     }
-    // A record that cannot be read names nothing to settle: it goes.
+    // A damaged record names nothing to settle: it goes. One that cannot
+    // be read now waits for a later try.
     CopyRecord record;
-    if (ReadRecord(key, target, &record) && SettleCopy(target, &record))
+    const RecordRead read = ReadRecord(key, target, &record);
+    if (read == RecordRead::Unread) {
+      ++index;
+      continue;
+    }
+    if (read == RecordRead::Read && SettleCopy(target, &record))
       ++restored;
     if (!WriteRecord(key, target, record) || record.partial[0] || record.aside[0])
       ++index;

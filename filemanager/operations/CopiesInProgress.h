@@ -19,6 +19,8 @@
 
 #include <windows.h>
 
+#include "foundation/FileIdentity.h"
+
 // The key of the list, under HKEY_LOCAL_MACHINE.
 extern const WCHAR kCopiesInProgressKey[];
 
@@ -37,10 +39,12 @@ BOOL IsSameFileState(const CopiedFileState& first, const CopiedFileState& second
 
 // Lists what the copy to target has left to settle, in one write: the
 // partial it writes (null: none), the old file set aside under aside (null:
-// none) as old was, and what the whole copy is like (copied; zeros:
-// unknown). With neither partial nor aside, target is taken off the list.
+// none) as old was, what the whole copy is like (copied; zeros: unknown)
+// and the partial's identity once it exists (made; null: unknown, and then
+// the partial is never removed by a later settling). With neither partial
+// nor aside, target is taken off the list.
 BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const CopiedFileState& old,
-              const CopiedFileState& copied);
+              const CopiedFileState& copied, const FileIdentity* made = nullptr);
 // Nothing of the copy to target is left to settle.
 BOOL UnlistCopy(const WCHAR* target);
 

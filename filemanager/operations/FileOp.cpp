@@ -535,7 +535,7 @@ BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
 // removed, the old file while it is set aside.
 void FileOp::ListWhatIsLeft(const WCHAR* target, BOOL asideLeft) {
   ListCopy(target, m_partialLeft[0] ? m_partialLeft : nullptr, asideLeft ? m_state.tempName : nullptr, m_old,
-           m_copied);
+           m_copied, m_partialLeft[0] && m_partialIdentified ? &m_partialMade : nullptr);
 }
 
 int FileOp::StopUnlessAnswered(int answer) {
@@ -635,13 +635,14 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
 
 // The copy is written under a name of its own (the partial, hidden) and
 // takes the target's name only once it is whole, so no cut-off file ever
-// holds a real name. The partial is listed before it exists: one that a
-// pulled card keeps from being removed now goes when the card is back.
-// Whatever holds target's name already is never replaced: the rename into
-// place refuses it. The list is written once before the partial exists and
-// once when it is settled (by FinishOverwrite while a file is set aside).
+// holds a real name. The partial is listed with its identity as soon as it
+// exists: one that a pulled card keeps from being removed now goes when the
+// card is back, and only while it is still that file. Whatever holds
+// target's name already is never replaced: the rename into place refuses
+// it. A failure before the partial was made removes nothing.
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
   m_partialLeft[0] = 0;
+  m_partialIdentified = FALSE;
   CopiedFileState copied;
   if (!GetCopiedFileState(source, &copied))
     return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
@@ -652,13 +653,14 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
     m_old = CopiedFileState();
   m_copied = copied;
   SetCopyInHand(target);
-  ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied);
-  DWORD error = m_state.copyBuffer ? CopyThroughBuffer(source, partial, allowShared) : CopyWhole(source, partial);
+  BOOL made = FALSE;
+  DWORD error = m_state.copyBuffer ? CopyThroughBuffer(source, target, partial, allowShared, &made)
+                                   : CopyWhole(source, target, partial, &made);
   if (!error && !MoveFileW(partial, target))
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   if (!error)
     SetFileAttributesW(target, copied.attributes & kSettableAttributes);
-  else if (!DeleteFileW(partial) && GetLastError() != ERROR_FILE_NOT_FOUND)
+  else if (made && !RemoveMadePartial(partial))
     wcscpy(m_partialLeft, partial);
   if (!m_setAside)
     ListWhatIsLeft(target, FALSE);
@@ -666,10 +668,37 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }
 
-DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* partial) {
-  if (!CopyFileW(source, partial, TRUE))
-    return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+BOOL FileOp::ListMadePartial(const WCHAR* target, const WCHAR* partial) {
+  m_partialIdentified = ReadFileIdentity(partial, &m_partialMade);
+  return ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied,
+                  m_partialIdentified ? &m_partialMade : nullptr);
+}
+
+BOOL FileOp::RemoveMadePartial(const WCHAR* partial) {
+  if (m_partialIdentified) {
+    FileIdentity now;
+    if (!ReadFileIdentity(partial, &now))
+      return GetLastError() == ERROR_FILE_NOT_FOUND;  // gone; or out of reach, and then left listed
+    if (!IsSameFile(now, m_partialMade))
+      return TRUE;  // another file took the name: ours is gone, that one stays
+  }
+  SetFileAttributesW(partial, FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(partial) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// CopyFileW makes the partial itself: made once it answers anything but
+// that the name was taken.
+DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL* made) {
+  if (!CopyFileW(source, partial, TRUE)) {
+    const DWORD error = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+    *made = error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+            GetFileAttributesW(partial) != INVALID_FILE_ATTRIBUTES;
+    return error;
+  }
+  *made = TRUE;
   SetFileAttributesW(partial, FILE_ATTRIBUTE_HIDDEN);
+  if (!ListMadePartial(target, partial))
+    return ERROR_WRITE_FAULT;  // the list of copies would not take it
   StepTotal(GetFileSizeByName(partial), 1);
   if (m_state.twoBars)
     SendProgress(kProgressSetFileRange, kFileBarFull, kFileBarFull);
@@ -678,7 +707,9 @@ DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* partial) {
 
 // Into a new, hidden partial; 0, or the error (after a cancel the copy is
 // incomplete whatever it says).
-DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL allowShared) {
+DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL allowShared,
+                                BOOL* made) {
+  *made = FALSE;
   HANDLE from = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (from == INVALID_HANDLE_VALUE && allowShared &&
       (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
@@ -691,6 +722,17 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL 
     DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     CloseHandle(from);
     return error;
+  }
+  *made = TRUE;
+  // The partial takes the source's creation time before its identity is
+  // read: the times set when it is finished then leave that identity as it is.
+  FILETIME created;
+  if (GetFileTime(from, &created, nullptr, nullptr))
+    SetFileTime(to, &created, nullptr, nullptr);
+  if (!ListMadePartial(target, partial)) {
+    CloseHandle(from);
+    CloseHandle(to);
+    return ERROR_WRITE_FAULT;  // the list of copies would not take it
   }
   DWORD size = GetFileSize(from, nullptr);
   if (!size || size == INVALID_FILE_SIZE)

@@ -103,8 +103,14 @@ class FileOp {
   BOOL MakeTempName(const WCHAR* target);
   BOOL SetAside(const WCHAR* source, const WCHAR* target);
   void ListWhatIsLeft(const WCHAR* target, BOOL asideLeft);
-  DWORD CopyWhole(const WCHAR* source, const WCHAR* partial);
-  DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* partial, BOOL allowShared);
+  DWORD CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL* made);
+  DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL allowShared,
+                          BOOL* made);
+  // Lists the partial the copy to target just made, with its identity.
+  BOOL ListMadePartial(const WCHAR* target, const WCHAR* partial);
+  // Removes the partial this copy made while it is still that file; TRUE
+  // when nothing of it is left.
+  BOOL RemoveMadePartial(const WCHAR* partial);
   DWORD FinishCopiedFile(HANDLE from, HANDLE to);
   int StopUnlessAnswered(int answer);
   int ReportCopyFailure(UINT messageId, const WCHAR* source, DWORD code);
@@ -132,5 +138,7 @@ class FileOp {
   CopiedFileState m_old = {};               // that file, as it was
   CopiedFileState m_copied = {};            // the whole copy, as it will be
   WCHAR m_partialLeft[kTempNameChars] = {};  // a partial that could not be removed
+  BOOL m_partialIdentified = FALSE;          // m_partialMade holds the partial's identity
+  FileIdentity m_partialMade = {};
   BOOL m_askOnFailure;     // more than one item, or a folder
 };

@@ -96,6 +96,9 @@ TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
     }
   };
   ASSERT_NO_FATAL_FAILURE(put(kLeftover, c.leftover, std::string(c.leftover) == "old" ? old : copied));
+  // A partial is written hidden; a file of the user's under its name is not.
+  if (c.listedAsPartial && std::string(c.leftover) == "cut")
+    ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_HIDDEN));
   ASSERT_NO_FATAL_FAILURE(put(kTarget, c.target, copied));
 
   SettleInterruptedCopies(u"\\Card");
@@ -146,6 +149,38 @@ TEST(CopiesInProgress, ANameTooLongForAPathDoesNotEndTheList) {
 
   EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 1);
   EXPECT_EQ(ReadDeviceFile(kTarget), kOld);
+}
+
+// A partial listed with its identity goes only while it is that very file:
+// a hidden file that took its name meanwhile, however alike, stays.
+TEST(CopiesInProgress, APartialListedWithItsIdentityGoesOnlyWhileItIsThatFile) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  DeleteTree(kTarget);
+  DeleteTree(kLeftover);
+  CopiedFileState copied = {};
+  copied.size = kCopy.size();
+  for (const bool sameFile : {false, true}) {
+    SCOPED_TRACE(sameFile ? "the partial itself" : "a file that took its name");
+    ASSERT_TRUE(WriteDeviceFile(kLeftover, kCopy.substr(0, 1000)));
+    ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_HIDDEN));
+    FileIdentity made;
+    ASSERT_TRUE(ReadFileIdentity(kLeftover, &made));
+    if (!sameFile) {
+      ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_NORMAL));
+      ASSERT_TRUE(DeleteFileW(kLeftover));
+      ASSERT_TRUE(WriteDeviceFile(u"\\Card\\other", Contents("user").substr(0, 500)));
+      ASSERT_TRUE(MoveFileW(u"\\Card\\other", kLeftover));
+      ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_HIDDEN));
+    }
+    ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied, &made));
+    SettleInterruptedCopies(u"\\Card");
+    EXPECT_EQ(GetFileAttributesW(kLeftover) != INVALID_FILE_ATTRIBUTES, !sameFile);
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, kTarget, nullptr, 0)) << "still listed";
+    SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(kLeftover);
+  }
 }
 
 }  // namespace
