@@ -78,9 +78,8 @@ bool LocateProgram(std::u16string name, platform::HostFd* program, std::string* 
 
 enum class ProgramKind { Binary, Script, Refused };
 
-// The host's shells, the only programs outside the root that a script may
-// name as its interpreter: whatever else its "#!" line names would run a
-// host program of the script's choosing.
+// The host's shells, the only interpreters a script may name: whatever else
+// its "#!" line names would run a program of the script's choosing.
 constexpr const char* kScriptShells[] = {"/bin/sh", "/bin/bash", "/bin/dash", "/usr/bin/sh", "/usr/bin/bash",
                                          "/usr/bin/dash"};
 // The kernel reads no more of a "#!" line than this.
