@@ -278,7 +278,11 @@ TEST_F(CrossProcess, StalledSendersOfLargestAnnouncementsAreBoundedInThreadsAndP
     mostThreads = std::max(mostThreads, ProcessStatus(peer, "Threads"));
     close(connection);
   }
-  EXPECT_LE(mostThreads, baseThreads + platform::ipc::kMaxServedConnections);
+  // A served connection counts itself out just before its thread ends; the
+  // sanitizer's slow thread teardown can then show as many threads on
+  // their way out as are being served.
+  const long leaving = testing_support::kSanitizedBuild ? platform::ipc::kMaxServedConnections : 0;
+  EXPECT_LE(mostThreads, baseThreads + platform::ipc::kMaxServedConnections + leaving);
   const size_t held = platform::ipc::kMaxPendingPayloadBytes / platform::ipc::kMaxPayloadBytes;
   // Exactly `held` wait on an idle machine; a loaded one may serve a few
   // late senders after the first ones' time was up.
