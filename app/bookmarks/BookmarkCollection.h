@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "app/files/OwnedList.h"
+#include "foundation/OwnedList.h"
 #include "app/bookmarks/RecordingBookmarks.h"
 
 class BookmarkCollection {

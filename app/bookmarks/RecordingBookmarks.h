@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "app/bookmarks/Bookmark.h"
-#include "app/files/OwnedList.h"
+#include "foundation/OwnedList.h"
 
 // The most bookmarks one recording can hold: the bookmark file's reader
 // refuses a record with more, and everything after it.
