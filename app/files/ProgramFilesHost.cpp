@@ -7,7 +7,7 @@
 #include "app/files/FilesPopupDialog.h"
 #include "app/transport/RecordingPath.h"
 #include "app/files/RecordingPropertiesDialog.h"
-#include "app/window/TextEntryDialog.h"
+#include "foundation/TextEntryDialog.h"
 #include "app/transport/TransportController.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/player/Player.h"

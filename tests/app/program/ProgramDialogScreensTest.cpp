@@ -21,7 +21,7 @@
 #include "app/settings/ChangeFormatDialog.h"
 #include "app/files/ExportDialog.h"
 #include "app/files/RecordingPropertiesDialog.h"
-#include "app/window/TextEntryDialog.h"
+#include "foundation/TextEntryDialog.h"
 #include "foundation/ControlClasses.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "app/transport/FakeEncoders.h"

@@ -8,7 +8,7 @@
 #include "app/system/AboutDialog.h"
 #include "app/system/Application.h"
 #include "app/files/RecordingPropertiesDialog.h"
-#include "app/window/TextEntryDialog.h"
+#include "foundation/TextEntryDialog.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/AboutLinks.h"
 #include "foundation/Allocator.h"

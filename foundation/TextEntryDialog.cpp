@@ -1,4 +1,4 @@
-#include "app/window/TextEntryDialog.h"
+#include "foundation/TextEntryDialog.h"
 
 #include <cwchar>
 
