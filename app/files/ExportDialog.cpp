@@ -9,7 +9,7 @@
 
 #include "app/system/Application.h"
 #include "app/settings/ChangeFormatDialog.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/Decoder.h"
 #include "audio/engine/AudioEngine.h"

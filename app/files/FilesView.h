@@ -10,7 +10,7 @@
 // recording. UI thread only.
 #pragma once
 
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "skin/SkinListener.h"
 
 #include <windows.h>

@@ -5,7 +5,7 @@
 #include "app/bookmarks/BookmarkStore.h"
 #include "app/files/ExportDialog.h"
 #include "app/files/FilesPopupDialog.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/files/RecordingPropertiesDialog.h"
 #include "foundation/TextEntryDialog.h"
 #include "app/transport/TransportController.h"

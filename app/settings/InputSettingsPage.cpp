@@ -5,7 +5,7 @@
 
 #include "app/settings/ChangeFormatDialog.h"
 #include "app/settings/QualityPreset.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/Encoder.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsPage.h"
 
 #include "app/system/Application.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/ErrorStack.h"

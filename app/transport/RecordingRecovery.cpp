@@ -3,7 +3,7 @@
 #include <aygshell.h>
 #include <shlobj.h>
 
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "audio/recorder/RecordingsInProgress.h"
 #include "filemanager/operations/CopiesInProgress.h"
 #include "foundation/ResourceStrings.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/system/Application.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/filters/EqFilter.h"

@@ -9,7 +9,7 @@
 #include "app/files/FileDirElement.h"
 #include "app/files/FileListElement.h"
 #include "app/settings/FiltersDialog.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/system/ServiceInstaller.h"
 #include "app/settings/SettingsDialog.h"
 #include "app/settings/SettingsStore.h"

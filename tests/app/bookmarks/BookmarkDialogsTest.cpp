@@ -17,7 +17,7 @@
 #include "app/bookmarks/BookmarkStore.h"
 #include "app/bookmarks/BookmarkTextDialog.h"
 #include "app/bookmarks/BookmarkView.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "app/transport/TransportController.h"
 #include "resources/resource.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/transport/TransportFakes.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/transport/TransportController.h"
 #include "audio/filters/EqualizerSettings.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/transport/TransportFakes.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/codecs/NullEncoder.h"
 #include "audio/filters/NoiseFilter.h"

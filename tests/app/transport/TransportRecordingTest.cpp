@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "app/transport/TransportController.h"
 #include "audio/engine/AudioEngine.h"

@@ -5,7 +5,7 @@
 #include "app/window/LevelFeeder.h"
 #include "app/window/LevelTimer.h"
 #include "app/window/PositionSlider.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "app/window/StatusLine.h"
 #include "app/transport/TransportController.h"

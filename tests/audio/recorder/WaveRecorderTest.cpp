@@ -13,7 +13,7 @@
 
 #include "../player/PlayerTestSupport.h"
 #include "RecorderTestSupport.h"
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/filters/VasFilter.h"
 #include "audio/recorder/RecordingRepair.h"

@@ -1,6 +1,6 @@
 // Naming recordings and the folders they need.
 
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 
 #include "audio/recorder/RecordingsInProgress.h"
 #include "filemanager/items/ShellItem.h"

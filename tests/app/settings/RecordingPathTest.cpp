@@ -1,7 +1,7 @@
 // Naming recordings: patterns, unique names, date folders made and removed,
 // requests that name their file, free space and the file-name check.
 
-#include "app/transport/RecordingPath.h"
+#include "app/settings/RecordingPath.h"
 
 #include <gtest/gtest.h>
 
