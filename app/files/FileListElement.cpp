@@ -1,7 +1,7 @@
 #include "app/files/FileListElement.h"
 
 #include "app/files/FileDirElement.h"
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "filemanager/operations/ContextMenu.h"
 #include "filemanager/views/FileListView.h"
 #include "filemanager/operations/ShellCommands.h"

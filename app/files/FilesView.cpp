@@ -4,7 +4,7 @@
 #include "app/files/FileElementKinds.h"
 #include "app/files/FileListElement.h"
 #include "app/files/FilesViewHost.h"
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "app/files/FolderLabelWindow.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/codecs/CodecDescriptor.h"

@@ -1,6 +1,6 @@
 #include "app/settings/FilesSettingsPage.h"
 
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "app/settings/SettingsStore.h"
 #include "foundation/DialogUnits.h"
 #include "resources/resource.h"

@@ -4,7 +4,7 @@
 // events, a recycled folder's activation, and the folder label's messages.
 #include "app/files/FileElementsSupport.h"
 
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "app/files/FolderLabelWindow.h"
 #include "filemanager/views/FileListView.h"
 #include "filemanager/operations/ShellCommands.h"

@@ -7,7 +7,7 @@
 
 #include "app/files/FilesView.h"
 #include "app/files/FilesViewHost.h"
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "app/files/FolderLabelWindow.h"
 #include "app/settings/SettingsStore.h"
 #include "filemanager/views/FileListView.h"

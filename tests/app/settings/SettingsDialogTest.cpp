@@ -17,7 +17,7 @@
 #include "app/transport/FakeEncoders.h"
 #include "app/system/Application.h"
 #include "app/settings/FilesSettingsPage.h"
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 #include "app/settings/InputSettingsPage.h"
 #include "app/settings/PhoneSettingsPage.h"
 #include "app/settings/QualityPreset.h"

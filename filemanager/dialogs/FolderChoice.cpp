@@ -1,4 +1,4 @@
-#include "app/files/FolderChoice.h"
+#include "filemanager/dialogs/FolderChoice.h"
 
 #include "filemanager/dialogs/FileDialogs.h"
 #include "filemanager/items/ShellFolder.h"
