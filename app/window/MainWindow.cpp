@@ -5,7 +5,7 @@
 #include "app/system/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/bookmarks/BookmarkStore.h"
-#include "app/settings/EqualizerAccess.h"
+#include "app/window/EqualizerAccess.h"
 #include "app/files/FileDirElement.h"
 #include "app/files/FileListElement.h"
 #include "app/settings/FiltersDialog.h"

@@ -1,4 +1,4 @@
-#include "app/settings/EqualizerAccess.h"
+#include "app/window/EqualizerAccess.h"
 
 #include "app/transport/TransportController.h"
 #include "audio/codecs/CodecRegistry.h"

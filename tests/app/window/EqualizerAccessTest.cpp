@@ -1,7 +1,7 @@
 // The main window's equalizer commands without playback: a filter made for
 // the command carries the switch into the registry.
 
-#include "app/settings/EqualizerAccess.h"
+#include "app/window/EqualizerAccess.h"
 
 #include <gtest/gtest.h>
 
