@@ -1,6 +1,6 @@
 #include "app/window/MainWindow.h"
 
-#include "app/system/AboutDialog.h"
+#include "app/window/AboutDialog.h"
 #include "app/system/Application.h"
 #include "app/system/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"

@@ -13,7 +13,7 @@
 #include "app/bookmarks/BookmarkCollection.h"
 #include "app/bookmarks/BookmarkManagerDialog.h"
 #include "app/bookmarks/BookmarkTextDialog.h"
-#include "app/system/AboutDialog.h"
+#include "app/window/AboutDialog.h"
 #include "app/system/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/settings/FiltersDialog.h"

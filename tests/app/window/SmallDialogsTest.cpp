@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/system/AboutDialog.h"
+#include "app/window/AboutDialog.h"
 #include "app/system/Application.h"
 #include "app/files/RecordingPropertiesDialog.h"
 #include "foundation/TextEntryDialog.h"

@@ -1,4 +1,4 @@
-#include "app/system/AboutDialog.h"
+#include "app/window/AboutDialog.h"
 
 #include <cstdio>
 
