@@ -2,7 +2,7 @@
 
 #include "app/window/AboutDialog.h"
 #include "app/system/Application.h"
-#include "app/system/AssociationsDialog.h"
+#include "app/settings/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/bookmarks/BookmarkStore.h"
 #include "app/window/EqualizerAccess.h"

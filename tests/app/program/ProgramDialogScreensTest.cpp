@@ -14,7 +14,7 @@
 #include "app/bookmarks/BookmarkManagerDialog.h"
 #include "app/bookmarks/BookmarkTextDialog.h"
 #include "app/window/AboutDialog.h"
-#include "app/system/AssociationsDialog.h"
+#include "app/settings/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/settings/FiltersDialog.h"
 #include "audio/codecs/CodecDescriptor.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/system/AssociationsDialog.h"
+#include "app/settings/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkCommands.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/bookmarks/BookmarkView.h"

@@ -1,4 +1,4 @@
-#include "app/system/AssociationsDialog.h"
+#include "app/settings/AssociationsDialog.h"
 
 #include <cwchar>
 
