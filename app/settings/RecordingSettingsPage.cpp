@@ -1,7 +1,7 @@
 #include "app/settings/RecordingSettingsPage.h"
 
 #include "app/settings/SettingsStore.h"
-#include "app/system/SystemIntegration.h"
+#include "app/settings/SystemIntegration.h"
 #include "app/window/TransportButtons.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/HwKeyManagerBase.h"

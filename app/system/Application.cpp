@@ -7,7 +7,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "app/settings/SettingsStore.h"
 #include "app/window/MainWindow.h"
-#include "app/system/SystemIntegration.h"
+#include "app/settings/SystemIntegration.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/HwKeyManager.h"
 #include "foundation/LeftoverFiles.h"

@@ -22,7 +22,7 @@
 #include "app/settings/PhoneSettingsPage.h"
 #include "app/settings/QualityPreset.h"
 #include "app/settings/RecordingSettingsPage.h"
-#include "app/system/SystemIntegration.h"
+#include "app/settings/SystemIntegration.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/ChoiceList.h"
 #include "foundation/HwKeyManager.h"

@@ -1,4 +1,4 @@
-#include "app/system/SystemIntegration.h"
+#include "app/settings/SystemIntegration.h"
 
 #include "foundation/RegKey.h"
 

@@ -2,7 +2,7 @@
 // start-up shortcut, and hardware keys mapped in the shell's key table.
 
 #include "app/system/ServiceInstaller.h"
-#include "app/system/SystemIntegration.h"
+#include "app/settings/SystemIntegration.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
