@@ -10,7 +10,7 @@
 #include "app/files/FileListElement.h"
 #include "app/settings/FiltersDialog.h"
 #include "app/settings/RecordingPath.h"
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 #include "app/settings/SettingsDialog.h"
 #include "app/settings/SettingsStore.h"
 #include "app/transport/SingleInstance.h"

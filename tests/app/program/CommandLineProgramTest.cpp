@@ -2,7 +2,7 @@
 // with one, handed one by a later start, or started by the device's
 // notification service for a scheduled event. Audio comes from a sine input
 // in real time; each recording is a second or two long.
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 #include "app/program/StagedProgram.h"
 #include "foundation/RegKey.h"
 #include "scheduler/RecordEventAction.h"

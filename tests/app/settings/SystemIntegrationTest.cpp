@@ -1,7 +1,7 @@
 // The program and the device: the call service's installation with its
 // start-up shortcut, and hardware keys mapped in the shell's key table.
 
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 #include "app/settings/SystemIntegration.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // the call's options.
 
 #include "ProgramStarts.h"
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"

@@ -2,7 +2,7 @@
 // whatever the device offers.
 
 #include "../callward/ProgramStarts.h"
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 #include "platform/module/StagedHelper.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"

@@ -1,4 +1,4 @@
-#include "app/system/ServiceInstaller.h"
+#include "app/settings/ServiceInstaller.h"
 
 #include <shlobj.h>
 
