@@ -1,6 +1,6 @@
 #include "app/bookmarks/BookmarkManagerDialog.h"
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/bookmarks/BookmarkCollection.h"
 #include "app/bookmarks/BookmarkTextDialog.h"
 #include "foundation/LayoutScale.h"
@@ -158,7 +158,7 @@ void BookmarkManagerDialog::Close(int result) {
 BOOL BookmarkManagerDialog::Ask(UINT stringId, UINT icon) const {
   WCHAR question[kSharedTextBufferChars];
   LoadResString(stringId, question, kSharedTextBufferChars);
-  return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | icon) == IDYES;
+  return MessageBoxW(m_hwnd, question, TheAppServices.GetTitle(), MB_YESNO | icon) == IDYES;
 }
 
 // --- Rows --------------------------------------------------------------------------------

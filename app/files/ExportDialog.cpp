@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/settings/ChangeFormatDialog.h"
 #include "app/settings/RecordingPath.h"
 #include "audio/codecs/CodecRegistry.h"
@@ -448,7 +448,7 @@ BOOL ExportDialog::CheckTarget() {
 
 // A refusal of Save, in a box captioned with the program's title.
 void ExportDialog::ShowError(UINT textId) {
-  MessageBoxW(m_hwnd, LoadResString(textId, SharedTextBuffer, kSharedTextBufferChars), TheApplication.GetTitle(),
+  MessageBoxW(m_hwnd, LoadResString(textId, SharedTextBuffer, kSharedTextBufferChars), TheAppServices.GetTitle(),
               MB_ICONERROR);
 }
 
@@ -466,7 +466,7 @@ BOOL ExportDialog::AskOverwrite() {
   LoadResString(IDS_ASK_REPLACE_FILE, format, kSharedTextBufferChars);
   WCHAR question[kSharedTextBufferChars + MAX_PATH];
   swprintf(question, sizeof question / sizeof question[0], format, NamePartOrPath(m_target));
-  return MessageBoxW(m_hwnd, question, TheApplication.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
+  return MessageBoxW(m_hwnd, question, TheAppServices.GetTitle(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 // A storage with no room at all refuses any target. An existing target keeps

@@ -1,6 +1,6 @@
 #include "app/files/ProgramFilesHost.h"
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/bookmarks/BookmarkCollection.h"
 #include "app/bookmarks/BookmarkStore.h"
 #include "app/files/ExportDialog.h"
@@ -18,7 +18,7 @@
 namespace {
 
 BookmarkCollection* Bookmarks() {
-  BookmarkStore* store = TheApplication.GetBookmarkStore();
+  BookmarkStore* store = TheAppServices.GetBookmarkStore();
   return store ? store->GetCollection() : nullptr;
 }
 
@@ -55,7 +55,7 @@ void ProgramFilesHost::StopPlayback() { TheTransportController.Stop(); }
 void ProgramFilesHost::ShowError() { TheErrorStack->Show(MainWindow()); }
 
 void ProgramFilesHost::EnableButtons(BOOL on) {
-  if (HwKeyManagerBase* buttons = TheApplication.GetButtonManager())
+  if (HwKeyManagerBase* buttons = TheAppServices.GetButtonManager())
     buttons->Enable(on);
 }
 

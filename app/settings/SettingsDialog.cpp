@@ -1,6 +1,6 @@
 #include "app/settings/SettingsDialog.h"
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/settings/FilesSettingsPage.h"
 #include "app/settings/InputSettingsPage.h"
 #include "app/settings/PhoneSettingsPage.h"
@@ -99,7 +99,7 @@ void SettingsDialog::OpenPage(int index) {
     case SettingsPageIndex::Buttons: {
       const ButtonCommand* commands = nullptr;
       int count = 0;
-      Application::GetDefaultCommands(&commands, &count);
+      TheAppServices.GetButtonCommands(&commands, &count);
       void* made = nullptr;
       if (!m_buttons ||
           !m_buttons->CreateAssignDialog(&made, m_hwnd, commands, count, 0, kAssignDialogDefersSave, nullptr) ||

@@ -1,6 +1,6 @@
 #include "app/settings/SettingsPage.h"
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "foundation/DialogUnits.h"
@@ -77,7 +77,7 @@ BOOL SettingsPage::ReadCheckedText(int id, BOOL isFolder, WCHAR* text, BOOL requ
 void SettingsPage::ShowHelp(UINT stringId) {
   WCHAR text[4 * kSharedTextBufferChars];
   LoadResString(stringId, text, sizeof text / sizeof text[0]);
-  MessageBoxW(m_hwnd, text, TheApplication.GetTitle(), MB_OK);
+  MessageBoxW(m_hwnd, text, TheAppServices.GetTitle(), MB_OK);
 }
 
 void SettingsPage::StackControls(const StackedControl* controls, int count, int spinnerListId) {

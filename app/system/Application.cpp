@@ -23,6 +23,7 @@
 #include "scheduler/ScheduleManager.h"
 
 Application TheApplication;
+AppServices& TheAppServices = TheApplication;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "app/settings/AppServices.h"
 #include "app/transport/SingleInstance.h"
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/SavedCursor.h"
@@ -15,13 +16,9 @@
 class BookmarkStore;
 class ScheduleManager;
 
-// The program's version as written to "Version" and shown in captions.
-constexpr DWORD kProgramVersion = 401;
-
-
 constexpr int kButtonCommandCount = 35;
 
-class Application {
+class Application final : public AppServices {
  public:
   Application();
   ~Application();
@@ -44,30 +41,31 @@ class Application {
   void MessageLoop();
   void Shutdown(BOOL failed);
   void PowerOff();
-  void RequestPowerOffAfterExit() { m_powerOffAfterExit = 1; }
+  void RequestPowerOffAfterExit() override { m_powerOffAfterExit = 1; }
 
   // The table of assignable commands with their default keys.
   static void GetDefaultCommands(const ButtonCommand** table, int* count);
+  void GetButtonCommands(const ButtonCommand** table, int* count) const override { GetDefaultCommands(table, count); }
 
-  const WCHAR* GetRegistryKeyPath() const { return m_keyPath; }
+  const WCHAR* GetRegistryKeyPath() const override { return m_keyPath; }
   const WCHAR* GetAppKeyName() const { return m_keyName; }
   const WCHAR* GetBookmarksPath() const { return m_bookmarksPath; }
   // Created and loaded from the bookmarks path on first use, written and
   // freed by Shutdown; null when it cannot be made.
-  BookmarkStore* GetBookmarkStore();
-  const WCHAR* GetTitle() const { return m_appTitle; }
-  const WCHAR* GetWindowClassName() const { return m_appId; }
+  BookmarkStore* GetBookmarkStore() override;
+  const WCHAR* GetTitle() const override { return m_appTitle; }
+  const WCHAR* GetWindowClassName() const override { return m_appId; }
   HWND GetMainWindow() const { return m_mainWindow; }
-  HwKeyManagerBase* GetButtonManager() const { return m_buttons; }
+  HwKeyManagerBase* GetButtonManager() const override { return m_buttons; }
 
   // Made on first use with the Record and Play action types registered,
   // released by Shutdown; null when it cannot be made.
-  ScheduleManager* GetScheduler();
+  ScheduleManager* GetScheduler() override;
   // The main window tells that it exists: later starts find it and hand
   // over from now on, also while a box of the start waits for its user.
-  void MainWindowCreated(HWND window);
+  void MainWindowCreated(HWND window) override;
   // The main window tells that it is gone.
-  void MainWindowClosed();
+  void MainWindowClosed() override;
 
  private:
   // The host asks the program to end (shutdown, closed terminal, Ctrl+C):

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
 #include "audio/engine/AudioEngine.h"
@@ -515,7 +515,7 @@ BOOL TransportController::BuildPlayChain() {
     player->Release();
   }
   EqualizerSettings* equalizer = reinterpret_cast<EqualizerSettings*>(
-      m_eqFilter->Control(kEqCreateSettings, reinterpret_cast<UINT_PTR>(TheApplication.GetRegistryKeyPath()), 0));
+      m_eqFilter->Control(kEqCreateSettings, reinterpret_cast<UINT_PTR>(TheAppServices.GetRegistryKeyPath()), 0));
   if (equalizer) {
     equalizer->Apply();
     equalizer->Delete();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "foundation/AboutLinks.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
@@ -33,14 +33,14 @@ AboutDialog::~AboutDialog() {
 
 BOOL AboutDialog::OnInitDialog() {
   WCHAR title[96];
-  swprintf(title, sizeof title / sizeof title[0], u"%s v%.2f", TheApplication.GetTitle(), kProgramVersion / 100.0);
+  swprintf(title, sizeof title / sizeof title[0], u"%s v%.2f", TheAppServices.GetTitle(), kProgramVersion / 100.0);
   SetWindowTextW(Item(IDC_ABOUT_TITLE), title);
   SetItemBold(IDC_ABOUT_TITLE);
   m_icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
   if (m_icon)
     SendMessageW(Item(IDC_ABOUT_ICON), STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_icon));
-  SetupAboutLinks(m_hwnd, TheApplication.GetRegistryKeyPath(), &m_iconImage, &m_logoImage, nullptr);
+  SetupAboutLinks(m_hwnd, TheAppServices.GetRegistryKeyPath(), &m_iconImage, &m_logoImage, nullptr);
   HideEmptyLinkRows();
   InitFullScreen(IDR_MENUBAR_DONE);
   SetForegroundWindow(m_hwnd);

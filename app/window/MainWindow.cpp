@@ -1,7 +1,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/window/AboutDialog.h"
-#include "app/system/Application.h"
+#include "app/settings/AppServices.h"
 #include "app/settings/AssociationsDialog.h"
 #include "app/bookmarks/BookmarkOptionsDialog.h"
 #include "app/bookmarks/BookmarkStore.h"
@@ -83,7 +83,7 @@ LRESULT PostMonitorEvent(Recorder*, UINT code, BOOL result, LPARAM argument, voi
 }
 
 BookmarkStore* ApplicationBookmarks() {
-  return TheApplication.GetBookmarkStore();
+  return TheAppServices.GetBookmarkStore();
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ BOOL MainWindow::Start(HINSTANCE instance, const WCHAR* className, const WCHAR* 
   // A box of the start waits for its user; later starts hand over
   // meanwhile, and what they hand over waits for the start to finish.
   HoldForwarded();
-  TheApplication.MainWindowCreated(Handle());
+  TheAppServices.MainWindowCreated(Handle());
   // Before anything is recorded, so that no recording of this run is taken
   // for one left behind; the user hears of it once the window is up.
   m_recovery.Start(Handle());
@@ -494,7 +494,7 @@ void MainWindow::Exit() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 // A schedule that could not be read, or only in part, is told here: a run
 // that a notification started has no other place to say it.
 BOOL MainWindow::GetScheduledTask(const WCHAR* name, ScheduledTask** task) {
-  ScheduleManager* scheduler = TheApplication.GetScheduler();
+  ScheduleManager* scheduler = TheAppServices.GetScheduler();
   if (!scheduler)
     return FALSE;
   TheErrorStack->Clear();
@@ -584,7 +584,7 @@ void MainWindow::SetupTimesForPlaying() {
   const BOOL showMarks = TheSettings.GetDword(kSettingBMShow) != 0;
   m_positionSlider->SetupForPlaying(durationMs, position, showMarks);
   if (showMarks) {
-    BookmarkStore* store = TheApplication.GetBookmarkStore();
+    BookmarkStore* store = TheAppServices.GetBookmarkStore();
     m_positionSlider->LoadMarks(store ? store->GetCollection() : nullptr, TheRecordingPath.GetPath());
   }
 }
@@ -658,7 +658,7 @@ void MainWindow::OnRecorderClosed(BOOL ok) {
     m_timeDisplay.SetupForRecording(0);
   }
   if (powerOffAfter)
-    TheApplication.RequestPowerOffAfterExit();
+    TheAppServices.RequestPowerOffAfterExit();
   if (exitAfter || powerOffAfter)
     SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }
@@ -876,7 +876,7 @@ LRESULT MainWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSettingChange(wParam, lParam);
       break;
     case WM_DESTROY:
-      TheApplication.MainWindowClosed();
+      TheAppServices.MainWindowClosed();
       break;
     default:
       break;
@@ -889,13 +889,13 @@ void MainWindow::ShowRecovered(int count) {
   if (!FormatRecoveredText(count, text, kSharedTextBufferChars))
     return;
   HoldForwarded();
-  MessageBoxW(Handle(), text, TheApplication.GetTitle(), MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(Handle(), text, TheAppServices.GetTitle(), MB_OK | MB_ICONINFORMATION);
   RunHeldForwarded();
 }
 
 void MainWindow::OnActivate(BOOL active) {
   HWND window = Handle();
-  HwKeyManagerBase* buttons = TheApplication.GetButtonManager();
+  HwKeyManagerBase* buttons = TheAppServices.GetButtonManager();
   if (!active) {
     m_levelTimer->Suspend();
     // The shell, or the program now in front, gets the buttons back.
@@ -986,7 +986,7 @@ void MainWindow::OnTimer(UINT_PTR id) {
     case kSleepTimerId:
       KillTimer(Handle(), kSleepTimerId);
       SendMessageW(Handle(), WM_CLOSE, 0, 0);
-      TheApplication.RequestPowerOffAfterExit();
+      TheAppServices.RequestPowerOffAfterExit();
       break;
     default:
       break;
@@ -1059,7 +1059,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
         TheTransportController.ReapplyRecordFilters();
       return TRUE;
     case kCmdEqualizer: {
-      EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+      EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheAppServices.GetRegistryKeyPath());
       equalizer.RunDialog(Handle());
       return TRUE;
     }
@@ -1067,7 +1067,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       ToggleEqualizer();
       return TRUE;
     case kCmdScheduler:
-      if (ScheduleManager* scheduler = TheApplication.GetScheduler())
+      if (ScheduleManager* scheduler = TheAppServices.GetScheduler())
         scheduler->ShowScheduler(Handle());
       return TRUE;
     case kCmdNoiseFilter:
@@ -1092,11 +1092,11 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OpenSettings() {
-  HwKeyManagerBase* buttons = TheApplication.GetButtonManager();
+  HwKeyManagerBase* buttons = TheAppServices.GetButtonManager();
   SettingsDialog settings(Handle(), &TheSettings, buttons);
   if (settings.Run() != IDOK)
     return;
-  if (!TheSettings.Save(TheApplication.GetRegistryKeyPath()))
+  if (!TheSettings.Save(TheAppServices.GetRegistryKeyPath()))
     ShowError();  // the changes hold for this run all the same
   // An open recorder that has not started yet is prepared again with the
   // new folder, name and format.
@@ -1126,7 +1126,7 @@ void MainWindow::OpenSettings() {
 void MainWindow::RunUpdater() {
   WCHAR language[kSharedTextBufferChars];
   LoadResString(IDS_LANGUAGE_NAME, language, kSharedTextBufferChars);
-  if (StartUpdater(TheApplication.GetWindowClassName(), language, static_cast<int>(kProgramVersion), FALSE))
+  if (StartUpdater(TheAppServices.GetWindowClassName(), language, static_cast<int>(kProgramVersion), FALSE))
     return;
   const UINT message = GetLastError() == ERROR_FILE_NOT_FOUND ? IDS_UPDATER_MISSING : IDS_UPDATER_FAILED;
   ShowMessageBox(Handle(), MB_ICONEXCLAMATION, IDS_CAPTION_WARNING, message);
@@ -1146,7 +1146,7 @@ void MainWindow::ShowSwitchMessage(UINT labelId, BOOL on) {
 }
 
 void MainWindow::ToggleEqualizer() {
-  EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheApplication.GetRegistryKeyPath());
+  EqualizerAccess equalizer(&TheTransportController, &TheAudioEngine, TheAppServices.GetRegistryKeyPath());
   const int on = equalizer.Toggle();
   if (on < 0)
     return;
