@@ -10,11 +10,11 @@
 #include "app/bookmarks/BookmarkView.h"
 #include "app/settings/RecordingPath.h"
 #include "app/settings/SettingsStore.h"
-#include "app/window/StatusLine.h"
 #include "app/transport/TransportController.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/player/Player.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/SwitchText.h"
 #include "resources/resource.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "foundation/GeneralHelpers.h"
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/SwitchText.h"
 #include "resources/resource.h"
 #include "scheduler/ScheduleManager.h"
 #include "skin/ButtonElement.h"

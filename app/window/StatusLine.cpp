@@ -88,14 +88,6 @@ void StatusLine::OnPlayerClosed(BOOL ok) {
     SetTitle(nullptr);
 }
 
-void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars) {
-  WCHAR label[kSharedTextBufferChars];
-  WCHAR state[kSharedTextBufferChars];
-  LoadResString(labelId, label, kSharedTextBufferChars);
-  LoadResString(on ? IDS_ON : IDS_OFF, state, kSharedTextBufferChars);
-  swprintf(out, static_cast<size_t>(outChars), u"%s: %s", label, state);
-}
-
 void FormatVolumeText(DWORD volume, WCHAR* out, int outChars) {
   WCHAR label[kSharedTextBufferChars];
   LoadResString(IDS_VOLUME, label, kSharedTextBufferChars);

@@ -9,12 +9,8 @@ class TextElement;
 constexpr UINT_PTR kStatusTimerId = 1214;
 constexpr UINT kStatusMessageMs = 1500;
 
-// The texts below come from the language module (ResourceInstance).
-
-// "<label>: on" or "<label>: off" into out (outChars), the label a string
-// id; the message of a switch the user flipped.
-void FormatSwitchText(UINT labelId, BOOL on, WCHAR* out, int outChars);
-// "Volume <percent>%" of an engine volume 0-65535 into out (outChars).
+// "Volume <percent>%" of an engine volume 0-65535 into out (outChars),
+// the text from the language module (ResourceInstance).
 void FormatVolumeText(DWORD volume, WCHAR* out, int outChars);
 
 class StatusLine {

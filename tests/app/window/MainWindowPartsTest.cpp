@@ -13,6 +13,7 @@
 #include "audio/filters/VolumeFilter.h"
 #include "audio/player/Player.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/SwitchText.h"
 #include "resources/resource.h"
 #include "skin/LevelElement.h"
 #include "skin/SkinFixture.h"
