@@ -2,7 +2,6 @@
 
 #include "app/settings/SettingsStore.h"
 #include "app/settings/SystemIntegration.h"
-#include "app/window/TransportButtons.h"
 #include "foundation/DialogUnits.h"
 #include "foundation/HwKeyManagerBase.h"
 #include "foundation/RegKey.h"
@@ -52,14 +51,15 @@ void ApplyRecordKeyMapping(const RecordKeyMapping& mapping) {
 }
 
 RecordingSettingsPage::RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons,
-                                             RecordKeyMapping* mapping)
+                                             UINT recordCommand, RecordKeyMapping* mapping)
     : SettingsPage(IDD_SETTINGS_RECORDING, parent, store, kStack, sizeof kStack / sizeof kStack[0]),
       m_buttons(buttons),
+      m_recordCommand(recordCommand),
       m_mapping(mapping) {}
 
 BOOL RecordingSettingsPage::OnInitDialog() {
   UINT vk = 0;
-  if (m_buttons && m_buttons->GetKeyForCommand(kCmdRecord, &vk) && IsAppButtonKey(vk))
+  if (m_buttons && m_buttons->GetKeyForCommand(m_recordCommand, &vk) && IsAppButtonKey(vk))
     m_recordKey = vk;
   // A change not yet applied shows as the shell would have it.
   BOOL mapped = m_recordKey && IsKeyMappedToProgram(m_recordKey);

@@ -22,8 +22,10 @@ void ApplyRecordKeyMapping(const RecordKeyMapping& mapping);
 
 class RecordingSettingsPage : public SettingsPage {
  public:
-  // buttons: borrowed, may be null; mapping receives the key table's change.
-  RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons, RecordKeyMapping* mapping);
+  // buttons: borrowed, may be null; recordCommand: the command whose button
+  // the page offers to map; mapping receives the key table's change.
+  RecordingSettingsPage(HWND parent, SettingsStore* store, HwKeyManagerBase* buttons, UINT recordCommand,
+                        RecordKeyMapping* mapping);
 
   BOOL OnInitDialog() override;
 
@@ -31,6 +33,7 @@ class RecordingSettingsPage : public SettingsPage {
   BOOL Apply() override;
 
   HwKeyManagerBase* m_buttons;
+  UINT m_recordCommand;
   RecordKeyMapping* m_mapping;
   UINT m_recordKey = 0;  // the application button assigned to Record; 0 = none
 };

@@ -24,9 +24,13 @@ void AddPageRows(ChoiceList& list) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(HWND parent, SettingsStore* settings, HwKeyManagerBase* buttons,
+SettingsDialog::SettingsDialog(HWND parent, SettingsStore* settings, HwKeyManagerBase* buttons, UINT recordCommand,
                                CodecRegistry* registry)
-    : ChoiceDialog(IDD_SETTINGS, parent), m_settings(settings), m_buttons(buttons), m_registry(registry) {}
+    : ChoiceDialog(IDD_SETTINGS, parent),
+      m_settings(settings),
+      m_buttons(buttons),
+      m_recordCommand(recordCommand),
+      m_registry(registry) {}
 
 int SettingsDialog::Run() {
   if (!m_settings || !m_working.CopyFrom(*m_settings))
@@ -82,7 +86,7 @@ void SettingsDialog::OpenPage(int index) {
       break;
     }
     case SettingsPageIndex::Recording: {
-      RecordingSettingsPage page(m_hwnd, &m_working, m_buttons, &m_keyMapping);
+      RecordingSettingsPage page(m_hwnd, &m_working, m_buttons, m_recordCommand, &m_keyMapping);
       page.DoModal();
       break;
     }

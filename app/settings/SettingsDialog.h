@@ -18,9 +18,11 @@ enum class SettingsPageIndex { Input = 0, Recording, Files, Phone, Buttons, Coun
 
 class SettingsDialog : public ChoiceDialog {
  public:
-  // settings and buttons (may be null) are borrowed; registry as for the
-  // Input page (null: the engine's).
-  SettingsDialog(HWND parent, SettingsStore* settings, HwKeyManagerBase* buttons, CodecRegistry* registry = nullptr);
+  // settings and buttons (may be null) are borrowed; recordCommand is the
+  // window's Record command, whose button the Recording page offers to map;
+  // registry as for the Input page (null: the engine's).
+  SettingsDialog(HWND parent, SettingsStore* settings, HwKeyManagerBase* buttons, UINT recordCommand,
+                 CodecRegistry* registry = nullptr);
 
   // Runs the dialog. IDOK: the edited values are now the settings (not yet
   // saved), the button assignments are stored and the shell's key table
@@ -40,6 +42,7 @@ class SettingsDialog : public ChoiceDialog {
 
   SettingsStore* m_settings;
   HwKeyManagerBase* m_buttons;
+  UINT m_recordCommand;
   CodecRegistry* m_registry;
   SettingsStore m_working;
   RecordKeyMapping m_keyMapping;

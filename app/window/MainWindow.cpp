@@ -1094,7 +1094,7 @@ BOOL MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::OpenSettings() {
   HwKeyManagerBase* buttons = TheAppServices.GetButtonManager();
-  SettingsDialog settings(Handle(), &TheSettings, buttons);
+  SettingsDialog settings(Handle(), &TheSettings, buttons, kCmdRecord);
   if (settings.Run() != IDOK)
     return;
   if (!TheSettings.Save(TheAppServices.GetRegistryKeyPath()))

@@ -18,6 +18,7 @@
 #include "app/settings/QualityPreset.h"
 #include "app/settings/RecordingSettingsPage.h"
 #include "app/settings/SettingsDialog.h"
+#include "app/window/TransportButtons.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/ButtonsDialog.h"
 #include "foundation/CaptureButtonDialog.h"
@@ -66,7 +67,7 @@ void RunPage(const std::function<void(HWND)>& check, Extra... extra) {
 void RunSettings(const std::function<void(HWND)>& check) {
   SettingsStore store;
   ASSERT_TRUE(store.Load(kStoreKey));
-  SettingsDialog dialog(nullptr, &store, nullptr);
+  SettingsDialog dialog(nullptr, &store, nullptr, kCmdRecord);
   CheckThenCancel(check);
   EXPECT_EQ(dialog.Run(), IDCANCEL);
 }
@@ -94,7 +95,7 @@ void RunRecording(const std::function<void(HWND)>& check) {
   HwKeyManager buttons;
   LoadButtons(&buttons);
   RecordKeyMapping mapping;
-  RunPage<RecordingSettingsPage>(check, static_cast<HwKeyManagerBase*>(&buttons), &mapping);
+  RunPage<RecordingSettingsPage>(check, static_cast<HwKeyManagerBase*>(&buttons), kCmdRecord, &mapping);
 }
 
 void RunFiles(const std::function<void(HWND)>& check) {

@@ -23,6 +23,7 @@
 #include "app/settings/QualityPreset.h"
 #include "app/settings/RecordingSettingsPage.h"
 #include "app/settings/SystemIntegration.h"
+#include "app/window/TransportButtons.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "foundation/ChoiceList.h"
 #include "foundation/HwKeyManager.h"
@@ -338,7 +339,7 @@ TEST_F(RecordingPageTest, BeepsFollowTheSystemSoundsAndStayUnchangedWhenOff) {
           Click(page, IDC_SETTINGS_LIVE_MONITOR, true);
           Command(page, kDoneCommand);
         },
-        static_cast<HwKeyManagerBase*>(&m_buttons), &mapping);
+        static_cast<HwKeyManagerBase*>(&m_buttons), kCmdRecord, &mapping);
     EXPECT_EQ(enabled, c.enabled) << c.mute;
     EXPECT_EQ(checked, c.enabled) << c.mute;
     const DWORD expected = c.enabled ? 0 : 1;
@@ -370,7 +371,7 @@ TEST_F(RecordingPageTest, RecordButtonBoxNeedsAnAppButtonAndOnlyAsksForTheMappin
           Click(page, IDC_SETTINGS_RECORD_KEY, true);
           Command(page, kDoneCommand);
         },
-        static_cast<HwKeyManagerBase*>(&m_buttons), &mapping);
+        static_cast<HwKeyManagerBase*>(&m_buttons), kCmdRecord, &mapping);
     EXPECT_EQ(enabled, c.enabled) << c.key;
     EXPECT_EQ(mapping.vk, c.enabled ? kRecordKey : 0u);
     EXPECT_EQ(mapping.mapToProgram, c.enabled ? TRUE : FALSE);
@@ -519,7 +520,7 @@ class SettingsDialogTest : public RecordingPageTest {
   // Runs the settings dialog: page is opened and pageScript runs in it,
   // then the dialog ends with end.
   int Run(int page, std::function<void(HWND)> pageScript, UINT end) {
-    SettingsDialog dialog(nullptr, &m_store, &m_buttons);
+    SettingsDialog dialog(nullptr, &m_store, &m_buttons, kCmdRecord);
     WhenDialogRuns([page, end, pageScript](HWND settings) {
       // The page's loop starts with the chosen row, before the end arrives.
       WhenDialogRuns(pageScript);
