@@ -1,5 +1,7 @@
 #include "audio/filters/EqBandBank.h"
 
+#include <algorithm>
+
 #include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
@@ -542,6 +544,36 @@ inline __m256i SharedSums(const __m256i* shared, __m256i gains) {
   return _mm256_hadds_epi16(_mm256_packs_epi32(gained[0], gained[1]), _mm256_packs_epi32(gained[2], gained[3]));
 }
 
+// Samples of a chunk that the stereo form reads, filters and sums apart.
+constexpr uint32_t kStereoChunk = 64;
+
+// ((01 + 23) + (45 + 67)) + 89, each sum saturating, as WriteBatch takes
+// them, of the eight samples of a batch with the two channels in the two
+// halves; count of them are written from done on.
+inline void StereoSums(const __m256i* packed, const __m256i* shared, __m256i gainShared, uint8_t* const* first,
+                       uint32_t stride, uint32_t done, uint32_t count) {
+  const __m256i sums = _mm256_adds_epi16(
+      _mm256_hadds_epi16(_mm256_hadds_epi16(_mm256_hadds_epi16(packed[0], packed[1]),
+                                            _mm256_hadds_epi16(packed[2], packed[3])),
+                         _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4], packed[5]),
+                                            _mm256_hadds_epi16(packed[6], packed[7]))),
+      SharedSums(shared, gainShared));
+  const __m128i left = _mm256_castsi256_si128(sums), right = _mm256_extracti128_si256(sums, 1);
+  if (count == kBatch && stride == 4 && first[1] == first[0] + 2) {
+    uint8_t* at = first[0] + size_t{done} * 4;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(left, right));
+    return;
+  }
+  alignas(16) int16_t samples[2][kBatch];
+  _mm_store_si128(reinterpret_cast<__m128i*>(samples[0]), left);
+  _mm_store_si128(reinterpret_cast<__m128i*>(samples[1]), right);
+  for (int c = 0; c < 2; ++c) {
+    uint8_t* at = first[c] + size_t{done} * stride;
+    for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[c][n]);
+  }
+}
+
 // The same recursion as RunLanes (see there), on three registers.
 void RunStereoThreeRegisters(const EqBandBank::Bands& design, EqBandBank::Resonators* const* resonators,
                              uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
@@ -573,17 +605,23 @@ void RunStereoThreeRegisters(const EqBandBank::Bands& design, EqBandBank::Resona
     s1Last[r] = Load8(state.s1[r]);
   }
   int16_t previousX[2] = {};
-  for (uint32_t done = 0; done < frames; done += kBatch) {
-    const uint32_t count = frames - done < kBatch ? frames - done : kBatch;
-    alignas(32) uint32_t pairs[2][kBatch];
-    BatchInput::ReadBatch(first, 2, stride, done, count, preamp, previousX, pairs);
-    alignas(64) __m256i packed[kBatch], shared[kBatch];
-    if (count < kBatch) {
-      for (uint32_t n = count; n < kBatch; ++n) packed[n] = shared[n] = _mm256_setzero_si256();
+  // A chunk of samples at a time: the input pairs of all its batches, then
+  // the recursions over all of it, then its sums, so that each pass runs
+  // without waiting on the others' chains.
+  for (uint32_t chunkStart = 0; chunkStart < frames; chunkStart += kStereoChunk) {
+    const uint32_t chunk = frames - chunkStart < kStereoChunk ? frames - chunkStart : kStereoChunk;
+    const uint32_t batches = (chunk + kBatch - 1) / kBatch;
+    alignas(32) uint32_t pairs[kStereoChunk / kBatch][2][kBatch];
+    for (uint32_t b = 0; b < batches; ++b) {
+      const uint32_t done = b * kBatch;
+      BatchInput::ReadBatch(first, 2, stride, chunkStart + done, std::min<uint32_t>(kBatch, chunk - done), preamp, previousX,
+                            pairs[b]);
     }
+    alignas(64) __m256i packed[kStereoChunk], shared[kStereoChunk];
+    for (uint32_t n = chunk; n < batches * kBatch; ++n) packed[n] = shared[n] = _mm256_setzero_si256();
     // One sample, its accumulators and outputs left in sampleAcc and sampleY.
     auto step = [&](uint32_t n, __m256i* sampleAcc, __m256i* sampleY) {
-      const __m256i x = StereoInput(pairs[0][n], pairs[1][n]);
+      const __m256i x = StereoInput(pairs[n / kBatch][0][n % kBatch], pairs[n / kBatch][1][n % kBatch]);
 #pragma GCC unroll 3
       for (int r = 0; r < kStereoRegisters; ++r) {
         sampleAcc[r] = _mm256_add_epi32(pending[r], _mm256_madd_epi16(x, b01[r]));
@@ -602,32 +640,15 @@ void RunStereoThreeRegisters(const EqBandBank::Bands& design, EqBandBank::Resona
     };
     // Only the last sample's accumulators and outputs go on from the loop,
     // so that the loop carries no more than it must from sample to sample.
-    for (uint32_t n = 0; n + 1 < count; ++n) {
+    for (uint32_t n = 0; n + 1 < chunk; ++n) {
       __m256i sampleAcc[kStereoRegisters], sampleY[kStereoRegisters];
       step(n, sampleAcc, sampleY);
     }
-    step(count - 1, acc, y);
-    // ((01 + 23) + (45 + 67)) + 89, each sum saturating, as WriteBatch
-    // takes them, with the two channels in the two halves.
-    const __m256i sums = _mm256_adds_epi16(
-        _mm256_hadds_epi16(_mm256_hadds_epi16(_mm256_hadds_epi16(packed[0], packed[1]),
-                                              _mm256_hadds_epi16(packed[2], packed[3])),
-                           _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4], packed[5]),
-                                              _mm256_hadds_epi16(packed[6], packed[7]))),
-        SharedSums(shared, gainShared));
-    const __m128i left = _mm256_castsi256_si128(sums), right = _mm256_extracti128_si256(sums, 1);
-    if (count == kBatch && stride == 4 && first[1] == first[0] + 2) {
-      uint8_t* at = first[0] + size_t{done} * 4;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(left, right));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(left, right));
-    } else {
-      alignas(16) int16_t samples[2][kBatch];
-      _mm_store_si128(reinterpret_cast<__m128i*>(samples[0]), left);
-      _mm_store_si128(reinterpret_cast<__m128i*>(samples[1]), right);
-      for (int c = 0; c < 2; ++c) {
-        uint8_t* at = first[c] + size_t{done} * stride;
-        for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[c][n]);
-      }
+    step(chunk - 1, acc, y);
+    for (uint32_t b = 0; b < batches; ++b) {
+      const uint32_t done = b * kBatch;
+      StereoSums(packed + done, shared + done, gainShared, first, stride, chunkStart + done,
+                 std::min<uint32_t>(kBatch, chunk - done));
     }
   }
   // The kernel's words for the next buffer, as RunLanes leaves them.
