@@ -18,8 +18,7 @@
 #define VOCEL_SIMD_AVX2_END _Pragma("GCC pop_options")
 #define VOCEL_SIMD_AVX512_BEGIN                                           \
   _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,avx512f,avx512bw,avx512vl\")") \
-      _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")        \
-          _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
+      _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #define VOCEL_SIMD_AVX512_END _Pragma("GCC diagnostic pop") _Pragma("GCC pop_options")
 
 enum class SimdPath {
