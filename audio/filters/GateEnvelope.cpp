@@ -277,19 +277,16 @@ constexpr int kMaxSegment = kPiece / kSegments;
 constexpr int kMaxWarmUp = kMaxSegment;
 
 // One low-pass stage in every lane: value += (target - value) x 11632 /
-// 16384 with the quotient rounded toward zero, worked out as
-// (value x 4752 + target x 11632 + rounding) >> 14 (value x 16384 is a whole
-// multiple of 16384 and passes the shift unchanged), the rounding 16383
-// where the target lies below the value. Both values lie in the 16-bit
-// range, so one multiply-add of 16-bit pairs forms the sum: the chain from
-// one sample to the next waits for it and three single-cycle steps.
+// 16384 with the quotient rounded toward zero, that is the quotient of the
+// difference's magnitude with its sign put back. Both values lie in the
+// 16-bit range, so the magnitude fits 16 bits unsigned, and its quotient is
+// the high half of its product with 11632 x 4 (which fits 16 bits too): five
+// steps in all.
 inline __m256i SmoothLanes(__m256i value, __m256i target) {
-  const __m256i factors =
-      _mm256_set1_epi32((GateEnvelope::kSmoothing << 16) | (GateEnvelope::kQ14One - GateEnvelope::kSmoothing));
-  const __m256i pairs = _mm256_blend_epi16(value, _mm256_slli_epi32(target, 16), 0xAA);
-  const __m256i rounding =
-      _mm256_and_si256(_mm256_cmpgt_epi32(value, target), _mm256_set1_epi32(GateEnvelope::kQ14One - 1));
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, factors), rounding), 14);
+  const __m256i factor = _mm256_set1_epi32(GateEnvelope::kSmoothing * 4);
+  const __m256i difference = _mm256_sub_epi32(target, value);
+  const __m256i quotient = _mm256_mulhi_epu16(_mm256_abs_epi32(difference), factor);
+  return _mm256_add_epi32(value, _mm256_sign_epi32(quotient, difference));
 }
 
 // rows[t][k] = first[k * stride + t] for t < 8 (16-bit samples to 32 bits).
