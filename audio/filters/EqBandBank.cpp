@@ -1,5 +1,7 @@
 #include "audio/filters/EqBandBank.h"
 
+#include <algorithm>
+
 #include "audio/filters/DspKernels.h"
 #include "audio/filters/SampleIo.h"
 
@@ -293,33 +295,7 @@ void RunLanes(const EqBandBank::Bands& design, EqBandBank::Resonators* const* re
       // sat16((sat16(y) g) >> 11) per band, packed in the order the sums take.
       Shape::template ApplyGains<kChannels>(clamped, gainEven, gainOdd, packed[n]);
     }
-    // ((01 + 23) + (45 + 67)) + 89 of eight samples, each sum saturating: the
-    // horizontal adds pair neighbours, so three rounds leave the sums of
-    // bands 0-7 of the eight samples in order in the low half and those of
-    // bands 8-9 in the high half.
-    __m128i out[kChannels];
-    for (int c = 0; c < kChannels; ++c) {
-      const __m256i sums = _mm256_hadds_epi16(
-          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[0][c], packed[1][c]),
-                             _mm256_hadds_epi16(packed[2][c], packed[3][c])),
-          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4][c], packed[5][c]),
-                             _mm256_hadds_epi16(packed[6][c], packed[7][c])));
-      out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    }
-    if (count == kBatch && kChannels == 1 && stride == 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(first[0] + size_t{done} * 2), out[0]);
-    } else if (count == kBatch && kChannels == 2 && stride == 4 && first[1] == first[0] + 2) {
-      uint8_t* at = first[0] + size_t{done} * 4;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(out[0], out[kChannels - 1]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(out[0], out[kChannels - 1]));
-    } else {
-      for (int c = 0; c < kChannels; ++c) {
-        alignas(16) int16_t samples[kBatch];
-        _mm_store_si128(reinterpret_cast<__m128i*>(samples), out[c]);
-        uint8_t* at = first[c] + size_t{done} * stride;
-        for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[n]);
-      }
-    }
+    Shape::template WriteBatch<kChannels>(packed, first, stride, done, count);
   }
 
   for (int c = 0; c < kChannels; ++c) {
@@ -383,6 +359,40 @@ struct BatchInput {
       }
     }
   }
+
+  // Sums the gained band outputs of count samples (packed[n][c]: sample n of
+  // channel c) and writes them from done on.
+  template <int kChannels>
+  static void WriteBatch(const __m256i (*packed)[kChannels], uint8_t* const* first, uint32_t stride,
+                         uint32_t done, uint32_t count) {
+    // ((01 + 23) + (45 + 67)) + 89 of eight samples, each sum saturating: the
+    // horizontal adds pair neighbours, so three rounds leave the sums of
+    // bands 0-7 of the eight samples in order in the low half and those of
+    // bands 8-9 in the high half.
+    __m128i out[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+      const __m256i sums = _mm256_hadds_epi16(
+          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[0][c], packed[1][c]),
+                             _mm256_hadds_epi16(packed[2][c], packed[3][c])),
+          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4][c], packed[5][c]),
+                             _mm256_hadds_epi16(packed[6][c], packed[7][c])));
+      out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    }
+    if (count == kBatch && kChannels == 1 && stride == 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(first[0] + size_t{done} * 2), out[0]);
+    } else if (count == kBatch && kChannels == 2 && stride == 4 && first[1] == first[0] + 2) {
+      uint8_t* at = first[0] + size_t{done} * 4;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(out[0], out[kChannels - 1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(out[0], out[kChannels - 1]));
+    } else {
+      for (int c = 0; c < kChannels; ++c) {
+        alignas(16) int16_t samples[kBatch];
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples), out[c]);
+        uint8_t* at = first[c] + size_t{done} * stride;
+        for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[n]);
+      }
+    }
+  }
 };
 
 // Two 8-lane registers. Packing both to 16 bits interleaves their halves:
@@ -422,12 +432,245 @@ struct EightLaneShape : BatchInput {
 
 // Made here, where the shape's instructions are enabled.
 template void RunLanes<EightLaneShape, 1>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
-template void RunLanes<EightLaneShape, 2>(const EqBandBank::Bands&, EqBandBank::Resonators* const*, uint8_t* const*, uint32_t, uint32_t, int32_t);
+
+// ---- Stereo in three 8-lane registers ----
+//
+// The twenty recursions of two channels fill three registers rather than
+// four, each register the left channel's bands in lanes 0-3 and the right's
+// in lanes 4-7: bands 0, 4, 1, 5 in the first, 2, 6, 3, 7 in the second, and
+// 8 and 9 in lanes 0 and 2 of the third. Narrowed to 16 bits together, the
+// first two give each channel's bands 0-7 in one half of a register, so the
+// gains and the pairwise sums of both channels take one register per
+// sample; the third register's outputs of a batch are gained and summed
+// (8 + 9) in pairs of samples.
+
+constexpr int kStereoRegisters = 3;
+constexpr int kShared = 2;  // the register of bands 8 and 9
+
+// Where a channel's band stands: its register and lane.
+struct StereoSlot {
+  int reg, lane;
+};
+StereoSlot SlotOf(int channel, int band) {
+  if (band >= 8) return StereoSlot{kShared, channel * 4 + (band - 8) * 2};
+  return StereoSlot{(band / 2) % 2, channel * 4 + (band % 2) * 2 + band / 4};
+}
+
+// The bands by register, and the gains by 16-bit position: of bands 0-7
+// after narrowing the first two registers together, and of bands 8 and 9
+// after narrowing the third of two samples together.
+struct alignas(32) StereoBands {
+  int32_t b01[kStereoRegisters][8], b2[kStereoRegisters][8], a1[kStereoRegisters][8],
+      a1Carry[kStereoRegisters][8], a2[kStereoRegisters][8], shift[kStereoRegisters][8],
+      dropped[kStereoRegisters][8];
+  int16_t gainEven[16], gainOdd[16], gainShared[16];
+};
+
+struct alignas(32) StereoState {
+  int32_t s0[kStereoRegisters][8], s1[kStereoRegisters][8], carry[kStereoRegisters][8];
+};
+
+void SpreadStereoBands(const EqBandBank::Bands& bands, StereoBands* out) {
+  *out = StereoBands{};
+  for (int c = 0; c < 2; ++c) {
+    for (int band = 0; band < kEqBandCount; ++band) {
+      const StereoSlot slot = SlotOf(c, band);
+      const int r = slot.reg, lane = slot.lane;
+      out->b01[r][lane] = static_cast<int32_t>(static_cast<uint16_t>(bands.b0[band]) |
+                                               static_cast<uint32_t>(static_cast<uint16_t>(bands.b1[band])) << 16);
+      out->b2[r][lane] = static_cast<uint16_t>(bands.b2[band]);
+      out->a1[r][lane] = bands.a1[band];
+      out->a2[r][lane] = bands.a2[band];
+      out->a1Carry[r][lane] = static_cast<int32_t>(static_cast<uint32_t>(bands.a1[band]) + (1u << bands.shift[band]));
+      out->shift[r][lane] = bands.shift[band];
+      out->dropped[r][lane] = static_cast<int32_t>((1u << bands.shift[band]) - 1);
+      const int16_t gain = static_cast<int16_t>(bands.gain[band]);
+      // Narrowing two registers puts lanes 0-3 of each in the low half, lanes
+      // 4-7 of each in the high half.
+      const int half = lane / 4 * 8, quarter = lane % 4;
+      if (r == kShared) {
+        out->gainShared[half + quarter] = gain;  // the first sample of a pair
+        out->gainShared[half + 4 + quarter] = gain;  // the second
+      } else {
+        const int position = half + r * 4 + quarter;
+        (position % 2 ? out->gainOdd : out->gainEven)[position] = gain;
+      }
+    }
+  }
+}
+
+void SpreadStereoState(EqBandBank::Resonators* const* channels, StereoState* out) {
+  *out = StereoState{};
+  for (int c = 0; c < 2; ++c) {
+    for (int band = 0; band < kEqBandCount; ++band) {
+      const StereoSlot slot = SlotOf(c, band);
+      out->s0[slot.reg][slot.lane] = static_cast<int32_t>(channels[c]->s0[band]);
+      out->s1[slot.reg][slot.lane] = static_cast<int32_t>(channels[c]->s1[band]);
+      out->carry[slot.reg][slot.lane] = static_cast<int32_t>(channels[c]->carry[band]);
+    }
+  }
+}
+
+void GatherStereoState(const StereoState& state, EqBandBank::Resonators* const* channels) {
+  for (int c = 0; c < 2; ++c) {
+    for (int band = 0; band < kEqBandCount; ++band) {
+      const StereoSlot slot = SlotOf(c, band);
+      channels[c]->s0[band] = static_cast<uint32_t>(state.s0[slot.reg][slot.lane]);
+      channels[c]->s1[band] = static_cast<uint32_t>(state.s1[slot.reg][slot.lane]);
+      channels[c]->carry[band] = static_cast<uint32_t>(state.carry[slot.reg][slot.lane]);
+    }
+  }
+}
+
+// The input pairs of every register: the left channel's in lanes 0-3, the
+// right's in lanes 4-7.
+inline __m256i StereoInput(uint32_t left, uint32_t right) {
+  return _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int32_t>(left)),
+                            _mm256_set1_epi32(static_cast<int32_t>(right)), 0xF0);
+}
+
+inline __m256i Load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i Load16(const int16_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// sat16(g8 o8 >> 11) + sat16(g9 o9 >> 11), saturating, of the eight samples
+// of a batch whose shared registers are shared[n]: the left channel's in
+// the low half, the right's in the high half.
+inline __m256i SharedSums(const __m256i* shared, __m256i gains) {
+  __m256i gained[4];
+  for (int pair = 0; pair < 4; ++pair) {
+    const __m256i clamped = _mm256_packs_epi32(shared[2 * pair], shared[2 * pair + 1]);
+    gained[pair] = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gains), kQ11Shift);
+  }
+  return _mm256_hadds_epi16(_mm256_packs_epi32(gained[0], gained[1]), _mm256_packs_epi32(gained[2], gained[3]));
+}
+
+// Samples of a chunk that the stereo form reads, filters and sums apart.
+constexpr uint32_t kStereoChunk = 64;
+
+// ((01 + 23) + (45 + 67)) + 89, each sum saturating, as WriteBatch takes
+// them, of the eight samples of a batch with the two channels in the two
+// halves; count of them are written from done on.
+inline void StereoSums(const __m256i* packed, const __m256i* shared, __m256i gainShared, uint8_t* const* first,
+                       uint32_t stride, uint32_t done, uint32_t count) {
+  const __m256i sums = _mm256_adds_epi16(
+      _mm256_hadds_epi16(_mm256_hadds_epi16(_mm256_hadds_epi16(packed[0], packed[1]),
+                                            _mm256_hadds_epi16(packed[2], packed[3])),
+                         _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4], packed[5]),
+                                            _mm256_hadds_epi16(packed[6], packed[7]))),
+      SharedSums(shared, gainShared));
+  const __m128i left = _mm256_castsi256_si128(sums), right = _mm256_extracti128_si256(sums, 1);
+  if (count == kBatch && stride == 4 && first[1] == first[0] + 2) {
+    uint8_t* at = first[0] + size_t{done} * 4;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(left, right));
+    return;
+  }
+  alignas(16) int16_t samples[2][kBatch];
+  _mm_store_si128(reinterpret_cast<__m128i*>(samples[0]), left);
+  _mm_store_si128(reinterpret_cast<__m128i*>(samples[1]), right);
+  for (int c = 0; c < 2; ++c) {
+    uint8_t* at = first[c] + size_t{done} * stride;
+    for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[c][n]);
+  }
+}
+
+// The same recursion as RunLanes (see there), on three registers.
+void RunStereoThreeRegisters(const EqBandBank::Bands& design, EqBandBank::Resonators* const* resonators,
+                             uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
+  if (frames == 0) return;
+  StereoBands k;
+  SpreadStereoBands(design, &k);
+  __m256i b01[kStereoRegisters], b2[kStereoRegisters], a1Carry[kStereoRegisters], a2[kStereoRegisters],
+      shift[kStereoRegisters];
+  for (int r = 0; r < kStereoRegisters; ++r) {
+    b01[r] = Load8(k.b01[r]);
+    b2[r] = Load8(k.b2[r]);
+    a1Carry[r] = Load8(k.a1Carry[r]);
+    a2[r] = Load8(k.a2[r]);
+    shift[r] = Load8(k.shift[r]);
+  }
+  const __m256i gainEven = Load16(k.gainEven), gainOdd = Load16(k.gainOdd), gainShared = Load16(k.gainShared);
+  StereoState state;
+  SpreadStereoState(resonators, &state);
+  // Per register, what the next accumulator takes besides its input terms:
+  // acc + s1 of the sample before - (a1 + 2^shift) y, which the s1 before
+  // joins as soon as it is known, so that only it and the last s1 go from
+  // one sample to the next. Before the first sample it is the stored carry
+  // plus the stored s0 (their feedback terms cancel).
+  __m256i acc[kStereoRegisters], y[kStereoRegisters], pending[kStereoRegisters], s1Last[kStereoRegisters];
+  for (int r = 0; r < kStereoRegisters; ++r) {
+    acc[r] = Load8(state.carry[r]);
+    y[r] = _mm256_srav_epi32(acc[r], shift[r]);
+    pending[r] = _mm256_add_epi32(acc[r], Load8(state.s0[r]));
+    s1Last[r] = Load8(state.s1[r]);
+  }
+  int16_t previousX[2] = {};
+  // A chunk of samples at a time: the input pairs of all its batches, then
+  // the recursions over all of it, then its sums, so that each pass runs
+  // without waiting on the others' chains.
+  for (uint32_t chunkStart = 0; chunkStart < frames; chunkStart += kStereoChunk) {
+    const uint32_t chunk = frames - chunkStart < kStereoChunk ? frames - chunkStart : kStereoChunk;
+    const uint32_t batches = (chunk + kBatch - 1) / kBatch;
+    alignas(32) uint32_t pairs[kStereoChunk / kBatch][2][kBatch];
+    for (uint32_t b = 0; b < batches; ++b) {
+      const uint32_t done = b * kBatch;
+      BatchInput::ReadBatch(first, 2, stride, chunkStart + done, std::min<uint32_t>(kBatch, chunk - done), preamp, previousX,
+                            pairs[b]);
+    }
+    alignas(64) __m256i packed[kStereoChunk], shared[kStereoChunk];
+    for (uint32_t n = chunk; n < batches * kBatch; ++n) packed[n] = shared[n] = _mm256_setzero_si256();
+    // One sample, its accumulators and outputs left in sampleAcc and sampleY.
+    auto step = [&](uint32_t n, __m256i* sampleAcc, __m256i* sampleY) {
+      const __m256i x = StereoInput(pairs[n / kBatch][0][n % kBatch], pairs[n / kBatch][1][n % kBatch]);
+#pragma GCC unroll 3
+      for (int r = 0; r < kStereoRegisters; ++r) {
+        sampleAcc[r] = _mm256_add_epi32(pending[r], _mm256_madd_epi16(x, b01[r]));
+        sampleY[r] = _mm256_srav_epi32(sampleAcc[r], shift[r]);
+        pending[r] = _mm256_sub_epi32(EightLaneShape::Settled(_mm256_add_epi32(sampleAcc[r], s1Last[r])),
+                                      _mm256_mullo_epi32(a1Carry[r], sampleY[r]));
+        s1Last[r] = _mm256_sub_epi32(_mm256_madd_epi16(x, b2[r]), _mm256_mullo_epi32(a2[r], sampleY[r]));
+      }
+      // sat16((sat16(y) g) >> 11) per band: the left channel's bands 0-7 in
+      // order in the low half, the right's in the high half.
+      const __m256i clamped = _mm256_packs_epi32(sampleY[0], sampleY[1]);
+      const __m256i even = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainEven), kQ11Shift);
+      const __m256i odd = _mm256_srai_epi32(_mm256_madd_epi16(clamped, gainOdd), kQ11Shift);
+      packed[n] = _mm256_packs_epi32(even, odd);
+      shared[n] = sampleY[kShared];
+    };
+    // Only the last sample's accumulators and outputs go on from the loop,
+    // so that the loop carries no more than it must from sample to sample.
+    for (uint32_t n = 0; n + 1 < chunk; ++n) {
+      __m256i sampleAcc[kStereoRegisters], sampleY[kStereoRegisters];
+      step(n, sampleAcc, sampleY);
+    }
+    step(chunk - 1, acc, y);
+    for (uint32_t b = 0; b < batches; ++b) {
+      const uint32_t done = b * kBatch;
+      StereoSums(packed + done, shared + done, gainShared, first, stride, chunkStart + done,
+                 std::min<uint32_t>(kBatch, chunk - done));
+    }
+  }
+  // The kernel's words for the next buffer, as RunLanes leaves them.
+  const __m256i x = StereoInput(InputPair(0, previousX[0]), InputPair(0, previousX[1]));
+  for (int r = 0; r < kStereoRegisters; ++r) {
+    // The s1 before the last sample is what pending holds besides acc and
+    // the feedback.
+    const __m256i s1Before =
+        _mm256_add_epi32(_mm256_sub_epi32(pending[r], acc[r]), _mm256_mullo_epi32(a1Carry[r], y[r]));
+    const __m256i s0 = _mm256_sub_epi32(_mm256_add_epi32(s1Before, _mm256_madd_epi16(x, b01[r])),
+                                        _mm256_mullo_epi32(Load8(k.a1[r]), y[r]));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(state.s0[r]), s0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(state.s1[r]), s1Last[r]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(state.carry[r]), _mm256_and_si256(acc[r], Load8(k.dropped[r])));
+  }
+  GatherStereoState(state, resonators);
+}
 
 void RunEightLanes(const EqBandBank::Bands& bands, EqBandBank::Resonators* const* channels, int count,
                    uint8_t* const* first, uint32_t stride, uint32_t frames, int32_t preamp) {
   if (count == 2)
-    RunLanes<EightLaneShape, 2>(bands, channels, first, stride, frames, preamp);
+    RunStereoThreeRegisters(bands, channels, first, stride, frames, preamp);
   else
     RunLanes<EightLaneShape, 1>(bands, channels, first, stride, frames, preamp);
 }

@@ -12,7 +12,9 @@
 //
 // The vector code keeps every band's state in registers for a whole buffer
 // and runs the two channels of a stereo buffer in the same pass, so that
-// their recursions overlap. Per sample only the feedback (a multiply, a
+// their recursions overlap; with 8-lane registers the twenty recursions of
+// a stereo buffer share three registers, and both channels' gains and sums
+// one. Per sample only the feedback (a multiply, a
 // subtraction, an addition and the shift) lies on the path from one sample
 // to the next; the input terms, the carried bits, the gains and the
 // pairwise sums are worked out beside it, the sums eight samples at a time.

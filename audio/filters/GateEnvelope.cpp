@@ -23,7 +23,7 @@ void SmoothScalar(const int16_t* input, int from, int to, int32_t* stage1, int32
 #ifdef VOCEL_SIMD_X86
 // Samples smoothed in one go by the vector form: those of a piece of the
 // envelope.
-constexpr int kSmoothedPiece = 256;
+constexpr int kSmoothedPiece = 1024;
 void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_t* stage2, int32_t* smoothed,
                         int warmUp);
 #endif
@@ -62,74 +62,129 @@ constexpr int kMaxLanes = 16;   // the widest register shape
 constexpr int kSwingShift = 9;  // the swing is compared at a resolution of 512
 constexpr int32_t kSwingLimit = 3;
 
-// The gate of the samples whose open flags (bit k for sample k) are mixed,
-// one at a time.
-void StepGates(int32_t* gate, unsigned open, int count, int32_t* gates) {
+bool Opens(int32_t low, int32_t high) { return (high >> kSwingShift) - (low >> kSwingShift) > kSwingLimit; }
+
+// gates[k] = value for k < count, a register at a time: up to a register
+// past count is written too (the gates have room for it).
+template <class Shape>
+void FillGates(int32_t* gates, int count, int32_t value) {
+  const typename Shape::Vec lanes = Shape::Set(value);
+  for (int k = 0; k < count; k += Shape::kLanes) Shape::Store(gates + k, lanes);
+}
+
+// The gates of count closed samples: the gate falls by the release factor
+// at each, and once shut stays shut.
+template <class Shape>
+void CloseGates(int32_t* gate, int count, int32_t* gates) {
   int32_t value = *gate;
-  for (int k = 0; k < count; ++k) {
-    value = (open >> k) & 1 ? std::min(value + GateEnvelope::kAttackStep, GateEnvelope::kGateCeiling)
-                            : GateEnvelope::ScaleQ14(value, GateEnvelope::kReleaseFactor);
+  int k = 0;
+  for (; k < count && value != 0; ++k) {
+    value = GateEnvelope::ScaleQ14(value, GateEnvelope::kReleaseFactor);
     gates[k] = value;
   }
+  FillGates<Shape>(gates + k, count - k, 0);
   *gate = value;
 }
 
+// The gates of count open samples: the gate climbs by the attack step to the
+// ceiling, where it stays.
+template <class Shape>
+void OpenGates(int32_t* gate, int count, int32_t* gates) {
+  int32_t value = *gate;
+  int k = 0;
+  for (; k < count && value != GateEnvelope::kGateCeiling; ++k) {
+    value = std::min(value + GateEnvelope::kAttackStep, GateEnvelope::kGateCeiling);
+    gates[k] = value;
+  }
+  FillGates<Shape>(gates + k, count - k, GateEnvelope::kGateCeiling);
+  *gate = value;
+}
+
+// The smallest and the largest of count values: whole registers, the last
+// one overlapping the one before where count is not a multiple of the
+// lanes (a value taken twice changes neither).
+template <class Shape>
+void MinMax(const int32_t* values, int count, int32_t* smallest, int32_t* largest) {
+  using Vec = typename Shape::Vec;
+  constexpr int kLanes = Shape::kLanes;
+  if (count < kLanes) {
+    for (int k = 0; k < count; ++k) {
+      *smallest = std::min(*smallest, values[k]);
+      *largest = std::max(*largest, values[k]);
+    }
+    return;
+  }
+  Vec low = Shape::Load(values + count - kLanes), high = low;
+  for (int k = 0; k + kLanes < count; k += kLanes) {
+    const Vec v = Shape::Load(values + k);
+    low = Shape::Min(low, v);
+    high = Shape::Max(high, v);
+  }
+  *smallest = std::min(*smallest, Shape::ReduceMin(low));
+  *largest = std::max(*largest, Shape::ReduceMax(high));
+}
+
+// The gates of count samples between two collapses of the range. There the
+// range only widens, so the swing only grows and the samples open the gate
+// from the first that does on: the range at the start says whether they
+// all do, the range at the end whether none does, and only otherwise are
+// the samples walked to find the first.
+template <class Shape>
+void GatePeriod(const int32_t* smoothed, int count, int32_t* low, int32_t* high, int32_t* gate, int32_t* gates) {
+  int firstOpen = Opens(*low, *high) ? 0 : count;
+  int32_t lowest = *low, highest = *high;
+  MinMax<Shape>(smoothed, count, &lowest, &highest);
+  if (firstOpen == count && Opens(lowest, highest)) {
+    int32_t l = *low, h = *high;
+    for (firstOpen = 0; !Opens(l, h); ++firstOpen) {
+      l = std::min(l, smoothed[firstOpen]);
+      h = std::max(h, smoothed[firstOpen]);
+    }
+    --firstOpen;
+  }
+  *low = lowest;
+  *high = highest;
+  CloseGates<Shape>(gate, firstOpen, gates);
+  OpenGates<Shape>(gate, count - firstOpen, gates + firstOpen);
+}
+
 // One piece of at most kPiece samples: the two low-pass stages first, in
-// segments side by side; then the range, the gate and the output, a
-// register of samples at a time.
-//
-// A batch never holds a collapse of the range but as its first sample (the
-// collapse is applied before the batch), so within a batch the range is the
-// running minimum and maximum. While every sample of a batch opens the gate
-// it climbs in steps of 163 to the ceiling; while every sample closes a shut
-// gate it stays 0; other batches step the gate sample by sample.
+// segments side by side; then the range and the gate, from one collapse of
+// the range to the next; then the output, a register of samples at a time.
 template <class Shape>
 void RunPiece(Fields* fields, const int16_t* input, int16_t* gated, int count) {
   using Vec = typename Shape::Vec;
   constexpr int kLanes = Shape::kLanes;
-  // Registers are loaded whole: lanes past the samples smoothed so far are
-  // loaded but never used.
-  alignas(64) int32_t smoothed[kPiece + kMaxLanes] = {};
+  // Registers are loaded whole: lanes past the samples are loaded but never
+  // used (zeroed only so that they are defined).
+  alignas(64) int32_t smoothed[kPiece + kMaxLanes], gates[kPiece + kMaxLanes];
+  std::fill(smoothed + count, smoothed + count + kMaxLanes, 0);
+  std::fill(gates + count, gates + count + kMaxLanes, 0);
   int32_t stage1 = fields->stage1, stage2 = fields->stage2;
   SmoothSegmentsAvx2(input, count, &stage1, &stage2, smoothed, GateEnvelope::kWarmUp);
   int32_t low = fields->low, high = fields->high, gate = fields->gate, counter = fields->counter;
   for (int j = 0; j < count;) {
-    int n = std::min(count - j, kLanes);
     if (counter == GateEnvelope::kCollapsePeriod - 1) {
-      // The first sample collapses the range (counter 50, back to 0).
+      // The next sample collapses the range (counter 50, back to 0).
       if (high > low + GateEnvelope::kCollapseStep) {
         low += GateEnvelope::kCollapseStep;
         high -= GateEnvelope::kCollapseStep;
       }
       counter = -1;
-    } else {
-      n = std::min(n, GateEnvelope::kCollapsePeriod - 1 - counter);
     }
+    const int n = std::min(count - j, GateEnvelope::kCollapsePeriod - 1 - counter);
+    GatePeriod<Shape>(smoothed + j, n, &low, &high, &gate, gates + j);
     counter += n;
-    const unsigned batch = (1u << n) - 1;
-    const Vec smooth = Shape::Load(smoothed + j);
-    const Vec lows = Shape::Min(Shape::PrefixMin(smooth), Shape::Set(low));
-    const Vec highs = Shape::Max(Shape::PrefixMax(smooth), Shape::Set(high));
-    const Vec swing = Shape::Sub(Shape::Shift(highs, kSwingShift), Shape::Shift(lows, kSwingShift));
-    const unsigned open = Shape::Above(swing, kSwingLimit) & batch;
-    Vec gates;
-    if (open == batch) {
-      gates = Shape::Min(Shape::Add(Shape::Set(gate), Shape::AttackRamp()), Shape::Set(GateEnvelope::kGateCeiling));
-    } else if (open == 0 && gate == 0) {
-      gates = Shape::Set(0);
-    } else {
-      alignas(64) int32_t stepped[kLanes] = {};
-      StepGates(&gate, open, n, stepped);
-      gates = Shape::Load(stepped);
-    }
-    gate = Shape::Lane(gates, n - 1);
-    low = Shape::Lane(lows, n - 1);
-    high = Shape::Lane(highs, n - 1);
-    // gate x stage 2 / 16384 rounded toward zero; the gate is never
-    // negative, so the product has the sign of stage 2.
-    const Vec rounding = Shape::And(Shape::Shift(smooth, 31), Shape::Set(GateEnvelope::kQ14One - 1));
-    Shape::StoreSamples(gated + j, Shape::Shift(Shape::Add(Shape::Mullo(smooth, gates), rounding), 14), n);
     j += n;
+  }
+  // gate x stage 2 / 16384 rounded toward zero; the gate is never
+  // negative, so the product has the sign of stage 2.
+  const Vec roundingBits = Shape::Set(GateEnvelope::kQ14One - 1);
+  for (int j = 0; j < count; j += kLanes) {
+    const Vec smooth = Shape::Load(smoothed + j);
+    const Vec rounding = Shape::And(Shape::Shift(smooth, 31), roundingBits);
+    const Vec product = Shape::Add(Shape::Mullo(smooth, Shape::Load(gates + j)), rounding);
+    Shape::StoreSamples(gated + j, Shape::Shift(product, 14), std::min(kLanes, count - j));
   }
   *fields = Fields{stage1, stage2, high, low, gate, counter};
 }
@@ -177,41 +232,23 @@ struct Avx2Shape {
   using Vec = __m256i;
   static constexpr int kLanes = 8;
   static Vec Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(int32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static Vec Set(int32_t value) { return _mm256_set1_epi32(value); }
   static Vec Add(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
-  static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi32(a, b); }
   static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec Min(Vec a, Vec b) { return _mm256_min_epi32(a, b); }
   static Vec Max(Vec a, Vec b) { return _mm256_max_epi32(a, b); }
   static Vec Mullo(Vec a, Vec b) { return _mm256_mullo_epi32(a, b); }
   static Vec Shift(Vec a, int bits) { return _mm256_srai_epi32(a, bits); }
-  // Lane k gets lane k - kBy; the lanes below kBy get fill.
-  template <int kBy>
-  static Vec Up(Vec v, Vec fill) {
-    const __m256i from = _mm256_setr_epi32(0 - kBy, 1 - kBy, 2 - kBy, 3 - kBy, 4 - kBy, 5 - kBy, 6 - kBy, 7 - kBy);
-    return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, from), fill, (1 << kBy) - 1);
+  static int32_t ReduceMin(Vec v) {
+    __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
   }
-  static Vec PrefixMin(Vec v) {
-    const Vec top = Set(INT32_MAX);
-    v = Min(v, Up<1>(v, top));
-    v = Min(v, Up<2>(v, top));
-    return Min(v, Up<4>(v, top));
-  }
-  static Vec PrefixMax(Vec v) {
-    const Vec bottom = Set(INT32_MIN);
-    v = Max(v, Up<1>(v, bottom));
-    v = Max(v, Up<2>(v, bottom));
-    return Max(v, Up<4>(v, bottom));
-  }
-  static unsigned Above(Vec v, int32_t limit) {
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, Set(limit)))));
-  }
-  static Vec AttackRamp() {
-    constexpr int32_t a = GateEnvelope::kAttackStep;
-    return _mm256_setr_epi32(a, 2 * a, 3 * a, 4 * a, 5 * a, 6 * a, 7 * a, 8 * a);
-  }
-  static int32_t Lane(Vec v, int lane) {
-    return _mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, Set(lane))));
+  static int32_t ReduceMax(Vec v) {
+    __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
   }
   // The low 16 bits of the first count lanes (the values fit 16 bits).
   static void StoreSamples(int16_t* out, Vec v, int count) {
@@ -226,7 +263,13 @@ struct Avx2Shape {
   }
 };
 
-// Made here, where the shape's instructions are enabled.
+// Made here, where the shape's instructions are enabled (the helpers first,
+// which would otherwise be made at the end of the file, without them).
+template void FillGates<Avx2Shape>(int32_t*, int, int32_t);
+template void CloseGates<Avx2Shape>(int32_t*, int, int32_t*);
+template void OpenGates<Avx2Shape>(int32_t*, int, int32_t*);
+template void MinMax<Avx2Shape>(const int32_t*, int, int32_t*, int32_t*);
+template void GatePeriod<Avx2Shape>(const int32_t*, int, int32_t*, int32_t*, int32_t*, int32_t*);
 template void RunPiece<Avx2Shape>(Fields*, const int16_t*, int16_t*, int);
 
 constexpr int kSegments = 8;  // one per lane
@@ -234,19 +277,16 @@ constexpr int kMaxSegment = kPiece / kSegments;
 constexpr int kMaxWarmUp = kMaxSegment;
 
 // One low-pass stage in every lane: value += (target - value) x 11632 /
-// 16384 with the quotient rounded toward zero, worked out as
-// (value x 4752 + target x 11632 + rounding) >> 14 (value x 16384 is a whole
-// multiple of 16384 and passes the shift unchanged), the rounding 16383
-// where the target lies below the value. Both values lie in the 16-bit
-// range, so one multiply-add of 16-bit pairs forms the sum: the chain from
-// one sample to the next waits for it and three single-cycle steps.
+// 16384 with the quotient rounded toward zero, that is the quotient of the
+// difference's magnitude with its sign put back. Both values lie in the
+// 16-bit range, so the magnitude fits 16 bits unsigned, and its quotient is
+// the high half of its product with 11632 x 4 (which fits 16 bits too): five
+// steps in all.
 inline __m256i SmoothLanes(__m256i value, __m256i target) {
-  const __m256i factors =
-      _mm256_set1_epi32((GateEnvelope::kSmoothing << 16) | (GateEnvelope::kQ14One - GateEnvelope::kSmoothing));
-  const __m256i pairs = _mm256_blend_epi16(value, _mm256_slli_epi32(target, 16), 0xAA);
-  const __m256i rounding =
-      _mm256_and_si256(_mm256_cmpgt_epi32(value, target), _mm256_set1_epi32(GateEnvelope::kQ14One - 1));
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, factors), rounding), 14);
+  const __m256i factor = _mm256_set1_epi32(GateEnvelope::kSmoothing * 4);
+  const __m256i difference = _mm256_sub_epi32(target, value);
+  const __m256i quotient = _mm256_mulhi_epu16(_mm256_abs_epi32(difference), factor);
+  return _mm256_add_epi32(value, _mm256_sign_epi32(quotient, difference));
 }
 
 // rows[t][k] = first[k * stride + t] for t < 8 (16-bit samples to 32 bits).
@@ -306,7 +346,8 @@ void SmoothSegmentsAvx2(const int16_t* input, int count, int32_t* stage1, int32_
   }
   // The piece behind warmUp zeros, so that every lane's warm-up lies in the
   // buffer; lane k starts at padded + k * length.
-  alignas(32) int16_t padded[kMaxWarmUp + kPiece + 8] = {};
+  alignas(32) int16_t padded[kMaxWarmUp + kPiece + 8];
+  std::fill(padded, padded + warmUp, 0);
   std::copy(input, input + kSegments * length, padded + warmUp);
   __m256i one = _mm256_setr_epi32(0, padded[length], padded[2 * length], padded[3 * length], padded[4 * length],
                                   padded[5 * length], padded[6 * length], padded[7 * length]);
@@ -363,48 +404,28 @@ struct Avx512Shape {
   using Vec = __m512i;
   static constexpr int kLanes = 16;
   static Vec Load(const int32_t* p) { return _mm512_loadu_si512(p); }
+  static void Store(int32_t* p, Vec v) { _mm512_storeu_si512(p, v); }
   static Vec Set(int32_t value) { return _mm512_set1_epi32(value); }
   static Vec Add(Vec a, Vec b) { return _mm512_add_epi32(a, b); }
-  static Vec Sub(Vec a, Vec b) { return _mm512_sub_epi32(a, b); }
   static Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
   static Vec Min(Vec a, Vec b) { return _mm512_min_epi32(a, b); }
   static Vec Max(Vec a, Vec b) { return _mm512_max_epi32(a, b); }
   static Vec Mullo(Vec a, Vec b) { return _mm512_mullo_epi32(a, b); }
   static Vec Shift(Vec a, int bits) { return _mm512_srai_epi32(a, bits); }
-  // Lane k gets lane k - by; the lanes below by get fill.
-  template <int kBy>
-  static Vec Up(Vec v, Vec fill) {
-    return _mm512_alignr_epi32(v, fill, kLanes - kBy);
-  }
-  static Vec PrefixMin(Vec v) {
-    const Vec top = Set(INT32_MAX);
-    v = Min(v, Up<1>(v, top));
-    v = Min(v, Up<2>(v, top));
-    v = Min(v, Up<4>(v, top));
-    return Min(v, Up<8>(v, top));
-  }
-  static Vec PrefixMax(Vec v) {
-    const Vec bottom = Set(INT32_MIN);
-    v = Max(v, Up<1>(v, bottom));
-    v = Max(v, Up<2>(v, bottom));
-    v = Max(v, Up<4>(v, bottom));
-    return Max(v, Up<8>(v, bottom));
-  }
-  static unsigned Above(Vec v, int32_t limit) { return _mm512_cmpgt_epi32_mask(v, Set(limit)); }
-  static Vec AttackRamp() {
-    constexpr int32_t a = GateEnvelope::kAttackStep;
-    return _mm512_setr_epi32(a, 2 * a, 3 * a, 4 * a, 5 * a, 6 * a, 7 * a, 8 * a, 9 * a, 10 * a, 11 * a, 12 * a,
-                             13 * a, 14 * a, 15 * a, 16 * a);
-  }
-  static int32_t Lane(Vec v, int lane) {
-    return _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(Set(lane), v)));
-  }
+  static int32_t ReduceMin(Vec v) { return _mm512_reduce_min_epi32(v); }
+  static int32_t ReduceMax(Vec v) { return _mm512_reduce_max_epi32(v); }
   static void StoreSamples(int16_t* out, Vec v, int count) {
     _mm256_mask_storeu_epi16(out, static_cast<__mmask16>((1u << count) - 1), _mm512_cvtepi32_epi16(v));
   }
 };
 
-// Made here, where the shape's instructions are enabled.
+// Made here, where the shape's instructions are enabled (the helpers first,
+// which would otherwise be made at the end of the file, without them).
+template void FillGates<Avx512Shape>(int32_t*, int, int32_t);
+template void CloseGates<Avx512Shape>(int32_t*, int, int32_t*);
+template void OpenGates<Avx512Shape>(int32_t*, int, int32_t*);
+template void MinMax<Avx512Shape>(const int32_t*, int, int32_t*, int32_t*);
+template void GatePeriod<Avx512Shape>(const int32_t*, int, int32_t*, int32_t*, int32_t*, int32_t*);
 template void RunPiece<Avx512Shape>(Fields*, const int16_t*, int16_t*, int);
 
 void RunPieceAvx512(Fields* fields, const int16_t* input, int16_t* gated, int count) {

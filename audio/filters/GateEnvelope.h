@@ -15,8 +15,9 @@
 // they started within a few dozen samples). A guess is then checked against
 // the exact end of the segment before, and the segment smoothed again from
 // there when they differ, so the results are Step's to the last bit. The
-// range, the gate and the output are then worked out a register of samples
-// at a time.
+// range and the gate are then worked out from one collapse of the range to
+// the next (in between the swing only grows, so the gate opens from one
+// sample on), and the output a register of samples at a time.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,7 @@ BOOL NoiseFilter::ProcessLocked(AudioBuffer* buffer) {
   const DWORD stride = FrameBytes();
   // A channel a piece at a time: its samples are gathered, gated, mixed
   // and put back.
-  constexpr DWORD kPiece = 256;
+  constexpr DWORD kPiece = 1024;
   int16_t samples[kPiece], gated[kPiece];
   for (int c = 0; c < m_format.nChannels; ++c) {
     BYTE* first = buffer->data + 2 * c;

@@ -17,7 +17,7 @@ namespace {
 constexpr uint64_t kMaxPauseBytes = 64u << 20;
 
 // Frames classed by the envelope before their runs are moved.
-constexpr DWORD kClassifyFrames = 256;
+constexpr DWORD kClassifyFrames = 1024;
 
 // The mono mix of count frames: each frame's first sample, or the mean of
 // its first two (rounded toward zero).
