@@ -12,6 +12,10 @@
 #            60) of 16 kHz mono speech-like audio in real time to OGG (Sonarix,
 #            level 2), screen shown, against sox synthesising the same length
 #            into oggenc -q 5 (goal: 1.5); both recordings must decode
+#   rec-start  of that, the program's CPU until its window is up (start-up:
+#            libraries, settings, skin, the recorder opening)
+#   rec-steady the rest: recording in steady state to its end; both parts
+#            against the peer's whole run
 # Printed: median and best of each side and the ratios of the medians and of
 # the bests. The program's input during idle is $SCREEN_BENCH_IDLE_INPUT
 # (default none: no input device, so no level monitor runs; "silence" keeps
@@ -94,12 +98,14 @@ idle() {
     "$(awk -v w=$((woken_after - woken_before)) -v s="$idle_seconds" 'BEGIN { printf "%.2f", w / s }')"
 }
 
-# record: prints "cpu-seconds rss" of the program recording with its screen shown.
+# record: prints "cpu-seconds rss start-up-cpu-seconds" of the program
+# recording with its screen shown.
 record() {
   rm -f "$VOCEL_DEVICE_ROOT/fs/My Documents/"*.ogg
   start shown "wav:$work/in.wav" -rec -m "$record_seconds" -fmt "OGG encoder" 3 16000 16 1
+  local started ticks rss
+  started=$(cpu_ticks "$running")
   sleep "$((record_seconds + 2))"
-  local ticks rss
   ticks=$(cpu_ticks "$running")
   rss=$(rss_mb "$running")
   stop
@@ -107,7 +113,8 @@ record() {
   made=$(ls "$VOCEL_DEVICE_ROOT/fs/My Documents/"*.ogg 2>/dev/null | head -n 1)
   [ -n "$made" ] || bench_fail "no recording made"
   check_recording program "$made"
-  echo "$(awk -v t="$ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }') $rss"
+  echo "$(awk -v t="$ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }') $rss" \
+    "$(awk -v t="$started" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }')"
 }
 
 # peer: prints the CPU seconds of sox synthesising the input into oggenc.
@@ -128,11 +135,12 @@ check_recording() {
     bench_fail "$1: $2 lasts $length s of $record_seconds s"
 }
 
-declare -a idle_shown idle_none rss_shown rss_none woken_shown woken_none rec_cpu rec_rss peer_cpu
+declare -a idle_shown idle_none rss_shown rss_none woken_shown woken_none rec_cpu rec_rss rec_start rec_steady peer_cpu
 for ((i = 0; i < runs; i++)); do
   read -r cpu rss woken < <(idle shown); idle_shown+=("$cpu"); rss_shown+=("$rss"); woken_shown+=("$woken")
   read -r cpu rss woken < <(idle none); idle_none+=("$cpu"); rss_none+=("$rss"); woken_none+=("$woken")
-  read -r cpu rss < <(record); rec_cpu+=("$cpu"); rec_rss+=("$rss")
+  read -r cpu rss started < <(record); rec_cpu+=("$cpu"); rec_rss+=("$rss"); rec_start+=("$started")
+  rec_steady+=("$(awk -v c="$cpu" -v s="$started" 'BEGIN { printf "%.3f", c - s }')")
   peer_cpu+=("$(peer)")
 done
 
@@ -153,13 +161,15 @@ row() {
   awk -v l="$label" -v om="$om" -v ob="$ob" -v pm="$pm" -v pb="$pb" 'BEGIN {
     rm = pm > 0 ? om / pm : 0
     rb = pb > 0 ? ob / pb : 0
-    printf "%-8s %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f\n", l, om, ob, pm, pb, rm, rb }'
+    printf "%-10s %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f\n", l, om, ob, pm, pb, rm, rb }'
 }
 
 echo "$runs rounds; idle $idle_seconds s (input: $idle_input), recording $record_seconds s"
-printf "%-8s %10s %10s %10s %10s %9s %9s\n" case ours_med ours_best peer_med peer_best ratio_med ratio_best
+printf "%-10s %10s %10s %10s %10s %9s %9s\n" case ours_med ours_best peer_med peer_best ratio_med ratio_best
 row idle "${idle_shown[@]}" -- "${idle_none[@]}"
 row wakeups "${woken_shown[@]}" -- "${woken_none[@]}"
 row rss "${rss_shown[@]}" -- "${rss_none[@]}"
 row rss-rec "${rec_rss[@]}" -- "${rss_none[@]}"
 row record "${rec_cpu[@]}" -- "${peer_cpu[@]}"
+row rec-start "${rec_start[@]}" -- "${peer_cpu[@]}"
+row rec-steady "${rec_steady[@]}" -- "${peer_cpu[@]}"

@@ -3,6 +3,7 @@
 #include "kernel/KernelObject.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -38,14 +39,51 @@ bool SlotOf(HANDLE handle, size_t* slot) {
 struct Waiter {
   std::condition_variable condition;
   DWORD threadId = 0;
-  Waiter* next = nullptr;
 };
 
-// The threads waiting now. Its mutex is taken after WaitCore::Mutex() when
-// both are held; a notifier may hold WaitCore::Mutex() or not.
-struct Waiters {
-  std::mutex mutex;
-  Waiter* first = nullptr;
+// The threads that wait or have waited. The list's mutex is taken after
+// WaitCore::Mutex() when both are held; a notifier may hold
+// WaitCore::Mutex() or not. It notifies outside the list's lock, so that a
+// woken thread that goes on to wake another one does not wait for it.
+class Waiters {
+ public:
+  void Add(const std::shared_ptr<Waiter>& waiter) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_listed.push_back(waiter);
+  }
+  void Remove(const Waiter* waiter) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (auto each = m_listed.begin(); each != m_listed.end(); ++each) {
+      if (each->get() == waiter) {
+        m_listed.erase(each);
+        break;
+      }
+    }
+  }
+  // Wakes the waits of threadId, or all for 0. A thread that is not waiting
+  // just does not notice.
+  void Wake(DWORD threadId) {
+    std::shared_ptr<Waiter> woken[kWokenAtOnce];
+    size_t count = 0;
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      for (const std::shared_ptr<Waiter>& waiter : m_listed) {
+        if (threadId != 0 && waiter->threadId != threadId)
+          continue;
+        if (count < kWokenAtOnce)
+          woken[count++] = waiter;
+        else
+          waiter->condition.notify_one();  // rare: more waiters than the array holds
+      }
+    }
+    for (size_t i = 0; i < count; ++i)
+      woken[i]->condition.notify_one();
+  }
+
+ private:
+  static constexpr size_t kWokenAtOnce = 32;
+  std::mutex m_mutex;
+  std::vector<std::shared_ptr<Waiter>> m_listed;
 };
 
 Waiters& TheWaiters() {
@@ -53,44 +91,60 @@ Waiters& TheWaiters() {
   return *waiters;
 }
 
-thread_local Waiter t_waiter;
+// The calling thread's waiter stays listed from its first wait to the end of
+// the thread, so that a woken thread goes back to work without taking the
+// list's lock.
+class OwnWaiter {
+ public:
+  ~OwnWaiter() {
+    if (m_waiter)
+      TheWaiters().Remove(m_waiter.get());
+    s_gone = true;
+  }
+  // Null once the thread's own waiter is gone (a wait from a later
+  // thread-local destructor).
+  std::shared_ptr<Waiter> Get() {
+    if (!m_waiter && !s_gone) {
+      m_waiter = std::make_shared<Waiter>();
+      m_waiter->threadId = GetCurrentThreadId();
+      TheWaiters().Add(m_waiter);
+    }
+    return m_waiter;
+  }
 
-// Registers the calling thread while it waits (the caller holds
-// WaitCore::Mutex(), so no change of wait state can slip between its check
-// and the wait).
+ private:
+  std::shared_ptr<Waiter> m_waiter;
+  static thread_local bool s_gone;
+};
+
+thread_local bool OwnWaiter::s_gone = false;
+thread_local OwnWaiter t_ownWaiter;
+
+// The waiter of one wait: the thread's own, else one listed for this wait
+// only. The caller holds WaitCore::Mutex(), so no change of wait state can
+// slip between its check and the wait.
 class WaitingThread {
  public:
-  WaitingThread() : m_self(t_waiter) {
-    m_self.threadId = GetCurrentThreadId();
-    std::lock_guard<std::mutex> guard(TheWaiters().mutex);
-    m_self.next = TheWaiters().first;
-    TheWaiters().first = &m_self;
+  WaitingThread() : m_self(t_ownWaiter.Get()) {
+    if (m_self)
+      return;
+    m_self = std::make_shared<Waiter>();
+    m_self->threadId = GetCurrentThreadId();
+    m_listedForThisWait = true;
+    TheWaiters().Add(m_self);
   }
   ~WaitingThread() {
-    std::lock_guard<std::mutex> guard(TheWaiters().mutex);
-    for (Waiter** link = &TheWaiters().first; *link; link = &(*link)->next) {
-      if (*link == &m_self) {
-        *link = m_self.next;
-        break;
-      }
-    }
+    if (m_listedForThisWait)
+      TheWaiters().Remove(m_self.get());
   }
   WaitingThread(const WaitingThread&) = delete;
   WaitingThread& operator=(const WaitingThread&) = delete;
-  std::condition_variable& Condition() { return m_self.condition; }
+  std::condition_variable& Condition() { return m_self->condition; }
 
  private:
-  Waiter& m_self;
+  std::shared_ptr<Waiter> m_self;
+  bool m_listedForThisWait = false;
 };
-
-// Wakes the waiting threads: those of threadId, or all for 0.
-void Wake(DWORD threadId) {
-  std::lock_guard<std::mutex> guard(TheWaiters().mutex);
-  for (Waiter* waiter = TheWaiters().first; waiter; waiter = waiter->next) {
-    if (threadId == 0 || waiter->threadId == threadId)
-      waiter->condition.notify_one();
-  }
-}
 
 thread_local DWORD t_lastError = 0;
 
@@ -157,11 +211,11 @@ std::mutex& WaitCore::Mutex() {
 }
 
 void WaitCore::NotifyAll() {
-  Wake(0);
+  TheWaiters().Wake(0);
 }
 
 void WaitCore::NotifyThread(DWORD threadId) {
-  Wake(threadId);
+  TheWaiters().Wake(threadId);
 }
 
 bool WaitCore::WaitUntil(std::unique_lock<std::mutex>& lock, DWORD timeoutMs, unsigned long long startTick) {

@@ -2,6 +2,7 @@
 
 #include "mmsystem/WavSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mmsystem/PcmFormat.h"
@@ -70,15 +71,42 @@ float WavSource::Frame(double position, WORD channel) {
   return first + fraction * (FileSample(index + 1, channel) - first);
 }
 
+size_t WavSource::CopyableRun(size_t frames) {
+  if (m_step != 1.0 || m_fileChannels != m_channels)
+    return 0;
+  const size_t frame = static_cast<size_t>(m_position);
+  if (static_cast<double>(frame) != m_position || frame >= m_fileFrames)
+    return 0;
+  if (frame - m_windowStart >= m_windowFrames && Fill(frame) == 0)
+    return 0;
+  return std::min({frames, m_windowStart + m_windowFrames - frame, m_fileFrames - frame});
+}
+
+void WavSource::Advance(double frames) {
+  m_position += frames;
+  if (m_end == WavEnd::Loop && m_position >= static_cast<double>(m_fileFrames))
+    m_position -= static_cast<double>(m_fileFrames);
+  else if (m_end == WavEnd::Silence && m_position > static_cast<double>(m_fileFrames) + 1.0)
+    m_position = static_cast<double>(m_fileFrames) + 1.0;  // stay in the silence after the end
+}
+
 void WavSource::Render(float* out, size_t frames) {
-  for (size_t i = 0; i < frames; ++i) {
+  while (frames > 0) {
+    // A file in the device's rate and channels goes out as it is stored, a
+    // run of the window at a time.
+    const size_t run = CopyableRun(frames);
+    if (run > 0) {
+      const size_t first = static_cast<size_t>(m_position) - m_windowStart;
+      PcmToFloats(m_window.data() + first * m_fileChannels * (m_fileBits / 8), run * m_channels, m_fileBits, out);
+      out += run * m_channels;
+      frames -= run;
+      Advance(static_cast<double>(run));
+      continue;
+    }
     for (WORD c = 0; c < m_channels; ++c)
       *out++ = Frame(m_position, c);
-    m_position += m_step;
-    if (m_end == WavEnd::Loop && m_position >= static_cast<double>(m_fileFrames))
-      m_position -= static_cast<double>(m_fileFrames);
-    else if (m_end == WavEnd::Silence && m_position > static_cast<double>(m_fileFrames) + 1.0)
-      m_position = static_cast<double>(m_fileFrames) + 1.0;  // stay in the silence after the end
+    --frames;
+    Advance(m_step);
   }
 }
 

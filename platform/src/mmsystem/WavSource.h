@@ -27,6 +27,12 @@ class WavSource final : public SignalSource {
   float Frame(double position, WORD channel);
   // Moves the window to start at frame; the frames it then holds.
   size_t Fill(size_t frame);
+  // Of the next frames, how many can be taken from the window as they are
+  // stored (same rate and channels, inside the file and the window); 0 when
+  // the next frame must be rendered on its own.
+  size_t CopyableRun(size_t frames);
+  // Moves the position on, looping or staying in the silence at the end.
+  void Advance(double frames);
 
   WavEnd m_end;
   DWORD m_rate;

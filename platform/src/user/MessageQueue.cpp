@@ -90,7 +90,6 @@ bool MessageQueue::PostLocked(const MSG& msg, bool atFront) {
     m_posted.push_front(msg);
   else
     m_posted.push_back(msg);
-  WaitCore::NotifyThread(m_threadId);
   return true;
 }
 

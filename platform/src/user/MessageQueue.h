@@ -69,7 +69,9 @@ class MessageQueue {
 
   // ---- With WaitCore::Mutex() held ----
   bool IsAliveLocked() const { return m_alive; }
-  // Fails (ERROR_NOT_ENOUGH_QUOTA) when the queue is full.
+  // Fails (ERROR_NOT_ENOUGH_QUOTA) when the queue is full. The caller wakes
+  // the thread (WaitCore::NotifyThread) once it has left the lock, so that
+  // the thread does not wake only to wait for the lock.
   bool PostLocked(const MSG& msg, bool atFront = false);
   void AddSentLocked(const std::shared_ptr<SentMessage>& sent);
   bool HasSentLocked() const { return !m_sent.empty(); }

@@ -21,13 +21,18 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool PostToThread(DWORD threadId, const MSG& msg) {
-  std::lock_guard<std::mutex> guard(WaitCore::Mutex());
-  std::shared_ptr<MessageQueue> queue = MessageQueue::ForThreadLocked(threadId);
-  if (!queue) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return false;
+  {
+    std::lock_guard<std::mutex> guard(WaitCore::Mutex());
+    std::shared_ptr<MessageQueue> queue = MessageQueue::ForThreadLocked(threadId);
+    if (!queue) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return false;
+    }
+    if (!queue->PostLocked(msg))
+      return false;
   }
-  return queue->PostLocked(msg);
+  WaitCore::NotifyThread(threadId);
+  return true;
 }
 
 DWORD ThreadOfWindow(HWND window) {

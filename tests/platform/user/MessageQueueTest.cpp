@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
@@ -210,6 +211,138 @@ TEST(MessageQueue, MsgWaitWakesWhenATimerFallsDue) {
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+// Tokens passed round a ring of threads, each hop a post to the next thread
+// while others post to it too: a wake-up lost anywhere stops a token for good.
+namespace {
+
+constexpr UINT kToken = WM_USER + 40;  // wParam: hops left; lParam: unused
+constexpr UINT kRingEnd = WM_USER + 41;
+constexpr int kRingThreads = 6;
+constexpr int kTokens = 4;
+constexpr int kHopsPerToken = 1500;
+
+struct Ring {
+  DWORD threads[kRingThreads] = {};
+  HWND windows[kRingThreads] = {};
+  HANDLE allHome = nullptr;  // set when every token has made all its hops
+  std::atomic<int> tokensHome{0};
+  HANDLE idle = nullptr;     // never set: some members wait on it besides their queue
+};
+
+Ring* g_ring = nullptr;
+
+// Odd hops go to the next thread's window, even ones to the thread itself.
+void PassOn(int member, WPARAM hopsLeft) {
+  if (hopsLeft == 0) {
+    if (++g_ring->tokensHome == kTokens)
+      SetEvent(g_ring->allHome);
+    return;
+  }
+  const int next = (member + 1) % kRingThreads;
+  if (hopsLeft % 2)
+    PostMessageW(g_ring->windows[next], kToken, hopsLeft - 1, 0);
+  else
+    PostThreadMessageW(g_ring->threads[next], kToken, hopsLeft - 1, 0);
+}
+
+LRESULT CALLBACK RingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kToken) {
+    PassOn(static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA)), wParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Even members wait in GetMessageW, odd ones in MsgWaitForMultipleObjects
+// with an object beside the queue.
+void RunRingMember(int member, std::promise<void>* ready) {
+  HWND window = CreateWindowExW(0, u"RingMember", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, member);
+  g_ring->windows[member] = window;
+  g_ring->threads[member] = GetCurrentThreadId();
+  ready->set_value();
+  MSG msg;
+  for (;;) {
+    if (member % 2 && MsgWaitForMultipleObjects(1, &g_ring->idle, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0 + 1)
+      break;
+    if (member % 2 && !PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      continue;
+    if (!(member % 2) && GetMessageW(&msg, nullptr, 0, 0) <= 0)
+      break;
+    if (msg.message == kRingEnd)
+      break;
+    if (msg.message == kToken && !msg.hwnd)
+      PassOn(member, msg.wParam);
+    else
+      DispatchMessageW(&msg);
+  }
+  DestroyWindow(window);
+}
+
+TEST(MessageQueue, TokensRoundARingOfThreadsLoseNoWakeUp) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = RingProc;
+  windowClass.lpszClassName = u"RingMember";
+  ASSERT_NE(RegisterClassW(&windowClass), 0);
+  Ring ring;
+  ring.allHome = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ring.idle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_ring = &ring;
+  std::vector<std::thread> members;
+  for (int i = 0; i < kRingThreads; ++i) {
+    std::promise<void> ready;
+    members.emplace_back(RunRingMember, i, &ready);
+    ready.get_future().wait();
+  }
+  for (int token = 0; token < kTokens; ++token)
+    PostThreadMessageW(ring.threads[token % kRingThreads], kToken, kHopsPerToken, 0);
+
+  EXPECT_EQ(WaitForSingleObject(ring.allHome, 120000), WAIT_OBJECT_0) << ring.tokensHome << " tokens home";
+  for (int i = 0; i < kRingThreads; ++i)
+    PostThreadMessageW(ring.threads[i], kRingEnd, 0, 0);
+  for (std::thread& member : members)
+    member.join();
+  g_ring = nullptr;
+  CloseHandle(ring.allHome);
+  CloseHandle(ring.idle);
+  EXPECT_TRUE(UnregisterClassW(u"RingMember", nullptr));
+}
+
+// A thread's last waits can come from destructors of its thread-local
+// objects, after the wait core's own per-thread state is gone.
+struct WaitsAtThreadEnd {
+  HANDLE event = nullptr;
+  std::promise<void>* waiting = nullptr;
+  std::promise<DWORD>* result = nullptr;
+  ~WaitsAtThreadEnd() {
+    if (!event)
+      return;
+    waiting->set_value();
+    result->set_value(WaitForSingleObject(event, 60000));
+  }
+};
+
+thread_local WaitsAtThreadEnd t_waitsAtEnd;
+
+TEST(MessageQueue, AWaitInAThreadLocalDestructorIsStillWoken) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::promise<void> waiting;
+  std::promise<DWORD> result;
+  std::thread worker([&] {
+    t_waitsAtEnd.event = event;  // made before the thread's first wait, so it ends after
+    t_waitsAtEnd.waiting = &waiting;
+    t_waitsAtEnd.result = &result;
+    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  });
+  waiting.get_future().wait();
+  SetEvent(event);
+  EXPECT_EQ(result.get_future().get(), WAIT_OBJECT_0);
+  worker.join();
+  CloseHandle(event);
 }
 
 }  // namespace
