@@ -219,7 +219,10 @@ class MainWindow : public FrameWindow,
   CommandLine m_commandLine{this};
   RecordingRecovery m_recovery;
   static constexpr int kHeldCommandLines = 8;
-  WCHAR m_heldLines[kHeldCommandLines][kMaxCommandLineChars] = {};
+  // Read only below m_heldCount. Not cleared by the constructor: the one
+  // window lies in zeroed memory, and 16 KB written at every start (one
+  // that only hands its command line over among them) is four pages more.
+  WCHAR m_heldLines[kHeldCommandLines][kMaxCommandLineChars];
   int m_heldCount = 0;
   int m_forwardHolds = 0;
   std::atomic<bool> m_closing{false};

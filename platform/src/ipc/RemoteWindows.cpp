@@ -8,6 +8,7 @@
 #include "user/MessageQueue.h"
 #include "user/user_private.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,15 +41,86 @@ WireRequest MakeRequest(WireKind kind, HWND window, UINT message, WPARAM wParam,
   return request;
 }
 
+// The connection that this thread's last look-up found a window on, kept
+// for the request about that window that follows (WindowWire.h,
+// kWireKeepsConnection). Any other request lets it go, so that the peer's
+// thread ends at once.
+class KeptConnection {
+ public:
+  ~KeptConnection() { Drop(); }
+  void Keep(const std::string& path, int socket) {
+    Drop();
+    m_path = path;
+    m_socket = socket;
+  }
+  // The kept connection when it leads to path; -1 (and none kept) otherwise.
+  int Take(const std::string& path) {
+    if (m_socket < 0 || m_path != path) {
+      Drop();
+      return -1;
+    }
+    const int socket = m_socket;
+    m_socket = -1;
+    return socket;
+  }
+
+ private:
+  void Drop() {
+    if (m_socket >= 0)
+      close(m_socket);
+    m_socket = -1;
+  }
+
+  std::string m_path;
+  int m_socket = -1;
+};
+
+thread_local KeptConnection t_kept;
+
+enum class Answered { Yes, No, NotRead };
+
+// NotRead: the peer closed the connection before it took the request (a
+// kept connection it had let go), so asking anew cannot run it twice.
+Answered ExchangeOn(int connection, const WireRequest& request, const std::vector<char>& payload, WireReply* reply) {
+  if (!WriteAll(connection, &request, sizeof(request)) ||
+      (!payload.empty() && !WriteAll(connection, payload.data(), payload.size())))
+    return errno == EPIPE || errno == ECONNRESET ? Answered::NotRead : Answered::No;
+  ssize_t got;
+  while ((got = recv(connection, reply, sizeof(*reply), 0)) < 0 && errno == EINTR) {
+  }
+  if (got == 0 || (got < 0 && errno == ECONNRESET))
+    return Answered::NotRead;
+  if (got < 0)
+    return Answered::No;
+  const bool whole = static_cast<size_t>(got) == sizeof(*reply) ||
+                     ReadAll(connection, reinterpret_cast<char*>(reply) + got, sizeof(*reply) - got);
+  return whole && reply->magic == kWireMagic ? Answered::Yes : Answered::No;
+}
+
+// One request and its answer, on the connection this thread's look-up kept
+// for it, else on a new one. keepIfFound: a look-up asks the peer to keep
+// the connection when it finds a window, and keeps it here.
 bool Exchange(const std::string& path, const WireRequest& request, const std::vector<char>& payload, WireReply* reply,
-              DWORD timeoutMs) {
+              DWORD timeoutMs, bool keepIfFound = false) {
+  const int kept = t_kept.Take(path);
+  if (kept >= 0) {
+    SetTimeouts(kept, timeoutMs);
+    const Answered answered = ExchangeOn(kept, request, payload, reply);
+    close(kept);
+    if (answered != Answered::NotRead)
+      return answered == Answered::Yes;
+  }
   int connection = ConnectToPeer(path, timeoutMs);
   if (connection < 0)
     return false;
-  bool ok = WriteAll(connection, &request, sizeof(request)) &&
-            (payload.empty() || WriteAll(connection, payload.data(), payload.size())) &&
-            ReadAll(connection, reply, sizeof(*reply)) && reply->magic == kWireMagic;
-  close(connection);
+  WireRequest sent = request;
+  if (keepIfFound)
+    sent.flags |= kWireKeepsConnection;
+  const bool ok = ExchangeOn(connection, sent, payload, reply) == Answered::Yes;
+  if (ok && keepIfFound && reply->error == 0 && reply->result != 0)
+    t_kept.Keep(path, connection);
+  else
+    close(connection);
   return ok;
 }
 
@@ -192,9 +264,13 @@ HWND FindRemoteWindow(const std::u16string* className, const std::u16string* tit
   AppendText(&payload, className, &request.classLength);
   AppendText(&payload, title, &request.titleLength);
   request.payloadBytes = static_cast<uint32_t>(payload.size());
+  // A thread without a message queue (a start handing its command line
+  // over) talks to the peer itself, so the request it makes next can use
+  // the same connection; another's sends go through a helper thread.
+  const bool keepIfFound = !user::MessageQueue::CurrentExists();
   for (const auto& [process, path] : PeerSockets()) {
     WireReply reply;
-    if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs) || reply.error || !reply.result)
+    if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs, keepIfFound) || reply.error || !reply.result)
       continue;
     HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result));
     if (user::IsRemoteHandle(found) && user::ProcessOfHandle(found) == process)

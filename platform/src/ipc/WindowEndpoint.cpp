@@ -289,8 +289,9 @@ void ServeScreenshot(int socket) {
   WriteAll(socket, pixels.data(), pixels.size() * sizeof(uint16_t));
 }
 
-void ServeConnection(int socket) {
-  SetTimeouts(socket, kReplyWriteTimeoutMs);
+// One request read and answered; true when it was a look-up that found a
+// window and asked for the connection to be kept for one more request.
+bool ServeRequest(int socket) {
   WireRequest request;
   FramePayload payload;
   DWORD refusal = ERROR_SUCCESS;
@@ -298,13 +299,14 @@ void ServeConnection(int socket) {
   if (frame != Frame::Whole) {
     if (frame == Frame::Refused)
       Reply(socket, Answer(refusal, 0));
-    close(socket);
-    return;
+    return false;
   }
   switch (static_cast<WireKind>(request.kind)) {
-    case WireKind::Find:
-      Reply(socket, ServeFind(request, payload));
-      break;
+    case WireKind::Find: {
+      const WireReply reply = ServeFind(request, payload);
+      Reply(socket, reply);
+      return (request.flags & kWireKeepsConnection) && reply.error == 0 && reply.result != 0;
+    }
     case WireKind::Send:
       Reply(socket, ServeSend(request, payload));
       break;
@@ -349,6 +351,22 @@ void ServeConnection(int socket) {
     default:
       Reply(socket, Answer(ERROR_INVALID_FUNCTION, 0));
       break;
+  }
+  return false;
+}
+
+// A kept connection serves the one request that follows, when it comes
+// within kFollowUpMs; a request that arrives later finds the connection
+// closed unread, and its sender asks anew.
+void ServeConnection(int socket) {
+  SetTimeouts(socket, kReplyWriteTimeoutMs);
+  if (ServeRequest(socket)) {
+    pollfd watched{socket, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&watched, 1, static_cast<int>(kFollowUpMs))) < 0 && errno == EINTR) {
+    }
+    if (ready > 0)
+      ServeRequest(socket);
   }
   close(socket);
 }

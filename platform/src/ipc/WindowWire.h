@@ -25,6 +25,13 @@ constexpr uint32_t kMaxPendingPayloadBytes = 4u << 20;
 constexpr int kMaxServedConnections = 16;
 constexpr uint32_t kMaxFrameMs = 2000;
 constexpr uint32_t kAnyText = 0xFFFFFFFFu;
+// A look-up that asks the peer to keep the connection for one more request
+// when it finds a window: the request about that window that a short-lived
+// sender makes next (its command line, its foreground request) then needs
+// no connection and no thread of its own. The peer waits for it at most
+// kFollowUpMs, then lets the connection go.
+constexpr uint32_t kWireKeepsConnection = 1;
+constexpr uint32_t kFollowUpMs = 100;
 
 enum class WireKind : uint32_t {
   Find = 1,
@@ -70,7 +77,7 @@ struct WireRequest {
   uint32_t classLength;  // Find: characters of the class name, or kAnyText
   uint32_t titleLength;  // Find: characters of the title, or kAnyText
   uint32_t timeoutMs;
-  uint32_t reserved;
+  uint32_t flags;  // kWireKeepsConnection, or 0
 };
 static_assert(sizeof(WireRequest) == 56, "request header layout");
 

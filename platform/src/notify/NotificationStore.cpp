@@ -2,7 +2,7 @@
 
 #include "notify/NotificationStore.h"
 
-#include "device/RootFiles.h"
+#include "device/RootDatabase.h"
 
 #include <vocel/device.h>
 #include <vocel/notifyservice.h>
@@ -208,7 +208,7 @@ DWORD NotificationStore::EnsureOpenLocked() {
       return ERROR_CANTOPEN;
     flags |= SQLITE_OPEN_CREATE;
   }
-  int result = sqlite3_open_v2(PathWithoutLinks(device::NotificationStorePath()).c_str(), &m_db, flags, nullptr);
+  int result = OpenRootDatabase(device::NotificationStorePath(), flags, &m_db);
   DWORD error = result == SQLITE_OK ? ERROR_SUCCESS : ERROR_CANTOPEN;
   if (error == ERROR_SUCCESS) {
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);

@@ -3,7 +3,7 @@
 // Texts are UTF-16 blobs so that every text round-trips exactly. Columns:
 // first, middle and last name, then the ten telephone numbers.
 
-#include "device/RootFiles.h"
+#include "device/RootDatabase.h"
 
 #include <vocel/contacts.h>
 #include <vocel/device.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::PathWithoutLinks;
+using platform::OpenRootDatabase;
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr int kNameFields = 3;
@@ -34,8 +34,7 @@ class Connection {
   ~Connection() { sqlite3_close(m_db); }
 
   bool Open(int flags, std::string* failure) {
-    if (sqlite3_open_v2(PathWithoutLinks(device::ContactStorePath()).c_str(), &m_db, flags | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK)
+    if (OpenRootDatabase(device::ContactStorePath(), flags, &m_db) != SQLITE_OK)
       return Fail(failure);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     return true;

@@ -2,7 +2,7 @@
 
 #include "registry/RegistryDatabase.h"
 
-#include "device/RootFiles.h"
+#include "device/RootDatabase.h"
 
 #include "text/Utf.h"
 
@@ -248,10 +248,9 @@ LONG RegistryDatabase::EnsureOpenLocked() {
 LONG RegistryDatabase::OpenConnectionLocked() {
   if (!MakeFolders(device::Root()))
     return ERROR_CANTOPEN;
-  // No link is followed to the database (platform/src/device/RootFiles.h).
-  int result = sqlite3_open_v2(PathWithoutLinks(device::RegistryPath()).c_str(), &m_db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                               nullptr);
+  // No link is followed to the database (platform/src/device/RootDatabase.h).
+  int result = OpenRootDatabase(device::RegistryPath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                &m_db);
   if (result != SQLITE_OK)
     return result == SQLITE_NOMEM ? ERROR_OUTOFMEMORY : ERROR_CANTOPEN;
   sqlite3_busy_timeout(m_db, m_busyTimeoutMs);

@@ -232,6 +232,29 @@ TEST_F(CrossProcess, ThreadWithoutAQueueSendsAndTimesOutAsAnyOther) {
   EXPECT_EQ(m_peer->ReadLine(), "released");
 }
 
+// A thread without a queue keeps its look-up's connection for the request
+// that follows (a start handing its command line over): that request
+// arrives once, whether it comes at once or after the peer has let the
+// kept connection go.
+TEST_F(CrossProcess, RequestAfterALookUpArrivesOnceOnTheKeptConnectionOrANewOne) {
+  StartPeer();
+  for (DWORD pauseMs : {0u, platform::ipc::kFollowUpMs + 200}) {
+    SCOPED_TRACE(pauseMs);
+    std::thread sender([&] {
+      HWND window = FindWindowW(u"PeerClass", nullptr);
+      ASSERT_EQ(window, m_window);
+      Sleep(pauseMs);
+      COPYDATASTRUCT record{7, 4, const_cast<char16_t*>(u"ef")};
+      EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1004);
+      COPYDATASTRUCT next{8, 4, const_cast<char16_t*>(u"gh")};
+      EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&next)), 1004);
+    });
+    sender.join();
+    EXPECT_EQ(m_peer->ReadLine(), "copydata 7 4 " + Hex(u"ef", 4));
+    EXPECT_EQ(m_peer->ReadLine(), "copydata 8 4 " + Hex(u"gh", 4)) << "the first arrived once";
+  }
+}
+
 // A sender that announces more bytes than it sends: the receiver gets exactly
 // what arrived.
 TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
