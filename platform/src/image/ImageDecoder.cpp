@@ -5,6 +5,7 @@
 #include "image/PngPicture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -82,7 +83,10 @@ gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* er
   const int width = picture.Width(), height = picture.Height();
   int outWidth = 0, outHeight = 0;
   TargetSize(width, height, options, &outWidth, &outHeight);
-  gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, DibBits(options));
+  // Every row is written below; 32-bit pixels keep a fourth byte it leaves.
+  const int bits = DibBits(options);
+  gdi::Dib* dib =
+      gdi::Dib::CreateSimple(outWidth, outHeight, bits, bits == 32 ? gdi::DibPixels::Zeroed : gdi::DibPixels::WrittenWhole);
   if (!dib) {
     *error = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -95,6 +99,33 @@ gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* er
   for (int y = 0; y < outHeight; ++y, row.Next())
     dib->Ops().writeRgbRow(*dib, y, outWidth, picture.Row(row.Value()), offsets.data());
   return dib;
+}
+
+// Turns rows of red, green, blue into the DIB's blue, green, red. libpng
+// can give that order itself, but its pass over each row costs a fifth of
+// the whole decoding; this one, through a copy of the row, vectorises.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IMAGE_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
+#else
+#define IMAGE_VECTOR_FORMS
+#endif
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize")
+IMAGE_VECTOR_FORMS void SwapRedAndBlue(const uint8_t* __restrict rgb, int count, uint8_t* __restrict bgr) {
+  for (int i = 0; i < count; ++i) {
+    bgr[3 * i] = rgb[3 * i + 2];
+    bgr[3 * i + 1] = rgb[3 * i + 1];
+    bgr[3 * i + 2] = rgb[3 * i];
+  }
+}
+#pragma GCC pop_options
+
+void RgbRowsToBgr(gdi::Dib& dib) {
+  std::vector<uint8_t> row(static_cast<size_t>(dib.Width()) * 3);
+  for (int y = 0; y < dib.Height(); ++y) {
+    memcpy(row.data(), dib.Row(y), row.size());
+    SwapRedAndBlue(row.data(), dib.Width(), dib.Row(y));
+  }
 }
 
 // A PNG without alpha, kept at its size in a 24-bit DIB, is decoded by libpng
@@ -110,15 +141,17 @@ gdi::Dib* DecodePngPicture(const uint8_t* data, size_t size, const DecodeOptions
   int outWidth = 0, outHeight = 0;
   TargetSize(png.Width(), png.Height(), options, &outWidth, &outHeight);
   if (DibBits(options) == 24 && !png.HasAlpha() && outWidth == png.Width() && outHeight == png.Height()) {
-    gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, 24);
+    gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, 24, gdi::DibPixels::WrittenWhole);
     if (!dib) {
       *error = ERROR_NOT_ENOUGH_MEMORY;
       return nullptr;
     }
     // Bottom-up: the bottom row first in memory.
-    result = png.Read(PngPicture::Layout::Bgr, dib->Bits(), dib->TopDown() ? dib->Stride() : -dib->Stride());
-    if (result == DecodeResult::Decoded)
+    result = png.Read(PngPicture::Layout::Rgb, dib->Bits(), dib->TopDown() ? dib->Stride() : -dib->Stride());
+    if (result == DecodeResult::Decoded) {
+      RgbRowsToBgr(*dib);
       return dib;
+    }
     delete dib;
     *error = ErrorOf(result);
     return nullptr;
