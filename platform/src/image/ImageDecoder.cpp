@@ -5,10 +5,13 @@
 #include "image/PngPicture.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <unistd.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace image {
 
@@ -101,30 +104,55 @@ gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* er
   return dib;
 }
 
-// Turns rows of red, green, blue into the DIB's blue, green, red. libpng
-// can give that order itself, but its pass over each row costs a fifth of
-// the whole decoding; this one, through a copy of the row, vectorises.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define IMAGE_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
-#else
-#define IMAGE_VECTOR_FORMS
-#endif
-#pragma GCC push_options
-#pragma GCC optimize("tree-vectorize")
-IMAGE_VECTOR_FORMS void SwapRedAndBlue(const uint8_t* __restrict rgb, int count, uint8_t* __restrict bgr) {
-  for (int i = 0; i < count; ++i) {
-    bgr[3 * i] = rgb[3 * i + 2];
-    bgr[3 * i + 1] = rgb[3 * i + 1];
-    bgr[3 * i + 2] = rgb[3 * i];
+// Turns a row of red, green, blue pixels into the DIB's blue, green, red, in
+// place. libpng can give that order itself, but its pass over each row cost
+// a fifth of the whole decoding; this one takes 16 pixels at a time.
+void SwapRedAndBluePlain(uint8_t* row, int from, int count) {
+  for (int i = from; i < count; ++i) {
+    const uint8_t red = row[3 * i];
+    row[3 * i] = row[3 * i + 2];
+    row[3 * i + 2] = red;
   }
 }
-#pragma GCC pop_options
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 48 bytes a step, read whole before any is written. Each output vector
+// takes its bytes from the input vectors it overlaps; index -128 gives 0.
+__attribute__((target("ssse3"))) int SwapRedAndBlueBlocks(uint8_t* row, int count) {
+  const char z = -128;
+  const __m128i firstFromA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, z);
+  const __m128i firstFromB = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 1);
+  const __m128i secondFromA = _mm_setr_epi8(z, 15, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i secondFromB = _mm_setr_epi8(0, z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, z, 15);
+  const __m128i secondFromC = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, 0, z);
+  const __m128i thirdFromB = _mm_setr_epi8(14, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i thirdFromC = _mm_setr_epi8(z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i* p = reinterpret_cast<__m128i*>(row + 3 * i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(a, firstFromA), _mm_shuffle_epi8(b, firstFromB)));
+    _mm_storeu_si128(p + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromA), _mm_shuffle_epi8(b, secondFromB)),
+                                         _mm_shuffle_epi8(c, secondFromC)));
+    _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(b, thirdFromB), _mm_shuffle_epi8(c, thirdFromC)));
+  }
+  return i;
+}
+
+bool HasBlockSwap() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
 
 void RgbRowsToBgr(gdi::Dib& dib) {
-  std::vector<uint8_t> row(static_cast<size_t>(dib.Width()) * 3);
   for (int y = 0; y < dib.Height(); ++y) {
-    memcpy(row.data(), dib.Row(y), row.size());
-    SwapRedAndBlue(row.data(), dib.Width(), dib.Row(y));
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasBlockSwap())
+      done = SwapRedAndBlueBlocks(dib.Row(y), dib.Width());
+#endif
+    SwapRedAndBluePlain(dib.Row(y), done, dib.Width());
   }
 }
 
