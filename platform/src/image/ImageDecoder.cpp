@@ -4,7 +4,8 @@
 #include "image/PictureDecoder.h"
 #include "image/PngPicture.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace image {
 namespace {
 
 const size_t kMaxFileBytes = 64u << 20;
+const size_t kFirstReadBytes = 64u << 10;
 
 // The size after scaling and fitting into the maximum box, at least 1 x 1.
 void TargetSize(int width, int height, const DecodeOptions& options, int* outWidth, int* outHeight) {
@@ -198,25 +200,32 @@ gdi::Dib* DecodePngPicture(const uint8_t* data, size_t size, const DecodeOptions
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   DWORD error = 0;
   const int fd = devicePath ? platform::OpenDeviceFileForReading(devicePath, &error) : -1;
-  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    if (fd >= 0)
-      close(fd);
+  if (fd < 0)
     return false;
-  }
-  bytes->clear();
-  char buffer[32768];
-  size_t read;
+  // Straight into the string, which grows as it fills: a picture of a skin
+  // then takes one read and the read that finds the end.
+  bytes->resize(kFirstReadBytes);
+  size_t size = 0;
   bool ok = true;
-  while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + read > kMaxFileBytes) {
-      ok = false;
+  for (;;) {
+    if (size == bytes->size()) {
+      if (size >= kMaxFileBytes + 1) {
+        ok = false;  // over the limit
+        break;
+      }
+      bytes->resize(std::min(size * 2, kMaxFileBytes + 1));
+    }
+    const ssize_t got = read(fd, &(*bytes)[size], bytes->size() - size);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      ok = got == 0;
       break;
     }
-    bytes->append(buffer, read);
+    size += static_cast<size_t>(got);
   }
-  ok = ok && !ferror(file);
-  fclose(file);
+  close(fd);
+  bytes->resize(ok ? size : 0);
   return ok;
 }
 
