@@ -1,5 +1,6 @@
 #include "skin/SkinCanvas.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -131,6 +132,26 @@ bool FillFromPixels(HBITMAP picture, const RECT& rect, int bitsPerPixel, const C
   return true;
 }
 
+// A whole picture the canvas reads straight, converted into memory of its
+// own, bottom-up like a DIB section: no bitmap handle, and no zeroing of
+// pixels that are all written. False for other pictures.
+bool ConvertReadablePicture(HBITMAP picture, int bitsPerPixel, CanvasBitmap* out) {
+  PictureRows rows = {};
+  if (!picture || !ReadablePicture(picture, &rows))
+    return false;
+  const ptrdiff_t rowBytes = RowBytes(rows.width, bitsPerPixel);
+  BYTE* bits = static_cast<BYTE*>(malloc(static_cast<size_t>(rowBytes) * rows.height));
+  if (!bits)
+    return false;
+  *out = CanvasBitmap{nullptr, bits, rows.width, rows.height, TRUE, bits + (rows.height - 1) * rowBytes, -rowBytes,
+                      POINT{0, 0}, FALSE};
+  if (!FillFromPixels(picture, RECT{0, 0, rows.width - 1, rows.height - 1}, bitsPerPixel, *out)) {
+    FreeCanvasBitmap(out);
+    return false;
+  }
+  return true;
+}
+
 void CopyThroughDC(HBITMAP picture, const RECT& rect, const CanvasBitmap& out) {
   // The copy converts to the new bitmap's format (nearest grey for 8 bits).
   HDC dc = CreateCompatibleDC(nullptr);
@@ -193,8 +214,10 @@ bool PrepareCanvasBitmap(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBi
 }
 
 void FreeCanvasBitmap(CanvasBitmap* bitmap) {
-  if (bitmap->bitmap && !bitmap->shared)
+  if (!bitmap->shared && bitmap->bitmap)
     DeleteObject(bitmap->bitmap);
+  else if (!bitmap->shared)
+    free(bitmap->bits);  // pixels converted into memory of their own
   memset(bitmap, 0, sizeof *bitmap);
 }
 
@@ -340,7 +363,8 @@ const CanvasBitmap* SkinCanvas::Converted(HBITMAP picture, int bitsPerPixel) {
   converted->picture = picture;
   converted->bitsPerPixel = bitsPerPixel;
   RECT whole = kUnsetRect;
-  if (!PrepareCanvasBitmap(picture, &whole, bitsPerPixel, &converted->pixels))
+  if (!ConvertReadablePicture(picture, bitsPerPixel, &converted->pixels) &&
+      !PrepareCanvasBitmap(picture, &whole, bitsPerPixel, &converted->pixels))
     FreeCanvasBitmap(&converted->pixels);  // not tried again: the images fall back to their own copies
   return converted->pixels.bits ? &converted->pixels : nullptr;
 }
@@ -424,9 +448,10 @@ void SkinCanvas::DrawImage(CanvasLayerOwner* owner, int id, const RECT* dst, con
   BlendRect(*image, *layer, x0, y0, width, height, sx0, sy0, mx0, my0, Max(0, Min(255, fade)));
 }
 
-// A plain copy goes through the DC, so the clip region of Paint applies.
-// Source pixels left of or above the image leave the canvas as it is; they
-// are cut here, since a view has its converted picture's pixels there.
+// A plain copy honours the clip region of the canvas DC (set by Paint), as
+// a copy through the DC would. Source pixels left of or above the image
+// leave the canvas as it is; they are cut here, since a view has its
+// converted picture's pixels there.
 void SkinCanvas::CopyImage(const CanvasBitmap& color, int x0, int y0, int width, int height, POINT src) {
   if (src.x < 0) {
     x0 -= src.x, width += src.x, src.x = 0;
@@ -434,10 +459,18 @@ void SkinCanvas::CopyImage(const CanvasBitmap& color, int x0, int y0, int width,
   if (src.y < 0) {
     y0 -= src.y, height += src.y, src.y = 0;
   }
-  if (width <= 0 || height <= 0)
+  RECT clip = {};
+  if (width <= 0 || height <= 0 || GetClipBox(m_dc, &clip) != SIMPLEREGION)
     return;
-  TransparentImage(m_dc, x0, y0, width, height, color.bitmap, color.origin.x + src.x, color.origin.y + src.y, width,
-                   height, CLR_INVALID);
+  const int left = Max(x0, Max(static_cast<int>(clip.left), 0));
+  const int top = Max(y0, Max(static_cast<int>(clip.top), 0));
+  const int right = Min(x0 + width, Min(static_cast<int>(clip.right), m_width));
+  const int bottom = Min(y0 + height, Min(static_cast<int>(clip.bottom), m_height));
+  if (right <= left)
+    return;
+  for (int y = top; y < bottom; ++y)
+    memcpy(Row16(m_canvas, y) + left, Row16(color, src.y + y - y0) + src.x + left - x0,
+           static_cast<size_t>(right - left) * sizeof(uint16_t));
 }
 
 // Blends straight into the canvas pixels; callers pass rectangles already cut
