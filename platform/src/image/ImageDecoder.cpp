@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -19,7 +20,6 @@ namespace image {
 namespace {
 
 const size_t kMaxFileBytes = 64u << 20;
-const size_t kFirstReadBytes = 64u << 10;
 
 // The size after scaling and fitting into the maximum box, at least 1 x 1.
 void TargetSize(int width, int height, const DecodeOptions& options, int* outWidth, int* outHeight) {
@@ -202,9 +202,11 @@ bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   const int fd = devicePath ? platform::OpenDeviceFileForReading(devicePath, &error) : -1;
   if (fd < 0)
     return false;
-  // Straight into the string, which grows as it fills: a picture of a skin
-  // then takes one read and the read that finds the end.
-  bytes->resize(kFirstReadBytes);
+  // Straight into the string, sized by the file and grown should it grow:
+  // a picture takes one read and the read that finds the end.
+  struct stat status = {};
+  const size_t expected = fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) : 0;
+  bytes->resize(std::min(expected, kMaxFileBytes) + 1);
   size_t size = 0;
   bool ok = true;
   for (;;) {
