@@ -274,7 +274,10 @@ TEST_F(SkinCanvasTest, ImagesOutliveThePicturesTheyWereMadeFrom) {
 HBITMAP PatternPicture(int width, int height, int bitsPerPixel, bool topDown) {
   struct {
     BITMAPINFOHEADER header;
-    DWORD masks[3];
+    union {
+      DWORD masks[3];
+      RGBQUAD colors[256];
+    };
   } info = {};
   info.header = {sizeof(BITMAPINFOHEADER), width, topDown ? -height : height, 1, static_cast<WORD>(bitsPerPixel),
                  BI_RGB, 0, 0, 0, 0, 0};
@@ -282,6 +285,8 @@ HBITMAP PatternPicture(int width, int height, int bitsPerPixel, bool topDown) {
     info.header.biCompression = BI_BITFIELDS;
     info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
   }
+  for (int i = 0; bitsPerPixel == 8 && i < 256; ++i)
+    info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
