@@ -144,7 +144,7 @@ bool ConvertReadablePicture(HBITMAP picture, int bitsPerPixel, CanvasBitmap* out
   if (!bits)
     return false;
   *out = CanvasBitmap{nullptr, bits, rows.width, rows.height, TRUE, bits + (rows.height - 1) * rowBytes, -rowBytes,
-                      POINT{0, 0}, FALSE};
+                      FALSE};
   if (!FillFromPixels(picture, RECT{0, 0, rows.width - 1, rows.height - 1}, bitsPerPixel, *out)) {
     FreeCanvasBitmap(out);
     return false;
@@ -386,7 +386,6 @@ bool SkinCanvas::PrepareView(HBITMAP picture, RECT* rect, int bitsPerPixel, Canv
   out->width = rect->right - rect->left + 1;
   out->height = rect->bottom - rect->top + 1;
   out->topLeft = whole->topLeft + rect->top * whole->rowStep + static_cast<ptrdiff_t>(rect->left) * (bitsPerPixel / 8);
-  out->origin = POINT{rect->left, rect->top};
   out->shared = TRUE;
   return true;
 }

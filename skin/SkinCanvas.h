@@ -4,9 +4,8 @@
 // elements. Each picture is converted once into the canvas formats; the
 // images and masks cut from it are views into that converted picture, which
 // the canvas owns and frees after them. Elements draw only when the canvas
-// asks them to (DrawLayer of
-// the layer's owner during Paint); the canvas also answers which layer is
-// under a point, honouring masks.
+// asks them to (DrawLayer of the layer's owner during Paint); the canvas also
+// answers which layer is under a point, honouring masks.
 //
 // Transparency bytes of masks and alpha pictures: 0 opaque, 255 fully
 // transparent, values between blend. Rectangles include their right and
@@ -21,17 +20,17 @@
 
 #include <cstddef>
 
-// A prepared DIB section: 16-bit 5-6-5 or 8-bit grey, rows bottom-up; or a
-// view of width x height pixels into one (shared: it does not own bitmap).
+// Prepared pixels, 16-bit 5-6-5 or 8-bit grey, rows bottom-up: a DIB section
+// (bitmap), memory of the canvas's own (no bitmap), or a view of width x
+// height pixels into either (shared: it owns neither).
 struct CanvasBitmap {
   HBITMAP bitmap;
-  BYTE* bits;  // the section's pixels
+  BYTE* bits;  // all the pixels
   int width;
   int height;
   BOOL prepared;
   BYTE* topLeft;      // the top-left pixel shown
   ptrdiff_t rowStep;  // from a row to the one below it
-  POINT origin;       // the top-left pixel's place in bitmap
   BOOL shared;
 };
 
