@@ -86,11 +86,14 @@ bool ReadablePicture(HBITMAP picture, PictureRows* rows) {
 // pictures of a skin pass through here once, about a million pixels.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SKIN_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
+#define SKIN_VECTORISE_BEGIN _Pragma("GCC push_options") _Pragma("GCC optimize(\"tree-vectorize\")")
+#define SKIN_VECTORISE_END _Pragma("GCC pop_options")
 #else
 #define SKIN_VECTOR_FORMS
+#define SKIN_VECTORISE_BEGIN
+#define SKIN_VECTORISE_END
 #endif
-#pragma GCC push_options
-#pragma GCC optimize("tree-vectorize")
+SKIN_VECTORISE_BEGIN
 SKIN_VECTOR_FORMS void Convert24RowTo565(const BYTE* __restrict source, int count, uint16_t* __restrict target) {
   for (int i = 0; i < count; ++i) {
     const BYTE* pixel = source + 3 * i;
@@ -104,7 +107,7 @@ SKIN_VECTOR_FORMS void Convert24RowToGrey(const BYTE* __restrict source, int cou
     target[i] = static_cast<BYTE>((pixel[0] + pixel[1] + pixel[2] + 1) / 3);
   }
 }
-#pragma GCC pop_options
+SKIN_VECTORISE_END
 
 void Convert24Row(const BYTE* source, int count, int bitsPerPixel, BYTE* target) {
   if (bitsPerPixel == 16)
