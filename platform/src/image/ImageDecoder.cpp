@@ -4,11 +4,9 @@
 #include "image/PictureDecoder.h"
 #include "image/PngPicture.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -202,32 +200,26 @@ bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   const int fd = devicePath ? platform::OpenDeviceFileForReading(devicePath, &error) : -1;
   if (fd < 0)
     return false;
-  // Straight into the string, sized by the file and grown should it grow:
-  // a picture takes one read and the read that finds the end.
-  struct stat status = {};
-  const size_t expected = fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) : 0;
-  bytes->resize(std::min(expected, kMaxFileBytes) + 1);
-  size_t size = 0;
+  // Plain reads, no stream: a picture of a skin takes one read and the read
+  // that finds the end.
+  bytes->clear();
+  char buffer[32768];
   bool ok = true;
   for (;;) {
-    if (size == bytes->size()) {
-      if (size >= kMaxFileBytes + 1) {
-        ok = false;  // over the limit
-        break;
-      }
-      bytes->resize(std::min(size * 2, kMaxFileBytes + 1));
-    }
-    const ssize_t got = read(fd, &(*bytes)[size], bytes->size() - size);
+    const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0) {
       ok = got == 0;
       break;
     }
-    size += static_cast<size_t>(got);
+    if (bytes->size() + static_cast<size_t>(got) > kMaxFileBytes) {
+      ok = false;
+      break;
+    }
+    bytes->append(buffer, static_cast<size_t>(got));
   }
   close(fd);
-  bytes->resize(ok ? size : 0);
   return ok;
 }
 
