@@ -1,5 +1,6 @@
 #include "skin/SkinCanvas.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -8,13 +9,11 @@ const RECT kUnsetRect = {-1, -1, -1, -1};
 
 int RowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
-// Row y (from the top) of a bottom-up prepared bitmap.
-BYTE* RowOf(const CanvasBitmap& bitmap, int bitsPerPixel, int y) {
-  return bitmap.bits + static_cast<size_t>(bitmap.height - 1 - y) * RowBytes(bitmap.width, bitsPerPixel);
-}
+// Row y (from the top) of a prepared bitmap or view.
+BYTE* RowOf(const CanvasBitmap& bitmap, int y) { return bitmap.topLeft + y * bitmap.rowStep; }
 
-uint16_t* Row16(const CanvasBitmap& bitmap, int y) { return reinterpret_cast<uint16_t*>(RowOf(bitmap, 16, y)); }
-const BYTE* Row8(const CanvasBitmap& bitmap, int y) { return RowOf(bitmap, 8, y); }
+uint16_t* Row16(const CanvasBitmap& bitmap, int y) { return reinterpret_cast<uint16_t*>(RowOf(bitmap, y)); }
+const BYTE* Row8(const CanvasBitmap& bitmap, int y) { return RowOf(bitmap, y); }
 
 int Min(int a, int b) { return a < b ? a : b; }
 int Max(int a, int b) { return a > b ? a : b; }
@@ -50,13 +49,128 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+bool IsUnset(const RECT& rect) { return rect.left < 1 && rect.top < 1 && rect.right < 1 && rect.bottom < 1; }
+
+// The picture's pixels when the canvas can read them straight: a 24-bit
+// DIB section, or one already 5-6-5.
+struct PictureRows {
+  const BYTE* topRow;
+  ptrdiff_t rowStep;
+  int width;
+  int height;
+  int bitsPerPixel;
+};
+
+bool ReadablePicture(HBITMAP picture, PictureRows* rows) {
+  DIBSECTION section = {};
+  if (GetObjectW(picture, sizeof section, &section) != sizeof section || !section.dsBm.bmBits)
+    return false;
+  const BITMAPINFOHEADER& header = section.dsBmih;
+  const bool is24 = header.biBitCount == 24 && header.biCompression == BI_RGB;
+  const bool is565 = header.biBitCount == 16 && header.biCompression == BI_BITFIELDS &&
+                     section.dsBitfields[0] == 0xF800 && section.dsBitfields[1] == 0x07E0 &&
+                     section.dsBitfields[2] == 0x001F;
+  if (!is24 && !is565)
+    return false;
+  const ptrdiff_t stride = section.dsBm.bmWidthBytes;
+  BYTE* bits = static_cast<BYTE*>(section.dsBm.bmBits);
+  const bool bottomUp = header.biHeight > 0;
+  *rows = PictureRows{bottomUp ? bits + (section.dsBm.bmHeight - 1) * stride : bits, bottomUp ? -stride : stride,
+                      section.dsBm.bmWidth, section.dsBm.bmHeight, header.biBitCount};
+  return true;
+}
+
+// The same conversions as a copy through a DC: 5-6-5 keeps the high bits of
+// each channel, grey is the mean of the three. Written for the compiler to
+// vectorise, with a form for processors with 256-bit integer vectors: the
+// pictures of a skin pass through here once, about a million pixels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SKIN_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
+#define SKIN_VECTORISE_BEGIN _Pragma("GCC push_options") _Pragma("GCC optimize(\"tree-vectorize\")")
+#define SKIN_VECTORISE_END _Pragma("GCC pop_options")
+#else
+#define SKIN_VECTOR_FORMS
+#define SKIN_VECTORISE_BEGIN
+#define SKIN_VECTORISE_END
+#endif
+SKIN_VECTORISE_BEGIN
+SKIN_VECTOR_FORMS void Convert24RowTo565(const BYTE* __restrict source, int count, uint16_t* __restrict target) {
+  for (int i = 0; i < count; ++i) {
+    const BYTE* pixel = source + 3 * i;
+    target[i] = static_cast<uint16_t>(((pixel[2] >> 3) << 11) | ((pixel[1] >> 2) << 5) | (pixel[0] >> 3));
+  }
+}
+
+SKIN_VECTOR_FORMS void Convert24RowToGrey(const BYTE* __restrict source, int count, BYTE* __restrict target) {
+  for (int i = 0; i < count; ++i) {
+    const BYTE* pixel = source + 3 * i;
+    target[i] = static_cast<BYTE>((pixel[0] + pixel[1] + pixel[2] + 1) / 3);
+  }
+}
+SKIN_VECTORISE_END
+
+void Convert24Row(const BYTE* source, int count, int bitsPerPixel, BYTE* target) {
+  if (bitsPerPixel == 16)
+    Convert24RowTo565(source, count, reinterpret_cast<uint16_t*>(target));
+  else
+    Convert24RowToGrey(source, count, target);
+}
+
+// Fills a prepared bitmap straight from the picture's pixels; false when
+// they are in a format it does not read or the rectangle leaves the picture.
+bool FillFromPixels(HBITMAP picture, const RECT& rect, int bitsPerPixel, const CanvasBitmap& out) {
+  PictureRows rows = {};
+  if (!ReadablePicture(picture, &rows) || (rows.bitsPerPixel == 16 && bitsPerPixel != 16))
+    return false;
+  if (rect.left < 0 || rect.top < 0 || rect.left + out.width > rows.width || rect.top + out.height > rows.height)
+    return false;
+  const int sourceBytes = rows.bitsPerPixel / 8;
+  for (int y = 0; y < out.height; ++y) {
+    const BYTE* source = rows.topRow + (rect.top + y) * rows.rowStep + static_cast<ptrdiff_t>(rect.left) * sourceBytes;
+    if (rows.bitsPerPixel == 16)
+      memcpy(RowOf(out, y), source, static_cast<size_t>(out.width) * 2);
+    else
+      Convert24Row(source, out.width, bitsPerPixel, RowOf(out, y));
+  }
+  return true;
+}
+
+// A whole picture the canvas reads straight, converted into memory of its
+// own, bottom-up like a DIB section: no bitmap handle, and no zeroing of
+// pixels that are all written. False for other pictures.
+bool ConvertReadablePicture(HBITMAP picture, int bitsPerPixel, CanvasBitmap* out) {
+  PictureRows rows = {};
+  if (!picture || !ReadablePicture(picture, &rows))
+    return false;
+  const ptrdiff_t rowBytes = RowBytes(rows.width, bitsPerPixel);
+  BYTE* bits = static_cast<BYTE*>(malloc(static_cast<size_t>(rowBytes) * rows.height));
+  if (!bits)
+    return false;
+  *out = CanvasBitmap{nullptr, bits, rows.width, rows.height, TRUE, bits + (rows.height - 1) * rowBytes, -rowBytes,
+                      FALSE};
+  if (!FillFromPixels(picture, RECT{0, 0, rows.width - 1, rows.height - 1}, bitsPerPixel, *out)) {
+    FreeCanvasBitmap(out);
+    return false;
+  }
+  return true;
+}
+
+void CopyThroughDC(HBITMAP picture, const RECT& rect, const CanvasBitmap& out) {
+  // The copy converts to the new bitmap's format (nearest grey for 8 bits).
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, out.bitmap);
+  TransparentImage(dc, 0, 0, out.width, out.height, picture, rect.left, rect.top, out.width, out.height, CLR_INVALID);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+}
+
 }  // namespace
 
 bool PrepareCanvasBitmap(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBitmap* out) {
   if (out->prepared)
     return out->bits != nullptr;
   out->prepared = TRUE;
-  if (picture && rect->left < 1 && rect->top < 1 && rect->right < 1 && rect->bottom < 1) {
+  if (picture && IsUnset(*rect)) {
     BITMAP info = {};
     if (!GetObjectW(picture, sizeof info, &info))
       return false;
@@ -94,21 +208,19 @@ bool PrepareCanvasBitmap(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBi
   out->bits = static_cast<BYTE*>(bits);
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
-  if (picture) {
-    // The copy converts to the new bitmap's format (nearest grey for 8 bits).
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, out->bitmap);
-    TransparentImage(dc, 0, 0, out->width, out->height, picture, rect->left, rect->top, out->width, out->height,
-                     CLR_INVALID);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-  }
+  const ptrdiff_t rowBytes = RowBytes(out->width, bitsPerPixel);
+  out->topLeft = out->bits + (out->height - 1) * rowBytes;
+  out->rowStep = -rowBytes;
+  if (picture && !FillFromPixels(picture, *rect, bitsPerPixel, *out))
+    CopyThroughDC(picture, *rect, *out);
   return true;
 }
 
 void FreeCanvasBitmap(CanvasBitmap* bitmap) {
-  if (bitmap->bitmap)
+  if (!bitmap->shared && bitmap->bitmap)
     DeleteObject(bitmap->bitmap);
+  else if (!bitmap->shared)
+    free(bitmap->bits);  // pixels converted into memory of their own
   memset(bitmap, 0, sizeof *bitmap);
 }
 
@@ -121,7 +233,8 @@ SkinCanvas::SkinCanvas(SkinContext* context)
       m_height(0),
       m_layers(&DestroyLayer),
       m_images(&DestroyImage),
-      m_lastImageId(0) {}
+      m_lastImageId(0),
+      m_converted(&DestroyConverted) {}
 
 SkinCanvas::~SkinCanvas() {
   if (m_dc) {
@@ -129,8 +242,10 @@ SkinCanvas::~SkinCanvas() {
     DeleteDC(m_dc);
   }
   FreeCanvasBitmap(&m_canvas);
+  // Images and masks may be views into the converted pictures: they go first.
   m_images.Clear();
   m_layers.Clear();
+  m_converted.Clear();
 }
 
 bool SkinCanvas::Create(int width, int height) {
@@ -157,7 +272,7 @@ void SkinCanvas::AddLayer(const CanvasLayerDesc* desc) {
   layer->desc = *desc;
   layer->maskSource = kUnsetRect;
   layer->visible = TRUE;
-  if (desc->mask && !PrepareCanvasBitmap(desc->mask, &layer->maskSource, 8, &layer->maskBits))
+  if (desc->mask && !PrepareView(desc->mask, &layer->maskSource, 8, &layer->maskBits))
     FreeCanvasBitmap(&layer->maskBits);  // an unusable mask shapes nothing
 }
 
@@ -230,9 +345,52 @@ void SkinCanvas::AddImage(CanvasImageDesc* desc) {
   image->desc = *desc;
   image->alphaSource = kUnsetRect;
   RECT source = desc->source;
-  PrepareCanvasBitmap(desc->image, &source, 16, &image->color);
+  PrepareView(desc->image, &source, 16, &image->color);
   if (desc->alpha)
-    PrepareCanvasBitmap(desc->alpha, &image->alphaSource, 8, &image->alphaBits);
+    PrepareView(desc->alpha, &image->alphaSource, 8, &image->alphaBits);
+}
+
+void SkinCanvas::DestroyConverted(void* element) {
+  FreeCanvasBitmap(&static_cast<ConvertedPicture*>(element)->pixels);
+}
+
+const CanvasBitmap* SkinCanvas::Converted(HBITMAP picture, int bitsPerPixel) {
+  for (int i = 0; i < m_converted.count; ++i) {
+    const ConvertedPicture& known = m_converted.items[i];
+    if (known.picture == picture && known.bitsPerPixel == bitsPerPixel)
+      return known.pixels.bits ? &known.pixels : nullptr;
+  }
+  ConvertedPicture* converted = m_converted.AddKeeping(1);
+  if (!converted)
+    return nullptr;
+  converted->picture = picture;
+  converted->bitsPerPixel = bitsPerPixel;
+  RECT whole = kUnsetRect;
+  if (!ConvertReadablePicture(picture, bitsPerPixel, &converted->pixels) &&
+      !PrepareCanvasBitmap(picture, &whole, bitsPerPixel, &converted->pixels))
+    FreeCanvasBitmap(&converted->pixels);  // not tried again: the images fall back to their own copies
+  return converted->pixels.bits ? &converted->pixels : nullptr;
+}
+
+bool SkinCanvas::PrepareView(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBitmap* out) {
+  if (out->prepared)
+    return out->bits != nullptr;
+  const CanvasBitmap* whole = picture ? Converted(picture, bitsPerPixel) : nullptr;
+  if (!whole)
+    return PrepareCanvasBitmap(picture, rect, bitsPerPixel, out);
+  if (IsUnset(*rect))
+    *rect = RECT{0, 0, whole->width - 1, whole->height - 1};
+  // A rectangle reaching beyond the picture keeps its own copy, whose pixels
+  // beyond it stay black.
+  if (rect->left < 0 || rect->top < 0 || rect->right >= whole->width || rect->bottom >= whole->height ||
+      rect->right < rect->left || rect->bottom < rect->top)
+    return PrepareCanvasBitmap(picture, rect, bitsPerPixel, out);
+  *out = *whole;
+  out->width = rect->right - rect->left + 1;
+  out->height = rect->bottom - rect->top + 1;
+  out->topLeft = whole->topLeft + rect->top * whole->rowStep + static_cast<ptrdiff_t>(rect->left) * (bitsPerPixel / 8);
+  out->shared = TRUE;
+  return true;
 }
 
 void SkinCanvas::GetImageSize(int id, SIZE* size) {
@@ -286,11 +444,35 @@ void SkinCanvas::DrawImage(CanvasLayerOwner* owner, int id, const RECT* dst, con
   if (width <= 0 || height <= 0)
     return;
   if (!hasAlpha && !hasMask) {
-    // A plain copy goes through the DC, so the clip region of Paint applies.
-    TransparentImage(m_dc, x0, y0, width, height, image->color.bitmap, src->x, src->y, width, height, CLR_INVALID);
+    CopyImage(image->color, x0, y0, width, height, *src);
     return;
   }
   BlendRect(*image, *layer, x0, y0, width, height, sx0, sy0, mx0, my0, Max(0, Min(255, fade)));
+}
+
+// A plain copy honours the clip region of the canvas DC (set by Paint), as
+// a copy through the DC would. Source pixels left of or above the image
+// leave the canvas as it is; they are cut here, since a view has its
+// converted picture's pixels there.
+void SkinCanvas::CopyImage(const CanvasBitmap& color, int x0, int y0, int width, int height, POINT src) {
+  if (src.x < 0) {
+    x0 -= src.x, width += src.x, src.x = 0;
+  }
+  if (src.y < 0) {
+    y0 -= src.y, height += src.y, src.y = 0;
+  }
+  RECT clip = {};
+  if (width <= 0 || height <= 0 || GetClipBox(m_dc, &clip) != SIMPLEREGION)
+    return;
+  const int left = Max(x0, Max(static_cast<int>(clip.left), 0));
+  const int top = Max(y0, Max(static_cast<int>(clip.top), 0));
+  const int right = Min(x0 + width, Min(static_cast<int>(clip.right), m_width));
+  const int bottom = Min(y0 + height, Min(static_cast<int>(clip.bottom), m_height));
+  if (right <= left)
+    return;
+  for (int y = top; y < bottom; ++y)
+    memcpy(Row16(m_canvas, y) + left, Row16(color, src.y + y - y0) + src.x + left - x0,
+           static_cast<size_t>(right - left) * sizeof(uint16_t));
 }
 
 // Blends straight into the canvas pixels; callers pass rectangles already cut

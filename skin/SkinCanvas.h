@@ -1,9 +1,11 @@
 // The off-screen picture of one frame: a 16-bit (5-6-5) bitmap of the skin's
 // size, one layer per visible element (rectangle, optional 8-bit mask,
 // visibility) and the table of prepared images shared by the frame's
-// elements. Elements draw only when the canvas asks them to (DrawLayer of
-// the layer's owner during Paint); the canvas also answers which layer is
-// under a point, honouring masks.
+// elements. Each picture is converted once into the canvas formats; the
+// images and masks cut from it are views into that converted picture, which
+// the canvas owns and frees after them. Elements draw only when the canvas
+// asks them to (DrawLayer of the layer's owner during Paint); the canvas also
+// answers which layer is under a point, honouring masks.
 //
 // Transparency bytes of masks and alpha pictures: 0 opaque, 255 fully
 // transparent, values between blend. Rectangles include their right and
@@ -16,13 +18,20 @@
 
 #include <windows.h>
 
-// A prepared DIB section: 16-bit 5-6-5 or 8-bit grey, rows bottom-up.
+#include <cstddef>
+
+// Prepared pixels, 16-bit 5-6-5 or 8-bit grey, rows bottom-up: a DIB section
+// (bitmap), memory of the canvas's own (no bitmap), or a view of width x
+// height pixels into either (shared: it owns neither).
 struct CanvasBitmap {
   HBITMAP bitmap;
-  BYTE* bits;
+  BYTE* bits;  // all the pixels
   int width;
   int height;
   BOOL prepared;
+  BYTE* topLeft;      // the top-left pixel shown
+  ptrdiff_t rowStep;  // from a row to the one below it
+  BOOL shared;
 };
 
 struct CanvasLayerDesc {
@@ -90,8 +99,21 @@ class SkinCanvas : public SkinComponent {
   SkinCanvas& operator=(const SkinCanvas&) = delete;
 
  private:
+  // A whole picture converted once into the canvas format of that depth.
+  struct ConvertedPicture {
+    HBITMAP picture;
+    int bitsPerPixel;
+    CanvasBitmap pixels;
+  };
+
+  static void DestroyConverted(void* element);
   CanvasLayer* LayerOf(CanvasLayerOwner* owner);
   CanvasImage* ImageOf(int id);
+  const CanvasBitmap* Converted(HBITMAP picture, int bitsPerPixel);
+  // Like PrepareCanvasBitmap, as a view into the converted picture when the
+  // rectangle lies inside it.
+  bool PrepareView(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBitmap* out);
+  void CopyImage(const CanvasBitmap& color, int x0, int y0, int width, int height, POINT src);
   void BlendRect(const CanvasImage& image, const CanvasLayer& layer, int x0, int y0, int width, int height, int sx0,
                  int sy0, int mx0, int my0, int fade);
 
@@ -103,6 +125,7 @@ class SkinCanvas : public SkinComponent {
   RecordArray<CanvasLayer> m_layers;
   RecordArray<CanvasImage> m_images;
   int m_lastImageId;
+  RecordArray<ConvertedPicture> m_converted;
 };
 
 // Prepares a bitmap of 16 or 8 bits from a picture's rectangle (an unset or

@@ -34,6 +34,21 @@ bool NoCreate(SkinDocument*, SkinNode*, SkinContext*, SkinContainer*, SkinElemen
 
 SkinElementType g_imageKind("image", DrawImageHandler, NoCreate);
 
+// Draws the element's whole image whatever part is asked for, as elements
+// that draw whole glyphs do: the canvas keeps it to the part.
+bool DrawWholeImageHandler(SkinElement* element, UINT msg, WPARAM, LPARAM, LRESULT*) {
+  if (msg != kSkinDrawMessage)
+    return false;
+  CanvasLayer* layer = nullptr;
+  element->Container()->canvas->FindLayer(element, &layer);
+  const RECT whole = {0, 0, layer->desc.right - layer->desc.left, layer->desc.bottom - layer->desc.top};
+  const POINT origin = {0, 0};
+  element->Container()->canvas->DrawImage(element, g_imageOf[element], &whole, &origin, 0);
+  return true;
+}
+
+SkinElementType g_wholeImageKind("wholeimage", DrawWholeImageHandler, NoCreate);
+
 uint16_t ScreenPixel(int x, int y) {
   DIBSECTION section = {};
   GetObjectW(gdidebug::ScreenBitmap(), sizeof section, &section);
@@ -138,6 +153,35 @@ TEST_F(SkinCanvasPaint, ElementWithoutHandlerIsNotAskedAndTheRestPaints) {
       EXPECT_EQ(inTop ? kBlue : kRed, ScreenPixel(x, y)) << "screen " << x << "," << y;
     }
   }
+}
+
+TEST_F(SkinCanvasPaint, PlainCopiesStayInsideThePartBeingRepainted) {
+  TestFrame frame(8, 4);
+  RECT layer = {1, 0, 7, 3};
+  SkinElement* element = frame.Add(&g_wholeImageKind, nullptr, "wholeimage", &layer, nullptr);
+  CanvasImageDesc red = {0, m_pictures[0], nullptr, {-1, -1, -1, -1}};
+  CanvasImageDesc blue = {0, m_pictures[0], nullptr, {-1, -1, -1, -1}};
+  HBITMAP bluePicture = SolidPicture(8, 4, RGB(0, 0, 255));
+  blue.image = bluePicture;
+  frame.Canvas().AddImage(&red);
+  frame.Canvas().AddImage(&blue);
+  g_imageOf[element] = red.id;
+  InvalidateRect(frame.Handle(), nullptr, FALSE);
+  TestFrame::Pump();
+  g_imageOf[element] = blue.id;
+  const RECT dirty = {3, 1, 5, 3};
+  InvalidateRect(frame.Handle(), &dirty, FALSE);
+  TestFrame::Pump();
+  const CanvasBitmap& canvas = frame.Canvas().Bitmap();
+  const int stride = ((canvas.width * 16 + 31) / 32) * 4;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const uint16_t pixel = reinterpret_cast<const uint16_t*>(canvas.bits + static_cast<size_t>(3 - y) * stride)[x];
+      const uint16_t expected = x == 0 ? 0x0000 : (x >= 3 && x < 5 && y >= 1 && y < 3 ? 0x001F : 0xF800);
+      EXPECT_EQ(expected, pixel) << "canvas " << x << "," << y;
+    }
+  }
+  DeleteObject(bluePicture);
 }
 
 }  // namespace

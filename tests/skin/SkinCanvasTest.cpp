@@ -211,6 +211,162 @@ TEST_F(SkinCanvasTest, DrawTextLandsInOwnersLayer) {
       EXPECT_EQ(before[y * 8 + x], Pixel(x, y)) << "pixel " << x << "," << y;
 }
 
+TEST_F(SkinCanvasTest, PartsOfOnePictureDrawOnlyTheirOwnPixels) {
+  // Left half red, right half blue; the right half is an image of its own.
+  HBITMAP picture = Keep(SolidPicture(6, 2, RGB(255, 0, 0)));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 3; x < 6; ++x)
+      SetPixel(dc, x, y, RGB(0, 0, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  AddLayer(0, 0, 0, 7, 3);
+  const int whole = AddImage(picture);
+  const int right = AddImage(picture, nullptr, RECT{3, 0, 5, 1});
+  SIZE size = {};
+  m_canvas.GetImageSize(right, &size);
+  EXPECT_EQ(3, size.cx);
+  Draw(0, right, RECT{0, 0, 2, 0}, POINT{-1, 0});  // one column left of the part
+  EXPECT_EQ(0x0000, Pixel(0, 0));                  // not the red beside it
+  EXPECT_EQ(0x001F, Pixel(1, 0));
+  EXPECT_EQ(0x0000, Pixel(2, 0));  // the width is cut by the columns left of the part
+  Draw(0, right, RECT{0, 1, 2, 3}, POINT{0, -1});  // one row above the part
+  EXPECT_EQ(0x0000, Pixel(0, 1));
+  EXPECT_EQ(0x001F, Pixel(0, 2));
+  EXPECT_EQ(0x0000, Pixel(0, 3));  // the part has two rows
+  Draw(0, whole, RECT{4, 0, 7, 0}, POINT{2, 0});
+  EXPECT_EQ(0xF800, Pixel(4, 0));
+  EXPECT_EQ(0x001F, Pixel(5, 0));
+}
+
+TEST_F(SkinCanvasTest, PartBeyondThePictureShowsBlackThere) {
+  const int id = AddImage(Keep(SolidPicture(4, 2, RGB(255, 255, 255))), nullptr, RECT{2, 0, 5, 1});
+  SIZE size = {};
+  m_canvas.GetImageSize(id, &size);
+  EXPECT_EQ(4, size.cx);
+  AddLayer(0, 0, 0, 7, 3);
+  Draw(0, AddImage(Keep(SolidPicture(8, 4, RGB(0, 255, 0)))), RECT{0, 0, 7, 3});
+  Draw(0, id, RECT{0, 0, 3, 0});
+  EXPECT_EQ(0xFFFF, Pixel(1, 0));
+  EXPECT_EQ(0x0000, Pixel(2, 0));  // columns 4 and 5 of a 4-pixel picture
+  EXPECT_EQ(0x0000, Pixel(3, 0));
+}
+
+TEST_F(SkinCanvasTest, ImagesOutliveThePicturesTheyWereMadeFrom) {
+  HBITMAP picture = SolidPicture(4, 2, RGB(255, 0, 0));
+  HBITMAP alpha = GreyPicture(4, 2, {0, 255, 0, 255});
+  const int plain = AddImage(picture, nullptr, RECT{1, 0, 3, 1});
+  const int blended = AddImage(picture, alpha);
+  AddLayer(0, 0, 0, 7, 3, alpha);
+  DeleteObject(picture);
+  DeleteObject(alpha);
+  Draw(0, plain, RECT{0, 1, 2, 1});
+  Draw(0, blended, RECT{0, 0, 3, 0});
+  EXPECT_EQ(0xF800, Pixel(0, 0));
+  EXPECT_EQ(0x0000, Pixel(1, 0));
+  EXPECT_EQ(0xF800, Pixel(0, 1));
+  EXPECT_EQ(Owner(0), HitAt(0, 0));
+  EXPECT_EQ(nullptr, HitAt(1, 0));
+}
+
+// A picture of many colours in a given format, rows top first.
+HBITMAP PatternPicture(int width, int height, int bitsPerPixel, bool topDown) {
+  struct {
+    BITMAPINFOHEADER header;
+    union {
+      DWORD masks[3];
+      RGBQUAD colors[256];
+    };
+  } info = {};
+  info.header = {sizeof(BITMAPINFOHEADER), width, topDown ? -height : height, 1, static_cast<WORD>(bitsPerPixel),
+                 BI_RGB, 0, 0, 0, 0, 0};
+  if (bitsPerPixel == 16) {
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+  }
+  for (int i = 0; bitsPerPixel == 8 && i < 256; ++i)
+    info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      SetPixel(dc, x, y, RGB((x * 37 + y * 11) & 255, (x * 91 + y * 53) & 255, (x * 13 + y * 197) & 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bitmap;
+}
+
+// A picture converted the general way, through a DC, into a new 16-bit
+// 5-6-5 or 8-bit grey section.
+std::vector<int> ConvertedThroughDC(HBITMAP picture, int width, int height, int bitsPerPixel) {
+  CanvasBitmap reference = {};
+  RECT whole = {0, 0, width - 1, height - 1};
+  HBITMAP blank = SolidPicture(width, height, 0);
+  PrepareCanvasBitmap(blank, &whole, bitsPerPixel, &reference);  // sized and formatted, then overwritten
+  DeleteObject(blank);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, reference.bitmap);
+  TransparentImage(dc, 0, 0, width, height, picture, 0, 0, width, height, CLR_INVALID);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  std::vector<int> values;
+  const int rowBytes = ((width * bitsPerPixel + 31) / 32) * 4;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = reference.bits + static_cast<size_t>(height - 1 - y) * rowBytes;
+    for (int x = 0; x < width; ++x)
+      values.push_back(bitsPerPixel == 16 ? reinterpret_cast<const uint16_t*>(row)[x] : row[x]);
+  }
+  FreeCanvasBitmap(&reference);
+  return values;
+}
+
+// The canvas converts each picture once into its formats; whatever way it
+// reads a picture, pixels come out as the general conversion gives them.
+TEST(SkinCanvasConversion, MatchesTheConversionThroughADC) {
+  struct Case {
+    int bitsPerPixel;
+    bool topDown;
+  } cases[] = {{24, false}, {24, true}, {16, false}, {32, false}, {8, false}};
+  const int width = 37, height = 3;  // rows of an odd length
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bitsPerPixel << " bits" << (c.topDown ? ", top down" : ""));
+    HBITMAP picture = PatternPicture(width, height, c.bitsPerPixel, c.topDown);
+    HBITMAP white = SolidPicture(width, height, RGB(255, 255, 255));
+    SkinCanvas canvas(nullptr);
+    ASSERT_TRUE(canvas.Create(width, 2 * height));
+    CanvasLayerDesc layer = {Owner(0), 0, 0, width - 1, 2 * height - 1, nullptr};
+    canvas.AddLayer(&layer);
+    CanvasImageDesc colour = {0, picture, nullptr, {-1, -1, -1, -1}};
+    CanvasImageDesc alpha = {0, white, picture, {-1, -1, -1, -1}};  // white over black shows 255 - alpha
+    canvas.AddImage(&colour);
+    canvas.AddImage(&alpha);
+    RECT top = {0, 0, width - 1, height - 1}, bottom = {0, height, width - 1, 2 * height - 1};
+    POINT origin = {0, 0};
+    canvas.DrawImage(Owner(0), colour.id, &top, &origin, 0);
+    canvas.DrawImage(Owner(0), alpha.id, &bottom, &origin, 0);
+    const std::vector<int> colours = ConvertedThroughDC(picture, width, height, 16);
+    const std::vector<int> greys = ConvertedThroughDC(picture, width, height, 8);
+    const CanvasBitmap& drawn = canvas.Bitmap();
+    const int rowBytes = ((width * 16 + 31) / 32) * 4;
+    auto pixel = [&](int x, int y) {
+      return reinterpret_cast<const uint16_t*>(drawn.bits + static_cast<size_t>(2 * height - 1 - y) * rowBytes)[x];
+    };
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int i = y * width + x, k = greys[i];
+        const int blue = (31 * (255 - k) + 255) >> 8;  // blend(31, 0, k)
+        EXPECT_EQ(colours[i], pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(blue, pixel(x, height + y) & 31) << x << "," << y << " grey " << k;
+      }
+    }
+    DeleteObject(picture);
+    DeleteObject(white);
+  }
+}
+
 // One composed canvas against its golden hash; on a mismatch the picture is
 // written as PNG for a look.
 TEST(SkinCanvasGolden, ComposedCanvasMatchesGoldenHash) {

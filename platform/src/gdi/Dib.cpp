@@ -178,7 +178,7 @@ const PixelOps* ChooseOps(const BITMAPINFOHEADER& h, const DWORD* masks) {
 
 }  // namespace
 
-Dib* Dib::Create(const BITMAPINFO* info, UINT usage) {
+Dib* Dib::Create(const BITMAPINFO* info, UINT usage, DibPixels pixels) {
   if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -200,12 +200,17 @@ Dib* Dib::Create(const BITMAPINFO* info, UINT usage) {
     return nullptr;
   }
   Dib* dib = new (std::nothrow) Dib();
-  uint8_t* bits = static_cast<uint8_t*>(calloc(bytes, 1));
+  uint8_t* bits = static_cast<uint8_t*>(pixels == DibPixels::Zeroed ? calloc(bytes, 1) : malloc(bytes));
   if (!dib || !bits) {
     delete dib;
     free(bits);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
+  }
+  const size_t used = (static_cast<size_t>(h.biWidth) * ops->bitsPerPixel + 7) / 8;
+  if (pixels == DibPixels::WrittenWhole && used < static_cast<size_t>(stride)) {
+    for (long long y = 0; y < height; ++y)
+      memset(bits + y * stride + used, 0, stride - used);
   }
   dib->m_width = h.biWidth;
   dib->m_height = static_cast<int>(height);
@@ -239,7 +244,7 @@ Dib* Dib::Create(const BITMAPINFO* info, UINT usage) {
   return dib;
 }
 
-Dib* Dib::CreateSimple(int width, int height, int bitsPerPixel) {
+Dib* Dib::CreateSimple(int width, int height, int bitsPerPixel, DibPixels pixels) {
   struct {
     BITMAPINFOHEADER header;
     union {
@@ -260,7 +265,7 @@ Dib* Dib::CreateSimple(int width, int height, int bitsPerPixel) {
     for (int i = 0; i < 256; ++i)
       info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
   }
-  return Create(reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  return Create(reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, pixels);
 }
 
 Dib::~Dib() { free(m_bits); }

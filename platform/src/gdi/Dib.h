@@ -12,6 +12,10 @@ namespace gdi {
 
 class Dib;
 
+// Whether a new DIB's pixels start black, or are left for a caller that
+// writes every row anyway (the bytes that pad rows are still cleared).
+enum class DibPixels { Zeroed, WrittenWhole };
+
 struct PixelOps {
   int bitsPerPixel;
   // Colours are COLORREF values (0x00BBGGRR); x and count are within the row.
@@ -32,9 +36,9 @@ class Dib : public GdiObject {
   // Validates the header and allocates zeroed pixels; null (with the last
   // error set) for formats the layer does not draw, absurd sizes or
   // exhausted memory.
-  static Dib* Create(const BITMAPINFO* info, UINT usage);
+  static Dib* Create(const BITMAPINFO* info, UINT usage, DibPixels pixels = DibPixels::Zeroed);
   // A bottom-up DIB of a common format: 8 (grey palette), 16 (5-6-5), 24 or 32.
-  static Dib* CreateSimple(int width, int height, int bitsPerPixel);
+  static Dib* CreateSimple(int width, int height, int bitsPerPixel, DibPixels pixels = DibPixels::Zeroed);
   ~Dib() override;
 
   int Width() const { return m_width; }

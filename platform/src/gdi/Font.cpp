@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace gdi {
 
@@ -68,6 +69,69 @@ std::string FaceFile(const LOGFONTW& font) {
 
 int CeilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 
+// Faces shared at most; further ones belong to their font alone.
+const size_t kMaxSharedFaces = 32;
+
+}  // namespace
+
+// A FreeType face at one pixel size and rendering, with the glyphs rendered
+// from it so far.
+struct RealisedFace {
+  std::string file;
+  LONG height = 0;
+  bool monochrome = false;
+  FT_Face face = nullptr;
+  int ascent = 0;
+  int descent = 0;
+  int averageWidth = 0;
+  std::mutex mutex;  // over glyphs; taken before LibraryMutex
+  std::unordered_map<uint32_t, Glyph> glyphs;
+};
+
+namespace {
+
+// The shared faces, for the process (under LibraryMutex).
+std::vector<RealisedFace*>& SharedFaces() {
+  static std::vector<RealisedFace*>* faces = new std::vector<RealisedFace*>;
+  return *faces;
+}
+
+// Opens the file's face at the font's height; null without FreeType or the
+// face. Called under LibraryMutex.
+RealisedFace* RealiseFace(const std::string& file, LONG height, bool monochrome) {
+  FT_Library library = nullptr;
+  const platform::hostlib::FreeTypeFunctions* freetype = FreeType(&library);
+  if (!freetype)
+    return nullptr;
+  FT_Face face = nullptr;
+  if (freetype->FT_New_Face(library, file.c_str(), 0, &face) != 0)
+    return nullptr;
+  // A negative height is the character (em) height; a positive one the cell
+  // height, ascent plus descent.
+  FT_UInt pixels = kDefaultPixelHeight;
+  if (height < 0) {
+    pixels = static_cast<FT_UInt>(height < -1000 ? 1000 : -height);
+  } else if (height > 0) {
+    const long cell = face->ascender - face->descender;
+    const long em = cell > 0 ? (height > 1000 ? 1000 : height) * face->units_per_EM / cell : height;
+    pixels = static_cast<FT_UInt>(em > 0 ? em : 1);
+  }
+  RealisedFace* realised = freetype->FT_Set_Pixel_Sizes(face, 0, pixels) == 0 ? new (std::nothrow) RealisedFace : nullptr;
+  if (!realised) {
+    freetype->FT_Done_Face(face);
+    return nullptr;
+  }
+  realised->file = file;
+  realised->height = height;
+  realised->monochrome = monochrome;
+  realised->face = face;
+  realised->ascent = CeilPixels(face->size->metrics.ascender);
+  realised->descent = CeilPixels(-face->size->metrics.descender);
+  if (freetype->FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
+    realised->averageWidth = CeilPixels(face->glyph->advance.x);
+  return realised;
+}
+
 }  // namespace
 
 Font* Font::Create(const LOGFONTW& logFont) {
@@ -75,8 +139,28 @@ Font* Font::Create(const LOGFONTW& logFont) {
   if (!font)
     return nullptr;
   font->m_logFont = logFont;
-  font->m_monochrome = logFont.lfQuality == NONANTIALIASED_QUALITY;
-  font->Realise();  // without a face the font draws nothing but stays valid
+  const bool monochrome = logFont.lfQuality == NONANTIALIASED_QUALITY;
+  const std::string file = FaceFile(logFont);
+  std::lock_guard<std::mutex> lock(LibraryMutex());
+  std::vector<RealisedFace*>& shared = SharedFaces();
+  for (size_t i = 0; i < shared.size() && !font->m_face; ++i) {
+    RealisedFace* face = shared[i];
+    if (face->height == logFont.lfHeight && face->monochrome == monochrome && face->file == file)
+      font->m_face = face;
+  }
+  if (!font->m_face) {
+    // Without a face the font draws nothing but stays valid.
+    font->m_face = RealiseFace(file, logFont.lfHeight, monochrome);
+    if (font->m_face && shared.size() < kMaxSharedFaces)
+      shared.push_back(font->m_face);
+    else
+      font->m_ownFace = font->m_face;
+  }
+  if (font->m_face) {
+    font->m_ascent = font->m_face->ascent;
+    font->m_descent = font->m_face->descent;
+    font->m_averageWidth = font->m_face->averageWidth;
+  }
   return font;
 }
 
@@ -91,56 +175,25 @@ Font* Font::CreateSystemFont() {
 }
 
 Font::~Font() {
-  if (m_face) {
+  if (m_ownFace) {
     std::lock_guard<std::mutex> lock(LibraryMutex());
-    platform::hostlib::FreeType(nullptr)->FT_Done_Face(static_cast<FT_Face>(m_face));
+    platform::hostlib::FreeType(nullptr)->FT_Done_Face(m_ownFace->face);
+    delete m_ownFace;
   }
-}
-
-bool Font::Realise() {
-  std::lock_guard<std::mutex> lock(LibraryMutex());
-  FT_Library library = nullptr;
-  const platform::hostlib::FreeTypeFunctions* freetype = FreeType(&library);
-  if (!freetype)
-    return false;
-  FT_Face face = nullptr;
-  if (freetype->FT_New_Face(library, FaceFile(m_logFont).c_str(), 0, &face) != 0)
-    return false;
-  // A negative height is the character (em) height; a positive one the cell
-  // height, ascent plus descent.
-  long height = m_logFont.lfHeight;
-  FT_UInt pixels = kDefaultPixelHeight;
-  if (height < 0) {
-    pixels = static_cast<FT_UInt>(height < -1000 ? 1000 : -height);
-  } else if (height > 0) {
-    const long cell = face->ascender - face->descender;
-    const long em = cell > 0 ? (height > 1000 ? 1000 : height) * face->units_per_EM / cell : height;
-    pixels = static_cast<FT_UInt>(em > 0 ? em : 1);
-  }
-  if (freetype->FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
-    freetype->FT_Done_Face(face);
-    return false;
-  }
-  m_face = face;
-  m_ascent = CeilPixels(face->size->metrics.ascender);
-  m_descent = CeilPixels(-face->size->metrics.descender);
-  if (freetype->FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
-    m_averageWidth = CeilPixels(face->glyph->advance.x);
-  return true;
 }
 
 const Glyph& Font::GlyphOf(uint32_t codePoint) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto found = m_glyphs.find(codePoint);
-  if (found != m_glyphs.end())
-    return found->second;
   if (!m_face)
     return m_empty;
+  std::lock_guard<std::mutex> lock(m_face->mutex);
+  auto found = m_face->glyphs.find(codePoint);
+  if (found != m_face->glyphs.end())
+    return found->second;
   Glyph glyph;
   {
     std::lock_guard<std::mutex> libraryLock(LibraryMutex());
-    FT_Face face = static_cast<FT_Face>(m_face);
-    const FT_Int32 flags = FT_LOAD_RENDER | (m_monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    FT_Face face = m_face->face;
+    const FT_Int32 flags = FT_LOAD_RENDER | (m_face->monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     if (platform::hostlib::FreeType(nullptr)->FT_Load_Char(face, codePoint, flags) == 0) {
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
@@ -160,7 +213,7 @@ const Glyph& Font::GlyphOf(uint32_t codePoint) {
       }
     }
   }
-  return m_glyphs.emplace(codePoint, std::move(glyph)).first->second;
+  return m_face->glyphs.emplace(codePoint, std::move(glyph)).first->second;
 }
 
 }  // namespace gdi

@@ -1,5 +1,8 @@
 // A font: a LOGFONTW realised with FreeType from the DejaVu faces, with a
-// cache of rendered glyphs (8-bit coverage, grey anti-aliasing).
+// cache of rendered glyphs (8-bit coverage, grey anti-aliasing). Fonts of the
+// same face, height and rendering share one realised face and its glyphs,
+// kept for the process: opening and hinting a face costs far more than
+// drawing with it, and skins make their fonts anew at every build.
 #pragma once
 
 #include "gdi/GdiObject.h"
@@ -19,6 +22,8 @@ struct Glyph {
   int rows = 0;
   std::vector<uint8_t> coverage;  // width x rows, 0 = none, 255 = full
 };
+
+struct RealisedFace;
 
 class Font : public GdiObject {
  public:
@@ -40,16 +45,13 @@ class Font : public GdiObject {
 
  private:
   Font() : GdiObject(kKind) {}
-  bool Realise();
 
   LOGFONTW m_logFont = {};
-  void* m_face = nullptr;  // FT_Face
+  RealisedFace* m_face = nullptr;  // shared, or m_ownFace, or null
+  RealisedFace* m_ownFace = nullptr;
   int m_ascent = 0;
   int m_descent = 0;
   int m_averageWidth = 0;
-  bool m_monochrome = false;
-  std::mutex m_mutex;
-  std::unordered_map<uint32_t, Glyph> m_glyphs;
   Glyph m_empty;
 };
 

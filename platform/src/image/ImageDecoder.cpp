@@ -4,10 +4,14 @@
 #include "image/PictureDecoder.h"
 #include "image/PngPicture.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <vector>
 
 #include <unistd.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace image {
 
@@ -82,7 +86,10 @@ gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* er
   const int width = picture.Width(), height = picture.Height();
   int outWidth = 0, outHeight = 0;
   TargetSize(width, height, options, &outWidth, &outHeight);
-  gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, DibBits(options));
+  // Every row is written below; 32-bit pixels keep a fourth byte it leaves.
+  const int bits = DibBits(options);
+  gdi::Dib* dib =
+      gdi::Dib::CreateSimple(outWidth, outHeight, bits, bits == 32 ? gdi::DibPixels::Zeroed : gdi::DibPixels::WrittenWhole);
   if (!dib) {
     *error = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -95,6 +102,58 @@ gdi::Dib* ToDib(const RgbImage& picture, const DecodeOptions& options, DWORD* er
   for (int y = 0; y < outHeight; ++y, row.Next())
     dib->Ops().writeRgbRow(*dib, y, outWidth, picture.Row(row.Value()), offsets.data());
   return dib;
+}
+
+// Turns a row of red, green, blue pixels into the DIB's blue, green, red, in
+// place. libpng can give that order itself, but its pass over each row cost
+// a fifth of the whole decoding; this one takes 16 pixels at a time.
+void SwapRedAndBluePlain(uint8_t* row, int from, int count) {
+  for (int i = from; i < count; ++i) {
+    const uint8_t red = row[3 * i];
+    row[3 * i] = row[3 * i + 2];
+    row[3 * i + 2] = red;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 48 bytes a step, read whole before any is written. Each output vector
+// takes its bytes from the input vectors it overlaps; index -128 gives 0.
+__attribute__((target("ssse3"))) int SwapRedAndBlueBlocks(uint8_t* row, int count) {
+  const char z = -128;
+  const __m128i firstFromA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, z);
+  const __m128i firstFromB = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 1);
+  const __m128i secondFromA = _mm_setr_epi8(z, 15, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i secondFromB = _mm_setr_epi8(0, z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, z, 15);
+  const __m128i secondFromC = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, 0, z);
+  const __m128i thirdFromB = _mm_setr_epi8(14, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i thirdFromC = _mm_setr_epi8(z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i* p = reinterpret_cast<__m128i*>(row + 3 * i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(a, firstFromA), _mm_shuffle_epi8(b, firstFromB)));
+    _mm_storeu_si128(p + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromA), _mm_shuffle_epi8(b, secondFromB)),
+                                         _mm_shuffle_epi8(c, secondFromC)));
+    _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(b, thirdFromB), _mm_shuffle_epi8(c, thirdFromC)));
+  }
+  return i;
+}
+
+bool HasBlockSwap() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+void RgbRowsToBgr(gdi::Dib& dib) {
+  for (int y = 0; y < dib.Height(); ++y) {
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasBlockSwap())
+      done = SwapRedAndBlueBlocks(dib.Row(y), dib.Width());
+#endif
+    SwapRedAndBluePlain(dib.Row(y), done, dib.Width());
+  }
 }
 
 // A PNG without alpha, kept at its size in a 24-bit DIB, is decoded by libpng
@@ -110,15 +169,17 @@ gdi::Dib* DecodePngPicture(const uint8_t* data, size_t size, const DecodeOptions
   int outWidth = 0, outHeight = 0;
   TargetSize(png.Width(), png.Height(), options, &outWidth, &outHeight);
   if (DibBits(options) == 24 && !png.HasAlpha() && outWidth == png.Width() && outHeight == png.Height()) {
-    gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, 24);
+    gdi::Dib* dib = gdi::Dib::CreateSimple(outWidth, outHeight, 24, gdi::DibPixels::WrittenWhole);
     if (!dib) {
       *error = ERROR_NOT_ENOUGH_MEMORY;
       return nullptr;
     }
     // Bottom-up: the bottom row first in memory.
-    result = png.Read(PngPicture::Layout::Bgr, dib->Bits(), dib->TopDown() ? dib->Stride() : -dib->Stride());
-    if (result == DecodeResult::Decoded)
+    result = png.Read(PngPicture::Layout::Rgb, dib->Bits(), dib->TopDown() ? dib->Stride() : -dib->Stride());
+    if (result == DecodeResult::Decoded) {
+      RgbRowsToBgr(*dib);
       return dib;
+    }
     delete dib;
     *error = ErrorOf(result);
     return nullptr;
@@ -137,25 +198,28 @@ gdi::Dib* DecodePngPicture(const uint8_t* data, size_t size, const DecodeOptions
 bool ReadDeviceFile(const WCHAR* devicePath, std::string* bytes) {
   DWORD error = 0;
   const int fd = devicePath ? platform::OpenDeviceFileForReading(devicePath, &error) : -1;
-  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    if (fd >= 0)
-      close(fd);
+  if (fd < 0)
     return false;
-  }
+  // Plain reads, no stream: a picture of a skin takes one read and the read
+  // that finds the end.
   bytes->clear();
   char buffer[32768];
-  size_t read;
   bool ok = true;
-  while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + read > kMaxFileBytes) {
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (bytes->size() + static_cast<size_t>(got) > kMaxFileBytes) {
       ok = false;
       break;
     }
-    bytes->append(buffer, read);
+    bytes->append(buffer, static_cast<size_t>(got));
   }
-  ok = ok && !ferror(file);
-  fclose(file);
+  close(fd);
   return ok;
 }
 

@@ -100,6 +100,26 @@ TEST_F(ImageLoad, PngWrittenByDebugCallLoadsBack) {
   DeleteObject(bitmap);
 }
 
+TEST_F(ImageLoad, PngRowsLoadInTheirColoursWithTheirPaddingClear) {
+  const int width = 37, height = 3;  // rows of 111 bytes, padded to 112
+  Surface picture(Format::Rgb24, width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      SetPixel(picture.dc, x, y, RGB(x * 7, y * 80 + x, 255 - x * 5));
+  ASSERT_TRUE(gdidebug::WriteBitmapPng(picture.bitmap, HostPath("\\My Documents\\rows.png")));
+  HBITMAP png = SHLoadImageFile(u"\\My Documents\\rows.png");
+  ASSERT_NE(nullptr, png);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      EXPECT_EQ(RGB(x * 7, y * 80 + x, 255 - x * 5), PixelOf(png, x, y)) << x << "," << y;
+  DIBSECTION section = {};
+  ASSERT_EQ(static_cast<int>(sizeof section), GetObjectW(png, sizeof section, &section));
+  ASSERT_EQ(112, section.dsBm.bmWidthBytes);
+  for (int y = 0; y < height; ++y)
+    EXPECT_EQ(0, static_cast<const uint8_t*>(section.dsBm.bmBits)[y * 112 + 111]) << "row " << y;
+  DeleteObject(png);
+}
+
 TEST_F(ImageLoad, PngSidesUpToTheCapLoadAndLongerOnesAreRefused) {
   const int cap = 8192;
   for (int width : {cap, cap + 1}) {

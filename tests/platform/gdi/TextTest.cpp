@@ -126,6 +126,31 @@ TEST(Text, DrawsAntiAliasedInkOnlyInsideRectangle) {
   DeleteObject(font);
 }
 
+TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
+  Surface s(Format::Rgb565, 80, 30);
+  SetBkMode(s.dc, TRANSPARENT);
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  auto draw = [&](HFONT font) {
+    s.Fill(0xFF);
+    HGDIOBJ old = SelectObject(s.dc, font);
+    RECT rect = {0, 0, 80, 30};
+    DrawTextW(s.dc, u"Rec 12:34", -1, &rect, DT_SINGLELINE);
+    SelectObject(s.dc, old);
+    return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
+  };
+  HFONT first = MakeFont(-16, FW_NORMAL, NONANTIALIASED_QUALITY);
+  HFONT smooth = MakeFont(-16, FW_NORMAL, ANTIALIASED_QUALITY);
+  const std::string drawn = draw(first);
+  EXPECT_EQ(0, InkOf(s, 0xFFFF, 0x0000).partial);  // no grey edges
+  DeleteObject(first);
+  HFONT second = MakeFont(-16, FW_NORMAL, NONANTIALIASED_QUALITY);
+  EXPECT_EQ(drawn, draw(second));
+  draw(smooth);
+  EXPECT_GT(InkOf(s, 0xFFFF, 0x0000).partial, 0);
+  DeleteObject(second);
+  DeleteObject(smooth);
+}
+
 TEST(Text, AlignsCentredAndRightAndFillsOpaqueBackground) {
   Surface s(Format::Rgb565, 100, 20);
   RECT rect = {0, 0, 100, 20};
