@@ -813,9 +813,15 @@ int FileOp::MoveOne(const WCHAR* source, const WCHAR* target) {
       return m_state.cancelled ? 0 : ReportActionFailed(IDS_FM_CANNOT_MOVE, source, error, TRUE);
     if (m_state.cancelled)
       return 0;
+    const DWORD sourceAttributes = GetFileAttributesW(source);
     SetFileAttributesW(source, FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(source))
-      return ReportActionFailed(IDS_FM_CANNOT_DELETE, source, 0, TRUE);
+    if (!DeleteFileW(source)) {
+      // The source that stays keeps its read-only and other bits.
+      const DWORD error = GetLastError();
+      if (sourceAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(source, sourceAttributes & kSettableAttributes);
+      return ReportActionFailed(IDS_FM_CANNOT_DELETE, source, error, TRUE);
+    }
   }
   if (m_state.flags & kCmdFlagNotifyEach)
     m_state.Notify(kEventFileMoved, source, target);
