@@ -276,15 +276,17 @@ void RecordingPath::Reset() {
   m_path[0] = 0;
 }
 
-// A claimed name that no recording took is still its empty hidden file.
-// The recorder holds its file without sharing delete, so a file in use is
-// never taken away here.
+// A claimed name that no recording took is still its empty hidden file,
+// the very file the claim made: one that took the name since (a user's,
+// however alike) stays. The recorder holds its file without sharing delete,
+// so a file in use is never taken away here.
 void RecordingPath::RemoveUnusedClaim() {
   if (!m_claimed)
     return;
   m_claimed = FALSE;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExW(m_path, GetFileExInfoStandard, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
+  if (m_claimIdentified && StillSameFile(m_path, m_claimMade) &&
+      GetFileAttributesExW(m_path, GetFileExInfoStandard, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
       !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeLow == 0 && data.nFileSizeHigh == 0 &&
       DeleteFileW(m_path))
     (void)UnlistRecording(m_path);
@@ -335,6 +337,7 @@ BOOL RecordingPath::MakeUniqueName(const WCHAR* folder, const WCHAR* name, const
                                    BOOL* claimed) {
   if (claimed)
     *claimed = FALSE;
+  m_claimIdentified = FALSE;
   WCHAR stem[MAX_PATH];
   PathText stemText(stem);
   stemText.Add(folder);
@@ -356,7 +359,9 @@ BOOL RecordingPath::MakeUniqueName(const WCHAR* folder, const WCHAR* name, const
     if (claim != INVALID_HANDLE_VALUE) {
       // Listed while it is held, so that what the list names is this
       // file: a claim a crash leaves behind is then removed at the next
-      // start, and nothing else is.
+      // start, and nothing else is. Its identity, read while it is held,
+      // tells it from any file that takes the name later.
+      m_claimIdentified = ReadFileIdentity(candidate, &m_claimMade);
       (void)ListRecording(candidate);
       CloseHandle(claim);
       if (claimed)

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "foundation/FileIdentity.h"
+
 struct ShellItem;
 
 // What RecordingPath::Prepare is given. Texts are at most 259 characters.
@@ -90,6 +92,10 @@ class RecordingPath {
   // '\' before each folder this object created; all zero when none.
   WCHAR m_createdFolders[MAX_PATH];
   BOOL m_claimed;  // m_path was claimed by MakeUniqueName
+  // The file the last claim made; one whose identity could not be read is
+  // left in place when unused.
+  BOOL m_claimIdentified = FALSE;
+  FileIdentity m_claimMade = {};
 };
 
 // The program's one recording path, used by the transport controller.

@@ -11,12 +11,13 @@ const WCHAR kCopiesInProgressKey[] = u"\\Software\\Tarvo\\Copies";
 namespace {
 
 // A value's text: "partial|aside|old|copied|made", the states as
-// "size.created.written.attributes" in hexadecimal and made the partial's
-// file identity (absent until the partial exists); '|' never occurs in a
-// path. An empty path field: none.
+// "size.created.written.attributes" in hexadecimal, followed by ".identity"
+// when the file's identity is known, and made the partial's file identity
+// (absent until the partial exists); '|' never occurs in a path. An empty
+// path field: none.
 constexpr WCHAR kFieldSeparator = u'|';
 constexpr WCHAR kNumberSeparator = u'.';
-constexpr int kIdentityChars = 80;
+constexpr int kIdentityChars = 80 + kFileIdentityChars;
 constexpr int kRecordChars = 2 * MAX_PATH + 2 * kIdentityChars + kFileIdentityChars + 5;
 
 struct CopyRecord {
@@ -52,9 +53,14 @@ FILETIME FromUnits(ULONGLONG units) {
 }
 
 void FormatIdentity(const CopiedFileState& identity, WCHAR* out) {
-  swprintf(out, kIdentityChars, u"%llX.%llX.%llX.%X", static_cast<unsigned long long>(identity.size),
+  WCHAR file[kFileIdentityChars + 1] = {};
+  if (identity.identified) {
+    file[0] = kNumberSeparator;
+    FormatFileIdentity(identity.file, file + 1);
+  }
+  swprintf(out, kIdentityChars, u"%llX.%llX.%llX.%X%s", static_cast<unsigned long long>(identity.size),
            static_cast<unsigned long long>(Units(identity.created)),
-           static_cast<unsigned long long>(Units(identity.written)), static_cast<unsigned>(identity.attributes));
+           static_cast<unsigned long long>(Units(identity.written)), static_cast<unsigned>(identity.attributes), file);
 }
 
 // One hexadecimal number from *text up to a separator; *text moves past it.
@@ -74,12 +80,34 @@ BOOL ParseHex(const WCHAR** text, WCHAR end, ULONGLONG* value) {
   return TRUE;
 }
 
+// The file's identity from *text up to end; *text moves past it.
+BOOL ParseFileField(const WCHAR** text, WCHAR end, FileIdentity* file) {
+  const WCHAR* fieldEnd = end ? wcschr(*text, end) : *text + wcslen(*text);
+  if (!fieldEnd || fieldEnd - *text != kFileIdentityChars - 1)
+    return FALSE;
+  WCHAR field[kFileIdentityChars];
+  wcsncpy(field, *text, kFileIdentityChars - 1);
+  field[kFileIdentityChars - 1] = 0;
+  if (!ParseFileIdentity(field, file))
+    return FALSE;
+  *text = fieldEnd + (end ? 1 : 0);
+  return TRUE;
+}
+
+// A state written without the file's identity (by an older version) reads
+// as one whose file is unknown.
 BOOL ParseIdentity(const WCHAR** text, WCHAR end, CopiedFileState* identity) {
   ULONGLONG created = 0;
   ULONGLONG written = 0;
   ULONGLONG attributes = 0;
   if (!ParseHex(text, kNumberSeparator, &identity->size) || !ParseHex(text, kNumberSeparator, &created) ||
-      !ParseHex(text, kNumberSeparator, &written) || !ParseHex(text, end, &attributes))
+      !ParseHex(text, kNumberSeparator, &written))
+    return FALSE;
+  const WCHAR* fieldEnd = end ? wcschr(*text, end) : nullptr;
+  const WCHAR* dot = wcschr(*text, kNumberSeparator);
+  identity->identified = dot && (!fieldEnd || dot < fieldEnd);
+  if (!ParseHex(text, identity->identified ? kNumberSeparator : end, &attributes) ||
+      (identity->identified && !ParseFileField(text, end, &identity->file)))
     return FALSE;
   identity->created = FromUnits(created);
   identity->written = FromUnits(written);
@@ -173,11 +201,17 @@ BOOL IsGone(const WCHAR* path) {
          (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
+// Whether the file at path is the one listed: that very file, as it was.
+// One listed without its identity is never taken for it.
+BOOL IsListedFile(const WCHAR* path, const CopiedFileState& listed, const CopiedFileState& now) {
+  return listed.identified && IsSameFileState(now, listed) && StillSameFile(path, listed.file);
+}
+
 // Whether the whole copy holds target's name.
 BOOL HoldsWholeCopy(const WCHAR* target, const CopyRecord& record) {
   CopiedFileState now;
   return record.copied.size + Units(record.copied.written) != 0 && GetCopiedFileState(target, &now) &&
-         IsSameFileState(now, record.copied);
+         IsListedFile(target, record.copied, now);
 }
 
 // Whether the file at the partial's name is the one the copy made: by its
@@ -219,7 +253,7 @@ BOOL SettleSetAside(const WCHAR* target, CopyRecord* record) {
       record->aside[0] = 0;
     return FALSE;
   }
-  if (!IsSameFileState(now, record->old)) {
+  if (!IsListedFile(record->aside, record->old, now)) {
     record->aside[0] = 0;
     return FALSE;
   }
@@ -264,6 +298,15 @@ BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity) {
   identity->created = data.ftCreationTime;
   identity->written = data.ftLastWriteTime;
   identity->attributes = data.dwFileAttributes;
+  identity->identified = FALSE;
+  identity->file = FileIdentity();
+  return TRUE;
+}
+
+BOOL GetIdentifiedFileState(const WCHAR* path, CopiedFileState* state) {
+  if (!GetCopiedFileState(path, state) || !ReadFileIdentity(path, &state->file))
+    return FALSE;
+  state->identified = TRUE;
   return TRUE;
 }
 

@@ -8,9 +8,10 @@
 // copy holds that name).
 //
 // Only what is listed is ever touched, under the name listed and while it
-// still is the file that was listed (its size and times, or for a partial
-// no more bytes than the whole copy has): a user's file that merely looks
-// like one of ours is left alone.
+// still is the file that was listed (its identity, size and times, or for a
+// partial listed without its identity no more bytes than the whole copy
+// has): a user's file that merely looks like one of ours is left alone, and
+// so is a file listed without its identity (by an older version).
 //
 // The list is a registry key (HKLM "\Software\Tarvo\Copies"), one value per
 // target path: shared by every process of the device, each change its own
@@ -30,17 +31,23 @@ struct CopiedFileState {
   FILETIME created;
   FILETIME written;
   DWORD attributes;  // not compared: restored with the file
+  BOOL identified;   // file holds the file's identity
+  FileIdentity file;
 };
 
 // The identity of the file at path; FALSE for no file (or no reading).
 BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity);
+// The same with the file's identity (FileIdentity), as a file to be settled
+// later is listed; FALSE when either cannot be read.
+BOOL GetIdentifiedFileState(const WCHAR* path, CopiedFileState* state);
 // Same size and times.
 BOOL IsSameFileState(const CopiedFileState& first, const CopiedFileState& second);
 
 // Lists what the copy to target has left to settle, in one write: the
 // partial it writes (null: none), the old file set aside under aside (null:
-// none) as old was, what the whole copy is like (copied; zeros: unknown)
-// and the partial's identity once it exists (made; null: unknown, and then
+// none) as old was, what the whole copy is like (copied; zeros: unknown;
+// its identity is the partial's, which takes target's name) and the
+// partial's identity once it exists (made; null: unknown, and then
 // the partial is never removed by a later settling). With neither partial
 // nor aside, target is taken off the list.
 BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, const CopiedFileState& old,

@@ -509,10 +509,10 @@ BOOL FileOp::MakeTempName(const WCHAR* target) {
 
 // Sets the old file at target aside under the temporary name, listed first
 // so that a pulled card or a crash that follows cannot strand it there. A
-// file that cannot be read or listed is not moved at all.
+// file that cannot be read, identified or listed is not moved at all.
 BOOL FileOp::SetAside(const WCHAR* source, const WCHAR* target) {
   m_partialLeft[0] = 0;
-  if (!MakeTempName(target) || !GetCopiedFileState(target, &m_old))
+  if (!MakeTempName(target) || !GetIdentifiedFileState(target, &m_old))
     return FALSE;
   m_old.attributes = m_tempAttributes & kSettableAttributes;
   if (!GetCopiedFileState(source, &m_copied))
@@ -670,6 +670,9 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
 
 BOOL FileOp::ListMadePartial(const WCHAR* target, const WCHAR* partial) {
   m_partialIdentified = ReadFileIdentity(partial, &m_partialMade);
+  // The whole copy is the partial under the target's name.
+  m_copied.identified = m_partialIdentified;
+  m_copied.file = m_partialMade;
   return ListCopy(target, partial, m_setAside ? m_state.tempName : nullptr, m_old, m_copied,
                   m_partialIdentified ? &m_partialMade : nullptr);
 }
@@ -810,9 +813,15 @@ int FileOp::MoveOne(const WCHAR* source, const WCHAR* target) {
       return m_state.cancelled ? 0 : ReportActionFailed(IDS_FM_CANNOT_MOVE, source, error, TRUE);
     if (m_state.cancelled)
       return 0;
+    const DWORD sourceAttributes = GetFileAttributesW(source);
     SetFileAttributesW(source, FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(source))
-      return ReportActionFailed(IDS_FM_CANNOT_DELETE, source, 0, TRUE);
+    if (!DeleteFileW(source)) {
+      // The source that stays keeps its read-only and other bits.
+      const DWORD error = GetLastError();
+      if (sourceAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(source, sourceAttributes & kSettableAttributes);
+      return ReportActionFailed(IDS_FM_CANNOT_DELETE, source, error, TRUE);
+    }
   }
   if (m_state.flags & kCmdFlagNotifyEach)
     m_state.Notify(kEventFileMoved, source, target);

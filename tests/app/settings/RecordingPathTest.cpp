@@ -84,6 +84,18 @@ TEST_F(RecordingPathTest, NameIsClaimedSoTwoRecordingsNeverShareIt) {
   EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording002.mp3") << "a folder takes a name too";
 }
 
+// The claim's name taken meanwhile by another empty hidden file (a user's,
+// moved there): that file is no claim of ours and stays.
+TEST_F(RecordingPathTest, AClaimReplacedByAnotherFileIsNotRemoved) {
+  ASSERT_TRUE(MakeFile(u"\\My Documents\\other.mp3", FILE_ATTRIBUTE_HIDDEN, ""));
+  ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\My Documents")));
+  ASSERT_EQ(std::u16string(m_path.GetPath()), u"\\My Documents\\Recording.mp3");
+  ASSERT_TRUE(DeleteFileW(m_path.GetPath()));
+  ASSERT_TRUE(MoveFileW(u"\\My Documents\\other.mp3", m_path.GetPath()));
+  m_path.Reset();
+  EXPECT_TRUE(Exists(u"\\My Documents\\Recording.mp3"));
+}
+
 TEST_F(RecordingPathTest, RootFolderHasNoDoubleBackslash) {
   ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\", u"Recording", nullptr, nullptr, u"wav")));
   EXPECT_EQ(std::u16string(m_path.GetPath()), u"\\Recording.wav");

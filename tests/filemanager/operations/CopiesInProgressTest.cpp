@@ -19,6 +19,9 @@ using namespace fileop_test;
 
 constexpr const char16_t* kTarget = u"\\Card\\a.wav";
 constexpr const char16_t* kLeftover = u"\\Card\\a.wav.$3A";  // a partial, or the old file set aside
+// Where the listed copy and old file wait until a case puts them in place.
+constexpr const char16_t* kCopyKept = u"\\Card\\kept.copy";
+constexpr const char16_t* kOldKept = u"\\Card\\kept.old";
 
 const std::string kCopy = Bytes(u"copy", 5000);
 const std::string kOld = Bytes(u"old", 3000);
@@ -32,13 +35,14 @@ struct SettleCase {
   const char* targetAfter;
 };
 
-// "copy" and "old" stand for the listed files; "cut" for part of the copy;
+// "copy" and "old" stand for the listed files; "copylike" and "oldlike" for
+// other files with their bytes, size and times; "cut" for part of the copy;
 // "user" for a file of the user's that took a listed name meanwhile.
 std::string Contents(const char* kind) {
   const std::string text = kind;
-  if (text == "copy")
+  if (text == "copy" || text == "copylike")
     return kCopy;
-  if (text == "old")
+  if (text == "old" || text == "oldlike")
     return kOld;
   if (text == "cut")
     return kCopy.substr(0, 1000);
@@ -54,6 +58,8 @@ const SettleCase kSettleCases[] = {
     {"OldFileGoesOnceTheWholeCopyHoldsItsName", false, "old", "copy", "", "copy"},
     {"OldFileStaysBesideAnotherFileOfItsName", false, "old", "user", "old", "user"},
     {"AnotherFileUnderTheOldFilesNameStays", false, "user", "", "user", ""},
+    {"ALookAlikeOfTheOldFileStays", false, "oldlike", "", "oldlike", ""},
+    {"OldFileStaysBesideALookAlikeOfTheCopy", false, "old", "copylike", "old", "copylike"},
 };
 
 class CopiesInProgressSettle : public testing::TestWithParam<SettleCase> {
@@ -63,6 +69,8 @@ class CopiesInProgressSettle : public testing::TestWithParam<SettleCase> {
     ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
     DeleteTree(kTarget);
     DeleteTree(kLeftover);
+    DeleteTree(kCopyKept);
+    DeleteTree(kOldKept);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
   }
 };
@@ -71,22 +79,25 @@ class CopiesInProgressSettle : public testing::TestWithParam<SettleCase> {
 // written; the case then puts whatever it says under each name.
 TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
   const SettleCase& c = GetParam();
-  ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy));
+  ASSERT_TRUE(WriteDeviceFile(kCopyKept, kCopy));
   CopiedFileState copied;
-  ASSERT_TRUE(GetCopiedFileState(kTarget, &copied));
-  ASSERT_TRUE(DeleteFileW(kTarget));
-  ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
+  ASSERT_TRUE(GetIdentifiedFileState(kCopyKept, &copied));
+  ASSERT_TRUE(WriteDeviceFile(kOldKept, kOld));
   CopiedFileState old;
-  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
-  ASSERT_TRUE(DeleteFileW(kLeftover));
+  ASSERT_TRUE(GetIdentifiedFileState(kOldKept, &old));
   ASSERT_TRUE(c.listedAsPartial ? ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied)
                                 : ListCopy(kTarget, nullptr, kLeftover, old, copied));
 
-  // The listed files are moved back in place, keeping their identities; any
-  // other is written anew.
+  // The listed files are moved in place, keeping their identities; any
+  // other is written anew, a look-alike with the listed file's times.
   const auto put = [&](const char16_t* path, const char* kind, const CopiedFileState& identity) {
     if (!kind[0])
       return;
+    const std::string text = kind;
+    if (text == "copy" || text == "old") {
+      ASSERT_TRUE(MoveFileW(text == "copy" ? kCopyKept : kOldKept, path));
+      return;
+    }
     ASSERT_TRUE(WriteDeviceFile(path, Contents(kind)));
     if (Contents(kind) == kCopy || Contents(kind) == kOld) {
       HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -95,7 +106,7 @@ TEST_P(CopiesInProgressSettle, TouchesOnlyTheListedFilesAsTheyWere) {
       CloseHandle(file);
     }
   };
-  ASSERT_NO_FATAL_FAILURE(put(kLeftover, c.leftover, std::string(c.leftover) == "old" ? old : copied));
+  ASSERT_NO_FATAL_FAILURE(put(kLeftover, c.leftover, Contents(c.leftover) == kOld ? old : copied));
   // A partial is written hidden; a file of the user's under its name is not.
   if (c.listedAsPartial && std::string(c.leftover) == "cut")
     ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_HIDDEN));
@@ -118,7 +129,7 @@ TEST(CopiesInProgress, ACopyOnACardThatIsOutWaitsForTheCard) {
   DeleteTree(kTarget);
   ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
   CopiedFileState old;
-  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
+  ASSERT_TRUE(GetIdentifiedFileState(kLeftover, &old));
   ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, CopiedFileState()));
   ASSERT_TRUE(device::RemoveCard(u"Card", &error)) << error;
 
@@ -144,11 +155,42 @@ TEST(CopiesInProgress, ANameTooLongForAPathDoesNotEndTheList) {
   key.Close();
   ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
   CopiedFileState old;
-  ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
+  ASSERT_TRUE(GetIdentifiedFileState(kLeftover, &old));
   ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, CopiedFileState()));
 
   EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 1);
   EXPECT_EQ(ReadDeviceFile(kTarget), kOld);
+}
+
+// A file set aside by an older version was listed by size and times only:
+// nothing tells it from a look-alike, so it stays as it is, also once the
+// copy holds the target's name, and the record goes.
+TEST(CopiesInProgress, AFileListedWithoutItsIdentityIsLeftAsItIs) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  for (const bool copyInPlace : {false, true}) {
+    SCOPED_TRACE(copyInPlace ? "the copy holds the name" : "the name is free");
+    DeleteTree(kTarget);
+    ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld));
+    CopiedFileState old;
+    ASSERT_TRUE(GetCopiedFileState(kLeftover, &old));
+    CopiedFileState copied = {};
+    if (copyInPlace) {
+      ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy));
+      ASSERT_TRUE(GetCopiedFileState(kTarget, &copied));
+    }
+    ASSERT_FALSE(old.identified);
+    ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, copied));
+    WCHAR text[600] = {};
+    ASSERT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, kTarget, text, 600));
+    EXPECT_EQ(std::u16string(text).find(u'-'), std::u16string::npos) << "written as an older version did";
+
+    EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 0);
+    EXPECT_EQ(ReadDeviceFile(kLeftover), kOld);
+    EXPECT_EQ(ReadDeviceFile(kTarget), copyInPlace ? kCopy : "<missing>");
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, kTarget, nullptr, 0)) << "still listed";
+  }
 }
 
 // A partial listed with its identity goes only while it is that very file:

@@ -304,6 +304,24 @@ TEST_F(FileOpTest, FolderWhoseContentsStayBehindIsNotReportedRenamed) {
   EXPECT_EQ(device::MessageBoxes()[0].text, u"Cannot delete file 'box'. The directory is not empty.");
 }
 
+// A move to a card whose source cannot be deleted once copied (it is open
+// without delete sharing) leaves the source as it was, read-only and hidden
+// bits among it, and says so.
+TEST_F(FileOpTest, AMoveWhoseSourceCannotBeDeletedLeavesItsAttributes) {
+  constexpr DWORD kAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\held.txt", "held", kAttributes));
+  HANDLE held = CreateFileW(u"\\Work\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  op.MoveOne(u"\\Work\\held.txt", u"\\Card\\held.txt");
+  CloseHandle(held);
+  EXPECT_EQ(ReadDeviceFile(u"\\Card\\held.txt"), "held");
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\held.txt"), "held");
+  EXPECT_EQ(GetFileAttributesW(u"\\Work\\held.txt") & (kAttributes | FILE_ATTRIBUTE_NORMAL), kAttributes);
+  ASSERT_EQ(device::MessageBoxes().size(), 1u);
+  EXPECT_EQ(device::MessageBoxes()[0].text.rfind(u"Cannot delete file 'held.txt'.", 0), 0u)
+      << std::string(device::MessageBoxes()[0].text.begin(), device::MessageBoxes()[0].text.end());
+}
+
 // --- the Recycle Bin ---------------------------------------------------------------
 
 class RecycleTest : public FileOpTest {
