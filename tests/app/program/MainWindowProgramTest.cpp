@@ -493,7 +493,8 @@ int RecordingsInFolder() {
 
 // A recording made with the stylus shows up in the file list; tapped and
 // deleted through the Action menu's Files submenu, it is gone from the list
-// and from its folder.
+// and from its folder. It was open in the player: once it is closed, Rec
+// records anew.
 TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
@@ -513,7 +514,12 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   // the program inherits) answers it with its default button, Yes.
   ASSERT_EQ(RunDeviceTool({"tap", "60", "243"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
-  EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+  ASSERT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
+  EXPECT_TRUE(WaitUntil([] { return LargestRecording() >= 44 + 32000; })) << "nothing recorded after the delete";
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
+  EXPECT_TRUE(WaitForClosedRecording());
+  EXPECT_TRUE(WaitForFirstRow(true)) << "the new recording is listed";
 }
 
 // The recording in RecDir; empty when there is not exactly one.
