@@ -139,7 +139,12 @@ void FilesView::SaveState() {
   if (TheSettings.GetDword(kSettingGotoLast) && label) {
     WCHAR path[MAX_PATH] = {};
     GetWindowTextW(label, path, MAX_PATH);
-    TheSettings.SetString(kSettingLast, path);
+    // The Recycle Bin is visited to restore a file; the next start shows
+    // the folder the user came from.
+    if (!m_showingBin)
+      TheSettings.SetString(kSettingLast, path);
+    else if (m_lastFolder[0])
+      TheSettings.SetString(kSettingLast, m_lastFolder);
   }
   TheSettings.SetDword(kSettingShowFolders, m_list ? m_list->GetShowFolders() : 0);
   TheSettings.SetDword(kSettingSortBy, m_list ? m_list->GetSortBy() : 0);
@@ -172,9 +177,18 @@ void FilesView::ShowFolder(ShellItem* folder) {
     return;
   WCHAR path[MAX_PATH] = {};
   folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
+  NoteShownFolder(folder, path);
   WatchFolder(path);
   if (m_list)
     m_list->ShowFolder(folder);
+}
+
+void FilesView::NoteShownFolder(const ShellItem* folder, const WCHAR* path) {
+  m_showingBin = (folder->attributes & kItemRecycled) != 0;
+  if (!m_showingBin) {
+    wcsncpy(m_lastFolder, path, MAX_PATH - 1);
+    m_lastFolder[MAX_PATH - 1] = 0;
+  }
 }
 
 // One folder is watched at a time: the previous one is given up first.
@@ -226,6 +240,7 @@ void FilesView::OnFolderEntered(ShellItem* folder) {
     return;
   WCHAR path[MAX_PATH] = {};
   folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
+  NoteShownFolder(folder, path);
   WatchFolder(path);
   if (HWND label = LabelWindow())
     SetWindowTextW(label, path);

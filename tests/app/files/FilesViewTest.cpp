@@ -479,6 +479,21 @@ TEST_F(FilesViewTest, BrowsedRecycleBinListsADeletedFileThatItsMenuRestores) {
   EXPECT_TRUE(Exists(u"\\Rec\\gone.wav"));
 }
 
+// Leaving while the Recycle Bin is shown keeps as Last the folder the user
+// came from: the bin has no folder a later start could open.
+TEST_F(FilesViewTest, SaveStateWhileTheBinIsShownStoresTheFolderBeforeIt) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  SetFolderChooser(&ChooseRecycleBin);
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));
+  SetFolderChooser(nullptr);
+  ASSERT_EQ(LabelText(), u"\\Recycle Bin");
+  m_view.SaveState();
+  WCHAR last[kSettingTextChars];
+  TheSettings.GetString(kSettingLast, last);
+  EXPECT_EQ(std::u16string(last), u"\\Rec");
+}
+
 TEST_F(FilesViewTest, BrowseOpensThePopupInSingleFileMode) {
   ASSERT_NO_FATAL_FAILURE(MakeElements());
   SingleFileMode();
