@@ -954,7 +954,7 @@ TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
   ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
   EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr) << "the tap that opened the sub-menu picked nothing";
   ASSERT_TRUE(MenuOpen());
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "248"}).exitCode, 0);  // Bluetooth Recipient
+  ASSERT_EQ(RunDeviceTool({"tap", "160", "248"}).exitCode, 0);  // Bluetooth Recipient
   HWND send = WaitForDialog(u"Send File(s)");
   ASSERT_NE(send, nullptr);
   // Send picks the device the search selected; before it is found Send
@@ -973,7 +973,7 @@ TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
 // ends instead of searching for ever.
 TEST_F(MainWindowProgram, InfraredSendSaysWhyItCannotStart) {
   ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "228"}).exitCode, 0);  // Infrared Recipient
+  ASSERT_EQ(RunDeviceTool({"tap", "160", "228"}).exitCode, 0);  // Infrared Recipient
   // Its message box is answered as a person would (on a screen without a
   // display its default button may answer at once).
   EXPECT_TRUE(WaitUntil([] {
