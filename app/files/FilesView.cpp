@@ -15,6 +15,7 @@
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "filemanager/recycle/RecycleBinStore.h"
 #include "foundation/Dialog.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
@@ -270,10 +271,17 @@ void FilesView::OnPlayerOpened(BOOL ok) {
     cut[cut == folder ? 1 : 0] = 0;
     WCHAR shown[MAX_PATH] = {};
     GetWindowTextW(label, shown, MAX_PATH);
-    if (_wcsicmp(folder, shown) != 0)
+    if (_wcsicmp(folder, shown) != 0 && !ShownInTheBin(folder))
       GoToFolder(folder);
   }
   m_list->SetCurrentFile(m_host->CurrentPath());
+}
+
+// A file played from the Recycle Bin lies in a bin's own hidden folder;
+// the bin the list shows holds it already.
+BOOL FilesView::ShownInTheBin(const WCHAR* folder) const {
+  WCHAR bin[MAX_PATH];
+  return m_showingBin && GetRecycleBinFolder(folder, bin) && _wcsicmp(bin, folder) == 0;
 }
 
 // ---- Stepping ----

@@ -94,6 +94,7 @@ class FilesView final : public SkinListener, public ListedFiles {
   void DeleteQuestion(WCHAR* text);
   BOOL BrowseFolder();
   void NoteShownFolder(const ShellItem* folder, const WCHAR* path);
+  BOOL ShownInTheBin(const WCHAR* folder) const;
   void UpdateMainMenu(HMENU menu);
 
   FilesViewHost* m_host;
