@@ -9,11 +9,11 @@
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr int kPathHeight = 38;
 
 struct PropertyRow {
   int label;
@@ -152,7 +152,9 @@ int RecordingPropertiesDialog::PlaceControls(int width, int scroll, bool place) 
   const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   int y = margin - scroll;
   for (const PropertyRow& row : kRows) {
-    const int valueHeight = LayoutScale::ScaleY(row.value == IDC_PROPERTIES_NAME ? kPathHeight : kTextLineUnits);
+    const int valueHeight = row.value == IDC_PROPERTIES_NAME
+                                ? FitTextHeight(Item(row.value), width - 2 * margin, LayoutScale::ScaleY(kTextLineUnits))
+                                : LayoutScale::ScaleY(kTextLineUnits);
     if (place)
       MoveWindow(Item(row.label), margin, y, width - 2 * margin, LayoutScale::ScaleY(kLabelUnits), TRUE);
     y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
