@@ -184,7 +184,7 @@ const DialogKind kDialogs[] = {
     {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull, 0xbe528a8d1f39fe44ull}},
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull, 0x89faf1e82d39c3c8ull}},
     {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x8887e6c16b5c743eull, 0xd792fba67418c18eull, 0xc4fbffa8b2ba2c18ull}},
-    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull, 0x018526665d6d1c6bull}},
+    {"Equalizer", RunEqualizer, IDC_EQ_ENABLE, false, {0xdc869f3df52a0071ull, 0xe9f56a665aed9f62ull, 0x22b0e1635b4e229full}},
     {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull, 0x702a281c51f3473full}},
     {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull, 0xf158b0f44867ffd2ull}},
     {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull, 0x9d8b76c4e41db4e8ull}},
