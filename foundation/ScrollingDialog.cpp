@@ -32,19 +32,26 @@ void ScrollingDialog::Layout() {
   Dialog::Layout();
   RECT client;
   GetClientRect(m_hwnd, &client);
-  const int height = PlaceControls(client.right, m_scroll, false);
-  const int last = height - client.bottom;
+  const int width = client.right;
+  FitScrollRange(PlaceControls(client.right, m_scroll, false), client.bottom);
+  GetClientRect(m_hwnd, &client);  // narrower when the bar appeared
+  // Texts that wrap at the narrower width make the rows higher.
+  if (client.right != width)
+    FitScrollRange(PlaceControls(client.right, m_scroll, false), client.bottom);
+  PlaceControls(client.right, m_scroll, true);
+}
+
+void ScrollingDialog::FitScrollRange(int height, int page) {
+  const int last = height - page;
   if (m_scroll > last)
     m_scroll = last > 0 ? last : 0;
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.nMax = height - 1;
-  info.nPage = static_cast<UINT>(client.bottom);
+  info.nPage = static_cast<UINT>(page);
   info.nPos = m_scroll;
   SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
-  GetClientRect(m_hwnd, &client);  // narrower when the bar appeared
-  PlaceControls(client.right, m_scroll, true);
 }
 
 void ScrollingDialog::ScrollTo(int position) {

@@ -23,6 +23,9 @@ class ScrollingDialog : public Dialog {
   int ScrollPosition() const { return m_scroll; }
 
  private:
+  // The range for rows height pixels high in a page pixels high; the
+  // position kept within it.
+  void FitScrollRange(int height, int page);
   void ScrollTo(int position);
   void OnScroll(WPARAM wParam);
 

@@ -15,6 +15,7 @@
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "filemanager/recycle/RecycleBinStore.h"
 #include "foundation/Dialog.h"
 #include "foundation/GeneralHelpers.h"
 #include "foundation/ResourceStrings.h"
@@ -139,7 +140,12 @@ void FilesView::SaveState() {
   if (TheSettings.GetDword(kSettingGotoLast) && label) {
     WCHAR path[MAX_PATH] = {};
     GetWindowTextW(label, path, MAX_PATH);
-    TheSettings.SetString(kSettingLast, path);
+    // The Recycle Bin is visited to restore a file; the next start shows
+    // the folder the user came from.
+    if (!m_showingBin)
+      TheSettings.SetString(kSettingLast, path);
+    else if (m_lastFolder[0])
+      TheSettings.SetString(kSettingLast, m_lastFolder);
   }
   TheSettings.SetDword(kSettingShowFolders, m_list ? m_list->GetShowFolders() : 0);
   TheSettings.SetDword(kSettingSortBy, m_list ? m_list->GetSortBy() : 0);
@@ -172,9 +178,18 @@ void FilesView::ShowFolder(ShellItem* folder) {
     return;
   WCHAR path[MAX_PATH] = {};
   folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
+  NoteShownFolder(folder, path);
   WatchFolder(path);
   if (m_list)
     m_list->ShowFolder(folder);
+}
+
+void FilesView::NoteShownFolder(const ShellItem* folder, const WCHAR* path) {
+  m_showingBin = (folder->attributes & kItemRecycled) != 0;
+  if (!m_showingBin) {
+    wcsncpy(m_lastFolder, path, MAX_PATH - 1);
+    m_lastFolder[MAX_PATH - 1] = 0;
+  }
 }
 
 // One folder is watched at a time: the previous one is given up first.
@@ -226,6 +241,7 @@ void FilesView::OnFolderEntered(ShellItem* folder) {
     return;
   WCHAR path[MAX_PATH] = {};
   folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
+  NoteShownFolder(folder, path);
   WatchFolder(path);
   if (HWND label = LabelWindow())
     SetWindowTextW(label, path);
@@ -255,10 +271,17 @@ void FilesView::OnPlayerOpened(BOOL ok) {
     cut[cut == folder ? 1 : 0] = 0;
     WCHAR shown[MAX_PATH] = {};
     GetWindowTextW(label, shown, MAX_PATH);
-    if (_wcsicmp(folder, shown) != 0)
+    if (_wcsicmp(folder, shown) != 0 && !ShownInTheBin(folder))
       GoToFolder(folder);
   }
   m_list->SetCurrentFile(m_host->CurrentPath());
+}
+
+// A file played from the Recycle Bin lies in a bin's own hidden folder;
+// the bin the list shows holds it already.
+BOOL FilesView::ShownInTheBin(const WCHAR* folder) const {
+  WCHAR bin[MAX_PATH];
+  return m_showingBin && GetRecycleBinFolder(folder, bin) && _wcsicmp(bin, folder) == 0;
 }
 
 // ---- Stepping ----

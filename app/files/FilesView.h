@@ -93,6 +93,8 @@ class FilesView final : public SkinListener, public ListedFiles {
   void AskNewName(WCHAR* path, BOOL* handled);
   void DeleteQuestion(WCHAR* text);
   BOOL BrowseFolder();
+  void NoteShownFolder(const ShellItem* folder, const WCHAR* path);
+  BOOL ShownInTheBin(const WCHAR* folder) const;
   void UpdateMainMenu(HMENU menu);
 
   FilesViewHost* m_host;
@@ -102,4 +104,8 @@ class FilesView final : public SkinListener, public ListedFiles {
   FileListElement* m_list = nullptr;
   FileDirElement* m_label = nullptr;
   BOOL m_watching = FALSE;
+  // The folder shown last that is not the Recycle Bin, and whether the bin
+  // is shown now: the folder the next start opens.
+  WCHAR m_lastFolder[MAX_PATH] = {};
+  BOOL m_showingBin = FALSE;
 };

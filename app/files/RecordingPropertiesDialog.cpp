@@ -9,11 +9,11 @@
 #include "foundation/DialogUnits.h"
 #include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr int kPathHeight = 38;
 
 struct PropertyRow {
   int label;
@@ -148,11 +148,34 @@ void RecordingPropertiesDialog::ShowMediaInfo() {
   SetWindowTextW(Item(IDC_PROPERTIES_CHANNELS), text);
 }
 
+// The path as it fits width: wrapped where its words fit, else folders
+// give way to "..." before the name is cut; the lines it then needs.
+int RecordingPropertiesDialog::FitName(int width) {
+  HWND name = Item(IDC_PROPERTIES_NAME);
+  const int lineHeight = LayoutScale::ScaleY(kTextLineUnits);
+  if (!name)
+    return lineHeight;
+  RECT box;
+  GetWindowRect(name, &box);
+  SetWindowPos(name, nullptr, 0, 0, width, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WCHAR shown[MAX_PATH];
+  if (WordsFitWidth(name, m_path))
+    wcsncpy(shown, m_path, MAX_PATH);
+  else
+    FitValueText(name, m_path, ValueShape::Path, shown, MAX_PATH);
+  WCHAR current[MAX_PATH] = {};
+  GetWindowTextW(name, current, MAX_PATH);
+  if (wcscmp(current, shown) != 0)
+    SetWindowTextW(name, shown);
+  return FitTextHeight(name, width, lineHeight);
+}
+
 int RecordingPropertiesDialog::PlaceControls(int width, int scroll, bool place) {
   const int margin = LayoutScale::ScaleY(kDialogMarginUnits);
   int y = margin - scroll;
   for (const PropertyRow& row : kRows) {
-    const int valueHeight = LayoutScale::ScaleY(row.value == IDC_PROPERTIES_NAME ? kPathHeight : kTextLineUnits);
+    const int valueHeight = row.value == IDC_PROPERTIES_NAME ? FitName(width - 2 * margin)
+                                                             : LayoutScale::ScaleY(kTextLineUnits);
     if (place)
       MoveWindow(Item(row.label), margin, y, width - 2 * margin, LayoutScale::ScaleY(kLabelUnits), TRUE);
     y += LayoutScale::ScaleY(kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);

@@ -29,6 +29,7 @@ class RecordingPropertiesDialog : public ScrollingDialog {
 
  protected:
   int PlaceControls(int width, int scroll, bool place) override;
+  int FitName(int width);
 
  private:
   void ShowFormatName();

@@ -356,6 +356,11 @@ void TransportController::OnRecorderOpening(BOOL ok) {
 
 BOOL TransportController::OnRecorderOpened(BOOL ok) {
   const BOOL startAsked = m_pendingAction == PendingAction::RecordStart;
+  // A recorder that could not open (its encoder is missing) is let go: the
+  // next Record prepares a recording anew and says again why it cannot,
+  // instead of acting on a recorder that holds nothing.
+  if (!ok)
+    CloseAll(Form::Internal);
   if (!startAsked && !m_isCall)
     StartLiveMonitor();
   BOOL result = TRUE;

@@ -109,7 +109,7 @@ void SelectFolderDialog::AddRoots() {
   if (GetSpecialFolderItem(m_hwnd, kSpecialFolderRoot, &item) == 0 && item)
     m_tree->Populate(item, expandRoot ? kPopulateExpand : 0);
   if (HasFlag(kFolderRecycleBin) && GetSpecialFolderItem(m_hwnd, kSpecialFolderRecycleBin, &item) == 0 && item)
-    m_tree->Populate(item, 0);
+    m_tree->Populate(item, kPopulateTestChildren);
   // No network root is provided, whatever kFolderNoNetwork says.
   if (HasFlag(kFolderRegistryRoot) && GetRegistryRootItem(&item) == 0 && item)
     m_tree->Populate(item, 0);

@@ -5,7 +5,10 @@
 #include "filemanager/operations/CommandState.h"
 #include "filemanager/operations/ShellCommands.h"
 #include "filemanager/system/SystemUtilities.h"
+#include "foundation/DialogUnits.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "foundation/StorageCards.h"
 #include "resources/resource.h"
 
@@ -14,8 +17,6 @@
 #include <cwchar>
 
 namespace {
-
-constexpr int kRightMargin = 6;
 
 // The first component of the My Documents path ("My Documents", or the
 // card that holds it).
@@ -33,7 +34,9 @@ void MyDocumentsStorage(WCHAR* storage) {
 }  // namespace
 
 FormatCardDialog::FormatCardDialog(HWND owner, CommandState* state, const WCHAR* card)
-    : Dialog(IDD_FORMAT_CARD, owner), m_state(state), m_card(card && card[0] == u'\\' ? card + 1 : card) {}
+    : Dialog(IDD_FORMAT_CARD, owner), m_state(state), m_card(card && card[0] == u'\\' ? card + 1 : card) {
+  TemplateInLayoutUnits();
+}
 
 int ShowFormatCard(HWND owner, CommandState* state, const WCHAR* cardPath) {
   FormatCardDialog dialog(owner, state, cardPath);
@@ -72,9 +75,15 @@ BOOL FormatCardDialog::OnInitDialog() {
   return Dialog::OnInitDialog();
 }
 
+// The label and the list span the screen's width, and the list reaches
+// down to the bottom margin: on a low screen it shows fewer rows and
+// scrolls them, instead of running below the screen.
 void FormatCardDialog::Layout() {
-  StretchControl(kPlaceRight, kRightMargin, 0, IDC_FORMAT_CARDS);
-  MoveControl(kPlaceRight, kRightMargin, 0, IDC_FORMAT_START);
+  PlaceTemplateInLayoutUnits();
+  const int fromEdge = LayoutScale::ScaleX(kDialogMarginUnits);
+  StretchControl(kPlaceRight, fromEdge, 0, IDC_FORMAT_SELECT);
+  GrowTextRows(m_hwnd);
+  StretchControl(kPlaceRight | kPlaceBottom, fromEdge, LayoutScale::ScaleY(kDialogMarginUnits), IDC_FORMAT_CARDS);
   Dialog::Layout();
 }
 

@@ -3,7 +3,10 @@
 #include "filemanager/recycle/RecycleBinDialog.h"
 
 #include "filemanager/recycle/RecycleBin.h"
+#include "foundation/DialogUnits.h"
+#include "foundation/LayoutScale.h"
 #include "foundation/ResourceStrings.h"
+#include "foundation/TextFit.h"
 #include "resources/resource.h"
 
 #include <new>
@@ -21,7 +24,10 @@ DWORD ParsePercent(const WCHAR* text) {
 }  // namespace
 
 RecycleBinDialog::RecycleBinDialog(HWND owner)
-    : Dialog(IDD_RECYCLE_BIN, owner), m_owner(owner), m_boxTicked(FALSE), m_percentText() {}
+    : Dialog(IDD_RECYCLE_BIN, owner), m_owner(owner), m_boxTicked(FALSE), m_percentText() {
+  TemplateInLayoutUnits();
+  ScrollWhenTooHigh();
+}
 
 RecycleBinDialog* CreateRecycleBinDialog(HWND owner) {
   return new (std::nothrow) RecycleBinDialog(owner);
@@ -73,6 +79,29 @@ void RecycleBinDialog::ShowInControls() {
   const int limitControls[] = {IDC_RECYCLE_PERCENT, IDC_RECYCLE_PERCENT_SPIN, IDC_RECYCLE_PERCENT_LABEL};
   for (int id : limitControls)
     EnableWindow(GetDlgItem(m_hwnd, id), enabled);
+}
+
+// The rows span the screen's width; the check box's text wraps onto as
+// many lines as it needs, and the rows below it move down.
+void RecycleBinDialog::Layout() {
+  PlaceTemplateInLayoutUnits();
+  const int fromEdge = LayoutScale::ScaleX(kDialogMarginUnits) + ScrollBarWidth(m_hwnd);
+  StretchControl(kPlaceRight, fromEdge, 0, IDC_RECYCLE_DISABLE);
+  StretchControl(kPlaceRight, fromEdge, 0, IDC_RECYCLE_PERCENT_LABEL);
+  MoveControl(kPlaceRight, fromEdge, 0, IDC_RECYCLE_PERCENT_SPIN);
+  HWND field = Item(IDC_RECYCLE_PERCENT);
+  HWND spin = Item(IDC_RECYCLE_PERCENT_SPIN);
+  if (field && spin) {
+    RECT fieldBox;
+    RECT spinBox;
+    GetWindowRect(field, &fieldBox);
+    GetWindowRect(spin, &spinBox);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&fieldBox), 2);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&spinBox), 2);
+    MoveWindow(field, fieldBox.left, fieldBox.top, spinBox.left - fieldBox.left, fieldBox.bottom - fieldBox.top, TRUE);
+  }
+  GrowTextRows(m_hwnd);
+  Dialog::Layout();
 }
 
 BOOL RecycleBinDialog::OnInitDialog() {

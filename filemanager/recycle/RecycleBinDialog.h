@@ -47,6 +47,7 @@ class RecycleBinDialog : public Dialog {
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void Layout() override;
 
  private:
   // The controls show the state.

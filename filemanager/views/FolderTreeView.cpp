@@ -214,7 +214,7 @@ HTREEITEM FolderTreeView::Populate(ShellItem* root, DWORD flags) {
   MakeImageList(root);
   root->imageBase = m_imageBase;
   AddTypeIcons();
-  HTREEITEM node = InsertNode(root, TVI_ROOT, FALSE, 1);
+  HTREEITEM node = InsertNode(root, TVI_ROOT, FALSE, (flags & kPopulateTestChildren) ? ChildValue() : 1);
   if (!node) {
     FreeShellItem(root);
     return nullptr;

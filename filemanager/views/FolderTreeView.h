@@ -31,6 +31,9 @@ constexpr UINT kTreeLostFocus = static_cast<UINT>(-505);
 // Populate flags.
 constexpr DWORD kPopulateSelect = 1;
 constexpr DWORD kPopulateExpand = 2;
+// The root shows an expand button only when it holds a folder, as other
+// nodes do (a root that holds only files, such as the Recycle Bin).
+constexpr DWORD kPopulateTestChildren = 4;
 
 // The tree style bit that shows buttons on every node without testing.
 constexpr DWORD kTreeNoChildTests = 0x8000;

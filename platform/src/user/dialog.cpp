@@ -260,6 +260,20 @@ size_t TemplateBytes(const void* data) {
 
 // ---- The modal loop ----
 
+// Whether a close of window takes away what a box was raised for: the
+// owner itself, or a window that holds it (its parents, the dialogs and
+// frames it was opened over). A box raised for no window stands for the
+// whole program, so any close does.
+bool ClosesOwnerChain(HWND window, HWND owner) {
+  if (!owner)
+    return true;
+  for (HWND held = owner; held; held = GetParent(held)) {
+    if (held == window)
+      return true;
+  }
+  return false;
+}
+
 INT_PTR RunModal(HWND dialog, HWND owner) {
   if (!dialog)
     return -1;
@@ -282,7 +296,7 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       quitCode = msg.wParam;
       break;
     }
-    if (msg.message == WM_CLOSE && info.answerOnClose && msg.hwnd != dialog) {
+    if (msg.message == WM_CLOSE && info.answerOnClose && msg.hwnd != dialog && ClosesOwnerChain(msg.hwnd, owner)) {
       // The code that asked the box may hold what the closing window waits
       // for: it gets its answer before the close is carried out.
       EndDialog(dialog, info.answerOnClose);

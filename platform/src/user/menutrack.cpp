@@ -350,15 +350,27 @@ class Tracker {
     if (m_levels.size() > levelIndex + 1) {
       Level& opened = Top();
       if (opened.screen.left < level.screen.right - FrameWidth()) {
-        // No room on the right: open to the left of the parent.
-        int width = opened.screen.right - opened.screen.left;
-        int x = std::max(0, static_cast<int>(level.screen.left) - width + FrameWidth());
+        const int x = SideOfParent(level.screen, opened.screen.right - opened.screen.left);
         OffsetRect(&opened.screen, x - opened.screen.left, 0);
         SetWindowPos(opened.window, nullptr, opened.screen.left, opened.screen.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       CoverOlderLevels(levelIndex, &opened);
     }
+  }
+
+  // Where a sub-menu of width goes that has no room right of its parent:
+  // left of the parent when it fits there; otherwise against the edge of
+  // the screen on the side with more room, so that it covers as little of
+  // its parent as it can.
+  int SideOfParent(const RECT& parent, int width) const {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int left = static_cast<int>(parent.left) - width + FrameWidth();
+    if (left >= 0)
+      return left;
+    const int roomLeft = parent.left;
+    const int roomRight = screenWidth - parent.right;
+    return roomRight > roomLeft ? std::max(0, screenWidth - width) : 0;
   }
 
   // A sub-menu that lies partly over a menu older than its parent covers

@@ -479,6 +479,38 @@ TEST_F(FilesViewTest, BrowsedRecycleBinListsADeletedFileThatItsMenuRestores) {
   EXPECT_TRUE(Exists(u"\\Rec\\gone.wav"));
 }
 
+// Leaving while the Recycle Bin is shown keeps as Last the folder the user
+// came from: the bin has no folder a later start could open.
+TEST_F(FilesViewTest, SaveStateWhileTheBinIsShownStoresTheFolderBeforeIt) {
+  ASSERT_TRUE(MakeFolder(u"\\Rec"));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  SetFolderChooser(&ChooseRecycleBin);
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));
+  SetFolderChooser(nullptr);
+  ASSERT_EQ(LabelText(), u"\\Recycle Bin");
+  m_view.SaveState();
+  WCHAR last[kSettingTextChars];
+  TheSettings.GetString(kSettingLast, last);
+  EXPECT_EQ(std::u16string(last), u"\\Rec");
+}
+
+// A file played from the Recycle Bin keeps the bin in the list: its hidden
+// folder is not shown in the bin's place.
+TEST_F(FilesViewTest, AFilePlayedFromTheBinKeepsTheBinShown) {
+  ASSERT_TRUE(Exists(u"\\Rec") || MakeFolder(u"\\Rec"));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\gone.wav", 9));
+  ASSERT_NO_FATAL_FAILURE(MakeElementsIn(u"\\Rec"));
+  Select(u"gone.wav");
+  dialog_test::AnswerBoxes({IDYES});
+  ASSERT_TRUE(m_view.OnCommand(kCmdDelete));
+  SetFolderChooser(&ChooseRecycleBin);
+  EXPECT_TRUE(m_view.OnCommand(kCmdBrowseFolder));
+  SetFolderChooser(nullptr);
+  m_host.current = u"\\~Recycled\\gone.wav";
+  m_view.OnPlayerOpened(TRUE);
+  EXPECT_EQ(LabelText(), u"\\Recycle Bin");
+}
+
 TEST_F(FilesViewTest, BrowseOpensThePopupInSingleFileMode) {
   ASSERT_NO_FATAL_FAILURE(MakeElements());
   SingleFileMode();

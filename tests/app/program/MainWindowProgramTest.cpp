@@ -493,7 +493,8 @@ int RecordingsInFolder() {
 
 // A recording made with the stylus shows up in the file list; tapped and
 // deleted through the Action menu's Files submenu, it is gone from the list
-// and from its folder.
+// and from its folder. It was open in the player: once it is closed, Rec
+// records anew.
 TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   Start("240x320");
   ASSERT_NE(WaitForWindow(), nullptr);
@@ -513,7 +514,12 @@ TEST_F(MainWindowProgram, RecordingAppearsInTheListAndIsDeletedFromIt) {
   // the program inherits) answers it with its default button, Yes.
   ASSERT_EQ(RunDeviceTool({"tap", "60", "243"}).exitCode, 0);  // Delete
   EXPECT_TRUE(WaitForFirstRow(false)) << "the row is gone";
-  EXPECT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+  ASSERT_TRUE(WaitUntil([] { return RecordingsInFolder() == 0; })) << "the file is gone";
+  ASSERT_EQ(RunDeviceTool({"tap", "73", "112"}).exitCode, 0);  // Rec
+  EXPECT_TRUE(WaitUntil([] { return LargestRecording() >= 44 + 32000; })) << "nothing recorded after the delete";
+  ASSERT_EQ(RunDeviceTool({"tap", "167", "112"}).exitCode, 0);  // Stop
+  EXPECT_TRUE(WaitForClosedRecording());
+  EXPECT_TRUE(WaitForFirstRow(true)) << "the new recording is listed";
 }
 
 // The recording in RecDir; empty when there is not exactly one.
@@ -948,7 +954,7 @@ TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
   ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
   EXPECT_EQ(FindWindowW(nullptr, u"Send File(s)"), nullptr) << "the tap that opened the sub-menu picked nothing";
   ASSERT_TRUE(MenuOpen());
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "248"}).exitCode, 0);  // Bluetooth Recipient
+  ASSERT_EQ(RunDeviceTool({"tap", "160", "248"}).exitCode, 0);  // Bluetooth Recipient
   HWND send = WaitForDialog(u"Send File(s)");
   ASSERT_NE(send, nullptr);
   // Send picks the device the search selected; before it is found Send
@@ -967,7 +973,7 @@ TEST_F(MainWindowProgram, SendToOpensItsSubMenuAndTheNextTapPicksTheRecipient) {
 // ends instead of searching for ever.
 TEST_F(MainWindowProgram, InfraredSendSaysWhyItCannotStart) {
   ASSERT_NO_FATAL_FAILURE(TapSendToOfARecording());
-  ASSERT_EQ(RunDeviceTool({"tap", "60", "228"}).exitCode, 0);  // Infrared Recipient
+  ASSERT_EQ(RunDeviceTool({"tap", "160", "228"}).exitCode, 0);  // Infrared Recipient
   // Its message box is answered as a person would (on a screen without a
   // display its default button may answer at once).
   EXPECT_TRUE(WaitUntil([] {

@@ -339,8 +339,8 @@ TEST_F(OutOfTheBoxProgram, OggPresetRecordsPlaysShowsItsPropertiesAndExports) {
   ASSERT_EQ(exitCode, 0) << log;
   ASSERT_EQ(remove((reference + ".raw").c_str()), 0);
   Start({});
-  const RECT formatRow{0, 110, 240, 140};
-  const RECT lengthRow{0, 204, 240, 234};
+  const RECT formatRow{0, 91, 240, 121};
+  const RECT lengthRow{0, 185, 240, 215};
   uint64_t lengths[2] = {};
   for (int row = 0; row < 2; ++row) {  // Recording.ogg, Reference.ogg
     HWND properties = FilesCommand(row, 283, u"Properties");

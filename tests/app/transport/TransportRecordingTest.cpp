@@ -12,6 +12,8 @@
 #include "app/transport/TransportController.h"
 #include "audio/engine/AudioEngine.h"
 #include "foundation/Allocator.h"
+#include "foundation/ErrorStack.h"
+#include "resources/resource.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
 #include "vocel/audio.h"
@@ -123,6 +125,23 @@ class TransportRecording : public ::testing::Test {
   RecordingPath m_path;
   TransportController m_controller{&m_engine, &m_path};
 };
+
+// A recording whose encoder is not installed cannot open; Record then
+// prepares it anew and tells the same cause again, rather than acting on
+// the recorder that could not open.
+TEST_F(TransportRecording, RecordAfterAFailedOpenTriesAgain) {
+  TheSettings.SetDword(kSettingRecID, 0);  // "Speech (Long Time)": its encoder is not installed
+  const RecordRequest prepare = {};
+  ASSERT_TRUE(m_controller.StartRecording(prepare));
+  ASSERT_TRUE(HandleEventsUntil(kRecorderMessage + kRecorderEventOpen));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_CREATE_ENCODER));
+  TheErrorStack->Clear();
+  EXPECT_EQ(m_engine.GetMode(), kEngineIdle) << "the recorder that could not open is kept";
+  ASSERT_TRUE(m_controller.ToggleRecordPause());
+  ASSERT_TRUE(HandleEventsUntil(kRecorderMessage + kRecorderEventOpen));
+  EXPECT_EQ(TheErrorStack->GetLastCode(), static_cast<DWORD>(IDS_ERR_CREATE_ENCODER));
+  TheErrorStack->Clear();
+}
 
 TEST_F(TransportRecording, RecordsThreeSecondsStopsAndOpensTheFile) {
   RecordRequest request = {};

@@ -1,10 +1,11 @@
 // The file manager's dialogs on the screen: the Send dialog, the two
-// confirmation questions and the properties of a file, a folder, several
-// items and a card, each full screen above its soft keys at every default
+// confirmation questions, the properties of a file, a folder, several items
+// and a card, the Recycle Bin's settings and Format Flash Card, each full screen above its soft keys at every default
 // screen size with its controls shown or reached by scrolling and its texts
 // whole, and as it looks at 240x320, 480x640 and 176x220 (golden hash).
 
 #include "filemanager/dialogs/OperationConfirm.h"
+#include "filemanager/properties/FormatCardDialog.h"
 #include "filemanager/properties/PropertiesDialog.h"
 #include "filemanager/operations/ContextMenu.h"
 #include "filemanager/sending/ObexTransfer.h"
@@ -229,6 +230,28 @@ void RunCardProperties(const Check& check) {
   ShowPropertiesOf({u"\\Card30"}, check);
 }
 
+// The Recycle Bin's settings, as the bin's Properties show them.
+void RunRecycleBin(const Check& check) {
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  ShellItem* bin = nullptr;
+  ASSERT_EQ(GetSpecialFolderItem(nullptr, kSpecialFolderRecycleBin, &bin), 0);
+  ItemPtr item(bin);
+  fileop_test::OwnerWindow owner;
+  ShowAndCheck([&] { ShowProperties(owner.Handle(), 1, &bin); }, Always, check);
+  item.reset();
+  ExitShellLibrary(FALSE);
+}
+
+void RunFormatCard(const Check& check) {
+  ASSERT_NO_FATAL_FAILURE(InsertCard());
+  InitShellLibrary(nullptr, nullptr, nullptr);
+  fileop_test::OwnerWindow owner;
+  CommandState state;
+  state.owner = owner.Handle();
+  ShowAndCheck([&] { EXPECT_EQ(ShowFormatCard(owner.Handle(), &state, u"\\Card30"), 0); }, Always, check);
+  ExitShellLibrary(FALSE);
+}
+
 struct DialogKind {
   const char* name;
   void (*run)(const Check& check);
@@ -255,6 +278,10 @@ const DialogKind kDialogs[] = {
      {0x903708e7b0beaa3bull, 0x254b2c08cee38feaull, 0x55cb3f2b63712563ull}},
     {"CardProperties", RunCardProperties, IDC_PROP_USAGE_BAR, false, true,
      {0xa4ceee51f30dbd6cull, 0x7d2ebad6b5f96891ull, 0x83fa7605c112b810ull}},
+    {"RecycleBin", RunRecycleBin, 0, false, true,
+     {0x7b55851276ebcef3ull, 0xeb23d26c06c2b7e5ull, 0x95009efb503ceb7full}},
+    {"FormatCard", RunFormatCard, IDC_FORMAT_CARDS, true, true,
+     {0x7f773ba54826ea36ull, 0x48c50f2ae50eca08ull, 0x127f3c2c498b579aull}},
 };
 
 struct ScreenCase {

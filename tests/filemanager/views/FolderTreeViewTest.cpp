@@ -135,6 +135,21 @@ TEST_F(FolderTreeViewTest, OpensFoldersOnlyWhenExpandedWithButtonsFromTheChildTe
   EXPECT_EQ(PathOf(nullptr), u"<none>");
 }
 
+// A root that holds only files (the Recycle Bin) shows no button when its
+// children are tested; the device root, which holds folders, keeps one.
+TEST_F(FolderTreeViewTest, RootsWhoseChildrenAreTestedShowAButtonOnlyForFolders) {
+  ShellItem* bin = nullptr;
+  ASSERT_EQ(GetSpecialFolderItem(nullptr, kSpecialFolderRecycleBin, &bin), 0);
+  HTREEITEM binNode = m_view->Populate(bin, kPopulateTestChildren);
+  ASSERT_NE(binNode, nullptr);
+  EXPECT_EQ(Button(binNode), 0);
+  ShellItem* device = nullptr;
+  ASSERT_EQ(GetSpecialFolderItem(nullptr, kSpecialFolderRoot, &device), 0);
+  HTREEITEM deviceNode = m_view->Populate(device, kPopulateTestChildren);
+  ASSERT_NE(deviceNode, nullptr);
+  EXPECT_EQ(Button(deviceNode), 1);
+}
+
 TEST_F(FolderTreeViewTest, FindsPathsOpeningTheWayOnlyWhenAsked) {
   HTREEITEM root = AddDevice(kPopulateExpand);
   HWND tree = m_view->Window();

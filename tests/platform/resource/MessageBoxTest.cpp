@@ -125,7 +125,7 @@ struct Typist {
   std::vector<WPARAM> keys;
   HWND owner;
   BOOL ownerEnabledMeanwhile = TRUE;
-  bool closeOwner = false;  // asks the owner to close in place of typing
+  HWND closeWindow = nullptr;  // asked to close once the box is up, in place of typing
   int closesWhileBoxUp = 0;
   int closes = 0;
 };
@@ -141,8 +141,8 @@ LRESULT CALLBACK TypistProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       g_typist->ownerEnabledMeanwhile = IsWindowEnabled(g_typist->owner);
       for (WPARAM key : g_typist->keys)
         PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
-      if (g_typist->closeOwner)
-        PostMessageW(g_typist->owner, WM_CLOSE, 0, 0);
+      if (g_typist->closeWindow)
+        PostMessageW(g_typist->closeWindow, WM_CLOSE, 0, 0);
     }
     return 0;
   }
@@ -218,7 +218,7 @@ TEST_P(MessageBoxClosing, AnswersThenLetsTheCloseThrough) {
   HWND owner = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                nullptr, nullptr);
   Typist typist{{}, owner};
-  typist.closeOwner = true;
+  typist.closeWindow = owner;
   g_typist = &typist;
   SetTimer(owner, 1, 10, nullptr);
   EXPECT_EQ(MessageBoxW(owner, u"Really?", u"Question", GetParam().type), GetParam().expected);
@@ -239,6 +239,49 @@ INSTANTIATE_TEST_SUITE_P(Types, MessageBoxClosing,
                                          CloseCase{"YesNoCancel", MB_YESNOCANCEL, IDCANCEL},
                                          CloseCase{"AbortRetryIgnore", MB_ABORTRETRYIGNORE, IDABORT}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+struct CloseTarget {
+  const char* name;
+  int target;  // 0 the box's owner, 1 the window its owner was opened over, 2 a window of its own
+  bool answered;
+};
+
+void PrintTo(const CloseTarget& row, std::ostream* out) { *out << row.name; }
+
+class MessageBoxCloseOf : public UserBoxes, public testing::WithParamInterface<CloseTarget> {};
+
+// Only a close of what the box was raised for (its owner and the windows
+// that owner was opened over) takes the box away; any other window closes
+// at once while the box stays up for its user.
+TEST_P(MessageBoxCloseOf, AnswersOnlyForTheOwnersChain) {
+  HWND frame = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND owner = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, frame, nullptr,
+                               nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"Typist", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, nullptr, nullptr,
+                               nullptr, nullptr);
+  const HWND targets[] = {owner, frame, other};
+  Typist typist{{}, owner};
+  typist.closeWindow = targets[GetParam().target];
+  g_typist = &typist;
+  SetTimer(owner, 1, 10, nullptr);
+  const int answer = MessageBoxW(owner, u"Really?", u"Question", MB_YESNO);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageW(&msg);
+  g_typist = nullptr;
+  EXPECT_EQ(answer, GetParam().answered ? IDNO : 99);
+  EXPECT_EQ(typist.closesWhileBoxUp, GetParam().answered ? 0 : 1);
+  EXPECT_EQ(typist.closes, 1);
+  DestroyWindow(other);
+  DestroyWindow(owner);
+  DestroyWindow(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MessageBoxCloseOf,
+                         testing::Values(CloseTarget{"Owner", 0, true}, CloseTarget{"WindowUnderTheOwner", 1, true},
+                                         CloseTarget{"AnotherWindow", 2, false}),
+                         [](const testing::TestParamInfo<CloseTarget>& info) { return std::string(info.param.name); });
 
 // ---- A window opened over the box ----
 

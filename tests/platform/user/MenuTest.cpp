@@ -433,6 +433,34 @@ TEST_F(MenuOwner, SubMenusKeepClearOfTheBarAndCoverOlderMenusEdges) {
     EXPECT_FALSE(first.right > third.right && third.right < width) << "the first menu's arrows show on the right";
 }
 
+// A sub-menu with room on neither side of its parent keeps to the side
+// with more room, against the screen's edge: it covers as little of its
+// parent as it can, not all of it.
+TEST_F(MenuOwner, ASubMenuWithoutRoomOnEitherSideKeepsToTheWiderSide) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  ModifyMenuW(m_menu, 0, MF_BYPOSITION | MF_STRING, 1, u"One, a bit wider");
+  ModifyMenuW(m_sub, 0, MF_BYPOSITION | MF_STRING, 31, u"Deep, named longer");
+  static std::vector<RECT> s_seen;
+  s_seen.clear();
+  PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                 for (WPARAM key : {VK_UP, VK_UP, VK_RIGHT})
+                   PostMessageW(self->m_owner, WM_KEYDOWN, key, 1);
+                 PostMessageW(self->m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
+                   s_seen = PopupBoxes(self->m_owner);
+                   for (int i = 0; i < 3; ++i)
+                     PostMessageW(self->m_owner, WM_KEYDOWN, VK_ESCAPE, 1);
+                 }));
+               }));
+  EXPECT_EQ(TrackPopupMenuEx(m_menu, TPM_RETURNCMD, 0, 10, m_owner, nullptr), 0);
+  ASSERT_EQ(s_seen.size(), 2u);
+  const RECT parent = s_seen[0];
+  const RECT sub = s_seen[1];
+  ASSERT_GT(sub.right - sub.left, width - parent.right) << "the sub-menu fits right of its parent";
+  ASSERT_GT(sub.right - sub.left, parent.left) << "the sub-menu fits left of its parent";
+  ASSERT_LT(sub.right - sub.left, width) << "the sub-menu is as wide as the screen";
+  EXPECT_EQ(sub.right, width) << "the sub-menu covers its parent from the left";
+}
+
 TEST_F(MenuOwner, ATapOutsideCancels) {
   PostMessageW(m_owner, kAct, 0, reinterpret_cast<LPARAM>(+[](MenuOwner* self) {
                  PostMessageW(self->m_owner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 300));
