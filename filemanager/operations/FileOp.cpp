@@ -726,9 +726,10 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
   *made = TRUE;
   // The partial takes the source's creation time before its identity is
   // read: the times set when it is finished then leave that identity as it is.
-  FILETIME created;
-  if (GetFileTime(from, &created, nullptr, nullptr))
-    SetFileTime(to, &created, nullptr, nullptr);
+  // The source is open without write sharing: its times are read once.
+  SourceTimes times = {};
+  times.read = GetFileTime(from, &times.created, &times.accessed, &times.written);
+  times.createdSet = times.read && SetFileTime(to, &times.created, nullptr, nullptr);
   if (!ListMadePartial(target, partial)) {
     CloseHandle(from);
     CloseHandle(to);
@@ -746,7 +747,7 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
   }
   DWORD error = CopyBytes(from, to, size);
   if (!error)
-    error = FinishCopiedFile(from, to);
+    error = FinishCopiedFile(to, times);
   else if (error == ERROR_DISK_FULL) {
     SetFilePointer(to, 0, nullptr, FILE_BEGIN);
     SetEndOfFile(to);
@@ -759,13 +760,11 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
 
 // The end and the times of the source; a card pulled now leaves the copy
 // incomplete.
-DWORD FileOp::FinishCopiedFile(HANDLE from, HANDLE to) {
+DWORD FileOp::FinishCopiedFile(HANDLE to, const SourceTimes& times) {
   if (!SetEndOfFile(to))
     return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  FILETIME created;
-  FILETIME accessed;
-  FILETIME written;
-  if (GetFileTime(from, &created, &accessed, &written) && !SetFileTime(to, &created, &accessed, &written))
+  if (times.read &&
+      !SetFileTime(to, times.createdSet ? nullptr : &times.created, &times.accessed, &times.written))
     return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   return 0;
 }
