@@ -392,6 +392,8 @@ BOOL FileOp::EndRecycling() {
 BOOL FileOp::Finish() {
   // What the bin's index took is durable before the command reports.
   const BOOL kept = EndRecycling();
+  // Left listed when the list would not take it: settled later, harmlessly.
+  UnlistFinishedCopies();
   ObexClose(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
@@ -662,8 +664,10 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
     SetFileAttributesW(target, copied.attributes & kSettableAttributes);
   else if (made && !RemoveMadePartial(partial))
     wcscpy(m_partialLeft, partial);
-  if (!m_setAside)
+  if (!m_setAside && m_partialLeft[0])
     ListWhatIsLeft(target, FALSE);
+  else if (!m_setAside)
+    UnlistCopyLater(target);
   SetCopyInHand(nullptr);
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }
