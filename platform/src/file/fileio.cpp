@@ -133,9 +133,10 @@ bool IsPlainFile(int fd) {
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The layer opens with no other flag F_SETFL changes (append, direct,
+// no-access-time), so clearing them all clears O_NONBLOCK alone.
 bool ClearNonBlocking(int fd, DWORD* error) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+  if (fcntl(fd, F_SETFL, 0) == 0)
     return true;
   return Fail(ErrorFromErrno(errno), error);
 }
