@@ -27,32 +27,41 @@ constexpr off_t kMarkerBase = 0x7FFFFFFF00000000LL;
 constexpr off_t kDenyOffset = 8;
 constexpr DWORD kRights[] = {kAccessRead, kAccessWrite, kAccessDelete};
 
-off_t RightIndex(DWORD right) {
-  return right == kAccessRead ? 0 : right == kAccessWrite ? 1 : 2;
-}
+constexpr DWORD kAllRights = kAccessRead | kAccessWrite | kAccessDelete;
 
-off_t AccessMarker(DWORD right) {
-  return kMarkerBase + RightIndex(right);
-}
-
-off_t DenyMarker(DWORD right) {
-  return kMarkerBase + kDenyOffset + RightIndex(right);
-}
-
-struct flock MarkerLock(short type, off_t offset) {
+struct flock MarkerLock(short type, off_t offset, off_t length) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = offset;
-  lock.l_len = 1;
+  lock.l_len = length;
   lock.l_pid = 0;
   return lock;
 }
 
+// Hands each run of neighbouring rights of rights (kRights order) to fn as
+// the offset and length of their markers from base: one lock call covers a
+// run, as it covers each of its bytes.
+template <typename Fn>
+bool ForEachRun(DWORD rights, off_t base, Fn fn) {
+  off_t start = -1;
+  for (off_t i = 0; i <= 3; ++i) {
+    const bool set = i < 3 && (rights & kRights[i]);
+    if (set && start < 0)
+      start = i;
+    if (!set && start >= 0) {
+      if (!fn(base + start, i - start))
+        return false;
+      start = -1;
+    }
+  }
+  return true;
+}
+
 // False only when the host refuses locks altogether (then nothing is
 // enforced between processes, as before this layer existed).
-bool SetMarker(int fd, off_t offset) {
-  struct flock lock = MarkerLock(F_RDLCK, offset);
+bool SetMarkers(int fd, off_t offset, off_t length) {
+  struct flock lock = MarkerLock(F_RDLCK, offset, length);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
@@ -61,8 +70,9 @@ std::mutex& ClaimMutex() {
   return *mutex;
 }
 
-bool SomeoneHolds(int fd, off_t offset) {
-  struct flock lock = MarkerLock(F_WRLCK, offset);
+// Whether another open holds any marker of the run.
+bool SomeoneHolds(int fd, off_t offset, off_t length) {
+  struct flock lock = MarkerLock(F_WRLCK, offset, length);
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
     return false;
   return lock.l_type != F_UNLCK;
@@ -70,23 +80,23 @@ bool SomeoneHolds(int fd, off_t offset) {
 
 }  // namespace
 
+bool PlaceShareMarkers(int fd, DWORD access, DWORD share) {
+  return ForEachRun(access, kMarkerBase, [fd](off_t at, off_t length) { return SetMarkers(fd, at, length); }) &&
+         ForEachRun(kAllRights & ~share, kMarkerBase + kDenyOffset,
+                    [fd](off_t at, off_t length) { return SetMarkers(fd, at, length); });
+}
+
 bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error) {
   std::lock_guard<std::mutex> guard(ClaimMutex());
-  for (DWORD right : kRights) {
-    if ((access & right) && !SetMarker(fd, AccessMarker(right)))
-      return true;
-    if (!(share & right) && !SetMarker(fd, DenyMarker(right)))
-      return true;
-  }
-  for (DWORD right : kRights) {
-    bool conflict = ((access & right) && SomeoneHolds(fd, DenyMarker(right))) ||
-                    (!(share & right) && SomeoneHolds(fd, AccessMarker(right)));
-    if (conflict) {
-      *error = ERROR_SHARING_VIOLATION;
-      return false;
-    }
-  }
-  return true;
+  if (!PlaceShareMarkers(fd, access, share))
+    return true;
+  // What this open holds, against what others deny; what it denies,
+  // against what others hold.
+  auto free = [fd](off_t at, off_t length) { return !SomeoneHolds(fd, at, length); };
+  if (ForEachRun(access, kMarkerBase + kDenyOffset, free) && ForEachRun(kAllRights & ~share, kMarkerBase, free))
+    return true;
+  *error = ERROR_SHARING_VIOLATION;
+  return false;
 }
 
 int ClaimDeleteAccess(const MappedPath& mapped, DWORD* error) {
