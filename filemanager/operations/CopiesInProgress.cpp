@@ -4,6 +4,8 @@
 #include "foundation/GeneralHelpers.h"
 #include "foundation/RegKey.h"
 
+#include <vocel/registry.h>
+
 #include <cstdio>
 
 const WCHAR kCopiesInProgressKey[] = u"\\Software\\Tarvo\\Copies";
@@ -30,6 +32,22 @@ struct CopyRecord {
 };
 
 WCHAR s_inHand[MAX_PATH];
+
+// Copies that finished with nothing left to settle, whose values go with
+// the list's next write (in its transaction) or once this many wait.
+constexpr int kMaxFinished = 64;
+WCHAR s_finished[kMaxFinished][MAX_PATH];
+int s_finishedCount = 0;
+
+// A target listed anew is no finished copy any more.
+void ForgetFinished(const WCHAR* target) {
+  for (int i = 0; i < s_finishedCount; ++i) {
+    if (_wcsicmp(s_finished[i], target) == 0) {
+      wcscpy(s_finished[i], s_finished[--s_finishedCount]);
+      return;
+    }
+  }
+}
 
 // The list's key, kept open for the process: a copy writes the list twice
 // per file, and every opening with create is a registry transaction too.
@@ -164,6 +182,20 @@ RecordRead ReadRecord(RegKey& key, const WCHAR* target, CopyRecord* record) {
   return RecordRead::Damaged;
 }
 
+void FormatRecord(const CopyRecord& record, WCHAR (&text)[kRecordChars]) {
+  WCHAR old[kIdentityChars];
+  WCHAR copied[kIdentityChars];
+  FormatIdentity(record.old, old);
+  FormatIdentity(record.copied, copied);
+  if (record.partial[0] && record.partialIdentified) {
+    WCHAR made[kFileIdentityChars] = {};
+    FormatFileIdentity(record.made, made);
+    swprintf(text, kRecordChars, u"%s|%s|%s|%s|%s", record.partial, record.aside, old, copied, made);
+  } else {
+    swprintf(text, kRecordChars, u"%s|%s|%s|%s", record.partial, record.aside, old, copied);
+  }
+}
+
 // Writes the record, or takes the value away once nothing is left to settle.
 BOOL WriteRecord(RegKey& key, const WCHAR* target, const CopyRecord& record) {
   if (!record.partial[0] && !record.aside[0])
@@ -171,19 +203,29 @@ BOOL WriteRecord(RegKey& key, const WCHAR* target, const CopyRecord& record) {
     const LONG result = RegDeleteValueW(key.Handle(), target);
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
   }
-  WCHAR old[kIdentityChars];
-  WCHAR copied[kIdentityChars];
-  FormatIdentity(record.old, old);
-  FormatIdentity(record.copied, copied);
-  WCHAR made[kFileIdentityChars] = {};
   WCHAR text[kRecordChars];
-  if (record.partial[0] && record.partialIdentified) {
-    FormatFileIdentity(record.made, made);
-    swprintf(text, kRecordChars, u"%s|%s|%s|%s|%s", record.partial, record.aside, old, copied, made);
-  } else {
-    swprintf(text, kRecordChars, u"%s|%s|%s|%s", record.partial, record.aside, old, copied);
-  }
+  FormatRecord(record, text);
   return key.SetString(target, text);
+}
+
+// Writes the record of a copy in hand with the removal of the finished
+// copies' values, in one transaction.
+BOOL WriteRecordAndFinished(RegKey& key, const WCHAR* target, const CopyRecord& record) {
+  ForgetFinished(target);
+  if (!s_finishedCount || (!record.partial[0] && !record.aside[0]))
+    return WriteRecord(key, target, record);
+  WCHAR text[kRecordChars];
+  FormatRecord(record, text);
+  const device::KeyValueWrite value = {target, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR))};
+  LPCWSTR finished[kMaxFinished];
+  for (int i = 0; i < s_finishedCount; ++i)
+    finished[i] = s_finished[i];
+  if (device::ChangeKeyValuesAtOnce(key.Handle(), &value, 1, finished, static_cast<DWORD>(s_finishedCount)) !=
+      ERROR_SUCCESS)
+    return FALSE;
+  s_finishedCount = 0;
+  return TRUE;
 }
 
 BOOL CopyPathField(WCHAR* field, const WCHAR* path) {
@@ -328,14 +370,47 @@ BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, con
     record.made = *made;
   // A key deleted meanwhile (by hand, or by a test) is opened anew once.
   RegKey* key = ListKey(FALSE);
-  if (key && WriteRecord(*key, target, record))
+  if (key && WriteRecordAndFinished(*key, target, record))
     return TRUE;
   key = ListKey(TRUE);
-  return key && WriteRecord(*key, target, record);
+  return key && WriteRecordAndFinished(*key, target, record);
 }
 
 BOOL UnlistCopy(const WCHAR* target) {
   return ListCopy(target, nullptr, nullptr, CopiedFileState(), CopiedFileState());
+}
+
+void UnlistCopyLater(const WCHAR* target) {
+  if (!target || wcslen(target) >= MAX_PATH) {
+    UnlistCopy(target);
+    return;
+  }
+  ForgetFinished(target);
+  if (s_finishedCount == kMaxFinished)
+    UnlistFinishedCopies();
+  if (s_finishedCount == kMaxFinished) {
+    UnlistCopy(target);  // the list would not take the others: this one goes on its own
+    return;
+  }
+  wcscpy(s_finished[s_finishedCount++], target);
+}
+
+BOOL UnlistFinishedCopies() {
+  if (!s_finishedCount)
+    return TRUE;
+  LPCWSTR finished[kMaxFinished];
+  for (int i = 0; i < s_finishedCount; ++i)
+    finished[i] = s_finished[i];
+  const BOOL reopenings[] = {FALSE, TRUE};  // a key deleted meanwhile is opened anew once
+  for (BOOL reopen : reopenings) {
+    RegKey* key = ListKey(reopen);
+    if (key && device::ChangeKeyValuesAtOnce(key->Handle(), nullptr, 0, finished,
+                                             static_cast<DWORD>(s_finishedCount)) == ERROR_SUCCESS) {
+      s_finishedCount = 0;
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 void SetCopyInHand(const WCHAR* target) {

@@ -15,7 +15,8 @@
 //
 // The list is a registry key (HKLM "\Software\Tarvo\Copies"), one value per
 // target path: shared by every process of the device, each change its own
-// transaction. UI thread only.
+// transaction (a finished copy's removal rides with the next one). UI
+// thread only.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +55,15 @@ BOOL ListCopy(const WCHAR* target, const WCHAR* partial, const WCHAR* aside, con
               const CopiedFileState& copied, const FileIdentity* made = nullptr);
 // Nothing of the copy to target is left to settle.
 BOOL UnlistCopy(const WCHAR* target);
+// The same for a copy that finished, at less cost: its value goes with the
+// list's next write, in the same transaction, or at UnlistFinishedCopies
+// (a bounded number wait). Until then it still names only the partial
+// the copy made, by its identity, which is gone: settling it meanwhile
+// removes nothing, and a file that took the partial's name is not that one.
+void UnlistCopyLater(const WCHAR* target);
+// Takes the finished copies off the list now (the end of an operation);
+// FALSE when the list would not take it: they stay listed until settled.
+BOOL UnlistFinishedCopies();
 
 // The copy that this process writes now: never settled under its feet (a
 // card's return is told while the copy's progress window runs). Null: none.

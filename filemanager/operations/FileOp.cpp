@@ -392,6 +392,8 @@ BOOL FileOp::EndRecycling() {
 BOOL FileOp::Finish() {
   // What the bin's index took is durable before the command reports.
   const BOOL kept = EndRecycling();
+  // Left listed when the list would not take it: settled later, harmlessly.
+  UnlistFinishedCopies();
   ObexClose(m_state);
   if (m_state.progressWindow) {
     KeepAwake(FALSE);
@@ -662,8 +664,10 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
     SetFileAttributesW(target, copied.attributes & kSettableAttributes);
   else if (made && !RemoveMadePartial(partial))
     wcscpy(m_partialLeft, partial);
-  if (!m_setAside)
+  if (!m_setAside && m_partialLeft[0])
     ListWhatIsLeft(target, FALSE);
+  else if (!m_setAside)
+    UnlistCopyLater(target);
   SetCopyInHand(nullptr);
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }
@@ -729,9 +733,10 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
   *made = TRUE;
   // The partial takes the source's creation time before its identity is
   // read: the times set when it is finished then leave that identity as it is.
-  FILETIME created;
-  if (GetFileTime(from, &created, nullptr, nullptr))
-    SetFileTime(to, &created, nullptr, nullptr);
+  // The source is open without write sharing: its times are read once.
+  SourceTimes times = {};
+  times.read = GetFileTime(from, &times.created, &times.accessed, &times.written);
+  times.createdSet = times.read && SetFileTime(to, &times.created, nullptr, nullptr);
   if (!ListMadePartial(target, partial)) {
     CloseHandle(from);
     CloseHandle(to);
@@ -749,7 +754,7 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
   }
   DWORD error = CopyBytes(from, to, size);
   if (!error)
-    error = FinishCopiedFile(from, to);
+    error = FinishCopiedFile(to, times);
   else if (error == ERROR_DISK_FULL) {
     SetFilePointer(to, 0, nullptr, FILE_BEGIN);
     SetEndOfFile(to);
@@ -762,13 +767,11 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
 
 // The end and the times of the source; a card pulled now leaves the copy
 // incomplete.
-DWORD FileOp::FinishCopiedFile(HANDLE from, HANDLE to) {
+DWORD FileOp::FinishCopiedFile(HANDLE to, const SourceTimes& times) {
   if (!SetEndOfFile(to))
     return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  FILETIME created;
-  FILETIME accessed;
-  FILETIME written;
-  if (GetFileTime(from, &created, &accessed, &written) && !SetFileTime(to, &created, &accessed, &written))
+  if (times.read &&
+      !SetFileTime(to, times.createdSet ? nullptr : &times.created, &times.accessed, &times.written))
     return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   return 0;
 }

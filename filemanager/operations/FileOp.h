@@ -111,7 +111,16 @@ class FileOp {
   // Removes the partial this copy made while it is still that file; TRUE
   // when nothing of it is left.
   BOOL RemoveMadePartial(const WCHAR* partial);
-  DWORD FinishCopiedFile(HANDLE from, HANDLE to);
+  // The source's three times, read once it is open; createdSet: the
+  // partial took the creation time already.
+  struct SourceTimes {
+    BOOL read;
+    BOOL createdSet;
+    FILETIME created;
+    FILETIME accessed;
+    FILETIME written;
+  };
+  DWORD FinishCopiedFile(HANDLE to, const SourceTimes& times);
   int StopUnlessAnswered(int answer);
   int ReportCopyFailure(UINT messageId, const WCHAR* source, DWORD code);
   DWORD CopyBytes(HANDLE from, HANDLE to, DWORD size);

@@ -34,4 +34,11 @@ struct KeyValueWrite {
 // Ends the handle's reading, as any write does.
 LONG WriteKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count);
 
+// The same, and removes the removedCount values named in removed (null for
+// the default value) in that transaction; a value the key lacks is passed
+// over. A name beyond the limit gives ERROR_INVALID_PARAMETER, with nothing
+// written or removed.
+LONG ChangeKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count, const LPCWSTR* removed,
+                           DWORD removedCount);
+
 }  // namespace device

@@ -10,10 +10,10 @@
 
 namespace platform {
 
-FolderFind::FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names)
+FolderFind::FolderFind(SharedHostFd folder, bool folderIsRoot, std::vector<std::string> names)
     : m_folder(std::move(folder)), m_folderIsRoot(folderIsRoot), m_names(std::move(names)) {}
 
-HANDLE FolderFind::Start(HostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
+HANDLE FolderFind::Start(SharedHostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
                          DWORD noEntryError) {
   FolderFind* find = new (std::nothrow) FolderFind(std::move(folder), folderIsRoot, std::move(names));
   DWORD error = ERROR_NOT_ENOUGH_MEMORY;
@@ -36,14 +36,14 @@ bool FolderFind::Next(WIN32_FIND_DATAW* data) {
   std::lock_guard<std::mutex> guard(m_mutex);
   // Entries removed since the listing was taken are skipped.
   while (m_next < m_names.size()) {
-    if (Describe(m_folder.Get(), m_folderIsRoot, m_names[m_next++], data))
+    if (Describe(m_folder, m_folderIsRoot, m_names[m_next++], data))
       return true;
   }
   SetLastError(ERROR_NO_MORE_FILES);
   return false;
 }
 
-bool FolderFind::Describe(int folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data) {
+bool FolderFind::Describe(const SharedHostFd& folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data) {
   // Names the device could not hand back to us (a "\", bytes that are not
   // UTF-8, over-long names) are left out rather than listed unusable.
   std::u16string deviceName = FromUtf8(name);
@@ -51,7 +51,7 @@ bool FolderFind::Describe(int folder, bool folderIsRoot, const std::string& name
       ToUtf8(deviceName) != name)
     return false;
   MappedPath mapped;
-  mapped.parent.Reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  mapped.parent = folder;
   mapped.hostName = name;
   mapped.name = deviceName;
   mapped.isTopLevel = folderIsRoot;

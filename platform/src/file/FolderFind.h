@@ -16,21 +16,21 @@ class FolderFind final : public FindObject {
  public:
   // folder: the listed folder, kept open for the find's life; names: the
   // host names that matched, in the order to report them.
-  FolderFind(HostFd folder, bool folderIsRoot, std::vector<std::string> names);
+  FolderFind(SharedHostFd folder, bool folderIsRoot, std::vector<std::string> names);
 
   // A find handle over names with its first entry in data; when none of
   // them is left to report, INVALID_HANDLE_VALUE with noEntryError.
-  static HANDLE Start(HostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
+  static HANDLE Start(SharedHostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
                       DWORD noEntryError);
 
   bool Next(WIN32_FIND_DATAW* data) override;
 
   // Fills data for one host entry of folder; false when it vanished or
   // cannot be named on the device.
-  static bool Describe(int folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data);
+  static bool Describe(const SharedHostFd& folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data);
 
  private:
-  const HostFd m_folder;
+  const SharedHostFd m_folder;
   const bool m_folderIsRoot;
   const std::vector<std::string> m_names;
   std::mutex m_mutex;

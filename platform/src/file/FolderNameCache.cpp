@@ -2,6 +2,8 @@
 
 #include "file/FolderNameCache.h"
 
+#include "file/FolderNotices.h"
+
 #include "file/NameCompare.h"
 #include "file/PathMap.h"
 #include "file/file_private.h"
@@ -23,8 +25,11 @@ namespace platform {
 
 namespace {
 
-// Below this a listing costs less than keeping the names.
-constexpr size_t kMinKeptEntries = 256;
+// Below this a listing costs less than keeping the names. A listing costs
+// seven calls and reads every entry; a kept folder answers after two (what
+// the folder is, the queued notices), so a folder filled one name at a
+// time by a copy is worth keeping early.
+constexpr size_t kMinKeptEntries = 32;
 // Folders kept at once; the one looked at least recently goes first.
 constexpr size_t kMaxKeptFolders = 8;
 constexpr uint32_t kWatchedEvents =
@@ -99,15 +104,10 @@ std::list<KeptFolder>::iterator FolderNameCache::Find(dev_t device, ino_t inode)
 void FolderNameCache::Drain() {
   if (m_notices < 0)
     return;
-  alignas(inotify_event) char buffer[16384];
-  ssize_t length;
-  while ((length = read(m_notices, buffer, sizeof buffer)) > 0) {
-    for (ssize_t at = 0; at < length;) {
-      const inotify_event& event = *reinterpret_cast<const inotify_event*>(buffer + at);
-      Apply(event);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-    }
-  }
+  ReadQueuedNotices(m_notices, [this](const inotify_event& event) {
+    Apply(event);
+    return true;
+  });
 }
 
 void FolderNameCache::Apply(const inotify_event& event) {

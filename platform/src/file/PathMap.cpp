@@ -1,6 +1,7 @@
 #include "file/PathMap.h"
 
 #include "file/FolderNameCache.h"
+#include "file/HeldFolders.h"
 #include "file/NameCompare.h"
 #include "file/PathSeparators.h"
 #include "file/file_private.h"
@@ -69,16 +70,9 @@ DWORD CheckComponent(const std::u16string& component, bool allowWildcards) {
 // Set once the kernel has answered that it has no openat2.
 std::atomic<bool> g_noOpenat2{false};
 
-// The entry of folder whose name equals name without case: the exact
-// spelling when it exists, else the first matching entry in byte order (so
-// that two host names differing only in case give a stable answer). A large
-// folder's names are kept, so that a name it lacks costs no listing.
-bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Name, std::string* found) {
-  struct stat info;
-  if (fstatat(folder, utf8Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    *found = utf8Name;
-    return true;
-  }
+// The entry of folder that equals name without case, for a name that is
+// not on the host as spelled.
+bool FindEntryInListing(int folder, const std::u16string& name, std::string* found) {
   switch (LookUpCachedName(folder, name, found)) {
     case CachedLookup::Found:
       return true;
@@ -106,6 +100,22 @@ bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Na
   closedir(dir);
   NoteFolderListed(folder, entries);
   return any;
+}
+
+// The entry of folder whose name equals name without case: the exact
+// spelling when it exists, else the first matching entry in byte order (so
+// that two host names differing only in case give a stable answer). A large
+// folder's names are kept, so that a name it lacks costs no listing. For the
+// exact spelling, *info gets what the entry is (not through a link) and
+// *stated is set; a name found otherwise still needs its look.
+bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Name, std::string* found,
+               struct stat* info, bool* stated) {
+  *stated = fstatat(folder, utf8Name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (*stated) {
+    *found = utf8Name;
+    return true;
+  }
+  return FindEntryInListing(folder, name, found);
 }
 
 std::string CanonicalRoot() {
@@ -186,7 +196,9 @@ bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name,
 }
 
 bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found) {
-  return FindEntry(folder, name, ToUtf8(name), found);
+  struct stat info;
+  bool stated;
+  return FindEntry(folder, name, ToUtf8(name), found, &info, &stated);
 }
 
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {
@@ -207,11 +219,14 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     return Fail(ERROR_PATH_NOT_FOUND, error);  // no current folder on the device
 
   *mapped = MappedPath();
-  std::string folder = device::FileSystemRoot();
-  // fs/ itself is never a link either.
-  HostFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folderFd.IsOpen())
+  const std::string root = device::FileSystemRoot();
+  // Every component but the last is a folder to pass through.
+  const size_t folders = components.empty() ? 0 : components.size() - 1;
+  WalkStart start;
+  if (!StartWalk(root, components, folders, &start))
     return Fail(ERROR_PATH_NOT_FOUND, error);
+  std::string folder = std::move(start.hostPath);
+  SharedHostFd folderFd = std::move(start.folder);
   if (components.empty()) {
     mapped->hostPath = folder;
     mapped->parentPath = folder;
@@ -224,21 +239,27 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     return true;
   }
 
-  for (size_t i = 0; i < components.size(); ++i) {
+  for (size_t i = start.depth; i < components.size(); ++i) {
     const std::u16string& component = components[i];
     std::string utf8 = ToUtf8(component);
     if (utf8.size() > kMaxHostName)
       return Fail(ERROR_FILENAME_EXCED_RANGE, error);
     bool isLast = i + 1 == components.size();
     std::string found;
-    bool exists = !(isLast && last == LastComponent::Pattern) && FindEntry(folderFd.Get(), component, utf8, &found);
+    struct stat info;
+    bool stated = false;
+    bool exists = !(isLast && last == LastComponent::Pattern) &&
+                  FindEntry(folderFd.Get(), component, utf8, &found, &info, &stated);
     if (!isLast) {
       // A link is never a folder, so nothing can pass through one.
-      HostFd next(exists ? OpenFolderBeneath(folderFd.Get(), found) : -1);
+      SharedHostFd next(exists ? OpenFolderBeneath(folderFd.Get(), found) : -1);
       if (!next.IsOpen())
         return Fail(ERROR_PATH_NOT_FOUND, error);
       folderFd = std::move(next);
       folder += "/" + found;
+      WatchWalkedFolder(folderFd.Get(), &start);
+      if (i + 1 == folders)
+        HoldWalkedFolder(folders, folderFd, folder, start);
       continue;
     }
     mapped->parentPath = folder;
@@ -248,20 +269,28 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     mapped->name = exists ? FromUtf8(found) : component;
     mapped->givenName = component;
     mapped->hostPath = folder + "/" + mapped->hostName;
-    if (exists)
+    if (exists && stated)
+      ClassifyStatedEntry(mapped, info);
+    else if (exists)
       ClassifyEntry(mapped);
   }
   return true;
 }
 
 void ClassifyEntry(MappedPath* mapped) {
-  mapped->linkTarget.Reset();
-  mapped->isLink = false;
   struct stat info;
   if (fstatat(mapped->parent.Get(), mapped->hostName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    mapped->linkTarget.Reset();
+    mapped->isLink = false;
     mapped->kind = EntryKind::Missing;
     return;
   }
+  ClassifyStatedEntry(mapped, info);
+}
+
+void ClassifyStatedEntry(MappedPath* mapped, const struct stat& info) {
+  mapped->linkTarget.Reset();
+  mapped->isLink = false;
   mapped->info = info;
   if (S_ISLNK(info.st_mode))
     ClassifyLink(mapped);

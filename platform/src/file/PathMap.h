@@ -49,7 +49,7 @@ enum class EntryKind {
 struct MappedPath {
   std::string hostPath;    // the entry, or where a new entry would go (for naming it, not for opening)
   std::string parentPath;  // its folder on the host
-  HostFd parent;           // that folder, opened without passing through any link
+  SharedHostFd parent;     // that folder, opened without passing through any link
   std::string hostName;    // the entry's name in parent ("." for the root itself)
   HostFd linkTarget;       // a file link's target (O_PATH), checked to be a plain file in the root
   std::u16string name;       // the last component as stored (or as given when missing)
@@ -79,6 +79,8 @@ bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* f
 // Fills kind, isLink, info and linkTarget of a MappedPath whose parent and
 // hostName are set (for listings, which know their entries' names already).
 void ClassifyEntry(MappedPath* mapped);
+// The same from what fstatat (not following a link) just said of the entry.
+void ClassifyStatedEntry(MappedPath* mapped, const struct stat& info);
 
 // Opens the existing entry with open(2) flags: the entry itself, never
 // through a link, except a file link through its checked target. -1 with

@@ -89,6 +89,11 @@ DWORD ReadStoredAttributes(int fd) {
   return DecodeAttributes(bytes, fgetxattr(fd, kAttributesName, bytes, sizeof bytes));
 }
 
+DWORD ReadStoredAttributesOfTopLevel(const std::string& hostPath) {
+  unsigned char bytes[4];
+  return DecodeAttributes(bytes, lgetxattr(hostPath.c_str(), kAttributesName, bytes, sizeof bytes));
+}
+
 bool WriteStoredAttributes(const MappedPath& mapped, DWORD attributes, DWORD* error) {
   unsigned char bytes[4];
   EncodeAttributes(attributes & kStoredMask, bytes);

@@ -48,6 +48,10 @@ constexpr DWORD kSettableAttributes =
 // system without user extended attributes reads as "none stored".
 DWORD ReadStoredAttributes(const MappedPath& mapped);
 DWORD ReadStoredAttributes(int fd);
+// The word of a top-level entry of fs/ named by its host path (the entry
+// itself, never a link's target): one call, for the frequent question
+// whether a path lies on a storage card.
+DWORD ReadStoredAttributesOfTopLevel(const std::string& hostPath);
 [[nodiscard]] bool WriteStoredAttributes(const MappedPath& mapped, DWORD attributes, DWORD* error);
 [[nodiscard]] bool WriteStoredAttributes(int fd, DWORD attributes, DWORD* error);
 
@@ -84,6 +88,11 @@ constexpr DWORD kAccessDelete = FILE_SHARE_DELETE;
 // another process of the device, conflicts; closing fd drops the claims.
 [[nodiscard]] bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error);
 
+// Places the claims alone, for a file no other open can reach yet (made
+// unnamed): nothing can conflict. False when the host refuses locks (then
+// nothing is enforced, as with ClaimShareMode).
+bool PlaceShareMarkers(int fd, DWORD access, DWORD share);
+
 // Opens the mapped file only to claim delete access (for delete, rename and
 // replace). Returns the descriptor to close when the operation is done, or
 // -1 with *error set (ERROR_SHARING_VIOLATION when an open handle does not
@@ -103,8 +112,9 @@ struct OpenRequest {
 struct OpenResult {
   int fd = -1;
   bool existed = false;  // the file was there before the call
+  bool marked = false;   // made unnamed with its attributes and share claims already placed
   // Where a new file was made, for taking it back when the work fails.
-  HostFd parent;
+  SharedHostFd parent;
   std::string hostName;
   std::string cardFolder;  // the storage card the file lies on, or empty
   unsigned long long cardMountId = 0;  // which insertion of that card

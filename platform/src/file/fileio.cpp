@@ -67,11 +67,19 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
 // made unnamed in its folder, marked, then linked in under its name (which
 // fails like O_EXCL when the name was taken meanwhile). A crash can then
 // never leave the file without them: a hidden recording never shows as an
-// empty file. Hosts without unnamed files create it the plain way.
-int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD attributes) {
+// empty file. While it has no name no other open can reach it, so its
+// share-mode claims need no probe for conflicts. Hosts without unnamed
+// files create it the plain way (result->marked stays false).
+int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, const OpenRequest& request,
+                      OpenResult* result) {
   DWORD ignored = ERROR_SUCCESS;
-  int fd = openat(mapped.parent.Get(), ".", (flags & ~O_NONBLOCK) | O_TMPFILE | O_CLOEXEC, mode);
+  const DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
+  int fd = openat(mapped.parent.Get(), ".", flags | O_TMPFILE | O_CLOEXEC, mode);
   if (fd >= 0 && !WriteStoredAttributes(fd, attributes, &ignored)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0 && !PlaceShareMarkers(fd, request.access, request.share)) {
     close(fd);
     fd = -1;
   }
@@ -84,21 +92,24 @@ int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD at
     errno = linkError;
     return -1;
   }
+  result->marked = true;
   return fd;
 }
 
 // Opens the host file, creating it when the disposition says so; reports
 // whether it was there already. A file appearing between look-up and
-// creation is opened as existing (or refused for CREATE_NEW). O_NONBLOCK:
-// whatever took the entry's place meanwhile (a fifo) must not hang the
-// open; it is refused once open, and the flag is cleared for a file.
+// creation is opened as existing (or refused for CREATE_NEW). An existing
+// entry is opened with O_NONBLOCK: whatever took its place meanwhile (a
+// fifo) must not hang the open; it is refused once open, and the flag is
+// cleared for a file. A creation (O_EXCL, or an unnamed file) only ever
+// makes a new plain file.
 int OpenHost(MappedPath& mapped, const OpenRequest& request, OpenResult* result, DWORD* error) {
-  int flags = HostOpenFlags(request) | O_NONBLOCK;
+  const int flags = HostOpenFlags(request);
   result->existed = mapped.kind != EntryKind::Missing;
   if (!result->existed) {
-    const DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
-    int fd = attributes ? CreateMarkedEntry(mapped, flags, kNewFileMode, attributes)
-                        : CreateEntry(mapped, flags, kNewFileMode);
+    int fd = (request.flagsAndAttributes & kSettableAttributes)
+                 ? CreateMarkedEntry(mapped, flags, kNewFileMode, request, result)
+                 : CreateEntry(mapped, flags, kNewFileMode);
     if (fd >= 0) {
       result->parent = std::move(mapped.parent);
       result->hostName = mapped.hostName;
@@ -114,7 +125,7 @@ int OpenHost(MappedPath& mapped, const OpenRequest& request, OpenResult* result,
     }
     result->existed = true;
   }
-  return OpenEntry(mapped, flags, error);
+  return OpenEntry(mapped, flags | O_NONBLOCK, error);
 }
 
 bool IsPlainFile(int fd) {
@@ -131,11 +142,12 @@ bool ClearNonBlocking(int fd, DWORD* error) {
 
 // After the share check, so that a file another handle protects is never
 // cut short.
-bool PrepareContents(int fd, const OpenRequest& request, bool existed, DWORD* error) {
+bool PrepareContents(int fd, const OpenRequest& request, const OpenResult& opened, DWORD* error) {
+  const bool existed = opened.existed;
   if (existed && Truncates(request.disposition) && ftruncate(fd, 0) != 0)
     return Fail(ErrorFromErrno(errno), error);
   DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
-  bool replacesAttributes = existed ? request.disposition == CREATE_ALWAYS : attributes != 0;
+  bool replacesAttributes = existed ? request.disposition == CREATE_ALWAYS : attributes != 0 && !opened.marked;
   if (replacesAttributes) {
     if (!WriteStoredAttributes(fd, attributes, error))
       return false;
@@ -227,11 +239,12 @@ bool OpenDeviceFile(LPCWSTR fileName, const OpenRequest& request, OpenResult* re
     return false;
   // A card pulled since the path was resolved takes nothing more: checked
   // before an existing file is cut short.
-  bool ready = (IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) && ClearNonBlocking(fd, error) &&
+  const bool made = !result->existed;
+  bool ready = (made || ((IsPlainFile(fd) || Fail(ERROR_ACCESS_DENIED, error)) && ClearNonBlocking(fd, error))) &&
                (FindCardOf(mapped.hostPath, &result->cardFolder, &result->cardMountId) ||
                 Fail(ERROR_NOT_READY, error)) &&
-               ClaimShareMode(fd, request.access, request.share, error) &&
-               PrepareContents(fd, request, result->existed, error);
+               (result->marked || ClaimShareMode(fd, request.access, request.share, error)) &&
+               PrepareContents(fd, request, *result, error);
   if (!ready) {
     close(fd);
     return false;

@@ -57,11 +57,10 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     if (!ListMatches(mapped.parent.Get(), mapped.name, &names))
       return FailFind(ERROR_PATH_NOT_FOUND);
   } else {
-    MappedPath entry;
-    if (!ResolveDevicePath(fileName, LastComponent::Name, &entry, &error))
-      return FailFind(error);
-    if (entry.kind != EntryKind::Missing)
-      names.push_back(entry.hostName);
+    // One name: looked up in the folder just reached, as a walk would.
+    std::string found;
+    if (FindEntryWithoutCase(mapped.parent.Get(), mapped.name, &found))
+      names.push_back(found);
   }
   if (names.empty())
     return FailFind(ERROR_FILE_NOT_FOUND);

@@ -70,14 +70,20 @@ bool SomeoneHolds(int fd, off_t offset) {
 
 }  // namespace
 
-bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error) {
-  std::lock_guard<std::mutex> guard(ClaimMutex());
+bool PlaceShareMarkers(int fd, DWORD access, DWORD share) {
   for (DWORD right : kRights) {
     if ((access & right) && !SetMarker(fd, AccessMarker(right)))
-      return true;
+      return false;
     if (!(share & right) && !SetMarker(fd, DenyMarker(right)))
-      return true;
+      return false;
   }
+  return true;
+}
+
+bool ClaimShareMode(int fd, DWORD access, DWORD share, DWORD* error) {
+  std::lock_guard<std::mutex> guard(ClaimMutex());
+  if (!PlaceShareMarkers(fd, access, share))
+    return true;
   for (DWORD right : kRights) {
     bool conflict = ((access & right) && SomeoneHolds(fd, DenyMarker(right))) ||
                     (!(share & right) && SomeoneHolds(fd, AccessMarker(right)));

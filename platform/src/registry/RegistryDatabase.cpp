@@ -597,6 +597,13 @@ LONG RegistryDatabase::SetValue(KeyId key, const std::u16string& name, DWORD typ
 // rollback, none does; a process killed meanwhile leaves an uncommitted
 // journal, which the next opening ignores.
 LONG RegistryDatabase::SetValues(KeyId key, const std::vector<ValueWrite>& writes) {
+  return ChangeValues(key, writes, {});
+}
+
+// The same, with removals: a value named there that the key lacks is
+// passed over.
+LONG RegistryDatabase::ChangeValues(KeyId key, const std::vector<ValueWrite>& writes,
+                                    const std::vector<std::u16string>& removals) {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (LONG error = EnsureOpenLocked(); error != ERROR_SUCCESS)
     return error;
@@ -608,6 +615,11 @@ LONG RegistryDatabase::SetValues(KeyId key, const std::vector<ValueWrite>& write
   for (const ValueWrite& write : writes) {
     if (LONG error = UpsertValueLocked(key, write.name, write.type, write.data, write.size); error != ERROR_SUCCESS)
       return error;
+  }
+  for (const std::u16string& name : removals) {
+    int result = DeleteValueRowLocked(key, name);
+    if (result != SQLITE_DONE)
+      return ErrorFrom(result, Access::Write);
   }
   return transaction.Commit();
 }
@@ -621,15 +633,19 @@ LONG RegistryDatabase::DeleteValue(KeyId key, const std::u16string& name) {
     return error;
   if (LONG error = KeyExistsLocked(key, Access::Write); error != ERROR_SUCCESS)
     return error;
-  StatementScope scope(StatementLocked(kDeleteValue));
-  scope.BindKey(1, key);
-  scope.BindText(2, ToUtf8(FoldName(name)));
-  int result = scope.Step();
+  int result = DeleteValueRowLocked(key, name);
   if (result != SQLITE_DONE)
     return ErrorFrom(result, Access::Write);
   if (sqlite3_changes(m_db) == 0)
     return ERROR_FILE_NOT_FOUND;
   return transaction.Commit();
+}
+
+int RegistryDatabase::DeleteValueRowLocked(KeyId key, const std::u16string& name) {
+  StatementScope scope(StatementLocked(kDeleteValue));
+  scope.BindKey(1, key);
+  scope.BindText(2, ToUtf8(FoldName(name)));
+  return scope.Step();
 }
 
 LONG RegistryDatabase::EnumValue(KeyId key, DWORD index, std::u16string* name, DWORD* type, std::string* data) {

@@ -74,6 +74,8 @@ class RegistryDatabase {
   LONG SetValue(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
   // Every value of writes in one transaction: all of them or none.
   LONG SetValues(KeyId key, const std::vector<ValueWrite>& writes);
+  // Writes and removes values of key in one transaction: all of it or none.
+  LONG ChangeValues(KeyId key, const std::vector<ValueWrite>& writes, const std::vector<std::u16string>& removals);
   LONG DeleteValue(KeyId key, const std::u16string& name);
 
   LONG EnumKey(KeyId key, DWORD index, std::u16string* name);
@@ -114,6 +116,9 @@ class RegistryDatabase {
   LONG UpsertValueLocked(KeyId key, const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
   LONG CheckSubtreeLocked(KeyId key);
   LONG DeleteTreeLocked(KeyId key);
+  // The SQLite result of deleting one value's row (SQLITE_DONE also when
+  // there was none).
+  int DeleteValueRowLocked(KeyId key, const std::u16string& name);
 
   std::mutex m_mutex;
   sqlite3* m_db = nullptr;

@@ -267,7 +267,12 @@ LONG ReadKeyValuesAtOnce(HKEY key) {
 }
 
 LONG WriteKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count) {
-  if (!values && count > 0)
+  return ChangeKeyValuesAtOnce(key, values, count, nullptr, 0);
+}
+
+LONG ChangeKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count, const LPCWSTR* removed,
+                           DWORD removedCount) {
+  if ((!values && count > 0) || (!removed && removedCount > 0))
     return ERROR_INVALID_PARAMETER;
   std::vector<platform::ValueWrite> writes(count);
   for (DWORD i = 0; i < count; ++i) {
@@ -280,11 +285,17 @@ LONG WriteKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count) {
     writes[i].data = values[i].data;
     writes[i].size = values[i].size;
   }
+  std::vector<std::u16string> removals(removedCount);
+  for (DWORD i = 0; i < removedCount; ++i) {
+    removals[i] = ValueName(removed[i]);
+    if (removals[i].size() > platform::kMaxValueNameLength)
+      return ERROR_INVALID_PARAMETER;
+  }
   KeyId id;
   if (LONG error = KeyHandleTable::Instance().Resolve(key, &id); error != ERROR_SUCCESS)
     return error;
   ForgetValues(key);
-  return RegistryDatabase::Instance().SetValues(id, writes);
+  return RegistryDatabase::Instance().ChangeValues(id, writes, removals);
 }
 
 }  // namespace device

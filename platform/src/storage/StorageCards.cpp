@@ -161,6 +161,10 @@ bool IsCardFolder(const std::string& hostPath) {
   if (slash == std::string::npos || hostPath.compare(0, slash, device::FileSystemRoot()) != 0 ||
       slash != device::FileSystemRoot().size())
     return false;
+  // Most paths lie on no card: the entry's own word says so in one call.
+  // A card's mark is then confirmed through the folder's descriptor.
+  if (!(ReadStoredAttributesOfTopLevel(hostPath) & FILE_ATTRIBUTE_TEMPORARY))
+    return false;
   HostFd folder(OpenCardFolder(hostPath));
   return folder.IsOpen() && (ReadStoredAttributes(folder.Get()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
 }

@@ -18,7 +18,7 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   // A card pulled after this listing is passed over by the search.
-  HostFd root(OpenRootFolder("fs", false));
+  SharedHostFd root(OpenRootFolder("fs", false));
   if (!root.IsOpen()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;

@@ -226,3 +226,40 @@ TEST(CopiesInProgress, APartialListedWithItsIdentityGoesOnlyWhileItIsThatFile) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Listed(const WCHAR* target) {
+  return ReadRegString(HKEY_LOCAL_MACHINE, kCopiesInProgressKey, target, nullptr, 0);
+}
+
+// A finished copy's value goes with the list's next write, or when the
+// operation takes the finished ones off; settled meanwhile, it touches
+// nothing: the partial it names is gone.
+TEST(CopiesInProgress, AFinishedCopyLeavesTheListWithTheNextWriteAndTouchesNothingMeanwhile) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  DeleteTree(kTarget);
+  const WCHAR* second = u"\\Card\\b.wav";
+  CopiedFileState copied = {};
+  copied.size = kCopy.size();
+  FileIdentity made = {};
+  ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied, &made));
+  ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy, FILE_ATTRIBUTE_READONLY));
+  UnlistCopyLater(kTarget);
+  EXPECT_TRUE(Listed(kTarget)) << "waits for the next write";
+
+  ASSERT_TRUE(ListCopy(second, u"\\Card\\b.wav.$3A", nullptr, CopiedFileState(), copied, &made));
+  EXPECT_FALSE(Listed(kTarget));
+  EXPECT_TRUE(Listed(second));
+
+  UnlistCopyLater(second);
+  EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 0);
+  EXPECT_FALSE(Listed(second));
+  EXPECT_TRUE(UnlistFinishedCopies()) << "a value settled meanwhile is passed over";
+  EXPECT_EQ(ReadDeviceFile(kTarget), kCopy);
+  EXPECT_EQ(GetFileAttributesW(kTarget), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+}
+
+}  // namespace

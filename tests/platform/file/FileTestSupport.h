@@ -2,9 +2,11 @@
 // device files written and read through the platform's own calls.
 #pragma once
 
+#include <vocel/device.h>
 #include <windows.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace file_test {
 
@@ -53,6 +55,18 @@ inline std::string ReadDeviceFile(const char16_t* path) {
   while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
     bytes.append(buffer, got);
   return bytes;
+}
+
+// Whether the host has an entry (of any kind, a link itself) at path.
+inline bool HostExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A folder beside fs/ in the device root: outside the device's "\" but
+// where an escape would land.
+inline std::string OutsideFolder() {
+  return device::Root() + "/outside";
 }
 
 }  // namespace file_test

@@ -16,22 +16,13 @@
 #include <thread>
 #include <unistd.h>
 
+using file_test::HostExists;
 using file_test::Open;
+using file_test::OutsideFolder;
 using file_test::ScopedHandle;
 using testing_support::HostPath;
 
 namespace {
-
-bool HostExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-// A folder beside fs/ in the device root: outside the device's "\" but
-// where an escape would land.
-std::string OutsideFolder() {
-  return device::Root() + "/outside";
-}
 
 // Links that try to lead out of the root, and one to a folder inside it.
 void MakeEscapeLinks() {

@@ -109,6 +109,29 @@ TEST_F(ReadAtOnce, WritingManyAtOnceStoresEveryValueAndEndsTheView) {
   EXPECT_EQ(ERROR_SUCCESS, device::WriteKeyValuesAtOnce(m_writer, nullptr, 0));
 }
 
+// Writes and removals in one transaction; a removal of a value the key
+// lacks is no failure; a refused name leaves everything as it was.
+TEST_F(ReadAtOnce, ChangingManyAtOnceWritesAndRemovesTogether) {
+  const DWORD number = 6;
+  const device::KeyValueWrite values[] = {
+      {u"Added", REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number},
+  };
+  const LPCWSTR removed[] = {u"TEXT", u"Absent", u"Empty"};
+  ASSERT_EQ(ERROR_SUCCESS, device::ChangeKeyValuesAtOnce(m_writer, values, 1, removed, 3));
+  LONG error;
+  EXPECT_EQ(6u, ReadDword(m_writer, u"added", &error));
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(m_writer, u"Text", nullptr, nullptr, nullptr, &size));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(m_writer, u"Empty", nullptr, nullptr, nullptr, &size));
+  EXPECT_EQ(42u, ReadDword(m_writer, u"Number", &error)) << "what was not named stays";
+
+  const std::u16string longName(16384, u'n');
+  const LPCWSTR refused[] = {u"Number", longName.c_str()};
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, device::ChangeKeyValuesAtOnce(m_writer, nullptr, 0, refused, 2));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, device::ChangeKeyValuesAtOnce(m_writer, nullptr, 0, nullptr, 1));
+  EXPECT_EQ(42u, ReadDword(m_writer, u"Number", &error));
+}
+
 TEST_F(ReadAtOnce, WritingManyAtOnceWritesNoneWhenOneIsRefused) {
   const DWORD number = 5;
   const std::u16string longName(16384, u'n');
