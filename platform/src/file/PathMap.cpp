@@ -163,6 +163,24 @@ bool Fail(DWORD code, DWORD* error) {
   return false;
 }
 
+// Not blocking until it is known to be a plain file, and clears the flag
+// then: a fifo that took the entry's place must not hang the reader.
+bool IsPlainFileOpened(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, O_RDONLY) == 0;
+}
+
+// The plain file under the name as given in its walked folder, opened for
+// reading and checked once open; -1 for anything else there (no entry of
+// that spelling, a link, a folder, a host special), which is then looked
+// up the usual way. Opening first spares a reader the look before the open
+// for the common case; what turns out not to be a plain file was only
+// opened non-blocking (never as a terminal) and is closed at once.
+int OpenPlainFileAsGiven(const MappedPath& mapped) {
+  HostFd fd(OpenBeneath(mapped.parent.Get(), mapped.hostName, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+  return fd.IsOpen() && IsPlainFileOpened(fd.Get()) ? fd.Release() : -1;
+}
+
 }  // namespace
 
 std::string DescriptorPath(int fd) {
@@ -248,7 +266,7 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     std::string found;
     struct stat info;
     bool stated = false;
-    bool exists = !(isLast && last == LastComponent::Pattern) &&
+    bool exists = !(isLast && last != LastComponent::Name) &&
                   FindEntry(folderFd.Get(), component, utf8, &found, &info, &stated);
     if (!isLast) {
       // A link is never a folder, so nothing can pass through one.
@@ -312,6 +330,13 @@ int OpenEntry(const MappedPath& mapped, int flags, DWORD* error) {
 
 int OpenDeviceFileForReading(LPCWSTR devicePath, DWORD* error) {
   MappedPath mapped;
+  if (!ResolveDevicePath(devicePath, LastComponent::AsGiven, &mapped, error))
+    return -1;
+  if (!mapped.isRoot) {
+    int fd = OpenPlainFileAsGiven(mapped);
+    if (fd >= 0)
+      return fd;
+  }
   if (!ResolveDevicePath(devicePath, LastComponent::Name, &mapped, error))
     return -1;
   return OpenMappedFileForReading(mapped, error);
@@ -322,13 +347,10 @@ int OpenMappedFileForReading(const MappedPath& mapped, DWORD* error) {
     Fail(mapped.kind == EntryKind::Missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED, error);
     return -1;
   }
-  // Non-blocking until it is known to be a plain file: a fifo that took
-  // the entry's place must not hang the reader.
   HostFd fd(OpenEntry(mapped, O_RDONLY | O_NONBLOCK, error));
   if (!fd.IsOpen())
     return -1;
-  struct stat info;
-  if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd.Get(), F_SETFL, O_RDONLY) != 0) {
+  if (!IsPlainFileOpened(fd.Get())) {
     Fail(ERROR_ACCESS_DENIED, error);
     return -1;
   }

@@ -64,6 +64,7 @@ struct MappedPath {
 enum class LastComponent {
   Name,     // a plain name
   Pattern,  // may hold the wildcards '*' and '?': not looked up
+  AsGiven,  // a plain name, not looked up: the caller opens it as spelled
 };
 
 // Maps devicePath. Succeeds when every folder on the way exists, whether or

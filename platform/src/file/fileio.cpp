@@ -54,8 +54,9 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
     case EntryKind::File:
       if (request.disposition == CREATE_NEW)
         return Fail(ERROR_FILE_EXISTS, error);
-      if ((ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_READONLY) &&
-          ((request.access & kAccessWrite) || Truncates(request.disposition)))
+      // Only an open that could change the file asks for its attributes.
+      if (((request.access & kAccessWrite) || Truncates(request.disposition)) &&
+          (ReadStoredAttributes(mapped) & FILE_ATTRIBUTE_READONLY))
         return Fail(ERROR_ACCESS_DENIED, error);
       return true;
     default:  // folders, links that are not file links, host specials

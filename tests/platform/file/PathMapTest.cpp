@@ -150,6 +150,63 @@ TEST(PathMap, LinkToAFileInsideTheRootStandsForTheFile) {
   EXPECT_EQ(file_test::ReadDeviceFile(u"\\My Documents\\LINK.txt"), "inside");
 }
 
+// The whole contents as the layer's readers of device files get them
+// (pictures), or the platform's code when the open is refused.
+std::string ReadForReaders(const char16_t* path) {
+  DWORD error = 0;
+  int fd = platform::OpenDeviceFileForReading(path, &error);
+  if (fd < 0)
+    return "error " + std::to_string(error);
+  std::string bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(got));
+  const bool blocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+  close(fd);
+  return blocking ? bytes : "non-blocking " + bytes;
+}
+
+struct ReaderCase {
+  const char* name;
+  std::u16string path;
+  std::string read;
+};
+
+void PrintTo(const ReaderCase& reader, std::ostream* out) {
+  *out << reader.name;
+}
+
+class ReaderOpen : public testing::TestWithParam<ReaderCase> {};
+
+// Whatever sits under the name, a reader gets a plain file of the root or
+// the platform's refusal, and never waits on a fifo.
+TEST_P(ReaderOpen, GetsAPlainFileOfTheRootOrItsRefusal) {
+  MakeEscapeLinks();
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Pic.png"), "picture"));
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\pic.PNG"), "other case"));
+  ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\My Documents\\Only.png"), "only"));
+  ASSERT_EQ(symlink(HostPath("\\My Documents\\Only.png").c_str(), HostPath("\\My Documents\\link.png").c_str()), 0);
+  ASSERT_EQ(mkfifo(HostPath("\\My Documents\\fifo.png").c_str(), 0644), 0);
+  EXPECT_EQ(ReadForReaders(GetParam().path.c_str()), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderOpen,
+    testing::Values(ReaderCase{"ExactSpelling", u"\\My Documents\\Pic.png", "picture"},
+                    ReaderCase{"OtherSpellingOfTwo", u"\\My Documents\\pic.PNG", "other case"},
+                    ReaderCase{"OtherCase", u"\\my documents\\ONLY.PNG", "only"},
+                    ReaderCase{"LinkToAFileInside", u"\\My Documents\\link.png", "only"},
+                    ReaderCase{"LinkToOutsideFile", u"\\My Documents\\outfile", "error 5"},
+                    ReaderCase{"LinkToFolderInside", u"\\My Documents\\windir", "error 5"},
+                    ReaderCase{"Folder", u"\\My Documents", "error 5"},
+                    ReaderCase{"Root", u"\\", "error 5"},
+                    ReaderCase{"Fifo", u"\\My Documents\\fifo.png", "error 5"},
+                    ReaderCase{"Missing", u"\\My Documents\\none.png", "error 2"},
+                    ReaderCase{"MissingFolder", u"\\No Such\\Pic.png", "error 3"},
+                    ReaderCase{"DotDot", u"\\My Documents\\..\\..\\outside\\secret.txt", "error 123"}),
+    [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
 // A racer swaps entries for links to the outside folder (atomically, with
 // RENAME_EXCHANGE) while the file calls run on them: whatever the calls
 // meet, nothing outside the root is read, written, made, renamed, deleted
@@ -208,6 +265,8 @@ TEST_P(PathRace, SwappingEntriesForLinksNeverReachesOutside) {
     for (int attempt = 0; attempt < 2000; ++attempt) {
       escapes += file_test::ReadDeviceFile(u"\\My Documents\\race\\f.txt") == "secret";
       escapes += file_test::ReadDeviceFile(u"\\My Documents\\g.txt") == "secret";
+      escapes += ReadForReaders(u"\\My Documents\\race\\f.txt") == "secret";
+      escapes += ReadForReaders(u"\\My Documents\\g.txt") == "secret";
       file_test::WriteDeviceFile(u"\\My Documents\\g.txt", "inside");
       SetFileAttributesW(u"\\My Documents\\race\\f.txt", FILE_ATTRIBUTE_READONLY);
       SetFileAttributesW(u"\\My Documents\\race\\f.txt", FILE_ATTRIBUTE_NORMAL);
