@@ -29,6 +29,7 @@
 #define IDS_LOWEST 13040
 #define IDS_HIGHEST 13041
 #define IDS_BITS 13042
+#define IDS_BIT 13036  // the unit in the short forms of a format
 #define IDS_CHANNEL 13043
 #define IDS_CHANNELS 13044
 #define IDS_BITRATE 13045

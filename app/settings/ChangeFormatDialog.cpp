@@ -61,6 +61,21 @@ bool IsKnownCode(LRESULT code) {
          code % 10 < kFormatChannelsCount;
 }
 
+// The forms of a property row, widest first. The rows take the first form
+// in which every one of them reads whole in the list, so that a narrow
+// screen shortens the words but keeps every part of a format.
+struct PropertyForm {
+  const WCHAR* pattern;  // rate, bits, bits' unit, channels
+  int bitsUnit;
+};
+const PropertyForm kPropertyForms[] = {
+    {u"%u Hz, %u %s, %s", IDS_BITS},
+    {u"%u Hz, %u %s, %s", IDS_BIT},
+    {u"%u Hz %u %s %s", IDS_BIT},
+    {u"%uHz %u%s %s", IDS_BIT},
+};
+constexpr int kPropertyFormCount = sizeof kPropertyForms / sizeof kPropertyForms[0];
+
 // "%d" below 10 with a leading 0.
 void TwoDigits(DWORD value, WCHAR* out) {
   swprintf(out, 8, value < 10 ? u"0%u" : u"%u", value);
@@ -198,12 +213,6 @@ int ChangeFormatDialog::FillProperties(int code) {
   if (!m_encoder)
     return -1;
   const bool showAll = IsDlgButtonChecked(m_hwnd, IDC_FORMAT_SHOW_ALL) == BST_CHECKED;
-  WCHAR bits[kSharedTextBufferChars];
-  WCHAR mono[kSharedTextBufferChars];
-  WCHAR stereo[kSharedTextBufferChars];
-  LoadResString(IDS_BITS, bits, kSharedTextBufferChars);
-  LoadResString(IDS_MONO, mono, kSharedTextBufferChars);
-  LoadResString(IDS_STEREO, stereo, kSharedTextBufferChars);
   int selected = 0;
   for (int rate = 0; rate < kFormatRateCount; ++rate) {
     for (int bit = 0; bit < kFormatBitsCount; ++bit) {
@@ -214,10 +223,8 @@ int ChangeFormatDialog::FillProperties(int code) {
         WAVEFORMATEX format = PcmFormat(rowCode);
         if (!m_encoder->Control(kEncoderAcceptsFormat, reinterpret_cast<UINT_PTR>(&format), 0))
           continue;
-        // Short enough for the one-row list of the narrowest screen.
         WCHAR text[3 * kSharedTextBufferChars];
-        swprintf(text, sizeof text / sizeof text[0], u"%u Hz, %u %s, %s", static_cast<unsigned>(format.nSamplesPerSec),
-                 format.wBitsPerSample, bits, format.nChannels == 1 ? mono : stereo);
+        PropertyText(rowCode, m_propertyForm, text, sizeof text / sizeof text[0]);
         const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (row < 0)
           continue;
@@ -231,6 +238,60 @@ int ChangeFormatDialog::FillProperties(int code) {
     return -1;
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
   return selected;
+}
+
+void ChangeFormatDialog::PropertyText(int code, int form, WCHAR* out, size_t outChars) const {
+  const WAVEFORMATEX format = PcmFormat(code);
+  WCHAR bits[kSharedTextBufferChars];
+  WCHAR channels[kSharedTextBufferChars];
+  LoadResString(kPropertyForms[form].bitsUnit, bits, kSharedTextBufferChars);
+  LoadResString(format.nChannels == 1 ? IDS_MONO : IDS_STEREO, channels, kSharedTextBufferChars);
+  swprintf(out, outChars, kPropertyForms[form].pattern, static_cast<unsigned>(format.nSamplesPerSec),
+           format.wBitsPerSample, bits, channels);
+}
+
+bool ChangeFormatDialog::PropertiesFit(int form, int room) const {
+  HWND list = Item(IDC_FORMAT_PROPERTIES);
+  const int rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    const LRESULT code = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    WCHAR text[3 * kSharedTextBufferChars];
+    if (!IsKnownCode(code))
+      continue;
+    PropertyText(static_cast<int>(code), form, text, sizeof text / sizeof text[0]);
+    if (TextWidth(list, text) > room)
+      return false;
+  }
+  return true;
+}
+
+// Writes the property rows again in the widest form that fits the list as
+// it is now laid out; the selected row stays selected.
+void ChangeFormatDialog::FitPropertyRows() {
+  HWND list = Item(IDC_FORMAT_PROPERTIES);
+  RECT client;
+  GetClientRect(list, &client);
+  // A list box keeps two borders' room on each side of a row's text.
+  const int room = client.right - 4 * GetSystemMetrics(SM_CXBORDER);
+  int form = 0;
+  while (form + 1 < kPropertyFormCount && !PropertiesFit(form, room))
+    ++form;
+  if (form == m_propertyForm)
+    return;
+  m_propertyForm = form;
+  const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  const int rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    const LRESULT code = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+    if (!IsKnownCode(code))
+      continue;
+    WCHAR text[3 * kSharedTextBufferChars];
+    PropertyText(static_cast<int>(code), form, text, sizeof text / sizeof text[0]);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), code);
+  }
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 // An encoder that accepts none of the formats leaves the preset's format as
@@ -343,6 +404,7 @@ void ChangeFormatDialog::Layout() {
     MoveWindow(Item(kRows[i].spinner), margin + width - spinner, y, spinner, height, TRUE);
     y += height + LayoutScale::ScaleY(kRowGapUnits);
   }
+  FitPropertyRows();
   y = placeText(IDC_FORMAT_SHOW_ALL, y, kCheckBoxUnits) + LayoutScale::ScaleY(kRowGapUnits);
   y = placeText(IDC_FORMAT_BITRATE, y, kLabelUnits) + LayoutScale::ScaleY(kLabelGapUnits);
   placeText(IDC_FORMAT_MAX_TIME, y, 2 * kLabelUnits);

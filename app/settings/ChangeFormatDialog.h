@@ -43,6 +43,9 @@ class ChangeFormatDialog : public Dialog {
   void SelectEncoder(int row);
   void FillQualities(int levels);
   int FillProperties(int code);
+  void PropertyText(int code, int form, WCHAR* out, size_t outChars) const;
+  bool PropertiesFit(int form, int room) const;
+  void FitPropertyRows();
   void SelectProperties(int row);
   void SetQuality(int level);
   void UpdateInfo();
@@ -54,6 +57,7 @@ class ChangeFormatDialog : public Dialog {
   QualityPreset m_preset = {};
   BOOL m_showTime = FALSE;
   BOOL m_restoring = FALSE;
+  int m_propertyForm = 0;  // the form the property rows are written in
   Encoder* m_encoder = nullptr;
   BOOL m_freeSpaceKnown = FALSE;
   DWORD m_freeBytes = 0;

@@ -27,8 +27,9 @@ const UINT kPresetNames[kQualityPresetCount] = {IDS_PRESET_SPEECH_LOW, IDS_PRESE
 const StackedControl kStack[] = {
     {IDC_SETTINGS_LABEL1, kLabelUnits, kLabelGapUnits},
     {IDC_SETTINGS_LIST, kListUnits, kRowGapUnits},
-    // Two lines: a long format wraps instead of losing its bit rate.
-    {IDC_SETTINGS_FORMAT_LINE, 2 * kTextLineUnits, 0},
+    // One line, grown to the lines a long format wraps into, so that it
+    // keeps its bit rate and a short one leaves no gap above the time.
+    {IDC_SETTINGS_FORMAT_LINE, kTextLineUnits, 0},
     {IDC_SETTINGS_TIME_LINE, kTextLineUnits, 0},
 };
 

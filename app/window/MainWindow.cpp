@@ -592,14 +592,16 @@ void MainWindow::SetupTimesForPlaying() {
 
 void MainWindow::OnRecorderOpened(BOOL ok) {
   const PendingAction pending = TheTransportController.GetPendingAction();
+  // Told before any box: the title must not name, under the box, a
+  // recording that could not be prepared.
+  m_statusLine->OnRecorderOpened(ok, pending == PendingAction::RecordOpen || pending == PendingAction::None,
+                                 CurrentFileName());
   if (ok) {
     SetupTimesForRecording();
   } else {
     ShowError();
     KeepTransportUsable();
   }
-  m_statusLine->OnRecorderOpened(ok, pending == PendingAction::RecordOpen || pending == PendingAction::None,
-                                 CurrentFileName());
   m_filesView.OnRecorderOpened(ok);
   if (pending == PendingAction::RecordOpen)
     TheTransportController.ClearPendingAction();

@@ -134,6 +134,31 @@ void ExpectNoTextCut(HWND dialog, const std::string& name) {
   }
 }
 
+// A list box keeps two borders' room on each side of a row's text.
+void ExpectNoRowCut(HWND list, const std::string& name) {
+  RECT client;
+  GetClientRect(list, &client);
+  const int room = client.right - client.left - 4 * GetSystemMetrics(SM_CXBORDER);
+  HDC hdc = GetDC(list);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font ? SelectObject(hdc, font) : nullptr;
+  const int rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    WCHAR text[512] = {};
+    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0) >= 512)
+      continue;
+    const int length = static_cast<int>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text)));
+    RECT needed{0, 0, room, 0};
+    DrawTextW(hdc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const std::u16string shown(text, static_cast<size_t>(length > 0 ? length : 0));
+    EXPECT_LE(needed.right, room) << name << ": list " << GetDlgCtrlID(list) << " cuts row \""
+                                  << std::string(shown.begin(), shown.end()) << "\"";
+  }
+  if (previous)
+    SelectObject(hdc, previous);
+  ReleaseDC(list, hdc);
+}
+
 void ClearScreen(COLORREF color) {
   HDC hdc = GetDC(nullptr);
   RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

@@ -55,6 +55,8 @@ struct Goldens {
 // Every visible label and check box of the dialog holds its whole text: one
 // line as wide as the control, or the lines it wraps into as high as it.
 void ExpectNoTextCut(HWND dialog, const std::string& name);
+// Every row of the list box reads whole on its one line.
+void ExpectNoRowCut(HWND list, const std::string& name);
 // A dialog up on a width x height screen: full screen above the soft keys,
 // main (its widest control, when one spans it) inside the 7-unit margins and, with fillsHeight,
 // more than half as high as the client, every control on the screen unless

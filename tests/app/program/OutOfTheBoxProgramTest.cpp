@@ -40,6 +40,7 @@ constexpr RECT kSecondsDigit{166, 24, 186, 54};
 constexpr RECT kFileRows{0, 176, 240, 296};
 constexpr RECT kScreen{0, 0, 240, 320};
 constexpr RECT kLeftSoftKey{0, 298, 120, 320};
+constexpr RECT kTitle{10, 8, 230, 24};
 // The seconds' digit showing 3.
 constexpr uint64_t kThreeOnTheClock = 0xa8bdd5396e88bfdcull;
 // The caption of the program's error boxes.
@@ -390,6 +391,17 @@ TEST_F(OutOfTheBoxProgram, SpeechLongTimeSaysWhichEncoderIsMissing) {
   EXPECT_NE(Log().find("Cannot create encoder!\nTAF encoder"), std::string::npos) << Log();
   Tool({"key", "action"});
   EXPECT_TRUE(WaitUntil([&] { return FindWindowW(u"Dialog", kErrorCaption) == nullptr; }));
+  EXPECT_TRUE(Close());
+}
+
+// Under that box the title names no recording (none could be prepared): it
+// reads as it does once the box is answered, blank.
+TEST_F(OutOfTheBoxProgram, UnderTheEncoderBoxTheTitleNamesNoRecording) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSpeechLongTime());
+  const uint64_t underTheBox = SteadyAreaHash(kTitle);
+  Tool({"key", "action"});
+  ASSERT_TRUE(WaitUntil([&] { return FindWindowW(u"Dialog", kErrorCaption) == nullptr; }));
+  EXPECT_EQ(SteadyAreaHash(kTitle), underTheBox);
   EXPECT_TRUE(Close());
 }
 

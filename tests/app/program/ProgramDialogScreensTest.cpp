@@ -85,7 +85,7 @@ void RunEqualizer(const std::function<void(HWND)>& check) {
   settings->Delete();
 }
 
-void RunChangeFormat(const std::function<void(HWND)>& check) {
+void RunChangeFormatShowing(BOOL showTime, const std::function<void(HWND)>& check) {
   ASSERT_TRUE(TheSettings.Load(u"\\Software\\Tarvo\\ScreensTest"));
   CodecRegistry* registry = format_test::CreateFakeEncoderRegistry();
   ASSERT_NE(registry, nullptr);
@@ -96,7 +96,22 @@ void RunChangeFormat(const std::function<void(HWND)>& check) {
   ChangeFormatDialog dialog(nullptr, registry);
   registry->Release();
   CheckThenCancel(check);
-  EXPECT_EQ(dialog.Run(&preset, nullptr, FALSE), IDCANCEL);
+  EXPECT_EQ(dialog.Run(&preset, nullptr, showTime), IDCANCEL);
+}
+
+// As export opens it.
+void RunChangeFormat(const std::function<void(HWND)>& check) {
+  RunChangeFormatShowing(FALSE, check);
+}
+
+// As the Input page opens it: with the recording time, the dialog scrolls
+// at 176x220 and its lists narrow beside the scroll bar; all properties
+// shown, stereo rows among them.
+void RunChangeFormatWithTime(const std::function<void(HWND)>& check) {
+  RunChangeFormatShowing(TRUE, [&check](HWND window) {
+    SendMessageW(GetDlgItem(window, IDC_FORMAT_SHOW_ALL), BM_CLICK, 0, 0);
+    check(window);
+  });
 }
 
 void RunAbout(const std::function<void(HWND)>& check) {
@@ -175,12 +190,14 @@ struct DialogKind {
   int mainControl;  // fills the dialog's width
   bool fillsHeight;  // and more than half its height
   testing_support::Goldens golden;  // at 240x320, 480x640 and 176x220
+  int wholeRows = 0;  // a list box whose every row reads whole
 };
 
 const DialogKind kDialogs[] = {
     {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull, 0x3da0eb735eb5d40cull}},
     {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull, 0xbdfb06530848f6f1ull}},
-    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull, 0x0eb9dccd69aa1d2full}},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull, 0xf5d89783cf716a62ull}, IDC_FORMAT_PROPERTIES},
+    {"ChangeFormatWithTime", RunChangeFormatWithTime, IDC_FORMAT_SHOW_ALL, false, {0x0baae49ffe7f1c65ull, 0xabb729f2ca4c5042ull, 0x654037e35c655b53ull}, IDC_FORMAT_PROPERTIES},
     {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull, 0xbe528a8d1f39fe44ull}},
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull, 0x89faf1e82d39c3c8ull}},
     {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x8887e6c16b5c743eull, 0xd792fba67418c18eull, 0xc4fbffa8b2ba2c18ull}},
@@ -207,6 +224,8 @@ TEST_P(ProgramDialogScreen, FillsTheScreenAboveTheSoftKeys) {
     testing_support::ExpectFullScreenDialog(window, c.width, c.height, GetDlgItem(window, c.dialog->mainControl),
                                             c.dialog->fillsHeight, c.dialog->name, c.dialog->golden);
     testing_support::ExpectNoTextCut(window, c.dialog->name);
+    if (c.dialog->wholeRows)
+      testing_support::ExpectNoRowCut(GetDlgItem(window, c.dialog->wholeRows), c.dialog->name);
   });
 }
 

@@ -133,7 +133,7 @@ struct DialogKind {
 
 const DialogKind kDialogs[] = {
     {"Settings", RunSettings, 0, {0x20bbeb201e17c46full, 0xf5e7c812fbba360bull, 0xc1373f3d5bf6cea4ull}},
-    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, {0x3e34a9faa912ebd4ull, 0x04310ca6277e076bull, 0xe018a1c204b80f4cull}},
+    {"InputSettings", RunInput, IDC_SETTINGS_LABEL1, {0xb530cf1e5848ac14ull, 0x6a3ff44f027c57ebull, 0x7f9a2d54f17a8c6cull}},
     {"RecordingSettings", RunRecording, IDC_SETTINGS_RECORD_KEY, {0xed5dea85eeb5f95bull, 0xda9b8d58ae5a96a7ull, 0xfb83b45b451771e3ull}},
     {"FilesSettings", RunFiles, IDC_SETTINGS_EDIT1, {0x52541f8f2afef413ull, 0x26c4d0baad631b43ull, 0x65821d72f38ab14bull}},
     {"PhoneSettings", RunPhone, IDC_SETTINGS_EDIT2, {0xa976bbb7c0fd1fe3ull, 0x2c98e4b0d8cd0b54ull, 0x5d908d98a29704dfull}},
