@@ -713,40 +713,17 @@ TEST_F(Registry, ALockHeldOnIsWaitedOutOnce) {
 
 // --- Two processes --------------------------------------------------------------------------
 
-// The test's environment, with the device root given.
-std::vector<std::string> EnvironmentWithRoot(const std::string& root) {
-  const std::string variable = "VOCEL_DEVICE_ROOT=";
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, variable.c_str(), variable.size()) != 0)
-      entries.push_back(*entry);
-  }
-  entries.push_back(variable + root);
-  return entries;
-}
-
-// A regwriter in the device root given (the test's own by default).
-pid_t StartWriter(const std::string& tag, int count, const std::string& root = device::Root()) {
+pid_t StartWriter(const std::string& tag, int count) {
   std::string program = std::string(VOCEL_BUILD_DIR) + "/tests/helpers/regwriter";
   std::string countText = std::to_string(count);
   char* argv[] = {program.data(), const_cast<char*>(tag.c_str()), countText.data(), nullptr};
-  std::vector<std::string> environment = EnvironmentWithRoot(root);
-  std::vector<char*> envp;
-  for (std::string& entry : environment)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
     return -1;
   return pid;
 }
 
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
-}
+using testing_support::ExitCodeOf;
 
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kCount = 300;
@@ -777,19 +754,10 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
 TEST_F(Registry, ProcessesMakingTheDatabaseTogetherAllGetThrough) {
   constexpr int kRounds = 50;
   constexpr int kWriters = 6;
-  int refused = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string root = device::Root() + "/new-" + std::to_string(round);  // no registry yet
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < kWriters; ++writer)
-      writers.push_back(StartWriter(std::string(1, static_cast<char>('a' + writer)), 1, root));
-    for (pid_t writer : writers) {
-      ASSERT_GT(writer, 0);
-      if (ExitCodeOf(writer) != 0)
-        ++refused;
-    }
-  }
-  EXPECT_EQ(refused, 0) << "writers refused in " << kRounds << " rounds of " << kWriters;
+  EXPECT_EQ(testing_support::FailuresStartedTogether(testing_support::HelperProgram("regwriter"), {"a", "1"},
+                                                     device::Root(), kRounds, kWriters),
+            0)
+      << "writers refused in " << kRounds << " rounds of " << kWriters;
 }
 
 }  // namespace
