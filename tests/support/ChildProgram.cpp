@@ -1,6 +1,7 @@
 #include "support/ChildProgram.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <poll.h>
 #include <spawn.h>
@@ -95,9 +96,51 @@ int RunToEnd(const std::string& program, const std::vector<std::string>& argumen
   pid_t pid = -1;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
     return -1;
+  return ExitCodeOf(pid);
+}
+
+pid_t StartInRoot(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& deviceRoot) {
+  const std::string variable = "VOCEL_DEVICE_ROOT=";
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::string(*entry).compare(0, variable.size(), variable) != 0)
+      entries.push_back(*entry);
+  }
+  entries.push_back(variable + deviceRoot);
+  std::vector<char*> environment;
+  for (std::string& entry : entries)
+    environment.push_back(entry.data());
+  environment.push_back(nullptr);
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv = ArgumentVector(program, &copies);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environment.data()) != 0)
+    return -1;
+  return pid;
+}
+
+int ExitCodeOf(pid_t process) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(process, &status, 0) != process)
+    return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FailuresStartedTogether(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& parentFolder, int rounds, int together) {
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string root = parentFolder + "/new-" + std::to_string(round);
+    std::vector<pid_t> started;
+    for (int copy = 0; copy < together; ++copy)
+      started.push_back(StartInRoot(program, arguments, root));
+    for (pid_t process : started) {
+      if (process <= 0 || ExitCodeOf(process) != 0)
+        ++failures;
+    }
+  }
+  return failures;
 }
 
 }  // namespace testing_support

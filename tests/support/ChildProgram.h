@@ -40,4 +40,18 @@ std::string HelperProgram(const std::string& name);
 // could not be started or did not end by itself.
 int RunToEnd(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts program with the arguments in the device root given (several may
+// run at once): its process, or -1.
+pid_t StartInRoot(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& deviceRoot);
+// Waits for a process the test started: its exit code, or -1 when it did
+// not end by itself.
+int ExitCodeOf(pid_t process);
+
+// Starts `together` copies of program at once in each of `rounds` new
+// device roots below parentFolder (programs making a new device's files
+// together): how many did not end with exit code 0.
+int FailuresStartedTogether(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& parentFolder, int rounds, int together);
+
 }  // namespace testing_support

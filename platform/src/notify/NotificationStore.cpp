@@ -3,6 +3,7 @@
 #include "notify/NotificationStore.h"
 
 #include "device/RootDatabase.h"
+#include "device/WalJournal.h"
 
 #include <vocel/device.h>
 #include <vocel/notifyservice.h>
@@ -212,7 +213,9 @@ DWORD NotificationStore::EnsureOpenLocked() {
   DWORD error = result == SQLITE_OK ? ERROR_SUCCESS : ERROR_CANTOPEN;
   if (error == ERROR_SUCCESS) {
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    result = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    result = EnsureWalJournal(m_db, kBusyTimeoutMs);
+    if (result == SQLITE_OK)
+      result = sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     error = ErrorFrom(result, false);
   }
   if (error == ERROR_SUCCESS)

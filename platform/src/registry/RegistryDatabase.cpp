@@ -3,6 +3,7 @@
 #include "registry/RegistryDatabase.h"
 
 #include "device/RootDatabase.h"
+#include "device/WalJournal.h"
 
 #include "text/Utf.h"
 
@@ -260,23 +261,11 @@ LONG RegistryDatabase::OpenConnectionLocked() {
   return result == SQLITE_OK ? ERROR_SUCCESS : ErrorFrom(result, Access::Read);
 }
 
-// WAL lets readers go on while another process writes. The journal mode is
-// kept in the file itself, so it is set only when the file does not answer
-// WAL already (a new file, or one switched away by some other tool): every
-// other open, a read among them, skips the switch and its locking.
+// WAL lets readers go on while another process writes; the mode is kept in
+// the file, so only a new file (or one some other tool switched away) is
+// switched: every other open, a read among them, only asks.
 LONG RegistryDatabase::EnsureWalLocked() {
-  sqlite3_stmt* statement = nullptr;
-  int result = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &statement, nullptr);
-  if (result == SQLITE_OK)
-    result = sqlite3_step(statement);
-  const bool wal = result == SQLITE_ROW &&
-                   sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
-  sqlite3_finalize(statement);
-  if (result != SQLITE_ROW)
-    return ErrorFrom(result, Access::Read);
-  if (wal)
-    return ERROR_SUCCESS;
-  result = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+  const int result = EnsureWalJournal(m_db, m_busyTimeoutMs);
   return result == SQLITE_OK ? ERROR_SUCCESS : ErrorFrom(result, Access::Read);
 }
 

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -25,6 +27,11 @@ namespace {
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE |
                                     IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 constexpr int kMaxTreeDepth = 32;
+// How long a move away waits for the other half of a rename. The kernel
+// queues both halves within the one rename, so only a renaming thread held
+// up between them makes this wait at all; a move out of every watched
+// folder (and what follows it) is told this much later.
+constexpr unsigned long long kRenameHalfWaitMs = 100;
 // Tells a block of ours in SHChangeNotifyFree from anything else.
 constexpr uint32_t kNoticeMagic = 0x46434E31;  // "FCN1"
 
@@ -76,6 +83,13 @@ LONG EventFor(uint32_t mask) {
   if (mask & IN_CLOSE_WRITE)
     return SHCNE_UPDATEITEM;
   return 0;
+}
+
+unsigned long long MonotonicNowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
+         static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
 }
 
 void ForgetRoot() {
@@ -216,12 +230,17 @@ void ChangeNotifier::Clear() {
   m_watches.clear();
   m_registrations.clear();
   m_cardMounts.clear();
+  m_held.clear();
 }
 
 void* ChangeNotifier::ReadLoop(void* self) {
   ChangeNotifier* notifier = static_cast<ChangeNotifier*>(self);
   alignas(struct inotify_event) char buffer[16 * 1024];
   for (;;) {
+    if (!notifier->WaitForEvents()) {
+      notifier->Handle(nullptr, 0);  // tells the moves away whose time ran out
+      continue;
+    }
     ssize_t length = read(notifier->m_inotify, buffer, sizeof buffer);
     if (length < 0 && errno == EINTR)
       continue;
@@ -231,59 +250,97 @@ void* ChangeNotifier::ReadLoop(void* self) {
   }
 }
 
+bool ChangeNotifier::WaitForEvents() {
+  unsigned long long deadline = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // Held in the order read: the first that waits runs out first.
+    auto waiting = std::find_if(m_held.begin(), m_held.end(), [](const HeldChange& held) { return held.waiting; });
+    if (waiting == m_held.end())
+      return true;
+    deadline = waiting->deadlineMs;
+  }
+  for (;;) {
+    const unsigned long long now = MonotonicNowMs();
+    if (now >= deadline)
+      return false;
+    pollfd watched = {m_inotify, POLLIN, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(deadline - now));
+    if (ready == 0)
+      return false;
+    if (ready > 0 || errno != EINTR)
+      return true;  // the read answers
+  }
+}
+
 void ChangeNotifier::Handle(const char* events, size_t length) {
   std::vector<Change> changes;
-  std::map<uint32_t, Change> movedAway;  // by cookie, waiting for their other half
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     for (size_t at = 0; at + sizeof(inotify_event) <= length;) {
       const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
       at += sizeof(inotify_event) + event->len;
-      if (event->mask & IN_Q_OVERFLOW) {
-        changes.push_back({SHCNE_UPDATEDIR, -1, std::string(), std::string()});
-        continue;
-      }
-      if (event->mask & IN_IGNORED) {
-        m_watches.erase(event->wd);  // the folder went: the kernel dropped its watch
-        continue;
-      }
-      auto folder = m_watches.find(event->wd);
-      LONG kind = EventFor(event->mask);
-      if (folder == m_watches.end() || !event->len || !kind)
-        continue;
-      Change change{kind, event->wd, folder->second.first + "/" + event->name, std::string()};
-      if (event->mask & IN_MOVED_FROM) {
-        movedAway[event->cookie] = change;
-        continue;
-      }
-      auto from = (event->mask & IN_MOVED_TO) ? movedAway.find(event->cookie) : movedAway.end();
-      if (from != movedAway.end() && from->second.watch == event->wd) {
-        // A rename within the folder: one notice with both names.
-        change.event = (event->mask & IN_ISDIR) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM;
-        change.newPath = change.path;
-        change.path = from->second.path;
-        movedAway.erase(from);
-      } else if (from != movedAway.end()) {
-        changes.push_back(from->second);  // moved between folders: gone there, new here
-        movedAway.erase(from);
-      }
-      if (change.event == SHCNE_MKDIR) {
-        for (Registration& registration : m_registrations) {
-          if (registration.recursive &&
-              std::find(registration.watches.begin(), registration.watches.end(), event->wd) != registration.watches.end())
-            AddTreeLocked(change.path, 1, &registration);
-        }
-      }
-      changes.push_back(change);
-      // A card going in shows as a folder moved into "\" and marked.
-      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO | IN_ATTRIB)) &&
-          folder->second.first == device::FileSystemRoot() && IsNewInsertionLocked(change.path))
-        changes.push_back({SHCNE_DRIVEADD, event->wd, change.path, std::string()});
+      HoldLocked(event);
+    }
+    changes = TakeReleasedLocked();
+  }
+  Route(changes);
+}
+
+void ChangeNotifier::HoldLocked(const inotify_event* event) {
+  if (event->mask & IN_Q_OVERFLOW) {
+    m_held.push_back({{SHCNE_UPDATEDIR, -1, std::string(), std::string()}, 0, false, 0});
+    return;
+  }
+  if (event->mask & IN_IGNORED) {
+    m_watches.erase(event->wd);  // the folder went: the kernel dropped its watch
+    return;
+  }
+  auto folder = m_watches.find(event->wd);
+  LONG kind = EventFor(event->mask);
+  if (folder == m_watches.end() || !event->len || !kind)
+    return;
+  Change change{kind, event->wd, folder->second.first + "/" + event->name, std::string()};
+  if (event->mask & IN_MOVED_FROM) {
+    m_held.push_back({change, event->cookie, true, MonotonicNowMs() + kRenameHalfWaitMs});
+    return;
+  }
+  auto from = m_held.end();
+  if (event->mask & IN_MOVED_TO) {
+    from = std::find_if(m_held.begin(), m_held.end(),
+                        [event](const HeldChange& held) { return held.waiting && held.cookie == event->cookie; });
+  }
+  if (from != m_held.end() && from->change.watch == event->wd) {
+    // A rename within the folder: one notice with both names.
+    change.event = (event->mask & IN_ISDIR) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM;
+    change.newPath = change.path;
+    change.path = from->change.path;
+    m_held.erase(from);
+  } else if (from != m_held.end()) {
+    from->waiting = false;  // moved between folders: gone there, new here
+  }
+  if (change.event == SHCNE_MKDIR) {
+    for (Registration& registration : m_registrations) {
+      if (registration.recursive &&
+          std::find(registration.watches.begin(), registration.watches.end(), event->wd) != registration.watches.end())
+        AddTreeLocked(change.path, 1, &registration);
     }
   }
-  for (auto& away : movedAway)
-    changes.push_back(away.second);  // moved out of every watched folder
-  Route(changes);
+  m_held.push_back({change, 0, false, 0});
+  // A card going in shows as a folder moved into "\" and marked.
+  if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO | IN_ATTRIB)) &&
+      folder->second.first == device::FileSystemRoot() && IsNewInsertionLocked(change.path))
+    m_held.push_back({{SHCNE_DRIVEADD, event->wd, change.path, std::string()}, 0, false, 0});
+}
+
+std::vector<ChangeNotifier::Change> ChangeNotifier::TakeReleasedLocked() {
+  const unsigned long long now = MonotonicNowMs();
+  std::vector<Change> released;
+  while (!m_held.empty() && !(m_held.front().waiting && m_held.front().deadlineMs > now)) {
+    released.push_back(m_held.front().change);  // a move away that ran out: out of every watched folder
+    m_held.pop_front();
+  }
+  return released;
 }
 
 void ChangeNotifier::Route(const std::vector<Change>& changes) {

@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+struct inotify_event;
+
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,6 +48,16 @@ class ChangeNotifier {
     HWND window;
     Change change;
   };
+  // A change read but not yet told. A move away waits (up to its deadline)
+  // for the other half of a rename, which the kernel queues just after it
+  // but which a read may not reach; the changes after it wait with it, so
+  // that notices keep the order of the changes.
+  struct HeldChange {
+    Change change;
+    uint32_t cookie;
+    bool waiting;
+    unsigned long long deadlineMs;
+  };
 
   ChangeNotifier() = default;
   bool StartLocked();
@@ -51,7 +65,14 @@ class ChangeNotifier {
   void DropWatchLocked(int watch);
   void AddTreeLocked(const std::string& hostFolder, int depth, Registration* registration);
   static void* ReadLoop(void* self);
+  // Waits for the next events while a move away waits for its other half;
+  // false when that time ran out first.
+  bool WaitForEvents();
   void Handle(const char* events, size_t length);
+  void HoldLocked(const inotify_event* event);
+  // The held changes that wait for nothing before them, in order; a move
+  // away whose deadline passed is told as gone.
+  std::vector<Change> TakeReleasedLocked();
   // The insertion of a card that the event on a top-level folder shows:
   // true once for each new identity of the card (insert writes it last).
   bool IsNewInsertionLocked(const std::string& hostFolder);
@@ -63,6 +84,7 @@ class ChangeNotifier {
   std::map<int, std::pair<std::string, int>> m_watches;  // watch -> host folder, number of users
   std::vector<Registration> m_registrations;
   std::map<std::string, unsigned long long> m_cardMounts;  // card folder -> identity of its insertion
+  std::deque<HeldChange> m_held;
 };
 
 }  // namespace platform

@@ -3,11 +3,13 @@
 // it; bad triggers are refused without touching the store.
 
 #include "notify/NotificationStore.h"
+#include "support/ChildProgram.h"
 #include "support/DeviceTime.h"
 #include "support/DeviceTool.h"
 
 #include <gtest/gtest.h>
 #include <notify.h>
+#include <vocel/device.h>
 #include <vocel/deviceclock.h>
 #include <vocel/notifyservice.h>
 #include <windows.h>
@@ -226,6 +228,20 @@ TEST_F(Notifications, OutliveTheConnectionAndShowInTheTool) {
       testing_support::RunDeviceTool({"notify", "clear", std::to_string(reinterpret_cast<uintptr_t>(handle))}).exitCode,
       0);
   EXPECT_TRUE(Handles().empty());
+}
+
+// Programs that set the first notifications of a new device together each
+// make the store's file: every one of them gets through, though switching
+// a new file to WAL answers "busy" at once, without waiting, while another
+// process looks at it.
+TEST_F(Notifications, ProgramsMakingTheStoreTogetherAllGetThrough) {
+  constexpr int kRounds = 20;
+  constexpr int kPrograms = 6;
+  EXPECT_EQ(testing_support::FailuresStartedTogether(testing_support::HelperProgram("devicepeer"),
+                                                     {"notify-set", "\\Windows\\none.exe"}, device::Root(),
+                                                     kRounds, kPrograms),
+            0)
+      << "programs refused in " << kRounds << " rounds of " << kPrograms;
 }
 
 }  // namespace

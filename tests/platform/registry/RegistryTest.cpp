@@ -723,12 +723,7 @@ pid_t StartWriter(const std::string& tag, int count) {
   return pid;
 }
 
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    return -1;
-  return WEXITSTATUS(status);
-}
+using testing_support::ExitCodeOf;
 
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kCount = 300;
@@ -749,6 +744,20 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS) << "missing a value";
   }
+}
+
+// Programs started together on a new device (the notification service's
+// program and the test reading what it wrote, say) each make the
+// registry's file on their first call: every one of them gets through,
+// though switching a new file to WAL answers "busy" at once, without
+// waiting, while another process looks at it.
+TEST_F(Registry, ProcessesMakingTheDatabaseTogetherAllGetThrough) {
+  constexpr int kRounds = 50;
+  constexpr int kWriters = 6;
+  EXPECT_EQ(testing_support::FailuresStartedTogether(testing_support::HelperProgram("regwriter"), {"a", "1"},
+                                                     device::Root(), kRounds, kWriters),
+            0)
+      << "writers refused in " << kRounds << " rounds of " << kWriters;
 }
 
 }  // namespace

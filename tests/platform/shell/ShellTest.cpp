@@ -182,6 +182,30 @@ TEST_F(ChangeNotify, TellsCreateRenameAttributesAndDeleteInTheWatchedFolder) {
   EXPECT_FALSE(SHChangeNotifyDeregister(window)) << "nothing left to end";
 }
 
+// A rename is one notice with both names however the notices' reads fall:
+// the kernel queues its two halves one after the other, and a read of the
+// queue may come between them (on a busy machine, now and then).
+TEST_F(ChangeNotify, EveryRenameIsOneNoticeWithBothNames) {
+  HWND window = MakeWindow();
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Notes", nullptr));
+  Watch(window, u"\\My Documents\\Notes", SHCNE_RENAMEITEM | SHCNE_CREATE | SHCNE_DELETE);
+  const char16_t* names[] = {u"\\My Documents\\Notes\\a.wav", u"\\My Documents\\Notes\\b.wav"};
+  ASSERT_TRUE(WriteDeviceFile(names[0], "a"));
+  constexpr int kRenames = 1500;
+  for (int i = 0; i < kRenames; ++i)
+    ASSERT_TRUE(MoveFileW(names[i % 2], names[(i + 1) % 2]));
+  // Notices come in the order of the changes: after this one, every rename's.
+  ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\Notes\\end.txt", "e"));
+  ASSERT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Notes\\end.txt"));
+
+  int renames = 0;
+  int others = 0;  // a rename told as a deletion and a creation shows here
+  for (const Notice& notice : m_seen)
+    ++(notice.event == SHCNE_RENAMEITEM ? renames : others);
+  EXPECT_EQ(renames, kRenames);
+  EXPECT_EQ(others, 2) << "the first file's creation and the end's";
+}
+
 TEST_F(ChangeNotify, TellsChangesMadeByAnotherProcess) {
   HWND window = MakeWindow();
   Watch(window, u"\\My Documents");

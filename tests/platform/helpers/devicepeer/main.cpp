@@ -6,9 +6,13 @@
 //   devicepeer event-set <name>         sets the existing event: 0, or 3
 //                                       when no process has it
 //   devicepeer file-write <path> <text> writes a device file: 0 or 4
+//   devicepeer notify-set <application> sets a notification that starts the
+//                                       application in 2099: 0, or 5 when
+//                                       refused
 //
 // Names and paths are ASCII.
 
+#include <notify.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -51,6 +55,16 @@ int WriteDeviceFile(const std::u16string& path, const std::string& text) {
   return ok ? 0 : 4;
 }
 
+int SetNotification(const std::u16string& application) {
+  CE_NOTIFICATION_TRIGGER trigger = {};
+  trigger.dwSize = sizeof trigger;
+  trigger.dwType = CNT_TIME;
+  trigger.lpszApplication = const_cast<WCHAR*>(application.c_str());
+  trigger.lpszArguments = const_cast<WCHAR*>(u"");
+  trigger.stStartTime = {2099, 1, 4, 1, 8, 0, 0, 0};
+  return CeSetUserNotificationEx(nullptr, &trigger, nullptr) ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,5 +75,7 @@ int main(int argc, char** argv) {
     return SetNamedEvent(Widen(argv[2]));
   if (action == "file-write" && argc == 4)
     return WriteDeviceFile(Widen(argv[2]), argv[3]);
+  if (action == "notify-set" && argc == 3)
+    return SetNotification(Widen(argv[2]));
   return 2;
 }
