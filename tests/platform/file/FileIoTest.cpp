@@ -2,8 +2,10 @@
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#include <vocel/device.h>
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 using file_test::Open;
@@ -284,6 +286,28 @@ TEST(FileTime, NewFileIsStampedNow) {
                                data.ftCreationTime.dwLowDateTime;
   EXPECT_GT(written, 132223104000000000ull);
   EXPECT_GT(created, 132223104000000000ull);
+}
+
+// A file put on the device from outside carries no creation time of ours:
+// its handle and a find must agree on the host's birth and times.
+TEST(FileTime, AFileFromOutsideReadsAlikeThroughHandleAndFind) {
+  ASSERT_TRUE(WriteDeviceFile(kFile, "t"));
+  const std::string hostPath = device::FileSystemRoot() + "/My Documents/outside.bin";
+  {
+    std::ofstream host(hostPath, std::ios::binary);
+    host << "from outside";
+  }
+  constexpr const char16_t* kOutside = u"\\My Documents\\outside.bin";
+  ScopedHandle file(Open(kOutside, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  FILETIME c, a, w;
+  ASSERT_TRUE(GetFileTime(file.get(), &c, &a, &w));
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(kOutside, &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  EXPECT_TRUE(SameTime(c, data.ftCreationTime));
+  EXPECT_TRUE(SameTime(a, data.ftLastAccessTime));
+  EXPECT_TRUE(SameTime(w, data.ftLastWriteTime));
 }
 
 TEST(FileIo, FlushNeedsWriteAccess) {
