@@ -5,8 +5,10 @@
 #include <vocel/device.h>
 #include <windows.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 using file_test::Open;
 using file_test::ReadDeviceFile;
@@ -297,6 +299,9 @@ TEST(FileTime, AFileFromOutsideReadsAlikeThroughHandleAndFind) {
     std::ofstream host(hostPath, std::ios::binary);
     host << "from outside";
   }
+  // Written long before it was made here: its birth is not its write time.
+  const struct timespec old[2] = {{1118102400, 0}, {1118102400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), old, 0), 0);
   constexpr const char16_t* kOutside = u"\\My Documents\\outside.bin";
   ScopedHandle file(Open(kOutside, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
   FILETIME c, a, w;
