@@ -14,11 +14,11 @@ FolderFind::FolderFind(SharedHostFd folder, bool folderIsRoot, std::vector<std::
     : m_folder(std::move(folder)), m_folderIsRoot(folderIsRoot), m_names(std::move(names)) {}
 
 HANDLE FolderFind::Start(SharedHostFd folder, bool folderIsRoot, std::vector<std::string> names, WIN32_FIND_DATAW* data,
-                         DWORD noEntryError) {
+                         DWORD noEntryError, const struct stat* firstInfo) {
   FolderFind* find = new (std::nothrow) FolderFind(std::move(folder), folderIsRoot, std::move(names));
   DWORD error = ERROR_NOT_ENOUGH_MEMORY;
   HANDLE handle = nullptr;
-  if (find && !find->Next(data))
+  if (find && !find->Advance(data, firstInfo))
     error = noEntryError;
   else if (find)
     handle = InsertHandle(find);
@@ -32,18 +32,22 @@ HANDLE FolderFind::Start(SharedHostFd folder, bool folderIsRoot, std::vector<std
   return handle;
 }
 
-bool FolderFind::Next(WIN32_FIND_DATAW* data) {
+bool FolderFind::Next(WIN32_FIND_DATAW* data) { return Advance(data, nullptr); }
+
+bool FolderFind::Advance(WIN32_FIND_DATAW* data, const struct stat* firstInfo) {
   std::lock_guard<std::mutex> guard(m_mutex);
   // Entries removed since the listing was taken are skipped.
   while (m_next < m_names.size()) {
-    if (Describe(m_folder, m_folderIsRoot, m_names[m_next++], data))
+    const struct stat* stated = m_next == 0 ? firstInfo : nullptr;
+    if (Describe(m_folder, m_folderIsRoot, m_names[m_next++], data, stated))
       return true;
   }
   SetLastError(ERROR_NO_MORE_FILES);
   return false;
 }
 
-bool FolderFind::Describe(const SharedHostFd& folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data) {
+bool FolderFind::Describe(const SharedHostFd& folder, bool folderIsRoot, const std::string& name, WIN32_FIND_DATAW* data,
+                          const struct stat* stated) {
   // Names the device could not hand back to us (a "\", bytes that are not
   // UTF-8, over-long names) are left out rather than listed unusable.
   std::u16string deviceName = FromUtf8(name);
@@ -55,7 +59,10 @@ bool FolderFind::Describe(const SharedHostFd& folder, bool folderIsRoot, const s
   mapped.hostName = name;
   mapped.name = deviceName;
   mapped.isTopLevel = folderIsRoot;
-  ClassifyEntry(&mapped);
+  if (stated)
+    ClassifyStatedEntry(&mapped, *stated);
+  else
+    ClassifyEntry(&mapped);
   if (mapped.kind == EntryKind::Missing || mapped.kind == EntryKind::Other)
     return false;
 

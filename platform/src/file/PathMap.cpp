@@ -216,7 +216,12 @@ bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name,
 bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found) {
   struct stat info;
   bool stated;
-  return FindEntry(folder, name, ToUtf8(name), found, &info, &stated);
+  return FindEntryWithoutCase(folder, name, found, &info, &stated);
+}
+
+bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found, struct stat* info,
+                          bool* stated) {
+  return FindEntry(folder, name, ToUtf8(name), found, info, stated);
 }
 
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {

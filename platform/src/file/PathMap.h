@@ -76,6 +76,10 @@ enum class LastComponent {
 // when there is none.
 bool FindEntryWithoutCase(const std::string& folder, const std::u16string& name, std::string* found);
 bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found);
+// The same; for the exact spelling, *info gets what the entry is (not
+// through a link) and *stated is set.
+bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found, struct stat* info,
+                          bool* stated);
 
 // Fills kind, isLink, info and linkTarget of a MappedPath whose parent and
 // hostName are set (for listings, which know their entries' names already).

@@ -35,6 +35,9 @@ struct EntryTimes {
 // and wins over the host's birth time.
 EntryTimes TimesOf(const MappedPath& mapped);
 EntryTimes TimesOfOpenFile(int fd, const struct stat& info);
+// The same for an open file not yet looked at: its times and birth are read
+// in one call. False with errno set when the file cannot be read.
+[[nodiscard]] bool ReadTimesOfOpenFile(int fd, EntryTimes* times);
 [[nodiscard]] bool StoreCreationTime(int fd, const FILETIME& created);
 
 // --- attributes ------------------------------------------------------------

@@ -467,10 +467,9 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTi
   ObjectRef<FileObject> file(ReferenceFile(handle));
   if (!file || FailsOnPulledCard(*file.get()))
     return FALSE;
-  struct stat info;
-  if (fstat(file->Fd(), &info) != 0)
+  EntryTimes times;
+  if (!ReadTimesOfOpenFile(file->Fd(), &times))
     return FailWith(ErrorFromErrno(errno));
-  EntryTimes times = TimesOfOpenFile(file->Fd(), info);
   if (creationTime)
     *creationTime = times.created;
   if (lastAccessTime)

@@ -46,6 +46,10 @@ FILETIME BirthOr(const struct statx& extended, bool haveExtended, const struct s
   return FileTimeFromTimespec(info.st_mtim);
 }
 
+struct timespec TimespecOf(const struct statx_timestamp& time) {
+  return {static_cast<time_t>(time.tv_sec), static_cast<long>(time.tv_nsec)};
+}
+
 EntryTimes BaseTimes(const struct stat& info) {
   EntryTimes times;
   times.accessed = FileTimeFromTimespec(info.st_atim);
@@ -93,6 +97,27 @@ EntryTimes TimesOfOpenFile(int fd, const struct stat& info) {
   bool haveExtended = statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0;
   times.created = BirthOr(extended, haveExtended, info);
   return times;
+}
+
+bool ReadTimesOfOpenFile(int fd, EntryTimes* times) {
+  constexpr unsigned kBaseTimes = STATX_ATIME | STATX_MTIME;
+  struct statx extended;
+  if (statx(fd, "", AT_EMPTY_PATH, kBaseTimes | STATX_BTIME, &extended) != 0 ||
+      (extended.stx_mask & kBaseTimes) != kBaseTimes) {
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+      return false;
+    *times = TimesOfOpenFile(fd, info);
+    return true;
+  }
+  struct stat info = {};
+  info.st_atim = TimespecOf(extended.stx_atime);
+  info.st_mtim = TimespecOf(extended.stx_mtime);
+  *times = BaseTimes(info);
+  unsigned char bytes[8];
+  if (!DecodeCreated(bytes, fgetxattr(fd, kCreatedName, bytes, sizeof bytes), &times->created))
+    times->created = BirthOr(extended, true, info);
+  return true;
 }
 
 bool StoreCreationTime(int fd, const FILETIME& created) {

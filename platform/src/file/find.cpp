@@ -53,20 +53,23 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     return FailFind(ERROR_FILE_NOT_FOUND);
 
   std::vector<std::string> names;
+  struct stat info;
+  bool stated = false;
   if (HasWildcards(mapped.name)) {
     if (!ListMatches(mapped.parent.Get(), mapped.name, &names))
       return FailFind(ERROR_PATH_NOT_FOUND);
   } else {
-    // One name: looked up in the folder just reached, as a walk would.
+    // One name: looked up in the folder just reached, as a walk would; what
+    // that look-up saw of it describes it.
     std::string found;
-    if (FindEntryWithoutCase(mapped.parent.Get(), mapped.name, &found))
+    if (FindEntryWithoutCase(mapped.parent.Get(), mapped.name, &found, &info, &stated))
       names.push_back(found);
   }
   if (names.empty())
     return FailFind(ERROR_FILE_NOT_FOUND);
 
   return FolderFind::Start(std::move(mapped.parent), mapped.isTopLevel, std::move(names), findData,
-                           ERROR_FILE_NOT_FOUND);
+                           ERROR_FILE_NOT_FOUND, stated ? &info : nullptr);
 }
 
 // --- FindNextFileW ------------------------------------------------------------

@@ -2,9 +2,13 @@
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#include <vocel/device.h>
 #include <windows.h>
 
+#include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 using file_test::Open;
 using file_test::ReadDeviceFile;
@@ -284,6 +288,31 @@ TEST(FileTime, NewFileIsStampedNow) {
                                data.ftCreationTime.dwLowDateTime;
   EXPECT_GT(written, 132223104000000000ull);
   EXPECT_GT(created, 132223104000000000ull);
+}
+
+// A file put on the device from outside carries no creation time of ours:
+// its handle and a find must agree on the host's birth and times.
+TEST(FileTime, AFileFromOutsideReadsAlikeThroughHandleAndFind) {
+  ASSERT_TRUE(WriteDeviceFile(kFile, "t"));
+  const std::string hostPath = device::FileSystemRoot() + "/My Documents/outside.bin";
+  {
+    std::ofstream host(hostPath, std::ios::binary);
+    host << "from outside";
+  }
+  // Written long before it was made here: its birth is not its write time.
+  const struct timespec old[2] = {{1118102400, 0}, {1118102400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), old, 0), 0);
+  constexpr const char16_t* kOutside = u"\\My Documents\\outside.bin";
+  ScopedHandle file(Open(kOutside, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  FILETIME c, a, w;
+  ASSERT_TRUE(GetFileTime(file.get(), &c, &a, &w));
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(kOutside, &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  EXPECT_TRUE(SameTime(c, data.ftCreationTime));
+  EXPECT_TRUE(SameTime(a, data.ftLastAccessTime));
+  EXPECT_TRUE(SameTime(w, data.ftLastWriteTime));
 }
 
 TEST(FileIo, FlushNeedsWriteAccess) {

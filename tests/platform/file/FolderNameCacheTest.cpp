@@ -62,6 +62,15 @@ TEST_F(FolderNameCache, ChangesMadeOnTheHostShowInTheNextLookup) {
   EXPECT_TRUE(Exists(u"\\big\\FRESH.WAV"));
 }
 
+// More notices than one read of the queue takes: all of them count.
+TEST_F(FolderNameCache, ChangesBeyondOneReadOfNoticesShowInTheNextLookup) {
+  EXPECT_TRUE(Exists(u"\\big\\F599.WAV"));
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(testing_support::WriteHostFile(HostPath("\\big\\g" + std::to_string(i) + ".wav"), ""));
+  EXPECT_TRUE(Exists(u"\\big\\G999.WAV"));
+  EXPECT_TRUE(Exists(u"\\big\\G0.WAV"));
+}
+
 TEST_F(FolderNameCache, TheDevicesOwnCallsKeepItCurrentAndSpellingsStayStable) {
   HANDLE file = CreateFileW(u"\\big\\New.ogg", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
