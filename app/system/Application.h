@@ -34,6 +34,11 @@ class Application final : public AppServices {
   // The settings from keyPath; on a first start "Version" and "Language".
   void LoadSettings();
   void ReadAppId();
+  // A later start hands over with the AppID the running instance of this
+  // install published, while the registry is as it was when that AppID was
+  // read; TRUE when it did. Otherwise the AppID is read from the registry.
+  BOOL HandOverWithPublishedAppId(const WCHAR* commandLine);
+  void PublishAppId();
   void CopyTitle();
   BOOL InitLibraries();
   void RemoveLeftoverFiles();

@@ -3,6 +3,7 @@
 #include "registry/RegistryDatabase.h"
 
 #include "device/RootDatabase.h"
+#include "registry/RegistryStamp.h"
 
 #include "text/Utf.h"
 
@@ -192,10 +193,19 @@ class RegistryDatabase::Transaction {
     m_open = error == ERROR_SUCCESS;
     return error;
   }
+  // What a committed write changed is counted, so that a process that read
+  // a value before can tell that it may have changed.
+  void ChangesValuesOf(KeyId key) { m_changedKey = key; }
+  void DeletesKeys() { m_deletesKeys = true; }
   LONG Commit() {
     LONG error = Run(kCommit);
-    if (error == ERROR_SUCCESS)
-      m_open = false;
+    if (error != ERROR_SUCCESS)
+      return error;
+    m_open = false;
+    if (m_changedKey != 0)
+      CountKeyWrite(m_changedKey);
+    if (m_deletesKeys)
+      CountKeyDeletion();
     return error;
   }
 
@@ -209,6 +219,8 @@ class RegistryDatabase::Transaction {
   RegistryDatabase& m_database;
   const Access m_access;
   bool m_open = false;
+  KeyId m_changedKey = 0;
+  bool m_deletesKeys = false;
 };
 
 RegistryDatabase& RegistryDatabase::Instance() {
@@ -511,6 +523,7 @@ LONG RegistryDatabase::DeleteKey(KeyId start, const KeyPath& path) {
     return ERROR_ACCESS_DENIED;
   if (LONG error = DeleteTreeLocked(key); error != ERROR_SUCCESS)
     return error;
+  transaction.DeletesKeys();
   return transaction.Commit();
 }
 
@@ -609,6 +622,7 @@ LONG RegistryDatabase::SetValues(KeyId key, const std::vector<ValueWrite>& write
     if (LONG error = UpsertValueLocked(key, write.name, write.type, write.data, write.size); error != ERROR_SUCCESS)
       return error;
   }
+  transaction.ChangesValuesOf(key);
   return transaction.Commit();
 }
 
@@ -629,6 +643,7 @@ LONG RegistryDatabase::DeleteValue(KeyId key, const std::u16string& name) {
     return ErrorFrom(result, Access::Write);
   if (sqlite3_changes(m_db) == 0)
     return ERROR_FILE_NOT_FOUND;
+  transaction.ChangesValuesOf(key);
   return transaction.Commit();
 }
 
