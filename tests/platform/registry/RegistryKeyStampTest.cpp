@@ -16,11 +16,11 @@
 
 namespace {
 
-const WCHAR kKeyPath[] = u"Software\\KeyStamp";
+const WCHAR kKeyPath[] = u"Software\\RegistryKeyStamp";
 const WCHAR kOtherPath[] = u"Software\\KeyStampOther";
-const WCHAR kNoteName[] = u"\\Software\\KeyStamp";
+const WCHAR kNoteName[] = u"\\Software\\RegistryKeyStamp";
 
-class KeyStamp : public ::testing::Test {
+class RegistryKeyStamp : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, 0, 0, nullptr, &m_key, nullptr));
@@ -48,7 +48,7 @@ class KeyStamp : public ::testing::Test {
   HKEY m_other = nullptr;
 };
 
-TEST_F(KeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
+TEST_F(RegistryKeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
   struct Change {
     const char* name;
     void (*make)(HKEY key, HKEY other);
@@ -81,13 +81,13 @@ TEST_F(KeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
   }
 }
 
-TEST_F(KeyStamp, RootsHaveNone) {
+TEST_F(RegistryKeyStamp, RootsHaveNone) {
   device::RegistryStamp stamp;
   EXPECT_FALSE(device::ReadKeyStamp(HKEY_LOCAL_MACHINE, &stamp));
   EXPECT_FALSE(device::ReadKeyStamp(nullptr, &stamp));
 }
 
-TEST_F(KeyStamp, NoteIsReadWhileItsStampHolds) {
+TEST_F(RegistryKeyStamp, NoteIsReadWhileItsStampHolds) {
   device::RegistryStamp stamp;
   ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp));
   ASSERT_TRUE(device::PublishInstanceNote(kNoteName, u"First", stamp));
@@ -99,7 +99,7 @@ TEST_F(KeyStamp, NoteIsReadWhileItsStampHolds) {
   EXPECT_EQ(ReadNote(), u"(none)") << "the key was written after the note was taken";
 }
 
-TEST_F(KeyStamp, NoteOfAnotherProcessIsNotWithdrawn) {
+TEST_F(RegistryKeyStamp, NoteOfAnotherProcessIsNotWithdrawn) {
   device::RegistryStamp stamp;
   ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp));
   const pid_t child = fork();
