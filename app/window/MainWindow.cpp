@@ -897,8 +897,11 @@ void MainWindow::ShowRecovered(int count) {
 void MainWindow::OnActivate(BOOL active) {
   HWND window = Handle();
   HwKeyManagerBase* buttons = TheAppServices.GetButtonManager();
+  // The level timer is made after the window and freed before it: an
+  // activation change while the window is made or taken down finds none.
   if (!active) {
-    m_levelTimer->Suspend();
+    if (m_levelTimer)
+      m_levelTimer->Suspend();
     // The shell, or the program now in front, gets the buttons back.
     if (buttons)
       buttons->ReleaseAll();
@@ -913,7 +916,8 @@ void MainWindow::OnActivate(BOOL active) {
     if (m_menuBar.Handle())
       ShowWindow(m_menuBar.Handle(), SW_SHOW);
   }
-  m_levelTimer->Resume();
+  if (m_levelTimer)
+    m_levelTimer->Resume();
   ShowVolume();
   if (buttons)
     buttons->GrabAssigned();
