@@ -162,6 +162,7 @@ void Application::ReadAppId() {
 // again after the key's stamp that the note carries; a stored AppID that no
 // longer names this window is not published (nor one without a key).
 void Application::PublishAppId() {
+  m_writesPublished = device::RegistryWritesOfThisProcess();
   RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
   device::RegistryStamp readAfter;
   if (!key.Open(nullptr, FALSE) || !device::ReadKeyStamp(key.Handle(), &readAfter))
@@ -239,6 +240,7 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
 
 void Application::MainWindowCreated(HWND window) {
   m_mainWindow = window;
+  m_publishing = true;
   PublishAppId();
   m_singleInstance.Release();
   m_endRequestTarget.store(window);
@@ -246,6 +248,7 @@ void Application::MainWindowCreated(HWND window) {
 }
 
 void Application::MainWindowClosed() {
+  m_publishing = false;
   device::WithdrawInstanceNote(m_keyPath, m_appId);
   m_mainWindow = nullptr;
   m_endRequestTarget.store(nullptr);
@@ -297,7 +300,16 @@ void Application::MessageLoop() {
       continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    RepublishAfterOwnWrites();
   }
+}
+
+// The program writes its own key as it works (the equalizer with every file
+// opened for playing, the settings); each such write ends the published
+// note, so it is published again once the message that wrote is handled.
+void Application::RepublishAfterOwnWrites() {
+  if (m_publishing && device::RegistryWritesOfThisProcess() != m_writesPublished)
+    PublishAppId();
 }
 
 void Application::Shutdown(BOOL failed) {

@@ -39,6 +39,7 @@ class Application final : public AppServices {
   // read; TRUE when it did. Otherwise the AppID is read from the registry.
   BOOL HandOverWithPublishedAppId(const WCHAR* commandLine);
   void PublishAppId();
+  void RepublishAfterOwnWrites();
   void CopyTitle();
   BOOL InitLibraries();
   void RemoveLeftoverFiles();
@@ -96,6 +97,10 @@ class Application final : public AppServices {
   BookmarkStore* m_bookmarkStore;
   ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
+  // While the window exists, its AppID is published; the process's count of
+  // registry writes when it last was.
+  bool m_publishing = false;
+  unsigned long long m_writesPublished = 0;
   std::atomic<HWND> m_endRequestTarget{nullptr};
   std::atomic<bool> m_endRequested{false};
   std::atomic<bool> m_endRequestPosted{false};

@@ -65,5 +65,8 @@ struct RegistryStamp {
 bool ReadKeyStamp(HKEY key, RegistryStamp* stamp);
 // Whether the key's values are still as they were when stamp was taken.
 bool RegistryStampHolds(const RegistryStamp& stamp);
+// How many counted writes this process has committed: a process that keeps
+// something stamped can tell cheaply when to look again.
+unsigned long long RegistryWritesOfThisProcess();
 
 }  // namespace device

@@ -13,6 +13,7 @@
 
 #include <vocel/device.h>
 
+#include <atomic>
 #include <string>
 
 #include <fcntl.h>
@@ -24,9 +25,11 @@ namespace platform {
 namespace {
 
 constexpr char kCountsFolder[] = "registry-counts";
+std::atomic<unsigned long long> s_writesOfThisProcess{0};
 constexpr char kDeletionsName[] = "deleted";
 
 void Count(const std::string& name) {
+  s_writesOfThisProcess.fetch_add(1);
   HostFd folder(OpenRunSubfolder(kCountsFolder));
   if (!folder.IsOpen())
     return;
@@ -81,6 +84,10 @@ bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp) {
 }  // namespace platform
 
 namespace device {
+
+unsigned long long RegistryWritesOfThisProcess() {
+  return platform::s_writesOfThisProcess.load();
+}
 
 bool RegistryStampHolds(const RegistryStamp& stamp) {
   RegistryStamp now;

@@ -81,6 +81,14 @@ TEST_F(RegistryKeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
   }
 }
 
+TEST_F(RegistryKeyStamp, ThisProcesssWritesAreCountedAndItsReadsAreNot) {
+  const unsigned long long before = device::RegistryWritesOfThisProcess();
+  RegQueryValueExW(m_key, u"AppID", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(device::RegistryWritesOfThisProcess(), before);
+  SetText(m_other, u"AppID", u"Other");
+  EXPECT_EQ(device::RegistryWritesOfThisProcess(), before + 1);
+}
+
 TEST_F(RegistryKeyStamp, RootsHaveNone) {
   device::RegistryStamp stamp;
   EXPECT_FALSE(device::ReadKeyStamp(HKEY_LOCAL_MACHINE, &stamp));
