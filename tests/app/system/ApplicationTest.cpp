@@ -457,14 +457,19 @@ TEST_F(ApplicationStart, NoteNamingAnotherAppIdThanTheStoredOneIsPassedBy) {
 }
 
 // A note that cannot be read as one (cut short, garbage, a folder in its
-// place) is passed by: the start reads the registry as without a note.
+// place) is passed by: the start reads the registry as without a note. The
+// note is this process's and the instance a stand-in: a running program
+// publishes its note again after any write of its own (its start writes
+// too), which would put a good note back at any moment.
 TEST_F(ApplicationStart, UnreadableNoteIsPassedBy) {
   const std::string cases[] = {"cut", "VNOTE001 and garbage", "folder"};
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
   for (const std::string& broken : cases) {
-    Program first(u"");
-    ASSERT_TRUE(first.Started());
-    ASSERT_NE(first.WaitForWindow(), nullptr);
-    ASSERT_TRUE(WaitUntil([] { return PublishedAppId() == kStagedAppId; })) << broken;
+    device::RegistryStamp stamp;
+    ASSERT_TRUE(device::ReadKeyStamp(key.Handle(), &stamp));
+    ASSERT_TRUE(device::PublishInstanceNote(kStagedAppKey, kStagedAppId, stamp)) << broken;
+    ASSERT_EQ(PublishedAppId(), kStagedAppId) << broken;
     const std::string path = NotePath();
     ASSERT_EQ(truncate(path.c_str(), broken == "cut" ? 70 : 0), 0) << broken;
     if (broken == "folder") {
@@ -477,10 +482,14 @@ TEST_F(ApplicationStart, UnreadableNoteIsPassedBy) {
       fclose(file);
     }
     EXPECT_EQ(PublishedAppId(), u"") << broken;
-    Program second(u"-exit");
-    ASSERT_TRUE(second.Started());
-    EXPECT_EQ(second.ExitCode(), 0u) << broken;
-    EXPECT_EQ(first.ExitCode(), 0u) << broken << ": the first instance got the -exit";
+    {
+      FakeInstance running;
+      Program second(u"-exit");
+      ASSERT_TRUE(second.Started());
+      EXPECT_EQ(second.ExitCode(), 0u) << broken;
+      EXPECT_EQ(FakeInstance::s_copies, 1u) << broken << ": handed over through the registry's AppID";
+      EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-exit", 6)) << broken;
+    }
     if (broken == "folder")
       rmdir(path.c_str());
   }
