@@ -22,6 +22,8 @@
 #include "scheduler/RecordEventAction.h"
 #include "scheduler/ScheduleManager.h"
 
+#include <vocel/instancenote.h>
+
 Application TheApplication;
 AppServices& TheAppServices = TheApplication;
 
@@ -155,6 +157,36 @@ void Application::ReadAppId() {
   CopyCut(m_appId, text, kIdentityChars);
 }
 
+// Later starts of this install find the window without the registry. The
+// start may have written its key since the AppID was read, so it is read
+// again after the key's stamp that the note carries; a stored AppID that no
+// longer names this window is not published (nor one without a key).
+void Application::PublishAppId() {
+  m_writesPublished = device::RegistryWritesOfThisProcess();
+  RegKey key(m_keyPath, HKEY_LOCAL_MACHINE);
+  device::RegistryStamp readAfter;
+  if (!key.Open(nullptr, FALSE) || !device::ReadKeyStamp(key.Handle(), &readAfter))
+    return;
+  WCHAR text[kSettingTextChars];
+  SettingsStore::ReadStoredText(m_keyPath, kSettingAppID, text);
+  WCHAR stored[kIdentityChars];
+  CopyCut(stored, text, kIdentityChars);
+  if (wcscmp(stored, m_appId) == 0)
+    device::PublishInstanceNote(m_keyPath, m_appId, readAfter);
+}
+
+// Saves the registry's open at every hand-over. A note whose window no
+// longer answers (its instance was killed) is let go with the lock of its
+// AppID, and the start goes on as without a note.
+BOOL Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
+  if (!device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars))
+    return FALSE;
+  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine))
+    return TRUE;
+  m_singleInstance.Forget();
+  return FALSE;
+}
+
 // The AppID stays as read for the single-instance check, so that the window
 // class always matches what a later start looks for.
 void Application::CopyTitle() {
@@ -208,12 +240,16 @@ BOOL Application::StartMainWindow(const WCHAR* commandLine) {
 
 void Application::MainWindowCreated(HWND window) {
   m_mainWindow = window;
+  m_publishing = true;
+  PublishAppId();
   m_singleInstance.Release();
   m_endRequestTarget.store(window);
   CloseForEndRequest();  // one that came while the window was being made
 }
 
 void Application::MainWindowClosed() {
+  m_publishing = false;
+  device::WithdrawInstanceNote(m_keyPath, m_appId);
   m_mainWindow = nullptr;
   m_endRequestTarget.store(nullptr);
 }
@@ -264,7 +300,16 @@ void Application::MessageLoop() {
       continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    RepublishAfterOwnWrites();
   }
+}
+
+// The program writes its own key as it works (the equalizer with every file
+// opened for playing, the settings); each such write ends the published
+// note, so it is published again once the message that wrote is handled.
+void Application::RepublishAfterOwnWrites() {
+  if (m_publishing && device::RegistryWritesOfThisProcess() != m_writesPublished)
+    PublishAppId();
 }
 
 void Application::Shutdown(BOOL failed) {
@@ -311,6 +356,10 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (!CreateAllocator())
     return -1;
   BuildPaths();
+  if (HandOverWithPublishedAppId(commandLine)) {
+    DestroyAllocator();
+    return 0;
+  }
   ReadAppId();
   if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine)) {
     DestroyAllocator();

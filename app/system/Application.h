@@ -34,6 +34,12 @@ class Application final : public AppServices {
   // The settings from keyPath; on a first start "Version" and "Language".
   void LoadSettings();
   void ReadAppId();
+  // A later start hands over with the AppID the running instance of this
+  // install published, while the registry is as it was when that AppID was
+  // read; TRUE when it did. Otherwise the AppID is read from the registry.
+  BOOL HandOverWithPublishedAppId(const WCHAR* commandLine);
+  void PublishAppId();
+  void RepublishAfterOwnWrites();
   void CopyTitle();
   BOOL InitLibraries();
   void RemoveLeftoverFiles();
@@ -91,6 +97,10 @@ class Application final : public AppServices {
   BookmarkStore* m_bookmarkStore;
   ScheduleManager* m_scheduler;
   SingleInstance m_singleInstance;
+  // While the window exists, its AppID is published; the process's count of
+  // registry writes when it last was.
+  bool m_publishing = false;
+  unsigned long long m_writesPublished = 0;
   std::atomic<HWND> m_endRequestTarget{nullptr};
   std::atomic<bool> m_endRequested{false};
   std::atomic<bool> m_endRequestPosted{false};

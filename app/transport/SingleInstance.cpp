@@ -52,6 +52,12 @@ void SingleInstance::Release() {
   m_held = FALSE;
 }
 
+void SingleInstance::Forget() {
+  Release();
+  delete m_lock;
+  m_lock = nullptr;
+}
+
 BOOL ForwardCommandLine(HWND window, const WCHAR* commandLine) {
   const size_t chars = wcslen(commandLine) + 1;
   WCHAR* copy = static_cast<WCHAR*>(malloc(chars * sizeof(WCHAR)));

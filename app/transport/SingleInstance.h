@@ -31,6 +31,9 @@ class SingleInstance {
   // Without a usable lock the look-up still runs, unguarded.
   [[nodiscard]] BOOL HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine);
   void Release();
+  // Lets go of the lock and drops it, so that the next hand-over takes the
+  // lock of its own AppID.
+  void Forget();
 
  private:
   device::NamedMutex* m_lock;

@@ -42,3 +42,38 @@ LONG ChangeKeyValuesAtOnce(HKEY key, const KeyValueWrite* values, DWORD count, c
                            DWORD removedCount);
 
 }  // namespace device
+
+namespace device {
+
+// A count file's identity, size and change time.
+struct RegistryCount {
+  unsigned long long file = 0;
+  unsigned long long size = 0;
+  long long changedSeconds = 0;
+  long long changedNanoseconds = 0;
+};
+
+// Where one key's values stand: which database file, which key, and how
+// many write transactions the device's processes committed to that key's
+// values, and how many deleted keys, since the device's run folder was made.
+// While a stamp holds, nothing changed that key's values through this layer,
+// so a value read after the stamp was taken still holds.
+struct RegistryStamp {
+  unsigned long long databaseDevice = 0;
+  unsigned long long database = 0;
+  long long key = 0;
+  RegistryCount keyWrites;
+  RegistryCount deletions;
+};
+
+// The stamp of an open key (not a predefined root); take it before reading
+// the values it is to vouch for. False on a bad handle or when the counts
+// cannot be read (then nothing can be concluded).
+bool ReadKeyStamp(HKEY key, RegistryStamp* stamp);
+// Whether the key's values are still as they were when stamp was taken.
+bool RegistryStampHolds(const RegistryStamp& stamp);
+// How many counted writes this process has committed: a process that keeps
+// something stamped can tell cheaply when to look again.
+unsigned long long RegistryWritesOfThisProcess();
+
+}  // namespace device

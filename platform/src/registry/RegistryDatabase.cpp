@@ -4,6 +4,7 @@
 
 #include "device/RootDatabase.h"
 #include "device/WalJournal.h"
+#include "registry/RegistryStamp.h"
 
 #include "text/Utf.h"
 
@@ -193,10 +194,19 @@ class RegistryDatabase::Transaction {
     m_open = error == ERROR_SUCCESS;
     return error;
   }
+  // What a committed write changed is counted, so that a process that read
+  // a value before can tell that it may have changed.
+  void ChangesValuesOf(KeyId key) { m_changedKey = key; }
+  void DeletesKeys() { m_deletesKeys = true; }
   LONG Commit() {
     LONG error = Run(kCommit);
-    if (error == ERROR_SUCCESS)
-      m_open = false;
+    if (error != ERROR_SUCCESS)
+      return error;
+    m_open = false;
+    if (m_changedKey != 0)
+      CountKeyWrite(m_changedKey);
+    if (m_deletesKeys)
+      CountKeyDeletion();
     return error;
   }
 
@@ -210,6 +220,8 @@ class RegistryDatabase::Transaction {
   RegistryDatabase& m_database;
   const Access m_access;
   bool m_open = false;
+  KeyId m_changedKey = 0;
+  bool m_deletesKeys = false;
 };
 
 RegistryDatabase& RegistryDatabase::Instance() {
@@ -500,6 +512,7 @@ LONG RegistryDatabase::DeleteKey(KeyId start, const KeyPath& path) {
     return ERROR_ACCESS_DENIED;
   if (LONG error = DeleteTreeLocked(key); error != ERROR_SUCCESS)
     return error;
+  transaction.DeletesKeys();
   return transaction.Commit();
 }
 
@@ -610,6 +623,7 @@ LONG RegistryDatabase::ChangeValues(KeyId key, const std::vector<ValueWrite>& wr
     if (result != SQLITE_DONE)
       return ErrorFrom(result, Access::Write);
   }
+  transaction.ChangesValuesOf(key);
   return transaction.Commit();
 }
 
@@ -627,6 +641,7 @@ LONG RegistryDatabase::DeleteValue(KeyId key, const std::u16string& name) {
     return ErrorFrom(result, Access::Write);
   if (sqlite3_changes(m_db) == 0)
     return ERROR_FILE_NOT_FOUND;
+  transaction.ChangesValuesOf(key);
   return transaction.Commit();
 }
 

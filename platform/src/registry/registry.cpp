@@ -4,6 +4,7 @@
 #include "registry/KeyHandleTable.h"
 #include "registry/KeyName.h"
 #include "registry/RegistryDatabase.h"
+#include "registry/RegistryStamp.h"
 
 #include <vocel/device.h>
 #include <vocel/registry.h>
@@ -255,6 +256,12 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LP
 
 // --- device::ReadKeyValuesAtOnce ---------------------------------------------
 namespace device {
+
+bool ReadKeyStamp(HKEY key, RegistryStamp* stamp) {
+  KeyId id;
+  return stamp && KeyHandleTable::Instance().Resolve(key, &id) == ERROR_SUCCESS && id > RegistryDatabase::kLocalMachine &&
+         platform::ReadStampOfKey(id, stamp);
+}
 
 LONG ReadKeyValuesAtOnce(HKEY key) {
   KeyId id;

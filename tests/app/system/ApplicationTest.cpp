@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/transport/SingleInstance.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/Allocator.h"
@@ -26,7 +29,10 @@
 
 #include <vocel/audio.h>
 #include <vocel/cards.h>
+#include <vocel/device.h>
 #include <vocel/filefaults.h>
+#include <vocel/instancenote.h>
+#include <vocel/registry.h>
 #include <vocel/shell.h>
 #include <vocel/testhooks.h>
 
@@ -86,19 +92,20 @@ struct FakeInstance {
   static DWORD s_cbData;
   static bool s_allocatorDuringCopy;
   HWND window = nullptr;
+  const WCHAR* className;
 
-  FakeInstance() {
+  explicit FakeInstance(const WCHAR* appId = kStagedAppId) : className(appId) {
     s_received.clear();
     s_copies = 0;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = Procedure;
-    windowClass.lpszClassName = kStagedAppId;
+    windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);
-    window = CreateWindowExW(0, kStagedAppId, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    window = CreateWindowExW(0, className, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   }
   ~FakeInstance() {
     DestroyWindow(window);
-    UnregisterClassW(kStagedAppId, nullptr);
+    UnregisterClassW(className, nullptr);
   }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -371,6 +378,120 @@ TEST_F(ApplicationStart, StartsAtTheSameMomentMakeOneInstance) {
       if (!programs[i])
         CloseHandle(handles[i]);
     }
+  }
+}
+
+// The running instance publishes the AppID it runs under, so that a later
+// start hands over without opening the registry. The note is only a short
+// cut: whatever is wrong with it, the later start still finds the instance
+// its stored AppID names.
+std::string NotePath() {
+  std::string stem;
+  for (unsigned char byte : std::string("\\Software\\Tarvo\\Vocel")) {
+    static const char kDigits[] = "0123456789abcdef";
+    stem += kDigits[byte >> 4];
+    stem += kDigits[byte & 15];
+  }
+  return device::RunFolder() + "/notes/" + stem;
+}
+
+std::u16string PublishedAppId() {
+  WCHAR appId[64] = {};
+  return device::ReadInstanceNote(kStagedAppKey, appId, 64) ? appId : u"";
+}
+
+void WriteStoredAppId(const WCHAR* appId) {
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  ASSERT_TRUE(key.SetString(u"AppID", appId));
+}
+
+// A note that holds for the stored key but names an AppID whose instance is
+// gone (killed before it could withdraw it).
+TEST_F(ApplicationStart, NoteOfAGoneInstanceLeadsToTheInstanceTheStoredAppIdNames) {
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  device::RegistryStamp stamp;
+  ASSERT_TRUE(device::ReadKeyStamp(key.Handle(), &stamp));
+  ASSERT_TRUE(device::PublishInstanceNote(kStagedAppKey, u"GoneVocel", stamp));
+  ASSERT_EQ(PublishedAppId(), u"GoneVocel");
+  FakeInstance running;
+  Program second(u"-rec -b");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_EQ(FakeInstance::s_copies, 1u) << "handed over through the registry's AppID";
+}
+
+// The AppID stored after the instance started names another window: the
+// note no longer holds. The instance started then publishes its own note,
+// which the first one's exit leaves in place.
+TEST_F(ApplicationStart, NoteNamingAnotherAppIdThanTheStoredOneIsPassedBy) {
+  Program first(u"");
+  ASSERT_TRUE(first.Started());
+  HWND firstWindow = first.WaitForWindow();
+  ASSERT_NE(firstWindow, nullptr);
+  ASSERT_TRUE(WaitUntil([] { return PublishedAppId() == kStagedAppId; }));
+  ASSERT_NO_FATAL_FAILURE(WriteStoredAppId(u"OtherVocel"));
+  EXPECT_EQ(PublishedAppId(), u"") << "the key changed after the note was taken";
+  {
+    FakeInstance other(u"OtherVocel");
+    Program second(u"-rec -b");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(FakeInstance::s_copies, 1u) << "handed to the window the stored AppID names";
+    EXPECT_TRUE(first.Running());
+  }
+  Program third(u"");
+  ASSERT_TRUE(third.Started());
+  ASSERT_NE(third.WaitForWindow(), nullptr);
+  EXPECT_TRUE(WaitUntil([] { return PublishedAppId() == u"OtherVocel"; }));
+  PostMessageW(firstWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.ExitCode(), 0u);
+  EXPECT_EQ(access(NotePath().c_str(), F_OK), 0) << "the first instance's exit left the third's note";
+  WriteStoredAppId(u"OtherVocel");  // the first instance saved its own AppID at exit
+  EXPECT_EQ(PublishedAppId(), u"") << "a write to the key ends every note taken before";
+  Program fourth(u"-exit");
+  ASSERT_TRUE(fourth.Started());
+  EXPECT_EQ(fourth.ExitCode(), 0u);
+  EXPECT_EQ(third.ExitCode(), 0u) << "the instance under the stored AppID got the -exit";
+}
+
+// A note that cannot be read as one (cut short, garbage, a folder in its
+// place) is passed by: the start reads the registry as without a note. The
+// note is this process's and the instance a stand-in: a running program
+// publishes its note again after any write of its own (its start writes
+// too), which would put a good note back at any moment.
+TEST_F(ApplicationStart, UnreadableNoteIsPassedBy) {
+  const std::string cases[] = {"cut", "VNOTE001 and garbage", "folder"};
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  for (const std::string& broken : cases) {
+    device::RegistryStamp stamp;
+    ASSERT_TRUE(device::ReadKeyStamp(key.Handle(), &stamp));
+    ASSERT_TRUE(device::PublishInstanceNote(kStagedAppKey, kStagedAppId, stamp)) << broken;
+    ASSERT_EQ(PublishedAppId(), kStagedAppId) << broken;
+    const std::string path = NotePath();
+    ASSERT_EQ(truncate(path.c_str(), broken == "cut" ? 70 : 0), 0) << broken;
+    if (broken == "folder") {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else if (broken != "cut") {
+      FILE* file = fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      fputs(broken.c_str(), file);
+      fclose(file);
+    }
+    EXPECT_EQ(PublishedAppId(), u"") << broken;
+    {
+      FakeInstance running;
+      Program second(u"-exit");
+      ASSERT_TRUE(second.Started());
+      EXPECT_EQ(second.ExitCode(), 0u) << broken;
+      EXPECT_EQ(FakeInstance::s_copies, 1u) << broken << ": handed over through the registry's AppID";
+      EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-exit", 6)) << broken;
+    }
+    if (broken == "folder")
+      rmdir(path.c_str());
   }
 }
 

@@ -1,0 +1,159 @@
+// Notes of running programs: <run>/notes/<hex of the name>, one binary
+// record each (a header, then the text without its NUL). Written under a
+// temporary name and renamed into place, so a reader sees a whole note or
+// none; writers and removers take the folder's lock, so a removal that
+// checked the note is its own never removes one written meanwhile.
+
+#include <vocel/instancenote.h>
+
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "ipc/RunFiles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::HostFd;
+
+constexpr char kNotesFolder[] = "notes";
+constexpr char kMagic[8] = {'V', 'N', 'O', 'T', 'E', '0', '0', '1'};
+constexpr unsigned kMaxTextChars = 1024;
+
+struct NoteHeader {
+  char magic[8];
+  unsigned processId;
+  unsigned textChars;
+  device::RegistryStamp stamp;
+};
+
+struct Note {
+  unsigned processId = 0;
+  device::RegistryStamp stamp;
+  std::u16string text;
+};
+
+bool ReadWhole(int file, std::string* bytes) {
+  char buffer[sizeof(NoteHeader) + kMaxTextChars * sizeof(WCHAR) + 1];
+  size_t total = 0;
+  while (total < sizeof buffer) {
+    const ssize_t got = read(file, buffer + total, sizeof buffer - total);
+    if (got < 0)
+      return false;
+    if (got == 0)
+      break;
+    total += static_cast<size_t>(got);
+  }
+  bytes->assign(buffer, total);
+  return true;
+}
+
+// A note is taken only when its size is exactly what its header says and
+// its text holds no NUL.
+bool ParseNote(const std::string& bytes, Note* note) {
+  NoteHeader header;
+  if (bytes.size() < sizeof header)
+    return false;
+  memcpy(&header, bytes.data(), sizeof header);
+  if (memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.textChars > kMaxTextChars ||
+      bytes.size() != sizeof header + header.textChars * sizeof(WCHAR))
+    return false;
+  note->processId = header.processId;
+  note->stamp = header.stamp;
+  note->text.resize(header.textChars);
+  memcpy(note->text.data(), bytes.data() + sizeof header, header.textChars * sizeof(WCHAR));
+  return note->text.find(u'\0') == std::u16string::npos;
+}
+
+bool ReadNote(int folder, const std::string& stem, Note* note) {
+  HostFd file(openat(folder, stem.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::string bytes;
+  return file.IsOpen() && ReadWhole(file.Get(), &bytes) && ParseNote(bytes, note);
+}
+
+bool WriteAll(int file, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = write(file, bytes.data() + written, bytes.size() - written);
+    if (put <= 0)
+      return false;
+    written += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+std::string NoteBytes(const WCHAR* text, const device::RegistryStamp& stamp) {
+  NoteHeader header;
+  memcpy(header.magic, kMagic, sizeof kMagic);
+  header.processId = static_cast<unsigned>(getpid());
+  header.textChars = static_cast<unsigned>(std::char_traits<char16_t>::length(text));
+  header.stamp = stamp;
+  std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(text), header.textChars * sizeof(WCHAR));
+  return bytes;
+}
+
+// The notes' folder, locked for writing when lock is set.
+int OpenNotesFolder(bool lock) {
+  HostFd folder(platform::OpenRunSubfolder(kNotesFolder));
+  if (!folder.IsOpen() || (lock && platform::ipc::LockRetrying(folder.Get(), LOCK_EX) != 0))
+    return -1;
+  return folder.Release();
+}
+
+}  // namespace
+
+namespace device {
+
+bool PublishInstanceNote(const WCHAR* name, const WCHAR* text, const RegistryStamp& readAfter) {
+  std::string stem;
+  if (!text || std::char_traits<char16_t>::length(text) > kMaxTextChars || !platform::ipc::RunFileStem(name, &stem))
+    return false;
+  HostFd folder(OpenNotesFolder(true));
+  if (!folder.IsOpen())
+    return false;
+  const std::string temporary = platform::UniqueTemporaryName(stem);
+  HostFd file(platform::CreateFreshFile(folder.Get(), temporary, 0600));
+  if (!file.IsOpen())
+    return false;
+  if (!WriteAll(file.Get(), NoteBytes(text, readAfter)) || renameat(folder.Get(), temporary.c_str(), folder.Get(), stem.c_str()) != 0) {
+    unlinkat(folder.Get(), temporary.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+bool ReadInstanceNote(const WCHAR* name, WCHAR* text, int textChars) {
+  if (!text || textChars < 1)
+    return false;
+  text[0] = 0;
+  std::string stem;
+  Note note;
+  if (!platform::ipc::RunFileStem(name, &stem))
+    return false;
+  HostFd folder(OpenNotesFolder(false));
+  if (!folder.IsOpen() || !ReadNote(folder.Get(), stem, &note) || note.text.empty() ||
+      note.text.size() >= static_cast<size_t>(textChars) || !RegistryStampHolds(note.stamp))
+    return false;
+  memcpy(text, note.text.c_str(), (note.text.size() + 1) * sizeof(WCHAR));
+  return true;
+}
+
+void WithdrawInstanceNote(const WCHAR* name, const WCHAR* text) {
+  std::string stem;
+  if (!text || !platform::ipc::RunFileStem(name, &stem))
+    return;
+  HostFd folder(OpenNotesFolder(true));
+  Note note;
+  if (folder.IsOpen() && ReadNote(folder.Get(), stem, &note) && note.processId == static_cast<unsigned>(getpid()) &&
+      note.text == text)
+    unlinkat(folder.Get(), stem.c_str(), 0);
+}
+
+}  // namespace device

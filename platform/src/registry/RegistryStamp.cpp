@@ -1,0 +1,99 @@
+// The registry's write counts: <run>/registry-counts/<key id> gets one byte
+// appended per committed transaction that changed that key's values, and
+// <run>/registry-counts/deleted one per transaction that deleted keys (a
+// deleted key's id may come back for another key). Appends are atomic, so
+// the files' sizes count without a lock, and a later reader needs a stat or
+// two, not the database.
+
+#include "registry/RegistryStamp.h"
+
+#include "device/RootFiles.h"
+#include "file/HostFd.h"
+#include "file/PathMap.h"
+
+#include <vocel/device.h>
+
+#include <atomic>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kCountsFolder[] = "registry-counts";
+std::atomic<unsigned long long> s_writesOfThisProcess{0};
+constexpr char kDeletionsName[] = "deleted";
+
+void Count(const std::string& name) {
+  s_writesOfThisProcess.fetch_add(1);
+  HostFd folder(OpenRunSubfolder(kCountsFolder));
+  if (!folder.IsOpen())
+    return;
+  HostFd count(OpenBeneath(folder.Get(), name, O_WRONLY | O_APPEND | O_CREAT, 0600));
+  if (!count.IsOpen() || write(count.Get(), "w", 1) != 1)
+    unlinkat(folder.Get(), name.c_str(), 0);
+}
+
+// The count file is made when missing: a key never written since the run
+// folder was made counts from zero.
+bool ReadCount(int folder, const std::string& name, device::RegistryCount* count) {
+  HostFd file(OpenBeneath(folder, name, O_RDONLY | O_CREAT, 0600));
+  struct stat status;
+  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  count->file = status.st_ino;
+  count->size = static_cast<unsigned long long>(status.st_size);
+  count->changedSeconds = status.st_ctim.tv_sec;
+  count->changedNanoseconds = status.st_ctim.tv_nsec;
+  return true;
+}
+
+bool SameCount(const device::RegistryCount& first, const device::RegistryCount& second) {
+  return first.file == second.file && first.size == second.size && first.changedSeconds == second.changedSeconds &&
+         first.changedNanoseconds == second.changedNanoseconds;
+}
+
+}  // namespace
+
+void CountKeyWrite(KeyId key) {
+  Count(std::to_string(key));
+}
+
+void CountKeyDeletion() {
+  Count(kDeletionsName);
+}
+
+bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp) {
+  struct stat database;
+  if (lstat(device::RegistryPath().c_str(), &database) != 0 || !S_ISREG(database.st_mode))
+    return false;
+  HostFd folder(OpenRunSubfolder(kCountsFolder));
+  if (!folder.IsOpen() || !ReadCount(folder.Get(), std::to_string(key), &stamp->keyWrites) ||
+      !ReadCount(folder.Get(), kDeletionsName, &stamp->deletions))
+    return false;
+  stamp->databaseDevice = database.st_dev;
+  stamp->database = database.st_ino;
+  stamp->key = key;
+  return true;
+}
+
+}  // namespace platform
+
+namespace device {
+
+unsigned long long RegistryWritesOfThisProcess() {
+  return platform::s_writesOfThisProcess.load();
+}
+
+bool RegistryStampHolds(const RegistryStamp& stamp) {
+  RegistryStamp now;
+  return stamp.key > platform::RegistryDatabase::kLocalMachine && platform::ReadStampOfKey(stamp.key, &now) &&
+         now.databaseDevice == stamp.databaseDevice && now.database == stamp.database &&
+         platform::SameCount(now.keyWrites, stamp.keyWrites) && platform::SameCount(now.deletions, stamp.deletions);
+}
+
+}  // namespace device

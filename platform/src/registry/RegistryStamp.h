@@ -1,0 +1,20 @@
+// Counts of the registry's committed writes, kept in the run folder so that
+// a process can tell whether a key's values changed without opening the
+// registry.
+#pragma once
+
+#include "registry/RegistryDatabase.h"
+
+#include <vocel/registry.h>
+
+namespace platform {
+
+// Counts one committed write transaction that changed key's values, or
+// that deleted keys. When a count cannot be kept, its file is removed, so
+// that no stamp taken before holds again.
+void CountKeyWrite(KeyId key);
+void CountKeyDeletion();
+
+bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp);
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+// A key's stamp holds until that key's values change or keys are deleted;
+// a running program's note is read only while the stamp it carries holds,
+// and only its own note is withdrawn by a process.
+
+#include <gtest/gtest.h>
+#include <vocel/device.h>
+#include <vocel/instancenote.h>
+#include <vocel/registry.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const WCHAR kKeyPath[] = u"Software\\RegistryKeyStamp";
+const WCHAR kOtherPath[] = u"Software\\KeyStampOther";
+const WCHAR kNoteName[] = u"\\Software\\RegistryKeyStamp";
+
+class RegistryKeyStamp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, 0, 0, nullptr, &m_key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOtherPath, 0, nullptr, 0, 0, nullptr, &m_other, nullptr));
+    SetText(m_key, u"AppID", u"First");
+  }
+  void TearDown() override {
+    RegCloseKey(m_key);
+    RegCloseKey(m_other);
+    device::WithdrawInstanceNote(kNoteName, u"First");
+  }
+
+  static void SetText(HKEY key, const WCHAR* name, const WCHAR* text) {
+    const DWORD size = static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size));
+  }
+
+  static std::u16string ReadNote() {
+    WCHAR text[16] = {u'#'};
+    return device::ReadInstanceNote(kNoteName, text, 16) ? text : u"(none)";
+  }
+
+  HKEY m_key = nullptr;
+  HKEY m_other = nullptr;
+};
+
+TEST_F(RegistryKeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
+  struct Change {
+    const char* name;
+    void (*make)(HKEY key, HKEY other);
+    bool holds;
+  };
+  const Change changes[] = {
+      {"a read", [](HKEY key, HKEY) { RegQueryValueExW(key, u"AppID", nullptr, nullptr, nullptr, nullptr); }, true},
+      {"another key's value", [](HKEY, HKEY other) { SetText(other, u"AppID", u"Other"); }, true},
+      {"a subkey made", [](HKEY key, HKEY) {
+         HKEY sub;
+         RegCreateKeyExW(key, u"Sub", 0, nullptr, 0, 0, nullptr, &sub, nullptr);
+         RegCloseKey(sub);
+       }, true},
+      {"its value set again", [](HKEY key, HKEY) { SetText(key, u"AppID", u"First"); }, false},
+      {"another of its values", [](HKEY key, HKEY) { SetText(key, u"Title", u"T"); }, false},
+      {"a value deleted", [](HKEY key, HKEY) { RegDeleteValueW(key, u"Title"); }, false},
+      {"another key deleted", [](HKEY, HKEY) { RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\KeyStampGone"); }, false},
+  };
+  for (const Change& change : changes) {
+    HKEY gone;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KeyStampGone", 0, nullptr, 0, 0, nullptr,
+                                             &gone, nullptr));
+    RegCloseKey(gone);
+    SetText(m_key, u"Title", u"T");
+    device::RegistryStamp stamp;
+    ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp)) << change.name;
+    EXPECT_TRUE(device::RegistryStampHolds(stamp)) << change.name;
+    change.make(m_key, m_other);
+    EXPECT_EQ(device::RegistryStampHolds(stamp), change.holds) << change.name;
+  }
+}
+
+TEST_F(RegistryKeyStamp, ThisProcesssWritesAreCountedAndItsReadsAreNot) {
+  const unsigned long long before = device::RegistryWritesOfThisProcess();
+  RegQueryValueExW(m_key, u"AppID", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(device::RegistryWritesOfThisProcess(), before);
+  SetText(m_other, u"AppID", u"Other");
+  EXPECT_EQ(device::RegistryWritesOfThisProcess(), before + 1);
+}
+
+TEST_F(RegistryKeyStamp, RootsHaveNone) {
+  device::RegistryStamp stamp;
+  EXPECT_FALSE(device::ReadKeyStamp(HKEY_LOCAL_MACHINE, &stamp));
+  EXPECT_FALSE(device::ReadKeyStamp(nullptr, &stamp));
+}
+
+TEST_F(RegistryKeyStamp, NoteIsReadWhileItsStampHolds) {
+  device::RegistryStamp stamp;
+  ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp));
+  ASSERT_TRUE(device::PublishInstanceNote(kNoteName, u"First", stamp));
+  EXPECT_EQ(ReadNote(), u"First");
+  WCHAR small[5];
+  EXPECT_FALSE(device::ReadInstanceNote(kNoteName, small, 5)) << "no room for the text and its NUL";
+  EXPECT_EQ(small[0], 0);
+  SetText(m_key, u"AppID", u"Second");
+  EXPECT_EQ(ReadNote(), u"(none)") << "the key was written after the note was taken";
+}
+
+TEST_F(RegistryKeyStamp, NoteOfAnotherProcessIsNotWithdrawn) {
+  device::RegistryStamp stamp;
+  ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(device::PublishInstanceNote(kNoteName, u"First", stamp) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  device::WithdrawInstanceNote(kNoteName, u"First");
+  EXPECT_EQ(ReadNote(), u"First") << "another process's note stays";
+  ASSERT_TRUE(device::PublishInstanceNote(kNoteName, u"First", stamp));
+  device::WithdrawInstanceNote(kNoteName, u"Other");
+  EXPECT_EQ(ReadNote(), u"First") << "a note with another text stays";
+  device::WithdrawInstanceNote(kNoteName, u"First");
+  EXPECT_EQ(ReadNote(), u"(none)");
+}
+
+}  // namespace
