@@ -83,8 +83,10 @@ bool ReadablePicture(HBITMAP picture, PictureRows* rows) {
 // The same conversions as a copy through a DC: 5-6-5 keeps the high bits of
 // each channel, grey is the mean of the three. Written for the compiler to
 // vectorise, with a form for processors with 256-bit integer vectors: the
-// pictures of a skin pass through here once, about a million pixels.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// pictures of a skin pass through here once, about a million pixels. The
+// form is chosen by a resolver that runs while the program is relocated,
+// before ThreadSanitizer's runtime is set up: that build keeps one form.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define SKIN_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
 #define SKIN_VECTORISE_BEGIN _Pragma("GCC push_options") _Pragma("GCC optimize(\"tree-vectorize\")")
 #define SKIN_VECTORISE_END _Pragma("GCC pop_options")
