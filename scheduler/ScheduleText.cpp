@@ -22,6 +22,26 @@ void AppendRepeatDays(const ScheduleEvent& event, WCHAR* text, int chars) {
   }
 }
 
+// The locale's short date picture with every run of four or more 'y'
+// cut to "yy". FALSE when the picture cannot be read.
+BOOL TwoDigitYearPicture(WCHAR* picture, int chars) {
+  WCHAR locale[64];
+  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, locale, 64)) return FALSE;
+  int length = 0;
+  for (int i = 0; locale[i] && length < chars - 1;) {
+    int run = 0;
+    while (locale[i + run] == u'y') ++run;
+    if (run >= 4) {
+      for (int k = 0; k < 2 && length < chars - 1; ++k) picture[length++] = u'y';
+      i += run;
+      continue;
+    }
+    picture[length++] = locale[i++];
+  }
+  picture[length] = 0;
+  return TRUE;
+}
+
 }  // namespace
 
 int FirstDayOfWeek() {
@@ -31,7 +51,7 @@ int FirstDayOfWeek() {
   return value[0] - u'0';
 }
 
-void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars) {
+void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars, BOOL twoDigitYear) {
   if (chars <= 0) return;
   text[0] = 0;
   if (!GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &event.start, nullptr, text, chars)) text[0] = 0;
@@ -39,8 +59,12 @@ void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars) {
     AppendRepeatDays(event, text, chars);
     return;
   }
+  WCHAR picture[64];
+  const BOOL shortened = twoDigitYear && TwoDigitYearPicture(picture, 64);
   WCHAR date[64];
-  if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &event.start, nullptr, date, 64)) return;
+  if (!GetDateFormatW(LOCALE_USER_DEFAULT, shortened ? 0 : DATE_SHORTDATE, &event.start, shortened ? picture : nullptr,
+                      date, 64))
+    return;
   Append(text, chars, u", ");
   Append(text, chars, date);
 }

@@ -23,9 +23,10 @@ inline BYTE DayBit(int day) { return static_cast<BYTE>(1u << day); }
 // The event's start in the locale's time format without seconds, then, for
 // a repeating event, ", " and the abbreviated name of each of its days in
 // the locale's week order (nothing more when the week's start cannot be
-// read), for a one-shot event ", " and the short date. Cut to chars - 1
-// characters.
-void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars);
+// read), for a one-shot event ", " and the short date; with twoDigitYear
+// the date's year keeps its last two digits, for a list too narrow for the
+// whole date. Cut to chars - 1 characters.
+void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars, BOOL twoDigitYear = FALSE);
 
 // format without seconds: every 's' is removed, and before the first one
 // also what lies between it and the last 'h', 'H' or 'm' before it

@@ -15,7 +15,6 @@ namespace {
 constexpr UINT kUncheckedImage = 1;
 constexpr UINT kCheckedImage = 2;
 constexpr int kTimeTextChars = 128;
-constexpr int kTextPaddingBorders = 6;  // on each side of a cell's text
 
 UINT CheckImageOf(UINT state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
 
@@ -57,29 +56,67 @@ void SchedulerDialog::Layout() {
 }
 
 // The columns fill the list's own client width without a horizontal
-// scroll bar. The time takes what its longest text needs, at most two
-// thirds: the event's name keeps the rest.
+// scroll bar. The time takes what its longest text needs, leaving the name
+// what it needs up to a third; when the two cannot both be whole, the
+// dates give up their century first.
 void SchedulerDialog::SizeColumns() {
   HWND list = ListView();
   RECT rows;
   GetClientRect(list, &rows);
   const int width = rows.right - rows.left;
-  const int padding = 2 * kTextPaddingBorders * GetSystemMetrics(SM_CXBORDER);
+  SetTimeTexts(FALSE);
+  const int nameNeeded = ColumnNeeds(0);
+  int timeNeeded = ColumnNeeds(1);
+  if (nameNeeded + timeNeeded > width) {
+    SetTimeTexts(TRUE);
+    timeNeeded = ColumnNeeds(1);
+  }
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const int timeWidth = count ? std::min(timeNeeded, width - std::min(nameNeeded, width / 3)) : width / 2;
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width - timeWidth);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, timeWidth);
+}
+
+// The widest text of the column with the margins the list keeps inside a
+// cell; the name column also holds the check box before its text.
+int SchedulerDialog::ColumnNeeds(int column) const {
+  HWND list = ListView();
+  const int margins = 2 * GetSystemMetrics(SM_CXEDGE);
   int needed = 0;
   const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < count; ++row) {
-    WCHAR time[kTimeTextChars] = {};
+    WCHAR text[kTimeTextChars] = {};
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = kTimeTextChars;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    int each = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text))) + margins;
+    if (column == 0) {
+      RECT bounds = {LVIR_BOUNDS};
+      RECT label = {LVIR_LABEL};
+      if (SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds)) &&
+          SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&label)))
+        each += label.left - bounds.left;
+    }
+    needed = std::max(needed, each);
+  }
+  return needed;
+}
+
+void SchedulerDialog::SetTimeTexts(BOOL twoDigitYear) {
+  HWND list = ListView();
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    const ScheduleEvent* event = m_list->EventAt(EventIndexOf(row));
+    if (!event) continue;
+    WCHAR time[kTimeTextChars];
+    EventTimeText(*event, time, kTimeTextChars, twoDigitYear);
     LVITEMW text = {};
     text.iSubItem = 1;
     text.pszText = time;
-    text.cchTextMax = kTimeTextChars;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
-    const int each = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(time)));
-    needed = std::max(needed, each + padding);
+    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
   }
-  const int timeWidth = count ? std::min(needed, width * 2 / 3) : width / 2;
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width - timeWidth);
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, timeWidth);
 }
 
 void SchedulerDialog::AddRow(int eventIndex) {
@@ -96,12 +133,6 @@ void SchedulerDialog::AddRow(int eventIndex) {
   state.stateMask = LVIS_STATEIMAGEMASK;
   state.state = INDEXTOSTATEIMAGEMASK(event->enabled ? kCheckedImage : kUncheckedImage);
   SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
-  WCHAR time[kTimeTextChars];
-  EventTimeText(*event, time, kTimeTextChars);
-  LVITEMW text = {};
-  text.iSubItem = 1;
-  text.pszText = time;
-  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
 }
 
 void SchedulerDialog::Fill() {

@@ -34,6 +34,9 @@ class SchedulerDialog final : public Dialog {
   // selected before, wherever its row is now.
   void Fill();
   void SizeColumns();
+  int ColumnNeeds(int column) const;
+  // The rows' times in full or with two-digit years.
+  void SetTimeTexts(BOOL twoDigitYear);
   void AddRow(int eventIndex);
   int SelectedRow() const;
   // The event index a row stands for, or -1.

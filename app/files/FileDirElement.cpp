@@ -52,6 +52,39 @@ int FileElementFontHeight() {
   return kFontUnits * (width < height ? width : height) / (kFontScreen * (border > 1 ? border : 1));
 }
 
+namespace {
+
+// The height of a line in font, as the label measures it.
+int LineHeight(HWND window, HFONT font) {
+  HDC dc = GetDC(window);
+  if (!dc)
+    return 0;
+  HGDIOBJ previous = SelectObject(dc, font);
+  RECT line = {0, 0, 1000, 0};
+  DrawTextW(dc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return line.bottom - line.top;
+}
+
+// The file elements' font, made smaller while its line is taller than the
+// room between the label's frame lines, so that no glyph loses its top.
+HFONT MakeLabelFont(HWND label) {
+  RECT client;
+  GetClientRect(label, &client);
+  const int room = client.bottom - client.top - GetSystemMetrics(SM_CYBORDER);
+  int height = FileElementFontHeight();
+  HFONT font = CreateSystemFont(FALSE, height, FALSE);
+  while (font && height < -1 && LineHeight(label, font) > room) {
+    DeleteObject(font);
+    ++height;  // the height is negative: a character height
+    font = CreateSystemFont(FALSE, height, FALSE);
+  }
+  return font;
+}
+
+}  // namespace
+
 SkinElementType* GetFileDirElementType() {
   static SkinElementType s_type("filedir", &FileDirElement::HandleMessage, &CreateFileDir);
   return &s_type;
@@ -71,7 +104,7 @@ bool FileDirElement::MakeLabel(const RECT& rect, SkinElement* previous) {
   if (!label)
     return false;
   m_label = label->Handle();
-  m_font = CreateSystemFont(FALSE, FileElementFontHeight(), FALSE);
+  m_font = MakeLabelFont(m_label);
   SendMessageW(m_label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), 0);
   if (IsSameKind(previous)) {
     if (HWND old = static_cast<FileDirElement*>(previous)->LabelWindow()) {

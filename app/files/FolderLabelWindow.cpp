@@ -140,8 +140,12 @@ void FolderLabelWindow::Paint() {
   const int height = rect.bottom - rect.top;
   const int iconWidth = GetSystemMetrics(SM_CXSMICON);
   const int iconHeight = GetSystemMetrics(SM_CYSMICON);
+  // An icon taller than the room between the frame lines keeps its top
+  // (the folder's lid) and gives up its lowest rows to the bottom line.
+  const int room = rect.bottom - GetSystemMetrics(SM_CYBORDER);
+  const int iconTop = iconHeight > room ? 0 : rect.top + (height - iconHeight) / 2;
   if (m_folder && m_images)
-    ImageList_Draw(m_images, m_imageIndex, dc, kIconLeft, rect.top + (height - iconHeight) / 2, ILD_TRANSPARENT);
+    ImageList_Draw(m_images, m_imageIndex, dc, kIconLeft, iconTop, ILD_TRANSPARENT);
   HGDIOBJ previousFont = m_font ? SelectObject(dc, m_font) : nullptr;
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);

@@ -669,10 +669,47 @@ TEST_F(SchedulerDialogs, ListLooksRight) {
   RunList({[&](HWND dialog) {
              SetRowState(dialog, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
              testing_support::PumpUntilIdle();
-             testing_support::ExpectScreen("scheduler-list", 0x819ed4360c3cfad1ull);
+             testing_support::ExpectScreen("scheduler-list", 0x17ded07bd9ab6a21ull);
              Command(dialog, IDCANCEL);
            }});
 }
+
+// The default name and a one-shot time, the widest the list usually holds,
+// are read whole at every screen size: each cell's text fits between the
+// margins the list keeps inside it.
+class ListScreens : public SchedulerDialogs, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(ListScreens, NameAndTimeAreNotCut) {
+  if (!testing_support::RunsOnScreen(GetParam().first, GetParam().second)) return;
+  AddEvent(u"Record", MakeTime(2026, 12, 18, 8, 56), 0, kRecordType);
+  AddEvent(u"Alarm", MakeTime(2026, 3, 2, 7, 30), kMonday, kPlayType);
+  RunList({[&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_EVENT_LIST);
+    const int margins = 2 * GetSystemMetrics(SM_CXEDGE);
+    for (int row = 0; row < 2; ++row)
+      for (int column = 0; column < 2; ++column) {
+        WCHAR text[128] = {};
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 128;
+        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+        RECT cell = {};
+        cell.top = column;
+        cell.left = LVIR_LABEL;
+        SendMessageW(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+        const int needed =
+            static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text))) + margins;
+        EXPECT_LE(needed, cell.right - cell.left) << "row " << row << ", column " << column;
+      }
+    Command(dialog, IDCANCEL);
+  }});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ListScreens, testing::ValuesIn(testing_support::DialogScreenSizes()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "At" + std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 // The editor's two pages at every default screen size: full screen, each
 // field shown or reached by scrolling, and as they look at the two main

@@ -61,9 +61,8 @@ class FrameStandIn final : public SkinContainer {
     AddElement(list);
     return list;
   }
-  FileDirElement* MakeLabel() {
+  FileDirElement* MakeLabel(const RECT& rect = {0, 0, 240, 20}) {
     FileDirElement* label = NewSkinElement<FileDirElement>(GetFileDirElementType(), nullptr, this, nullptr, "FileDir");
-    const RECT rect = {0, 0, 240, 20};
     if (!label || !label->MakeLabel(rect, nullptr)) {
       if (label)
         label->Destroy();

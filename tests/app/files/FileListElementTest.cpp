@@ -13,6 +13,7 @@
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/WindowHelpers.h"
 #include "support/DialogDriver.h"
+#include "support/ScreenSupport.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -775,6 +776,41 @@ TEST_F(FolderLabelTest, ChosenFolderIsReported) {
                reinterpret_cast<LPARAM>(folder));
   EXPECT_EQ(listener.Codes(), std::vector<int>{kFolderChosen});
 }
+
+// The label's line fits between its frame lines at each skin's size, so
+// the tops of the backslash and of capitals are not cut.
+struct LabelSize {
+  int screenWidth;
+  int screenHeight;
+  RECT rect;  // as the skin of that size places the label
+};
+
+class FolderLabelSizes : public shell_test::ShellLibraryTest, public testing::WithParamInterface<LabelSize> {};
+
+TEST_P(FolderLabelSizes, LineFitsBetweenTheFrameLines) {
+  const LabelSize& size = GetParam();
+  if (!testing_support::RunsOnScreen(size.screenWidth, size.screenHeight))
+    return;
+  FrameStandIn frame;
+  FileDirElement* element = frame.MakeLabel(size.rect);
+  ASSERT_NE(element, nullptr);
+  HWND label = element->LabelWindow();
+  HDC dc = GetDC(label);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  RECT line = {0, 0, 1000, 0};
+  DrawTextW(dc, u"\\Ay", 3, &line, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  EXPECT_LE(line.bottom - line.top, size.rect.bottom - size.rect.top - GetSystemMetrics(SM_CYBORDER));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, FolderLabelSizes,
+                         testing::Values(LabelSize{240, 320, {4, 162, 236, 178}}, LabelSize{480, 640, {8, 324, 472, 356}},
+                                         LabelSize{480, 800, {8, 324, 472, 356}}, LabelSize{176, 220, {0, 0, 176, 18}}),
+                         [](const testing::TestParamInfo<LabelSize>& info) {
+                           return "At" + std::to_string(info.param.screenWidth) + "x" +
+                                  std::to_string(info.param.screenHeight);
+                         });
 
 TEST(FolderPathShortening, CutsFromTheLeftAtABackslash) {
   HDC dc = CreateCompatibleDC(nullptr);

@@ -269,8 +269,8 @@ TEST_P(MainWindowPicture, ShowsTheDefaultSkinOfTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowPicture,
-                         testing::Values(ScreenCase{"240x320", 0xbb71f3746443029full},
-                                         ScreenCase{"480x640", 0x9d0cc71dbf697e9aull}));
+                         testing::Values(ScreenCase{"240x320", 0x73940527e80732f8ull},
+                                         ScreenCase{"480x640", 0x5801c190cc854d37ull}));
 
 // The size of the largest recording in RecDir.
 uintmax_t LargestRecording() {

@@ -379,7 +379,7 @@ TEST_F(OutOfTheBoxProgram, FileListShowsOnlyDecodableFilesWithTheirTypesIcons) {
   key.SetDword(u"LiveMonitor", 0);
   key.Flush();
   Start({});
-  ExpectGolden(kFileRows, 0x7a3788b79336ac0cull, "file list");
+  ExpectGolden(kFileRows, 0x04c8f09fffc7aa20ull, "file list");
 }
 
 // "Speech (Long Time)" names the TAF encoder, which no plug-in of the device
