@@ -316,6 +316,14 @@ BOOL SettleSetAside(const WCHAR* target, CopyRecord* record) {
   return FALSE;
 }
 
+// The copy under its name is still hidden, as it was written, where its
+// listed attributes say it is not.
+BOOL StillHiddenAsWritten(const WCHAR* target, const CopyRecord& record) {
+  const DWORD attributes = GetFileAttributesW(target);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) &&
+         !(record.copied.attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
 // One listed copy; TRUE when a file got its name back.
 BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
   if (!TopFolderExists(target))
@@ -324,8 +332,10 @@ BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
     SettlePartial(record);
   BOOL restored = record->aside[0] ? SettleSetAside(target, record) : FALSE;
   // A copy that took its name but not yet its attributes (it was written
-  // hidden) gets them.
-  if (!record->partial[0] && !record->aside[0] && HoldsWholeCopy(target, *record))
+  // hidden) gets them; one that has them (a finished copy whose entry was
+  // left for a later write) keeps whatever the user has set since.
+  if (!record->partial[0] && !record->aside[0] && StillHiddenAsWritten(target, *record) &&
+      HoldsWholeCopy(target, *record))
     SetFileAttributesW(target, record->copied.attributes);
   return restored;
 }

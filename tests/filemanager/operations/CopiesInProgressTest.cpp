@@ -262,4 +262,26 @@ TEST(CopiesInProgress, AFinishedCopyLeavesTheListWithTheNextWriteAndTouchesNothi
   EXPECT_EQ(GetFileAttributesW(kTarget), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
+// A whole copy whose entry outlived it (left for a later write, then a
+// crash) gets its listed attributes only while it is still hidden as it was
+// written; attributes the user set since stay.
+TEST(CopiesInProgress, AWholeCopyGetsItsAttributesOnlyWhileStillHiddenAsWritten) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  for (DWORD now : {static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)}) {
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+    DeleteTree(kTarget);
+    ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy, FILE_ATTRIBUTE_NORMAL));
+    CopiedFileState copied = {};
+    ASSERT_TRUE(GetIdentifiedFileState(kTarget, &copied));
+    ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied));
+    ASSERT_TRUE(SetFileAttributesW(kTarget, now));
+    EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 0);
+    EXPECT_FALSE(Listed(kTarget));
+    const DWORD expected = now == FILE_ATTRIBUTE_HIDDEN ? copied.attributes : now;
+    EXPECT_EQ(GetFileAttributesW(kTarget), expected) << now;
+    SetFileAttributesW(kTarget, FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 }  // namespace
