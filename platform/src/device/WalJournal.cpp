@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
@@ -31,16 +33,18 @@ int AskJournalMode(sqlite3* db, bool* wal) {
 // the two could wait on each other). That happens whenever programs make
 // a new file together, so the switch is tried again from the start, as the
 // busy handler would, until the time-out; meanwhile another connection
-// may have switched the file itself.
+// may have switched the file itself. The time-out counts from the first
+// try: each ask may itself wait in the busy handler.
 int EnsureWalJournal(sqlite3* db, int busyTimeoutMs) {
-  for (int waitedMs = 0;; waitedMs += kRetryStepMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
     bool wal = false;
     int result = AskJournalMode(db, &wal);
     if (result == SQLITE_ROW && wal)
       return SQLITE_OK;
     if (result == SQLITE_ROW)
       result = sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-    if (result == SQLITE_OK || (result & 0xFF) != SQLITE_BUSY || waitedMs >= busyTimeoutMs)
+    if (result == SQLITE_OK || (result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
       return result;
     sqlite3_sleep(kRetryStepMs);
   }
