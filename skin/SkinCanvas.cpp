@@ -137,12 +137,15 @@ bool FillFromPixels(HBITMAP picture, const RECT& rect, int bitsPerPixel, const C
   return true;
 }
 
+// The largest side of a picture the canvas takes in.
+constexpr int kMaxCanvasSide = 16384;
+
 // A whole picture the canvas reads straight, converted into memory of its
 // own, bottom-up like a DIB section: no bitmap handle, and no zeroing of
 // pixels that are all written. False for other pictures.
 bool ConvertReadablePicture(HBITMAP picture, int bitsPerPixel, CanvasBitmap* out) {
   PictureRows rows = {};
-  if (!picture || !ReadablePicture(picture, &rows))
+  if (!picture || !ReadablePicture(picture, &rows) || rows.width > kMaxCanvasSide || rows.height > kMaxCanvasSide)
     return false;
   const ptrdiff_t rowBytes = RowBytes(rows.width, bitsPerPixel);
   BYTE* bits = static_cast<BYTE*>(malloc(static_cast<size_t>(rowBytes) * rows.height));
@@ -180,7 +183,7 @@ bool PrepareCanvasBitmap(HBITMAP picture, RECT* rect, int bitsPerPixel, CanvasBi
   }
   const long long width = static_cast<long long>(rect->right) - rect->left + 1;
   const long long height = static_cast<long long>(rect->bottom) - rect->top + 1;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+  if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide)
     return false;
   struct {
     BITMAPINFOHEADER header;
