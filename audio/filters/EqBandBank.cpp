@@ -360,24 +360,20 @@ struct BatchInput {
     }
   }
 
-  // Sums the gained band outputs of count samples (packed[n][c]: sample n of
-  // channel c) and writes them from done on.
+  // ((01 + 23) + (45 + 67)) of eight registers (sample n at packed[n *
+  // step]), each sum saturating: the horizontal adds pair neighbours, so
+  // three rounds leave the sums of the bands of the eight samples in order.
+  static __m256i PairwiseSums(const __m256i* packed, int step) {
+    const auto at = [&](int n) { return packed[n * step]; };
+    return _mm256_hadds_epi16(_mm256_hadds_epi16(_mm256_hadds_epi16(at(0), at(1)), _mm256_hadds_epi16(at(2), at(3))),
+                              _mm256_hadds_epi16(_mm256_hadds_epi16(at(4), at(5)), _mm256_hadds_epi16(at(6), at(7))));
+  }
+
+  // Writes count summed samples of each channel (out[c]) from done on: a
+  // whole batch of mono or interleaved stereo samples with vector stores,
+  // else one sample at a time.
   template <int kChannels>
-  static void WriteBatch(const __m256i (*packed)[kChannels], uint8_t* const* first, uint32_t stride,
-                         uint32_t done, uint32_t count) {
-    // ((01 + 23) + (45 + 67)) + 89 of eight samples, each sum saturating: the
-    // horizontal adds pair neighbours, so three rounds leave the sums of
-    // bands 0-7 of the eight samples in order in the low half and those of
-    // bands 8-9 in the high half.
-    __m128i out[kChannels];
-    for (int c = 0; c < kChannels; ++c) {
-      const __m256i sums = _mm256_hadds_epi16(
-          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[0][c], packed[1][c]),
-                             _mm256_hadds_epi16(packed[2][c], packed[3][c])),
-          _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4][c], packed[5][c]),
-                             _mm256_hadds_epi16(packed[6][c], packed[7][c])));
-      out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    }
+  static void WriteSums(const __m128i* out, uint8_t* const* first, uint32_t stride, uint32_t done, uint32_t count) {
     if (count == kBatch && kChannels == 1 && stride == 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(first[0] + size_t{done} * 2), out[0]);
     } else if (count == kBatch && kChannels == 2 && stride == 4 && first[1] == first[0] + 2) {
@@ -392,6 +388,20 @@ struct BatchInput {
         for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[n]);
       }
     }
+  }
+
+  // Sums the gained band outputs of count samples (packed[n][c]: sample n of
+  // channel c) and writes them from done on. ((01 + 23) + (45 + 67)) + 89:
+  // the pairwise sums leave bands 0-7 in the low half and 8-9 in the high.
+  template <int kChannels>
+  static void WriteBatch(const __m256i (*packed)[kChannels], uint8_t* const* first, uint32_t stride,
+                         uint32_t done, uint32_t count) {
+    __m128i out[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+      const __m256i sums = PairwiseSums(&packed[0][c], kChannels);
+      out[c] = _mm_adds_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    }
+    WriteSums<kChannels>(out, first, stride, done, count);
   }
 };
 
@@ -552,26 +562,9 @@ constexpr uint32_t kStereoChunk = 64;
 // halves; count of them are written from done on.
 inline void StereoSums(const __m256i* packed, const __m256i* shared, __m256i gainShared, uint8_t* const* first,
                        uint32_t stride, uint32_t done, uint32_t count) {
-  const __m256i sums = _mm256_adds_epi16(
-      _mm256_hadds_epi16(_mm256_hadds_epi16(_mm256_hadds_epi16(packed[0], packed[1]),
-                                            _mm256_hadds_epi16(packed[2], packed[3])),
-                         _mm256_hadds_epi16(_mm256_hadds_epi16(packed[4], packed[5]),
-                                            _mm256_hadds_epi16(packed[6], packed[7]))),
-      SharedSums(shared, gainShared));
-  const __m128i left = _mm256_castsi256_si128(sums), right = _mm256_extracti128_si256(sums, 1);
-  if (count == kBatch && stride == 4 && first[1] == first[0] + 2) {
-    uint8_t* at = first[0] + size_t{done} * 4;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(left, right));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_unpackhi_epi16(left, right));
-    return;
-  }
-  alignas(16) int16_t samples[2][kBatch];
-  _mm_store_si128(reinterpret_cast<__m128i*>(samples[0]), left);
-  _mm_store_si128(reinterpret_cast<__m128i*>(samples[1]), right);
-  for (int c = 0; c < 2; ++c) {
-    uint8_t* at = first[c] + size_t{done} * stride;
-    for (uint32_t n = 0; n < count; ++n, at += stride) WriteSample(at, samples[c][n]);
-  }
+  const __m256i sums = _mm256_adds_epi16(BatchInput::PairwiseSums(packed, 1), SharedSums(shared, gainShared));
+  const __m128i out[2] = {_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)};
+  BatchInput::WriteSums<2>(out, first, stride, done, count);
 }
 
 // The same recursion as RunLanes (see there), on three registers.
