@@ -250,19 +250,28 @@ void ChangeFormatDialog::PropertyText(int code, int form, WCHAR* out, size_t out
            format.wBitsPerSample, bits, channels);
 }
 
-bool ChangeFormatDialog::PropertiesFit(int form, int room) const {
+// Calls visit(row, code, text) for each property row that holds a format,
+// text being the row written in form; stops at the first visit that
+// returns false, and then returns false.
+template <typename Visit>
+bool ChangeFormatDialog::EachPropertyRow(int form, Visit visit) const {
   HWND list = Item(IDC_FORMAT_PROPERTIES);
   const int rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int row = 0; row < rows; ++row) {
     const LRESULT code = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
-    WCHAR text[3 * kSharedTextBufferChars];
     if (!IsKnownCode(code))
       continue;
+    WCHAR text[3 * kSharedTextBufferChars];
     PropertyText(static_cast<int>(code), form, text, sizeof text / sizeof text[0]);
-    if (TextWidth(list, text) > room)
+    if (!visit(row, code, text))
       return false;
   }
   return true;
+}
+
+bool ChangeFormatDialog::PropertiesFit(int form, int room) const {
+  HWND list = Item(IDC_FORMAT_PROPERTIES);
+  return EachPropertyRow(form, [&](int, LRESULT, const WCHAR* text) { return TextWidth(list, text) <= room; });
 }
 
 // Writes the property rows again in the widest form that fits the list as
@@ -280,17 +289,12 @@ void ChangeFormatDialog::FitPropertyRows() {
     return;
   m_propertyForm = form;
   const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-  const int rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int row = 0; row < rows; ++row) {
-    const LRESULT code = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
-    if (!IsKnownCode(code))
-      continue;
-    WCHAR text[3 * kSharedTextBufferChars];
-    PropertyText(static_cast<int>(code), form, text, sizeof text / sizeof text[0]);
+  EachPropertyRow(form, [&](int row, LRESULT code, const WCHAR* text) {
     SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
     SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), code);
-  }
+    return true;
+  });
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 

@@ -44,6 +44,8 @@ class ChangeFormatDialog : public Dialog {
   void FillQualities(int levels);
   int FillProperties(int code);
   void PropertyText(int code, int form, WCHAR* out, size_t outChars) const;
+  template <typename Visit>
+  bool EachPropertyRow(int form, Visit visit) const;
   bool PropertiesFit(int form, int room) const;
   void FitPropertyRows();
   void SelectProperties(int row);
