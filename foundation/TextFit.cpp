@@ -44,9 +44,7 @@ void MeasureText(HWND control, const WCHAR* text, int length, int width, int* wr
   RECT box{0, 0, width, 0};
   DrawTextW(hdc, text, length, &box, DT_CALCRECT | DT_WORDBREAK);
   *wrapped = box.bottom - box.top;
-  RECT line{0, 0, width, 0};
-  DrawTextW(hdc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
-  *oneLine = line.bottom - line.top;
+  *oneLine = OneLineHeight(hdc);
   if (previous)
     SelectObject(hdc, previous);
   ReleaseDC(control, hdc);
@@ -129,6 +127,12 @@ struct Placed {
 };
 
 }  // namespace
+
+int OneLineHeight(HDC dc) {
+  RECT line{0, 0, 0, 0};
+  DrawTextW(dc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
+  return line.bottom - line.top;
+}
 
 int TextWidth(HWND control, const WCHAR* text) {
   const int length = static_cast<int>(wcslen(text));

@@ -12,6 +12,10 @@
 // multi-line. Controls without text of their own keep height.
 int FitTextHeight(HWND control, int width, int height);
 
+// The height of one line of text in the font selected into dc (0 for a dc
+// that cannot draw): a capital and a descender, so that it holds both.
+int OneLineHeight(HDC dc);
+
 // The width text needs on one line of control, in its font; a check box or
 // radio button adds the room of its box.
 int TextWidth(HWND control, const WCHAR* text);

@@ -3,6 +3,7 @@
 #include "app/files/FolderLabelWindow.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "foundation/TextFit.h"
 #include "foundation/WindowHelpers.h"
 #include "skin/SkinAttributes.h"
 #include "skin/SkinContainer.h"
@@ -60,11 +61,10 @@ int LineHeight(HWND window, HFONT font) {
   if (!dc)
     return 0;
   HGDIOBJ previous = SelectObject(dc, font);
-  RECT line = {0, 0, 1000, 0};
-  DrawTextW(dc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
+  const int height = OneLineHeight(dc);
   SelectObject(dc, previous);
   ReleaseDC(window, dc);
-  return line.bottom - line.top;
+  return height;
 }
 
 // The file elements' font, made smaller while its line is taller than the

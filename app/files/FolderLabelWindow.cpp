@@ -3,6 +3,7 @@
 #include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
+#include "foundation/TextFit.h"
 
 #include <cwchar>
 #include <new>
@@ -158,10 +159,9 @@ void FolderLabelWindow::Paint() {
   RECT textRect = rect;
   textRect.bottom -= GetSystemMetrics(SM_CYBORDER);
   textRect.top = 0;
-  RECT line = {0, 0, rect.right, 0};
-  DrawTextW(dc, u"Ay", 2, &line, DT_CALCRECT | DT_SINGLELINE);
-  if (line.bottom > textRect.bottom - textRect.top)
-    textRect.top = textRect.bottom - line.bottom;
+  const int lineHeight = OneLineHeight(dc);
+  if (lineHeight > textRect.bottom - textRect.top)
+    textRect.top = textRect.bottom - lineHeight;
   textRect.left = iconWidth + kTextGap;
   WCHAR shown[MAX_PATH + 4];
   ShortenFolderPath(dc, path, rect.right - rect.left - kTextSlack, shown, MAX_PATH + 4);
