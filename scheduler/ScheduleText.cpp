@@ -9,8 +9,7 @@ void Append(WCHAR* out, int chars, const WCHAR* text) {
   out[length] = 0;
 }
 
-void AppendRepeatDays(const ScheduleEvent& event, WCHAR* text, int chars) {
-  const int firstDay = FirstDayOfWeek();
+void AppendRepeatDays(const ScheduleEvent& event, int firstDay, WCHAR* text, int chars) {
   if (firstDay < 0) return;
   for (int slot = 0; slot < kDaysPerWeek; ++slot) {
     const int day = DayAtSlot(firstDay, slot);
@@ -51,19 +50,25 @@ int FirstDayOfWeek() {
   return value[0] - u'0';
 }
 
-void EventTimeText(const ScheduleEvent& event, WCHAR* text, int chars, BOOL twoDigitYear) {
+EventTimeLocale ReadEventTimeLocale(BOOL twoDigitYear) {
+  EventTimeLocale locale;
+  locale.firstDay = FirstDayOfWeek();
+  locale.twoDigitYear = twoDigitYear && TwoDigitYearPicture(locale.datePicture, 64);
+  return locale;
+}
+
+void EventTimeText(const ScheduleEvent& event, const EventTimeLocale& locale, WCHAR* text, int chars) {
   if (chars <= 0) return;
   text[0] = 0;
   if (!GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &event.start, nullptr, text, chars)) text[0] = 0;
   if (!event.IsOneShot()) {
-    AppendRepeatDays(event, text, chars);
+    AppendRepeatDays(event, locale.firstDay, text, chars);
     return;
   }
-  WCHAR picture[64];
-  const BOOL shortened = twoDigitYear && TwoDigitYearPicture(picture, 64);
+  const BOOL shortened = locale.twoDigitYear;
   WCHAR date[64];
-  if (!GetDateFormatW(LOCALE_USER_DEFAULT, shortened ? 0 : DATE_SHORTDATE, &event.start, shortened ? picture : nullptr,
-                      date, 64))
+  if (!GetDateFormatW(LOCALE_USER_DEFAULT, shortened ? 0 : DATE_SHORTDATE, &event.start,
+                      shortened ? locale.datePicture : nullptr, date, 64))
     return;
   Append(text, chars, u", ");
   Append(text, chars, date);

@@ -107,11 +107,12 @@ int SchedulerDialog::ColumnNeeds(int column) const {
 void SchedulerDialog::SetTimeTexts(BOOL twoDigitYear) {
   HWND list = ListView();
   const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const EventTimeLocale locale = ReadEventTimeLocale(twoDigitYear);
   for (int row = 0; row < count; ++row) {
     const ScheduleEvent* event = m_list->EventAt(EventIndexOf(row));
     if (!event) continue;
     WCHAR time[kTimeTextChars];
-    EventTimeText(*event, time, kTimeTextChars, twoDigitYear);
+    EventTimeText(*event, locale, time, kTimeTextChars);
     LVITEMW text = {};
     text.iSubItem = 1;
     text.pszText = time;
