@@ -174,22 +174,24 @@ void FilesView::GoToFolder(const WCHAR* path) {
 }
 
 void FilesView::ShowFolder(ShellItem* folder) {
-  if (!folder || !folder->folder)
-    return;
   WCHAR path[MAX_PATH] = {};
-  folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
-  NoteShownFolder(folder, path);
-  WatchFolder(path);
+  if (!TakeFolder(folder, path))
+    return;
   if (m_list)
     m_list->ShowFolder(folder);
 }
 
-void FilesView::NoteShownFolder(const ShellItem* folder, const WCHAR* path) {
+BOOL FilesView::TakeFolder(ShellItem* folder, WCHAR* path) {
+  if (!folder || !folder->folder)
+    return FALSE;
+  folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
   m_showingBin = (folder->attributes & kItemRecycled) != 0;
   if (!m_showingBin) {
     wcsncpy(m_lastFolder, path, MAX_PATH - 1);
     m_lastFolder[MAX_PATH - 1] = 0;
   }
+  WatchFolder(path);
+  return TRUE;
 }
 
 // One folder is watched at a time: the previous one is given up first.
@@ -237,12 +239,9 @@ void FilesView::OnShellChange(const _FILECHANGENOTIFY* notify) {
 }
 
 void FilesView::OnFolderEntered(ShellItem* folder) {
-  if (!folder || !folder->folder)
-    return;
   WCHAR path[MAX_PATH] = {};
-  folder->folder->GetDisplayNameOf(folder, kDisplayFullPath, path, MAX_PATH);
-  NoteShownFolder(folder, path);
-  WatchFolder(path);
+  if (!TakeFolder(folder, path))
+    return;
   if (HWND label = LabelWindow())
     SetWindowTextW(label, path);
 }

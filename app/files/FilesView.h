@@ -93,7 +93,10 @@ class FilesView final : public SkinListener, public ListedFiles {
   void AskNewName(WCHAR* path, BOOL* handled);
   void DeleteQuestion(WCHAR* text);
   BOOL BrowseFolder();
-  void NoteShownFolder(const ShellItem* folder, const WCHAR* path);
+  // The folder shown from now on: its full path into path (MAX_PATH
+  // characters), kept as the last folder unless it is the bin, and watched.
+  // FALSE for no folder.
+  BOOL TakeFolder(ShellItem* folder, WCHAR* path);
   BOOL ShownInTheBin(const WCHAR* folder) const;
   void UpdateMainMenu(HMENU menu);
 
