@@ -447,13 +447,7 @@ BOOL CodecRegistry::GetEntry(CodecInfo* out, int index) {
   return TRUE;
 }
 
-BOOL CodecRegistry::FindByName(const WCHAR* name, CodecInfo* out, int* index) {
-  device::ScopedLock hold(&m_lock);
-  int row = -1;
-  for (int i = 0; name && i < m_entries.count && row < 0; ++i) {
-    if (m_entries.items[i].name && wcscmp(m_entries.items[i].name, name) == 0)
-      row = i;
-  }
+BOOL CodecRegistry::AnswerRow(int row, CodecInfo* out, int* index) const {
   if (index)
     *index = row;
   if (out) {
@@ -465,18 +459,20 @@ BOOL CodecRegistry::FindByName(const WCHAR* name, CodecInfo* out, int* index) {
   return row >= 0;
 }
 
+BOOL CodecRegistry::FindByName(const WCHAR* name, CodecInfo* out, int* index) {
+  device::ScopedLock hold(&m_lock);
+  int row = -1;
+  for (int i = 0; name && i < m_entries.count && row < 0; ++i) {
+    if (m_entries.items[i].name && wcscmp(m_entries.items[i].name, name) == 0)
+      row = i;
+  }
+  return AnswerRow(row, out, index);
+}
+
 BOOL CodecRegistry::FindByExtension(const WCHAR* ext, DWORD type, CodecInfo* out, int* index) {
   device::ScopedLock hold(&m_lock);
   const int row = ext ? FindRowByExtension(ext, type) : -1;
-  if (index)
-    *index = row;
-  if (out) {
-    if (row >= 0)
-      CopyRow(row, out);
-    else
-      *out = CodecInfo{};
-  }
-  return row >= 0;
+  return AnswerRow(row, out, index);
 }
 
 namespace {

@@ -99,6 +99,9 @@ class CodecRegistry {
   int FindRowByPath(const WCHAR* path, DWORD type) const;
   BOOL CreateCodec(void** out, const WCHAR* path, const WCHAR* name, DWORD type);
   void CopyRow(int row, CodecInfo* out) const;
+  // What a finder answers for row (-1: none found): the row's index, a copy
+  // of it (an empty one for none), and whether there was one. Under m_lock.
+  BOOL AnswerRow(int row, CodecInfo* out, int* index) const;
 
   volatile LONG m_refCount;
   CRITICAL_SECTION m_lock;
