@@ -77,19 +77,16 @@ BOOL WaveInDevice::StartThreads() {
     return FALSE;
   // Each thread signals the start event once its queue exists; the next one
   // is made only then, so the one event serves both.
-  HANDLE process = CreateThread(nullptr, 0, WaveInProcessThreadMain, this, 0, &m_processThreadId);
-  if (!process)
-    return FALSE;
-  EnterCriticalSection(&m_lock);
-  m_processThread = process;
-  LeaveCriticalSection(&m_lock);
-  WaitForSingleObject(m_startEvent, INFINITE);
+  return StartThread(WaveInProcessThreadMain, &m_processThread, &m_processThreadId) &&
+         StartThread(WaveInCallbackThreadMain, &m_callbackThread, &m_callbackThreadId);
+}
 
-  HANDLE callback = CreateThread(nullptr, 0, WaveInCallbackThreadMain, this, 0, &m_callbackThreadId);
-  if (!callback)
+BOOL WaveInDevice::StartThread(LPTHREAD_START_ROUTINE main, HANDLE* thread, DWORD* threadId) {
+  HANDLE started = CreateThread(nullptr, 0, main, this, 0, threadId);
+  if (!started)
     return FALSE;
   EnterCriticalSection(&m_lock);
-  m_callbackThread = callback;
+  *thread = started;
   LeaveCriticalSection(&m_lock);
   WaitForSingleObject(m_startEvent, INFINITE);
   return TRUE;

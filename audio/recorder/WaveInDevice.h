@@ -68,6 +68,9 @@ class WaveInDevice {
   void Pace();
 
   [[nodiscard]] BOOL StartThreads();
+  // Starts one thread into *thread (under the lock) and waits until it
+  // signals the start event.
+  [[nodiscard]] BOOL StartThread(LPTHREAD_START_ROUTINE main, HANDLE* thread, DWORD* threadId);
   [[nodiscard]] BOOL AllocateBuffers();
   void FreeBuffers();
   void CloseDriver();
