@@ -249,6 +249,31 @@ TEST_F(ChangeNotify, RecursiveRegistrationFollowsNewSubfolders) {
   EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Day\\rec.wav"));
 }
 
+// A folder renamed within a watched tree keeps being watched under its new
+// name, down to its own subfolders, wherever the reads split the renames'
+// halves (many renames make a split likely).
+TEST_F(ChangeNotify, ChangesInARenamedFolderNameItsNewPath) {
+  HWND window = MakeWindow();
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Day", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Day\\Sub", nullptr));
+  Watch(window, u"\\My Documents", SHCNE_CREATE | SHCNE_RENAMEFOLDER, TRUE);
+  const char16_t* names[] = {u"\\My Documents\\Day", u"\\My Documents\\Night"};
+  constexpr int kRenames = 301;  // odd: it ends as Night
+  for (int i = 0; i < kRenames; ++i)
+    ASSERT_TRUE(MoveFileW(names[i % 2], names[(i + 1) % 2]));
+  ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\Night\\top.wav", "t"));
+  ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\Night\\Sub\\deep.wav", "d"));
+  EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Night\\top.wav"));
+  EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Night\\Sub\\deep.wav"));
+  int renames = 0;
+  for (const Notice& notice : m_seen) {
+    renames += notice.event == SHCNE_RENAMEFOLDER;
+    if (notice.event == SHCNE_CREATE)
+      EXPECT_EQ(notice.item.find(u"Day"), std::u16string::npos) << Narrow(notice.item);
+  }
+  EXPECT_EQ(renames, kRenames);
+}
+
 // A card going in is told once as an added drive, however many steps its
 // insertion takes; a card that stays in tells nothing new.
 TEST_F(ChangeNotify, InsertedCardIsToldOnceAsAnAddedDrive) {
