@@ -127,18 +127,22 @@ TEST(Text, DrawsAntiAliasedInkOnlyInsideRectangle) {
   DeleteObject(font);
 }
 
-TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
-  Surface s(Format::Rgb565, 80, 30);
+// The surface's bits after text in black on white, drawn with font from
+// the top left.
+std::string DrawnBy(Surface& s, HFONT font, const char16_t* text) {
   SetBkMode(s.dc, TRANSPARENT);
   SetTextColor(s.dc, RGB(0, 0, 0));
-  auto draw = [&](HFONT font) {
-    s.Fill(0xFF);
-    HGDIOBJ old = SelectObject(s.dc, font);
-    RECT rect = {0, 0, 80, 30};
-    DrawTextW(s.dc, u"Rec 12:34", -1, &rect, DT_SINGLELINE);
-    SelectObject(s.dc, old);
-    return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
-  };
+  s.Fill(0xFF);
+  HGDIOBJ old = SelectObject(s.dc, font);
+  RECT rect = {0, 0, s.width, s.height};
+  DrawTextW(s.dc, text, -1, &rect, DT_SINGLELINE);
+  SelectObject(s.dc, old);
+  return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
+}
+
+TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
+  Surface s(Format::Rgb565, 80, 30);
+  auto draw = [&](HFONT font) { return DrawnBy(s, font, u"Rec 12:34"); };
   HFONT first = MakeFont(-16, FW_NORMAL, NONANTIALIASED_QUALITY);
   HFONT smooth = MakeFont(-16, FW_NORMAL, ANTIALIASED_QUALITY);
   const std::string drawn = draw(first);
@@ -161,16 +165,7 @@ gdi::Font* FontOf(HFONT handle) {
 // from sharing theirs, and every font draws as before.
 TEST(Text, ManySizesMadeAndDeletedInARowLeaveFontsThatDrawAndShare) {
   Surface s(Format::Rgb565, 120, 120);
-  SetBkMode(s.dc, TRANSPARENT);
-  SetTextColor(s.dc, RGB(0, 0, 0));
-  auto draw = [&](HFONT font) {
-    s.Fill(0xFF);
-    HGDIOBJ old = SelectObject(s.dc, font);
-    RECT rect = {0, 0, 120, 120};
-    DrawTextW(s.dc, u"Rec", -1, &rect, DT_SINGLELINE);
-    SelectObject(s.dc, old);
-    return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
-  };
+  auto draw = [&](HFONT font) { return DrawnBy(s, font, u"Rec"); };
   HFONT kept = MakeFont(-13, FW_BOLD);
   const std::string keptDrawn = draw(kept);
   std::string firstDrawn[2];
