@@ -47,8 +47,8 @@ StartRole SingleInstance::HandOverToRunningInstance(const WCHAR* appId, const WC
   return StartRole::kHandedOver;
 }
 
-// A lock that fails for any other reason than another holder (a host
-// error) leaves the look-up unguarded, as no lock does.
+// Without a lock (it could not be opened) the look-up runs unguarded; a
+// lock that is there but could not be taken in time is another start's.
 bool SingleInstance::TakeLock(const WCHAR* appId) {
   WCHAR lockName[kLockNameChars];
   wcscpy(lockName, kLockPrefix);
@@ -58,9 +58,8 @@ bool SingleInstance::TakeLock(const WCHAR* appId) {
     m_lock = device::NamedMutex::Open(lockName, &existed);
   if (!m_lock || m_held)
     return false;
-  const DWORD began = GetTickCount();
   m_held = m_lock->Acquire(m_patienceMs);
-  return !m_held && GetTickCount() - began >= m_patienceMs;
+  return !m_held;
 }
 
 void SingleInstance::Release() {

@@ -51,8 +51,8 @@ class SingleInstance {
   void Forget();
 
  private:
-  // Opens the lock of appId unless it is open; true when another start
-  // held it past the patience.
+  // Opens the lock of appId unless it is open and takes it; true when it
+  // could not be taken within the patience.
   bool TakeLock(const WCHAR* appId);
 
   device::NamedMutex* m_lock;
