@@ -98,6 +98,8 @@
 // be written to the registry.
 #define IDS_ERR_BOOKMARKS_UNREADABLE 37030
 #define IDS_ERR_SETTINGS_SAVE 37031
+// A start that found another start holding the instance lock far too long.
+#define IDS_ERR_STILL_STARTING 37032
 
 // Scheduler: the event list's validation messages, and failures of the
 // schedule file and of the alarms.

@@ -178,13 +178,26 @@ void Application::PublishAppId() {
 // Saves the registry's open at every hand-over. A note whose window no
 // longer answers (its instance was killed) is let go with the lock of its
 // AppID, and the start goes on as without a note.
-BOOL Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
+StartRole Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
   if (!device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars))
-    return FALSE;
-  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine))
-    return TRUE;
-  m_singleInstance.Forget();
-  return FALSE;
+    return StartRole::kRunAsInstance;
+  const StartRole role = m_singleInstance.HandOverToRunningInstance(m_appId, commandLine);
+  if (role == StartRole::kRunAsInstance)
+    m_singleInstance.Forget();
+  return role;
+}
+
+// The box speaks the user's language under the program's title; nothing is
+// written and no instance is made.
+int Application::EndWhileAnotherStarts() {
+  LoadSettings();
+  CopyTitle();
+  LoadLanguage(m_instance, m_keyName, kLanguageModule);
+  TheErrorStack->SetTitle(m_appTitle, static_cast<int>(kProgramVersion));
+  TheErrorStack->Show(nullptr);
+  FreeLanguage();
+  DestroyAllocator();
+  return -1;
 }
 
 // The AppID stays as read for the single-instance check, so that the window
@@ -356,12 +369,14 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (!CreateAllocator())
     return -1;
   BuildPaths();
-  if (HandOverWithPublishedAppId(commandLine)) {
-    DestroyAllocator();
-    return 0;
+  StartRole role = HandOverWithPublishedAppId(commandLine);
+  if (role == StartRole::kRunAsInstance) {
+    ReadAppId();
+    role = m_singleInstance.HandOverToRunningInstance(m_appId, commandLine);
   }
-  ReadAppId();
-  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine)) {
+  if (role == StartRole::kOtherStillStarting)
+    return EndWhileAnotherStarts();
+  if (role == StartRole::kHandedOver) {
     DestroyAllocator();
     return 0;
   }

@@ -2,6 +2,9 @@
 
 #include <vocel/devicemutex.h>
 
+#include "foundation/ErrorStack.h"
+#include "resources/resource.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -18,32 +21,45 @@ HWND WithOwnedPopups(HWND window) {
 
 }  // namespace
 
-SingleInstance::SingleInstance() : m_lock(nullptr), m_held(FALSE) {}
+SingleInstance::SingleInstance(DWORD patienceMs) : m_lock(nullptr), m_held(FALSE), m_patienceMs(patienceMs) {}
 
 SingleInstance::~SingleInstance() {
   Release();
   delete m_lock;
 }
 
-BOOL SingleInstance::HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine) {
+StartRole SingleInstance::HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine) {
+  const bool lockedOut = TakeLock(appId);
+  // Looked for even after the patience ran out: the other start may have
+  // made its window and not yet let go.
+  HWND running = FindWindowW(appId, nullptr);
+  if (!running && lockedOut) {
+    TheErrorStack->PushCode(__FILE__, __LINE__, IDS_ERR_STILL_STARTING);
+    return StartRole::kOtherStillStarting;
+  }
+  if (!running)
+    return StartRole::kRunAsInstance;  // the lock stays held
+  Release();
+  if (commandLine && commandLine[0])
+    ForwardCommandLine(running, commandLine);
+  else
+    SetForegroundWindow(WithOwnedPopups(running));
+  return StartRole::kHandedOver;
+}
+
+// Without a lock (it could not be opened) the look-up runs unguarded; a
+// lock that is there but could not be taken in time is another start's.
+bool SingleInstance::TakeLock(const WCHAR* appId) {
   WCHAR lockName[kLockNameChars];
   wcscpy(lockName, kLockPrefix);
   wcsncat(lockName, appId ? appId : u"", kLockNameChars - wcslen(lockName) - 1);
   bool existed = false;
   if (!m_lock)
     m_lock = device::NamedMutex::Open(lockName, &existed);
-  if (m_lock && !m_held)
-    m_held = m_lock->Acquire(0xFFFFFFFFu);
-
-  HWND running = FindWindowW(appId, nullptr);
-  if (!running)
-    return FALSE;  // this process becomes the instance; the lock stays held
-  Release();
-  if (commandLine && commandLine[0])
-    ForwardCommandLine(running, commandLine);
-  else
-    SetForegroundWindow(WithOwnedPopups(running));
-  return TRUE;
+  if (!m_lock || m_held)
+    return false;
+  m_held = m_lock->Acquire(m_patienceMs);
+  return !m_held;
 }
 
 void SingleInstance::Release() {

@@ -17,27 +17,47 @@ class NamedMutex;
 // Longest command line the running instance takes over; longer ones are cut.
 constexpr int kMaxCommandLineChars = 1024;
 
+// What a start does once it has looked for the running instance.
+enum class StartRole {
+  kRunAsInstance,       // none runs: this start becomes the instance
+  kHandedOver,          // the command line went to the running instance: end now
+  kOtherStillStarting,  // another start held the lock too long without a window
+};
+
 class SingleInstance {
  public:
-  SingleInstance();
+  // How long a start waits for another start to make its window. A start
+  // on a slow device or under a sanitizer takes a few seconds; one that
+  // takes longer has stalled, and a start waiting on it would never end.
+  static constexpr DWORD kStartPatienceMs = 10000;
+
+  explicit SingleInstance(DWORD patienceMs = kStartPatienceMs);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // Takes the device-wide lock of appId, then looks for its window. With a
-  // window found, the lock is let go and the command line handed over:
-  // TRUE means "another instance runs, end now". With none, the lock stays
-  // held until Release (call it once this instance's window exists).
+  // window found, the lock is let go and the command line handed over
+  // (kHandedOver). With none, the lock stays held until Release (call it
+  // once this instance's window exists): kRunAsInstance. A lock another
+  // start holds past the patience with still no window gives
+  // kOtherStillStarting with the reason on the error stack: this start
+  // must end, as a second instance would break the first.
   // Without a usable lock the look-up still runs, unguarded.
-  [[nodiscard]] BOOL HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine);
+  [[nodiscard]] StartRole HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine);
   void Release();
   // Lets go of the lock and drops it, so that the next hand-over takes the
   // lock of its own AppID.
   void Forget();
 
  private:
+  // Opens the lock of appId unless it is open and takes it; true when it
+  // could not be taken within the patience.
+  bool TakeLock(const WCHAR* appId);
+
   device::NamedMutex* m_lock;
   BOOL m_held;
+  DWORD m_patienceMs;
 };
 
 // Sends a command line to the running instance's window, as a starting

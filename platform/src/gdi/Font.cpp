@@ -69,7 +69,10 @@ std::string FaceFile(const LOGFONTW& font) {
 
 int CeilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 
-// Faces shared at most; further ones belong to their font alone.
+// Faces shared at most. A shared face stays when its last font goes (the
+// next skin build makes the same fonts again) until its slot is needed by
+// a new face; while every slot's face is in use, further faces belong to
+// their font alone.
 const size_t kMaxSharedFaces = 32;
 
 }  // namespace
@@ -81,6 +84,7 @@ struct RealisedFace {
   LONG height = 0;
   bool monochrome = false;
   FT_Face face = nullptr;
+  int users = 0;  // the fonts drawing with a shared face (under LibraryMutex)
   int ascent = 0;
   int descent = 0;
   int averageWidth = 0;
@@ -132,6 +136,31 @@ RealisedFace* RealiseFace(const std::string& file, LONG height, bool monochrome)
   return realised;
 }
 
+// Called under LibraryMutex.
+void FreeFace(RealisedFace* face) {
+  platform::hostlib::FreeType(nullptr)->FT_Done_Face(face->face);
+  delete face;
+}
+
+// Puts a new face into the shared ones: into a free slot, or in place of a
+// face no font uses any more. False when every slot's face is in use.
+// Called under LibraryMutex.
+bool ShareFace(RealisedFace* face) {
+  std::vector<RealisedFace*>& shared = SharedFaces();
+  if (shared.size() < kMaxSharedFaces) {
+    shared.push_back(face);
+    return true;
+  }
+  for (RealisedFace*& slot : shared) {
+    if (slot->users == 0) {
+      FreeFace(slot);
+      slot = face;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Font* Font::Create(const LOGFONTW& logFont) {
@@ -151,11 +180,11 @@ Font* Font::Create(const LOGFONTW& logFont) {
   if (!font->m_face) {
     // Without a face the font draws nothing but stays valid.
     font->m_face = RealiseFace(file, logFont.lfHeight, monochrome);
-    if (font->m_face && shared.size() < kMaxSharedFaces)
-      shared.push_back(font->m_face);
-    else
+    if (font->m_face && !ShareFace(font->m_face))
       font->m_ownFace = font->m_face;
   }
+  if (font->m_face && !font->m_ownFace)
+    ++font->m_face->users;
   if (font->m_face) {
     font->m_ascent = font->m_face->ascent;
     font->m_descent = font->m_face->descent;
@@ -175,11 +204,13 @@ Font* Font::CreateSystemFont() {
 }
 
 Font::~Font() {
-  if (m_ownFace) {
-    std::lock_guard<std::mutex> lock(LibraryMutex());
-    platform::hostlib::FreeType(nullptr)->FT_Done_Face(m_ownFace->face);
-    delete m_ownFace;
-  }
+  if (!m_face)
+    return;
+  std::lock_guard<std::mutex> lock(LibraryMutex());
+  if (m_ownFace)
+    FreeFace(m_ownFace);
+  else
+    --m_face->users;
 }
 
 const Glyph& Font::GlyphOf(uint32_t codePoint) {

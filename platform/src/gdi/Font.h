@@ -1,8 +1,9 @@
 // A font: a LOGFONTW realised with FreeType from the DejaVu faces, with a
 // cache of rendered glyphs (8-bit coverage, grey anti-aliasing). Fonts of the
 // same face, height and rendering share one realised face and its glyphs,
-// kept for the process: opening and hinting a face costs far more than
-// drawing with it, and skins make their fonts anew at every build.
+// kept after its last font while there is room: opening and hinting a face
+// costs far more than drawing with it, and skins make their fonts anew at
+// every build. A face no font uses gives its room to a new one.
 #pragma once
 
 #include "gdi/GdiObject.h"
@@ -42,6 +43,8 @@ class Font : public GdiObject {
   // The glyph of a code point (an empty one when the face lacks it or no
   // face could be loaded). Valid while the font lives.
   const Glyph& GlyphOf(uint32_t codePoint);
+  // Whether both fonts draw from one realised face (and its glyphs).
+  bool SharesFaceWith(const Font& other) const { return m_face && m_face == other.m_face; }
 
  private:
   Font() : GdiObject(kKind) {}

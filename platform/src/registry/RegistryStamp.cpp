@@ -14,6 +14,7 @@
 #include <vocel/device.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 
 #include <fcntl.h>
@@ -28,6 +29,19 @@ constexpr char kCountsFolder[] = "registry-counts";
 std::atomic<unsigned long long> s_writesOfThisProcess{0};
 constexpr char kDeletionsName[] = "deleted";
 
+// A count that could not be kept: no stamp taken before may hold again. The
+// file is replaced by a new empty one (another file, and never a missing
+// one, which is what stamps taken before the first write saw); only when
+// no file can be made at all does it go.
+void SpoilCount(int folder, const std::string& name) {
+  const std::string fresh = name + "." + std::to_string(getpid());
+  if (mknodat(folder, fresh.c_str(), S_IFREG | 0600, 0) == 0 &&
+      renameat(folder, fresh.c_str(), folder, name.c_str()) == 0)
+    return;
+  unlinkat(folder, fresh.c_str(), 0);
+  unlinkat(folder, name.c_str(), 0);
+}
+
 void Count(const std::string& name) {
   s_writesOfThisProcess.fetch_add(1);
   HostFd folder(OpenRunSubfolder(kCountsFolder));
@@ -35,13 +49,20 @@ void Count(const std::string& name) {
     return;
   HostFd count(OpenBeneath(folder.Get(), name, O_WRONLY | O_APPEND | O_CREAT, 0600));
   if (!count.IsOpen() || write(count.Get(), "w", 1) != 1)
-    unlinkat(folder.Get(), name.c_str(), 0);
+    SpoilCount(folder.Get(), name);
 }
 
-// The count file is made when missing: a key never written since the run
-// folder was made counts from zero.
+// A key never written since the run folder was made has no count file: it
+// reads as none (file 0), which the file that the first write makes ends.
+// Reading makes nothing.
 bool ReadCount(int folder, const std::string& name, device::RegistryCount* count) {
-  HostFd file(OpenBeneath(folder, name, O_RDONLY | O_CREAT, 0600));
+  const int opened = OpenBeneath(folder, name, O_RDONLY, 0);
+  const bool missing = opened < 0 && errno == ENOENT;
+  HostFd file(opened);
+  if (missing) {
+    *count = device::RegistryCount();
+    return true;
+  }
   struct stat status;
   if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
     return false;

@@ -316,6 +316,8 @@ void ChangeNotifier::HoldLocked(const inotify_event* event) {
     change.newPath = change.path;
     change.path = from->change.path;
     m_held.erase(from);
+    if (event->mask & IN_ISDIR)
+      RenameWatchedFoldersLocked(change.path, change.newPath);
   } else if (from != m_held.end()) {
     from->waiting = false;  // moved between folders: gone there, new here
   }
@@ -331,6 +333,19 @@ void ChangeNotifier::HoldLocked(const inotify_event* event) {
   if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO | IN_ATTRIB)) &&
       folder->second.first == device::FileSystemRoot() && IsNewInsertionLocked(change.path))
     m_held.push_back({{SHCNE_DRIVEADD, event->wd, change.path, std::string()}, 0, false, 0});
+}
+
+// The kernel keeps a renamed folder's watches (they follow the folder, not
+// its name); the names they are told by follow here, before any change
+// after the rename is read.
+void ChangeNotifier::RenameWatchedFoldersLocked(const std::string& from, const std::string& to) {
+  for (auto& watch : m_watches) {
+    std::string& folder = watch.second.first;
+    if (folder == from)
+      folder = to;
+    else if (folder.size() > from.size() && folder.compare(0, from.size(), from) == 0 && folder[from.size()] == '/')
+      folder = to + folder.substr(from.size());
+  }
 }
 
 std::vector<ChangeNotifier::Change> ChangeNotifier::TakeReleasedLocked() {

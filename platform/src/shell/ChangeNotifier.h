@@ -70,6 +70,9 @@ class ChangeNotifier {
   bool WaitForEvents();
   void Handle(const char* events, size_t length);
   void HoldLocked(const inotify_event* event);
+  // Gives the watches of a renamed folder and of the folders below it
+  // their new host paths.
+  void RenameWatchedFoldersLocked(const std::string& from, const std::string& to);
   // The held changes that wait for nothing before them, in order; a move
   // away whose deadline passed is told as gone.
   std::vector<Change> TakeReleasedLocked();

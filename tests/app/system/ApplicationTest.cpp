@@ -19,8 +19,10 @@
 #include "app/transport/SingleInstance.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/Allocator.h"
+#include "foundation/ErrorStack.h"
 #include "foundation/LeftoverFiles.h"
 #include "foundation/RegKey.h"
+#include "resources/resource.h"
 #include "support/DeviceTool.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
@@ -30,6 +32,7 @@
 #include <vocel/audio.h>
 #include <vocel/cards.h>
 #include <vocel/device.h>
+#include <vocel/devicemutex.h>
 #include <vocel/filefaults.h>
 #include <vocel/instancenote.h>
 #include <vocel/registry.h>
@@ -381,6 +384,25 @@ TEST_F(ApplicationStart, StartsAtTheSameMomentMakeOneInstance) {
   }
 }
 
+// A first start that stalls before its window exists holds the instance
+// lock: a later start does not wait on it for ever, nor start a second
+// instance. It says why it ends, and ends with a failure.
+TEST_F(ApplicationStart, LaterStartEndsWithAReasonWhenTheFirstStallsBeforeItsWindow) {
+  bool existed = false;
+  std::unique_ptr<device::NamedMutex> stalledStart(
+      device::NamedMutex::Open((std::u16string(u"Instance lock of ") + kStagedAppId).c_str(), &existed));
+  ASSERT_NE(stalledStart, nullptr);
+  ASSERT_TRUE(stalledStart->Acquire(0));
+  unsetenv("VOCEL_MESSAGEBOX");
+  Program later(u"-rec -b");
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
+  ASSERT_TRUE(later.Started());
+  EXPECT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") != nullptr; })) << "the reason shows";
+  ASSERT_EQ(testing_support::RunDeviceTool({"key", "action"}).exitCode, 0);
+  EXPECT_EQ(later.ExitCode(), 255u) << "ended as a failed start (-1)";
+  EXPECT_EQ(FindWindowW(kStagedAppId, nullptr), nullptr) << "no second instance";
+}
+
 // The running instance publishes the AppID it runs under, so that a later
 // start hands over without opening the registry. The note is only a short
 // cut: whatever is wrong with it, the later start still finds the instance
@@ -543,11 +565,11 @@ TEST(ForwardedCommandLine, NullRecordGivesEmptyText) {
 TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   const WCHAR kClass[] = u"SingleInstanceTestClass";
   SingleInstance first;
-  ASSERT_FALSE(first.HandOverToRunningInstance(kClass, u"")) << "no instance runs yet";
+  ASSERT_EQ(first.HandOverToRunningInstance(kClass, u""), StartRole::kRunAsInstance) << "no instance runs yet";
 
   HANDLE aboutToLook = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE handedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  BOOL secondResult = FALSE;
+  StartRole secondResult = StartRole::kRunAsInstance;
   std::thread second([&] {
     SingleInstance later;
     SetEvent(aboutToLook);
@@ -568,13 +590,47 @@ TEST(SingleInstance, LaterStartWaitsUntilTheInstanceWindowExists) {
   // Serve the hand-over's WM_COPYDATA, sent to this thread's window.
   EXPECT_TRUE(testing_support::ServeMessagesUntil(handedOver));
   second.join();
-  EXPECT_TRUE(secondResult);
+  EXPECT_EQ(secondResult, StartRole::kHandedOver);
   EXPECT_EQ(FakeInstance::s_copies, 1u);
   EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-play", 6));
   DestroyWindow(window);
   UnregisterClassW(kClass, nullptr);
   CloseHandle(aboutToLook);
   CloseHandle(handedOver);
+}
+
+// A start that holds the lock far longer than a start takes has stalled: a
+// later start waits only so long. It hands over to a window the stalled
+// start made meanwhile; without one it ends with the reason on the error
+// stack, never becoming a second instance.
+TEST(SingleInstance, LaterStartWaitsOnAStalledStartOnlySoLong) {
+  struct Case {
+    const char* what;
+    bool windowMade;
+    StartRole role;
+    DWORD copies;
+    DWORD errorCode;
+  };
+  const Case cases[] = {
+      {"window made, lock still held", true, StartRole::kHandedOver, 1, 0},
+      {"no window yet", false, StartRole::kOtherStillStarting, 0, IDS_ERR_STILL_STARTING},
+  };
+  const WCHAR kClass[] = u"StalledStartTestClass";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TheErrorStack->Clear();
+    FakeInstance::s_copies = 0;
+    SingleInstance stalled;
+    ASSERT_EQ(stalled.HandOverToRunningInstance(kClass, u""), StartRole::kRunAsInstance);
+    std::unique_ptr<FakeInstance> window;
+    if (c.windowMade)
+      window = std::make_unique<FakeInstance>(kClass);
+    SingleInstance later(100);
+    EXPECT_EQ(later.HandOverToRunningInstance(kClass, u"-play"), c.role);
+    EXPECT_EQ(FakeInstance::s_copies, c.copies);
+    EXPECT_EQ(TheErrorStack->GetLastCode(), c.errorCode);
+  }
+  TheErrorStack->Clear();
 }
 
 // The assignable commands: every row in its place, with its name's string

@@ -1,4 +1,5 @@
 #include "GdiTestSupport.h"
+#include "gdi/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -126,18 +127,22 @@ TEST(Text, DrawsAntiAliasedInkOnlyInsideRectangle) {
   DeleteObject(font);
 }
 
-TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
-  Surface s(Format::Rgb565, 80, 30);
+// The surface's bits after text in black on white, drawn with font from
+// the top left.
+std::string DrawnBy(Surface& s, HFONT font, const char16_t* text) {
   SetBkMode(s.dc, TRANSPARENT);
   SetTextColor(s.dc, RGB(0, 0, 0));
-  auto draw = [&](HFONT font) {
-    s.Fill(0xFF);
-    HGDIOBJ old = SelectObject(s.dc, font);
-    RECT rect = {0, 0, 80, 30};
-    DrawTextW(s.dc, u"Rec 12:34", -1, &rect, DT_SINGLELINE);
-    SelectObject(s.dc, old);
-    return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
-  };
+  s.Fill(0xFF);
+  HGDIOBJ old = SelectObject(s.dc, font);
+  RECT rect = {0, 0, s.width, s.height};
+  DrawTextW(s.dc, text, -1, &rect, DT_SINGLELINE);
+  SelectObject(s.dc, old);
+  return std::string(reinterpret_cast<const char*>(s.bits), static_cast<size_t>(s.stride) * s.height);
+}
+
+TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
+  Surface s(Format::Rgb565, 80, 30);
+  auto draw = [&](HFONT font) { return DrawnBy(s, font, u"Rec 12:34"); };
   HFONT first = MakeFont(-16, FW_NORMAL, NONANTIALIASED_QUALITY);
   HFONT smooth = MakeFont(-16, FW_NORMAL, ANTIALIASED_QUALITY);
   const std::string drawn = draw(first);
@@ -149,6 +154,42 @@ TEST(Text, FontsAlikeDrawAlikeAfterEitherIsGoneAndRenderingStaysTheirOwn) {
   EXPECT_GT(InkOf(s, 0xFFFF, 0x0000).partial, 0);
   DeleteObject(second);
   DeleteObject(smooth);
+}
+
+gdi::Font* FontOf(HFONT handle) {
+  return static_cast<gdi::Font*>(reinterpret_cast<gdi::GdiObject*>(handle));
+}
+
+// Fonts of many sizes made and deleted one after the other (a label trying
+// sizes until its text fits) leave no face behind that keeps later fonts
+// from sharing theirs, and every font draws as before.
+TEST(Text, ManySizesMadeAndDeletedInARowLeaveFontsThatDrawAndShare) {
+  Surface s(Format::Rgb565, 120, 120);
+  auto draw = [&](HFONT font) { return DrawnBy(s, font, u"Rec"); };
+  HFONT kept = MakeFont(-13, FW_BOLD);
+  const std::string keptDrawn = draw(kept);
+  std::string firstDrawn[2];
+  for (int round = 0; round < 2; ++round) {
+    for (LONG height = -100; height <= -30; ++height) {
+      SCOPED_TRACE(height);
+      HFONT font = MakeFont(height);
+      ASSERT_NE(font, nullptr);
+      const std::string drawn = draw(font);
+      EXPECT_GT(InkOf(s, 0xFFFF, 0x0000).count, 0);
+      if (height == -40)
+        firstDrawn[round] = drawn;
+      DeleteObject(font);
+    }
+  }
+  EXPECT_EQ(firstDrawn[0], firstDrawn[1]);
+  EXPECT_EQ(keptDrawn, draw(kept)) << "a font in use keeps its face";
+  HFONT first = MakeFont(-21);
+  HFONT second = MakeFont(-21);
+  EXPECT_TRUE(FontOf(first)->SharesFaceWith(*FontOf(second)));
+  EXPECT_GT((draw(first), InkOf(s, 0xFFFF, 0x0000).count), 0);
+  DeleteObject(first);
+  DeleteObject(second);
+  DeleteObject(kept);
 }
 
 TEST(Text, AlignsCentredAndRightAndFillsOpaqueBackground) {

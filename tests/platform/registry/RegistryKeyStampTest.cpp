@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <sys/wait.h>
@@ -79,6 +80,38 @@ TEST_F(RegistryKeyStamp, HoldsUntilTheKeysValuesChangeOrKeysAreDeleted) {
     change.make(m_key, m_other);
     EXPECT_EQ(device::RegistryStampHolds(stamp), change.holds) << change.name;
   }
+}
+
+// The files that keep the registry's write counts.
+size_t CountFiles() {
+  std::error_code error;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(device::RunFolder() + "/registry-counts", error)) {
+    (void)entry;
+    ++files;
+  }
+  return files;
+}
+
+// A key whose values were never written has a stamp too, and taking it
+// makes no file; its first write ends it, like any later one.
+TEST_F(RegistryKeyStamp, KeyNeverWrittenHasAStampWithoutAFileThatItsFirstWriteEnds) {
+  HKEY fresh;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\KeyStampFresh", 0, nullptr, 0, 0, nullptr,
+                                           &fresh, nullptr));
+  const size_t files = CountFiles();
+  device::RegistryStamp stamp;
+  ASSERT_TRUE(device::ReadKeyStamp(fresh, &stamp));
+  EXPECT_EQ(CountFiles(), files) << "a read makes no file";
+  EXPECT_TRUE(device::RegistryStampHolds(stamp));
+  EXPECT_EQ(CountFiles(), files);
+  SetText(fresh, u"AppID", u"Fresh");
+  EXPECT_FALSE(device::RegistryStampHolds(stamp)) << "the first write";
+  ASSERT_TRUE(device::ReadKeyStamp(fresh, &stamp));
+  EXPECT_TRUE(device::RegistryStampHolds(stamp));
+  SetText(fresh, u"AppID", u"Again");
+  EXPECT_FALSE(device::RegistryStampHolds(stamp)) << "a later write";
+  RegCloseKey(fresh);
 }
 
 TEST_F(RegistryKeyStamp, ThisProcesssWritesAreCountedAndItsReadsAreNot) {

@@ -3,6 +3,7 @@
 #include "platform/DevicePeer.h"
 #include "platform/file/FileTestSupport.h"
 #include "platform/user/WindowFixture.h"
+#include "support/TestDevice.h"
 
 #include <aygshell.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,35 @@ TEST_F(ChangeNotify, RecursiveRegistrationFollowsNewSubfolders) {
   ASSERT_TRUE(WaitFor(window, SHCNE_MKDIR, u"\\My Documents\\Day"));
   ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\Day\\rec.wav", "r"));
   EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, u"\\My Documents\\Day\\rec.wav"));
+}
+
+// A folder renamed within a watched tree keeps being watched under its new
+// name, down to its own subfolders. Renamed on the host, as fast as it
+// goes, the renames queue faster than they are read; names of unlike
+// lengths make the halves unlike in size, so full reads end between a
+// rename's two halves.
+TEST_F(ChangeNotify, ChangesInARenamedFolderNameItsNewPath) {
+  HWND window = MakeWindow();
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Day", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\Day\\Sub", nullptr));
+  Watch(window, u"\\My Documents", SHCNE_CREATE | SHCNE_RENAMEFOLDER, TRUE);
+  const std::string names[] = {testing_support::HostPath("\\My Documents\\Day"),
+                               testing_support::HostPath("\\My Documents\\Night after the evening")};
+  constexpr int kRenames = 1501;  // odd: it ends under the second name
+  for (int i = 0; i < kRenames; ++i)
+    ASSERT_EQ(rename(names[i % 2].c_str(), names[(i + 1) % 2].c_str()), 0);
+  const std::u16string renamed = u"\\My Documents\\Night after the evening";
+  ASSERT_TRUE(WriteDeviceFile((renamed + u"\\top.wav").c_str(), "t"));
+  ASSERT_TRUE(WriteDeviceFile((renamed + u"\\Sub\\deep.wav").c_str(), "d"));
+  EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, renamed + u"\\top.wav"));
+  EXPECT_TRUE(WaitFor(window, SHCNE_CREATE, renamed + u"\\Sub\\deep.wav"));
+  int renames = 0;
+  for (const Notice& notice : m_seen) {
+    renames += notice.event == SHCNE_RENAMEFOLDER;
+    if (notice.event == SHCNE_CREATE)
+      EXPECT_EQ(notice.item.find(u"Day"), std::u16string::npos) << Narrow(notice.item);
+  }
+  EXPECT_EQ(renames, kRenames);
 }
 
 // A card going in is told once as an added drive, however many steps its
