@@ -25,10 +25,7 @@ WaveOutDevice::~WaveOutDevice() {
   DeleteCriticalSection(&m_lock);
 }
 
-void WaveOutDevice::Shutdown() {
-  Close();
-  JoinFinishedThread();
-}
+void WaveOutDevice::Shutdown() { Close(); }
 
 DWORD WaveOutDevice::RoundedBufferBytes(DWORD bufferBytes, DWORD blockAlign) {
   if (blockAlign <= 1) return bufferBytes;
@@ -42,7 +39,10 @@ bool WaveOutDevice::OnOwnThread() const { return m_threadId != 0 && GetCurrentTh
 
 BOOL WaveOutDevice::Open(const WAVEFORMATEX* format, DWORD bufferBytes) {
   if (format == nullptr || m_output != nullptr || bufferBytes == 0) return FALSE;
-  JoinFinishedThread();
+  // The owner may hold the lock the last thread's end report waits for, so
+  // the wait is bounded; a playback started beside that thread would take
+  // its end report for its own.
+  if (!JoinEndedThread(kThreadEndWaitMs)) return FALSE;
   const DWORD blockAlign = static_cast<DWORD>(format->wBitsPerSample) * format->nChannels / 8;
   const DWORD size = RoundedBufferBytes(bufferBytes, blockAlign);
   if (size < bufferBytes) return FALSE;  // rounding overflowed
@@ -102,15 +102,18 @@ void WaveOutDevice::EndThread() {
   m_threadId = 0;
 }
 
-void WaveOutDevice::JoinFinishedThread() {
+bool WaveOutDevice::JoinEndedThread(DWORD waitMs) {
   // Only a thread that closed the device itself is left here; it is past
-  // its last notification and ends on its own.
-  if (m_thread == nullptr || m_output != nullptr || OnOwnThread()) return;
-  WaitForSingleObject(m_thread, kThreadEndWaitMs);
+  // its last notification and ends on its own once its end is reported.
+  if (m_thread == nullptr || m_output != nullptr || OnOwnThread()) return true;
+  // Not given up when it takes longer: it would go on against whatever
+  // the device and its sink hold by then.
+  if (WaitForSingleObject(m_thread, waitMs) != WAIT_OBJECT_0) return false;
   CloseHandle(m_thread);
   m_thread = nullptr;
   m_threadId = 0;
   FreeBuffers();
+  return true;
 }
 
 void WaveOutDevice::FreeBuffers() {
@@ -206,7 +209,11 @@ BOOL WaveOutDevice::Reset() {
 }
 
 BOOL WaveOutDevice::Close() {
-  if (m_output == nullptr) return TRUE;
+  if (m_output == nullptr) {
+    // A device that closed itself may still be reporting its end.
+    JoinEndedThread(INFINITE);
+    return TRUE;
+  }
   if (m_thread == nullptr) return FALSE;
   if (!Reset()) return FALSE;
   Lock();
@@ -217,10 +224,15 @@ BOOL WaveOutDevice::Close() {
   }
   m_output = nullptr;
   Unlock();
-  if (output == nullptr) return TRUE;  // closed meanwhile by the device thread
+  if (output == nullptr) {
+    // Closed meanwhile by the device thread, which may still be reporting
+    // its end.
+    JoinEndedThread(INFINITE);
+    return TRUE;
+  }
   if (OnOwnThread()) {
-    // The thread ends after this notification; the next Open (or the
-    // destructor) collects it and its buffers.
+    // The thread ends after this notification; the next Close or Open from
+    // another thread (or the destructor) collects it and its buffers.
     PostThreadMessageW(m_threadId, kCloseFromOwnThread, 0, 0);
     return TRUE;
   }

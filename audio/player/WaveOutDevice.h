@@ -3,9 +3,9 @@
 // buffer-done notifications.
 //
 // Locks: the device thread holds the device lock while it asks the sink for
-// a refill, and the sink takes the player's state lock; so nobody may hold
-// the player's state lock while calling Reset or Close (they wait for the
-// device thread).
+// a refill, and the sink takes the player's state lock, as it does again for
+// the end report; so nobody may hold the player's state lock while calling
+// Reset or Close (they wait for the device thread).
 #pragma once
 
 #include <atomic>
@@ -27,12 +27,14 @@ class WaveOutDevice {
 
   // Opens device 0 with format and two buffers of bufferBytes, rounded up to
   // whole frames. FALSE when the driver refuses the format, memory ran out,
-  // or the device is open already.
+  // the device is open already, or the thread of a device that closed
+  // itself is still reporting its end (the two would overlap).
   [[nodiscard]] BOOL Open(const WAVEFORMATEX* format, DWORD bufferBytes);
   // Returns every buffer and closes. From another thread it waits for the
-  // device thread, which reports OnDeviceEnd; from the device thread itself
-  // (during a refill) it returns at once and the thread ends after the
-  // current notification. TRUE when nothing is open.
+  // device thread, which reports OnDeviceEnd, also when the device had
+  // closed itself already; from the device thread itself (during a refill)
+  // it returns at once and the thread ends after the current notification.
+  // TRUE when nothing is open.
   BOOL Close();
   // Takes every queued buffer back; from another thread it waits until the
   // device thread has seen them all (no refill happens for them).
@@ -49,8 +51,8 @@ class WaveOutDevice {
   void SetVolume(DWORD volume);
 
   // Closes and waits for the device thread, which may still be reporting
-  // OnDeviceEnd after closing itself. The owner calls it before it tears
-  // down what the sink calls use.
+  // OnDeviceEnd after closing itself. The owner calls it, holding none of
+  // the locks the sink takes, before it tears down what the sink calls use.
   void Shutdown();
   // Buffers handed to the driver and not yet seen back by the device thread.
   LONG QueuedCount() const { return m_queued; }
@@ -68,8 +70,9 @@ class WaveOutDevice {
   bool OnOwnThread() const;
   bool StartThread();
   void EndThread();
-  // Waits for a device thread that closed itself, then frees its buffers.
-  void JoinFinishedThread();
+  // Waits up to waitMs for a device thread that closed itself, then frees
+  // its buffers. False while it still runs; it is kept for a later join.
+  bool JoinEndedThread(DWORD waitMs);
   void FreeBuffers();
   bool Queue(WAVEHDR* header);
 

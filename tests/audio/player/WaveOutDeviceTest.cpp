@@ -70,6 +70,46 @@ class RecordingSink : public WaveOutSink {
   HANDLE m_ended;
 };
 
+// Locks as the player does: a state lock of its own in both sink calls,
+// taken by the owner too while it opens the device. The buffers are not
+// refilled; the last one back closes the device from its own thread. The
+// end report waits at a gate, so that a test can hold the state lock before
+// the end asks for it.
+class LockingSink : public WaveOutSink {
+ public:
+  LockingSink() {
+    closedItself = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    endGate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~LockingSink() {
+    CloseHandle(closedItself);
+    CloseHandle(endGate);
+    CloseHandle(ended);
+  }
+
+  BOOL OnBufferDone(WAVEHDR*, DWORD) override {
+    std::lock_guard<std::mutex> hold(state);
+    if (device->QueuedCount() == 0 && device->Close()) SetEvent(closedItself);
+    return FALSE;
+  }
+  void OnDeviceEnd() override {
+    WaitForSingleObject(endGate, 30000);
+    std::lock_guard<std::mutex> hold(state);
+    ++ends;
+    if (device->IsOpen()) ++endsWhileOpen;
+    SetEvent(ended);
+  }
+
+  WaveOutDevice* device = nullptr;
+  std::mutex state;
+  HANDLE closedItself;
+  HANDLE endGate;
+  HANDLE ended;
+  std::atomic<int> ends{0};
+  std::atomic<int> endsWhileOpen{0};  // an end that arrived during a newer playback
+};
+
 class WaveOutDeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,4 +208,64 @@ TEST_F(WaveOutDeviceFixture, AFailedOpenReportsNoEnd) {
   EXPECT_FALSE(m_device.Open(nullptr, 800));
   EXPECT_FALSE(m_device.IsOpen());
   EXPECT_EQ(0, m_sink.ends.load());
+}
+
+namespace {
+
+// A device with the locking sink whose playback of two short buffers on the
+// manual clock has ended with the device closing itself from its own
+// thread; its end report waits at the sink's gate.
+struct SelfClosedDevice {
+  LockingSink sink;
+  WaveOutDevice device{&sink};
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+
+  void Play() {
+    sink.device = &device;
+    device::SetAudioClock("manual");
+    ResetEvent(sink.endGate);
+    ASSERT_TRUE(device.Open(&format, 400));
+    ASSERT_TRUE(device.Write(400, 0));
+    ASSERT_TRUE(device.Write(400, 1));
+    device::AdvanceAudioClock(1000);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sink.closedItself, 30000));
+    EXPECT_FALSE(device.IsOpen());
+  }
+};
+
+}  // namespace
+
+// The owner opens under the lock the old thread's end report waits for: the
+// next playback must not start beside that thread, whose end would then land
+// in it.
+TEST_F(WaveOutDeviceFixture, NoNewPlaybackStartsWhileTheLastOneStillReportsItsEnd) {
+  SelfClosedDevice ended;
+  ASSERT_NO_FATAL_FAILURE(ended.Play());
+  LockingSink& sink = ended.sink;
+  BOOL reopened;
+  {
+    std::lock_guard<std::mutex> hold(sink.state);
+    SetEvent(sink.endGate);
+    reopened = ended.device.Open(&ended.format, 400);
+  }
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sink.ended, 30000));
+  EXPECT_EQ(0, sink.endsWhileOpen.load()) << "the old playback's end reached the new one";
+  EXPECT_FALSE(reopened) << "the old thread still had its end to report";
+  if (!reopened) {
+    EXPECT_TRUE(ended.device.Open(&ended.format, 400)) << "opens once that end is reported";
+  }
+  EXPECT_TRUE(ended.device.Close());
+  EXPECT_EQ(2, sink.ends.load());
+  EXPECT_EQ(0, sink.endsWhileOpen.load());
+}
+
+// A close from another thread, as the player's stop and close make without
+// their state lock, returns once the end is reported even when the device
+// had already closed itself: nothing of that playback is left to run later.
+TEST_F(WaveOutDeviceFixture, CloseAfterTheDeviceClosedItselfWaitsForItsEnd) {
+  SelfClosedDevice ended;
+  ASSERT_NO_FATAL_FAILURE(ended.Play());
+  SetEvent(ended.sink.endGate);
+  EXPECT_TRUE(ended.device.Close());
+  EXPECT_EQ(1, ended.sink.ends.load());
 }
