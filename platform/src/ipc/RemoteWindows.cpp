@@ -82,8 +82,7 @@ enum class Answered { Yes, No, NotRead };
 // NotRead: the peer closed the connection before it took the request (a
 // kept connection it had let go), so asking anew cannot run it twice.
 Answered ExchangeOn(int connection, const WireRequest& request, const std::vector<char>& payload, WireReply* reply) {
-  if (!WriteAll(connection, &request, sizeof(request)) ||
-      (!payload.empty() && !WriteAll(connection, payload.data(), payload.size())))
+  if (!WriteAllOf(connection, &request, sizeof(request), payload.data(), payload.size()))
     return errno == EPIPE || errno == ECONNRESET ? Answered::NotRead : Answered::No;
   ssize_t got;
   while ((got = recv(connection, reply, sizeof(*reply), 0)) < 0 && errno == EINTR) {

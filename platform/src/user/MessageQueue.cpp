@@ -93,6 +93,13 @@ bool MessageQueue::PostLocked(const MSG& msg, bool atFront) {
   return true;
 }
 
+void SentMessage::NotifyDone() const {
+  if (senderThreadId)
+    WaitCore::NotifyThread(senderThreadId);
+  else
+    WaitCore::NotifyAll();
+}
+
 void MessageQueue::AddSentLocked(const std::shared_ptr<SentMessage>& sent) {
   m_sent.push_back(sent);
   WaitCore::NotifyThread(m_threadId);
@@ -369,7 +376,7 @@ void MessageQueue::ServeSent(std::unique_lock<std::mutex>& lock) {
     if (!sent->done) {  // ReplyMessage may have answered already
       sent->result = result;
       sent->done = true;
-      WaitCore::NotifyAll();
+      sent->NotifyDone();
     }
   }
 }

@@ -28,6 +28,12 @@ struct SentMessage {
   LRESULT result = 0;
   bool done = false;        // result is valid (or the receiver is gone)
   bool wantsReply = true;   // false for SendNotifyMessageW
+  DWORD senderThreadId = 0;  // the thread that waits for the result; 0 when none does
+
+  // Wakes the thread that waits for the result (every waiter when that is
+  // not known): the answer matters to nobody else, and waking every waiting
+  // thread of the process would delay the one that needs it.
+  void NotifyDone() const;
 };
 
 // One stylus or key event on its way to a window. Where it goes is decided

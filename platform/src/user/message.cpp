@@ -90,6 +90,7 @@ bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
   sent->message = message;
   sent->wParam = wParam;
   sent->lParam = lParam;
+  sent->senderThreadId = GetCurrentThreadId();
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
   std::shared_ptr<MessageQueue> target = MessageQueue::ForThreadLocked(threadId);
   if (!target) {
@@ -234,7 +235,7 @@ BOOL ReplyMessage(LRESULT result) {
     return FALSE;
   sent->result = result;
   sent->done = true;
-  WaitCore::NotifyAll();
+  sent->NotifyDone();
   return TRUE;
 }
 

@@ -255,6 +255,60 @@ TEST_F(CrossProcess, RequestAfterALookUpArrivesOnceOnTheKeptConnectionOrANewOne)
   }
 }
 
+// A look-up is answered however its bytes come (whole, or in pieces some
+// time apart) and while other connections stay silent, and the connection
+// it keeps carries the request that follows, once.
+TEST_F(CrossProcess, LookUpIsAnsweredInWholeOrInPiecesBehindSilentConnections) {
+  StartPeer();
+  std::vector<int> silent;
+  for (int i = 0; i < 4; ++i)
+    silent.push_back(ConnectToPeer());
+  const std::u16string className = u"PeerClass";
+  platform::ipc::WireRequest request = {};
+  request.magic = platform::ipc::kWireMagic;
+  request.kind = static_cast<uint32_t>(platform::ipc::WireKind::Find);
+  request.classLength = static_cast<uint32_t>(className.size());
+  request.titleLength = platform::ipc::kAnyText;
+  request.payloadBytes = static_cast<uint32_t>(className.size() * sizeof(char16_t));
+  request.flags = platform::ipc::kWireKeepsConnection;
+  std::string frame(reinterpret_cast<const char*>(&request), sizeof(request));
+  frame.append(reinterpret_cast<const char*>(className.data()), request.payloadBytes);
+  const std::vector<std::vector<size_t>> cuts = {{}, {10, sizeof(request), sizeof(request) + 3}};
+  int copy = 0;
+  for (const std::vector<size_t>& cut : cuts) {
+    SCOPED_TRACE(cut.size());
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    size_t from = 0;
+    for (size_t to : cut) {
+      ASSERT_TRUE(platform::ipc::WriteAll(connection, frame.data() + from, to - from));
+      from = to;
+      Sleep(30);
+    }
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, frame.data() + from, frame.size() - from));
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    const uint64_t deadline = platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs;
+    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
+              platform::ipc::ReadEnd::Complete);
+    EXPECT_EQ(reply.error, 0u);
+    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result)), m_window);
+    const std::u16string text = copy++ ? u"cd" : u"ab";
+    platform::ipc::WireRequest send = CopyDataRequest(m_window, 4);
+    ASSERT_TRUE(platform::ipc::WriteAllOf(connection, &send, sizeof(send), text.data(), 4));
+    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
+              platform::ipc::ReadEnd::Complete);
+    EXPECT_EQ(reply.result, 1004);
+    EXPECT_EQ(m_peer->ReadLine(), "copydata 0 4 " + Hex(text.data(), 4));
+    close(connection);
+  }
+  for (int connection : silent)
+    close(connection);
+  COPYDATASTRUCT record{5, 2, const_cast<char16_t*>(u"q")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 5 2 " + Hex(u"q", 2)) << "each copy arrived once";
+}
+
 // A sender that announces more bytes than it sends: the receiver gets exactly
 // what arrived.
 TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
