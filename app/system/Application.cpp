@@ -175,16 +175,13 @@ void Application::PublishAppId() {
     device::PublishInstanceNote(m_keyPath, m_appId, readAfter);
 }
 
-// Saves the registry's open at every hand-over. A note whose window no
-// longer answers (its instance was killed) is let go with the lock of its
-// AppID, and the start goes on as without a note.
+// Saves the registry's open at every hand-over, and the instance lock: the
+// note is there only while the instance's window exists. A note whose
+// window no longer answers (its instance was killed) is passed by, and the
+// start goes on as without a note.
 BOOL Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
-  if (!device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars))
-    return FALSE;
-  if (m_singleInstance.HandOverToRunningInstance(m_appId, commandLine))
-    return TRUE;
-  m_singleInstance.Forget();
-  return FALSE;
+  return device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars) &&
+         m_singleInstance.HandOverToWindowOf(m_appId, commandLine);
 }
 
 // The AppID stays as read for the single-instance check, so that the window

@@ -39,11 +39,23 @@ BOOL SingleInstance::HandOverToRunningInstance(const WCHAR* appId, const WCHAR* 
   if (!running)
     return FALSE;  // this process becomes the instance; the lock stays held
   Release();
+  HandOver(running, commandLine);
+  return TRUE;
+}
+
+BOOL SingleInstance::HandOverToWindowOf(const WCHAR* appId, const WCHAR* commandLine) {
+  HWND running = FindWindowW(appId, nullptr);
+  if (!running)
+    return FALSE;
+  HandOver(running, commandLine);
+  return TRUE;
+}
+
+void SingleInstance::HandOver(HWND running, const WCHAR* commandLine) {
   if (commandLine && commandLine[0])
     ForwardCommandLine(running, commandLine);
   else
     SetForegroundWindow(WithOwnedPopups(running));
-  return TRUE;
 }
 
 void SingleInstance::Release() {
@@ -52,11 +64,6 @@ void SingleInstance::Release() {
   m_held = FALSE;
 }
 
-void SingleInstance::Forget() {
-  Release();
-  delete m_lock;
-  m_lock = nullptr;
-}
 
 BOOL ForwardCommandLine(HWND window, const WCHAR* commandLine) {
   const size_t chars = wcslen(commandLine) + 1;

@@ -30,12 +30,16 @@ class SingleInstance {
   // held until Release (call it once this instance's window exists).
   // Without a usable lock the look-up still runs, unguarded.
   [[nodiscard]] BOOL HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine);
+  // The same without the lock, for a start that knows an instance's window
+  // exists (it published its AppID once its window was made): only the
+  // start that becomes the instance needs the lock. FALSE when no window
+  // answers.
+  [[nodiscard]] BOOL HandOverToWindowOf(const WCHAR* appId, const WCHAR* commandLine);
   void Release();
-  // Lets go of the lock and drops it, so that the next hand-over takes the
-  // lock of its own AppID.
-  void Forget();
 
  private:
+  static void HandOver(HWND running, const WCHAR* commandLine);
+
   device::NamedMutex* m_lock;
   BOOL m_held;
 };

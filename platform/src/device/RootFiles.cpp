@@ -54,9 +54,14 @@ int StepInto(int folder, const std::string& name, bool create, mode_t mode) {
 
 int OpenRootFolder(const std::string& relative, bool create, mode_t mode) {
   const std::string root = device::Root();
-  if (create && mkdir(root.c_str(), mode) != 0 && errno != EEXIST)
-    return -1;
+  // The root is there but at a device's first start: opened first, made
+  // only when missing.
   HostFd folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen() && errno == ENOENT && create) {
+    if (mkdir(root.c_str(), mode) != 0 && errno != EEXIST)
+      return -1;
+    folder = HostFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   if (!folder.IsOpen())
     return -1;
   for (const std::string& part : SplitRelative(relative)) {

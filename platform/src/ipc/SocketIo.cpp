@@ -22,8 +22,18 @@
 
 namespace platform::ipc {
 
+namespace {
+
+constexpr char kWindowsFolder[] = "windows";
+
+}  // namespace
+
 bool EnsurePrivateFolder(std::string* folder) {
-  return EnsureRunSubfolder("windows", folder);
+  return EnsureRunSubfolder(kWindowsFolder, folder);
+}
+
+std::string PrivateFolderPath() {
+  return device::RunFolder() + "/" + kWindowsFolder;
 }
 
 std::string SocketPathOf(const std::string& folder, DWORD processId) {

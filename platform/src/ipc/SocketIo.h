@@ -15,6 +15,8 @@ namespace platform::ipc {
 // <run folder>/windows: created with mode 0700 and refused when it is not a
 // real folder of this user (a link or a folder others can enter).
 bool EnsurePrivateFolder(std::string* folder);
+// The same folder's path, unchecked.
+std::string PrivateFolderPath();
 std::string SocketPathOf(const std::string& folder, DWORD processId);
 
 // The address of the socket file at path; false when the path is too long

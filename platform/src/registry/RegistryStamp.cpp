@@ -38,17 +38,32 @@ void Count(const std::string& name) {
     unlinkat(folder.Get(), name.c_str(), 0);
 }
 
-// The count file is made when missing: a key never written since the run
-// folder was made counts from zero.
-bool ReadCount(int folder, const std::string& name, device::RegistryCount* count) {
-  HostFd file(OpenBeneath(folder, name, O_RDONLY | O_CREAT, 0600));
-  struct stat status;
-  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-    return false;
+void TakeCount(const struct stat& status, device::RegistryCount* count) {
   count->file = status.st_ino;
   count->size = static_cast<unsigned long long>(status.st_size);
   count->changedSeconds = status.st_ctim.tv_sec;
   count->changedNanoseconds = status.st_ctim.tv_nsec;
+}
+
+// When stamping, the count file is made when missing: a key never written
+// since the run folder was made counts from zero.
+bool StampCount(int folder, const std::string& name, device::RegistryCount* count) {
+  HostFd file(OpenBeneath(folder, name, O_RDONLY | O_CREAT, 0600));
+  struct stat status;
+  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  TakeCount(status, count);
+  return true;
+}
+
+// A check only looks: a count file that is missing now cannot be the one a
+// stamp was taken of. The name is one component of a folder opened without
+// links, and a link in its place is not followed.
+bool LookAtCount(int folder, const std::string& name, device::RegistryCount* count) {
+  struct stat status;
+  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  TakeCount(status, count);
   return true;
 }
 
@@ -67,13 +82,14 @@ void CountKeyDeletion() {
   Count(kDeletionsName);
 }
 
-bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp) {
+bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp, StampRead read) {
   struct stat database;
   if (lstat(device::RegistryPath().c_str(), &database) != 0 || !S_ISREG(database.st_mode))
     return false;
   HostFd folder(OpenRunSubfolder(kCountsFolder));
-  if (!folder.IsOpen() || !ReadCount(folder.Get(), std::to_string(key), &stamp->keyWrites) ||
-      !ReadCount(folder.Get(), kDeletionsName, &stamp->deletions))
+  const auto readCount = read == StampRead::Taking ? StampCount : LookAtCount;
+  if (!folder.IsOpen() || !readCount(folder.Get(), std::to_string(key), &stamp->keyWrites) ||
+      !readCount(folder.Get(), kDeletionsName, &stamp->deletions))
     return false;
   stamp->databaseDevice = database.st_dev;
   stamp->database = database.st_ino;
@@ -91,7 +107,8 @@ unsigned long long RegistryWritesOfThisProcess() {
 
 bool RegistryStampHolds(const RegistryStamp& stamp) {
   RegistryStamp now;
-  return stamp.key > platform::RegistryDatabase::kLocalMachine && platform::ReadStampOfKey(stamp.key, &now) &&
+  return stamp.key > platform::RegistryDatabase::kLocalMachine &&
+         platform::ReadStampOfKey(stamp.key, &now, platform::StampRead::Checking) &&
          now.databaseDevice == stamp.databaseDevice && now.database == stamp.database &&
          platform::SameCount(now.keyWrites, stamp.keyWrites) && platform::SameCount(now.deletions, stamp.deletions);
 }

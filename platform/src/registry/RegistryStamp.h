@@ -15,6 +15,9 @@ namespace platform {
 void CountKeyWrite(KeyId key);
 void CountKeyDeletion();
 
-bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp);
+// Taking a stamp makes the count files it names; checking one against now
+// changes nothing.
+enum class StampRead { Taking, Checking };
+bool ReadStampOfKey(KeyId key, device::RegistryStamp* stamp, StampRead read);
 
 }  // namespace platform

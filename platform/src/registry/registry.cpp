@@ -260,7 +260,7 @@ namespace device {
 bool ReadKeyStamp(HKEY key, RegistryStamp* stamp) {
   KeyId id;
   return stamp && KeyHandleTable::Instance().Resolve(key, &id) == ERROR_SUCCESS && id > RegistryDatabase::kLocalMachine &&
-         platform::ReadStampOfKey(id, stamp);
+         platform::ReadStampOfKey(id, stamp, platform::StampRead::Taking);
 }
 
 LONG ReadKeyValuesAtOnce(HKEY key) {
