@@ -177,26 +177,43 @@ WireReply ServeFind(const WireRequest& request, const FramePayload& payload) {
   return Answer(0, static_cast<int64_t>(reinterpret_cast<uintptr_t>(found)));
 }
 
+void Reply(int socket, const WireReply& reply) {
+  WriteAll(socket, &reply, sizeof(reply));
+}
+
 // The receiver sees a WM_COPYDATA in its own memory: a record over a copy of
 // exactly the bytes that arrived. The wait has no time-out here: the data
 // must stay valid until the window procedure is done with it; the sender's
-// end has the time-out.
-WireReply ServeSend(const WireRequest& request, const FramePayload& payload) {
+// end has the time-out. The window's thread answers the sender itself as
+// soon as the result is known, so the sender does not wait for this thread
+// to wake as well; what it could not write at once (or all of it, when the
+// window's thread ended first), this thread writes.
+void ServeSend(int socket, const WireRequest& request, const FramePayload& payload) {
   HWND window = LocalWindowOf(request);
-  if (!window)
-    return Answer(ERROR_INVALID_WINDOW_HANDLE, 0);
+  if (!window) {
+    Reply(socket, Answer(ERROR_INVALID_WINDOW_HANDLE, 0));
+    return;
+  }
   LPARAM lParam = static_cast<LPARAM>(request.lParam);
   COPYDATASTRUCT record{static_cast<ULONG_PTR>(request.lParam), static_cast<DWORD>(payload.size()),
                         payload.empty() ? nullptr : payload.data()};
-  if (request.message == WM_COPYDATA)
+  if (request.message == WM_COPYDATA) {
     lParam = reinterpret_cast<LPARAM>(&record);
-  else if (!MessageAllowed(request.message, lParam))
-    return Answer(ERROR_MESSAGE_SYNC_ONLY, 0);
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, request.message, static_cast<WPARAM>(request.wParam), lParam, SMTO_NORMAL,
-                           INFINITE, &result))
-    return Answer(GetLastError(), 0);
-  return Answer(0, static_cast<int64_t>(result));
+  } else if (!MessageAllowed(request.message, lParam)) {
+    Reply(socket, Answer(ERROR_MESSAGE_SYNC_ONLY, 0));
+    return;
+  }
+  size_t answeredBytes = 0;
+  auto answer = [socket, &answeredBytes](LRESULT result) {
+    const WireReply reply = Answer(0, static_cast<int64_t>(result));
+    const ssize_t written = send(socket, &reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL);
+    answeredBytes = written > 0 ? static_cast<size_t>(written) : 0;
+  };
+  LRESULT result = 0;
+  const bool sent = user::SendForAnotherProcess(window, request.message, static_cast<WPARAM>(request.wParam), lParam,
+                                                answer, &result);
+  const WireReply reply = sent ? Answer(0, static_cast<int64_t>(result)) : Answer(GetLastError(), 0);
+  WriteAll(socket, reinterpret_cast<const char*>(&reply) + answeredBytes, sizeof reply - answeredBytes);
 }
 
 WireReply ServePost(const WireRequest& request) {
@@ -220,10 +237,6 @@ void ServeBroadcast(const WireRequest& request) {
   }
   for (HWND window : windows)
     PostMessageW(window, request.message, static_cast<WPARAM>(request.wParam), static_cast<LPARAM>(request.lParam));
-}
-
-void Reply(int socket, const WireReply& reply) {
-  WriteAll(socket, &reply, sizeof(reply));
 }
 
 // Reads the payload as it arrives, straight into its pages. A sender that
@@ -344,7 +357,7 @@ bool ServeRequest(int socket) {
       return (request.flags & kWireKeepsConnection) && reply.error == 0 && reply.result != 0;
     }
     case WireKind::Send:
-      Reply(socket, ServeSend(request, payload));
+      ServeSend(socket, request, payload);
       break;
     case WireKind::Post:
       Reply(socket, ServePost(request));

@@ -100,6 +100,11 @@ void SentMessage::NotifyDone() const {
     WaitCore::NotifyAll();
 }
 
+void SentMessage::Answer(LRESULT result) {
+  if (answer && !m_answerGiven.exchange(true))
+    answer(result);
+}
+
 void MessageQueue::AddSentLocked(const std::shared_ptr<SentMessage>& sent) {
   m_sent.push_back(sent);
   WaitCore::NotifyThread(m_threadId);
@@ -372,6 +377,7 @@ void MessageQueue::ServeSent(std::unique_lock<std::mutex>& lock) {
     m_serving = sent.get();
     LRESULT result = CallProcedure(sent->window, sent->message, sent->wParam, sent->lParam);
     m_serving = outer;
+    sent->Answer(result);
     lock.lock();
     if (!sent->done) {  // ReplyMessage may have answered already
       sent->result = result;

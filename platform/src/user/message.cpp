@@ -79,7 +79,7 @@ bool PeekLocked(MessageQueue* queue, std::unique_lock<std::mutex>& lock, MSG* ms
 // Sends to a window of another thread of this process and waits for the
 // answer, serving what is sent to this thread meanwhile.
 bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                  LRESULT* result) {
+                  LRESULT* result, const std::function<void(LRESULT)>& answer = nullptr) {
   MessageQueue* self = MessageQueue::Current();
   auto sent = std::make_shared<SentMessage>();
   if (!self || !sent) {
@@ -91,6 +91,7 @@ bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
   sent->wParam = wParam;
   sent->lParam = lParam;
   sent->senderThreadId = GetCurrentThreadId();
+  sent->answer = answer;
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
   std::shared_ptr<MessageQueue> target = MessageQueue::ForThreadLocked(threadId);
   if (!target) {
@@ -125,6 +126,21 @@ bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 }  // namespace
+
+bool SendForAnotherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           const std::function<void(LRESULT)>& answer, LRESULT* result) {
+  *result = 0;
+  DWORD threadId = ThreadOfWindow(window);
+  if (!threadId) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (threadId == GetCurrentThreadId()) {
+    *result = CallProcedure(window, message, wParam, lParam);
+    return true;
+  }
+  return SendToThread(threadId, window, message, wParam, lParam, INFINITE, result, answer);
+}
 
 }  // namespace platform::user
 
@@ -235,6 +251,7 @@ BOOL ReplyMessage(LRESULT result) {
     return FALSE;
   sent->result = result;
   sent->done = true;
+  sent->Answer(result);
   sent->NotifyDone();
   return TRUE;
 }

@@ -309,6 +309,40 @@ TEST_F(CrossProcess, LookUpIsAnsweredInWholeOrInPiecesBehindSilentConnections) {
   EXPECT_EQ(m_peer->ReadLine(), "copydata 5 2 " + Hex(u"q", 2)) << "each copy arrived once";
 }
 
+// The sender gets one answer, however the receiver gives it: its window
+// procedure's result, or the earlier one of ReplyMessage.
+TEST_F(CrossProcess, SenderGetsOneAnswerFromTheProcedureOrFromReplyMessage) {
+  StartPeer();
+  struct Case {
+    UINT message;
+    uint32_t payloadBytes;
+    int64_t result;
+    const char* line;
+  };
+  const Case cases[] = {{WM_COPYDATA, 0, 1000, "copydata 0 0 "}, {WM_USER + 3, 0, 42, "replied"}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.line);
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    platform::ipc::WireRequest request = CopyDataRequest(m_window, each.payloadBytes);
+    request.message = each.message;
+    request.wParam = 41;
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+    platform::ipc::WireReply reply = {};
+    size_t got = 0;
+    const uint64_t deadline = platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs;
+    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
+              platform::ipc::ReadEnd::Complete);
+    EXPECT_EQ(reply.error, 0u);
+    EXPECT_EQ(reply.result, each.result);
+    char more[sizeof(reply)];
+    EXPECT_EQ(platform::ipc::ReadBefore(connection, more, sizeof more, deadline, &got), platform::ipc::ReadEnd::Closed);
+    EXPECT_EQ(got, 0u) << "a second answer";
+    close(connection);
+    EXPECT_EQ(m_peer->ReadLine(), each.line);
+  }
+}
+
 // A sender that announces more bytes than it sends: the receiver gets exactly
 // what arrived.
 TEST_F(CrossProcess, CopyDataShorterThanAnnouncedIsCutToWhatWasSent) {
