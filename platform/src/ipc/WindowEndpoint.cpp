@@ -114,7 +114,14 @@ struct ConnectionSlots {
   int freedPipe[2] = {-1, -1};
 };
 
-struct Work;
+// A connection for a thread: from its first request on, which must be whole
+// by deadlineMs (the frame time from its accept), or only for the request
+// that follows a look-up answered already.
+struct Work {
+  int socket = -1;
+  bool followUpOnly = false;
+  uint64_t deadlineMs = 0;
+};
 
 // A thread whose connection is done waits here for the next one, so that a
 // connection needs no new thread. One thread waits at most; the others end.
@@ -130,8 +137,7 @@ class Standby {
   std::condition_variable m_handed;
   bool m_waiting = false;
   bool m_given = false;
-  int m_socket = -1;
-  bool m_followUpOnly = false;
+  Work m_work;
 };
 
 struct Endpoint {
@@ -251,10 +257,9 @@ bool ReadPayload(int socket, uint64_t deadlineMs, FramePayload* payload) {
 
 enum class Frame { Whole, Dropped, Refused };
 
-// The header, then (once its size is known to fit) the payload, all within
-// one frame time. A refused frame is answered with *refusal at once.
-Frame ReadRequest(int socket, WireRequest* request, FramePayload* payload, DWORD* refusal) {
-  const uint64_t deadlineMs = MonotonicMs() + kMaxFrameMs;
+// The header, then (once its size is known to fit) the payload, all before
+// the deadline. A refused frame is answered with *refusal at once.
+Frame ReadRequest(int socket, uint64_t deadlineMs, WireRequest* request, FramePayload* payload, DWORD* refusal) {
   size_t got = 0;
   if (ReadBefore(socket, request, sizeof *request, deadlineMs, &got) != ReadEnd::Complete ||
       request->magic != kWireMagic)
@@ -338,13 +343,14 @@ void ServeScreenshot(int socket) {
   WriteAll(socket, pixels.data(), pixels.size() * sizeof(uint16_t));
 }
 
-// One request read and answered; true when it was a look-up that found a
-// window and asked for the connection to be kept for one more request.
-bool ServeRequest(int socket) {
+// One request read (whole by deadlineMs) and answered; true when it was a
+// look-up that found a window and asked for the connection to be kept for
+// one more request.
+bool ServeRequest(int socket, uint64_t deadlineMs) {
   WireRequest request;
   FramePayload payload;
   DWORD refusal = ERROR_SUCCESS;
-  const Frame frame = ReadRequest(socket, &request, &payload, &refusal);
+  const Frame frame = ReadRequest(socket, deadlineMs, &request, &payload, &refusal);
   if (frame != Frame::Whole) {
     if (frame == Frame::Refused)
       Reply(socket, Answer(refusal, 0));
@@ -413,7 +419,7 @@ void ServeFollowUp(int socket) {
   while ((ready = poll(&watched, 1, static_cast<int>(kFollowUpMs))) < 0 && errno == EINTR) {
   }
   if (ready > 0)
-    ServeRequest(socket);
+    ServeRequest(socket, MonotonicMs() + kMaxFrameMs);
 }
 
 void ReleaseSlot(ConnectionSlots& slots) {
@@ -423,28 +429,11 @@ void ReleaseSlot(ConnectionSlots& slots) {
   (void)!write(slots.freedPipe[1], &freed, 1);
 }
 
-// A connection for a thread: from its first request on, or only for the
-// request that follows a look-up answered already.
-struct Work {
-  int socket;
-  bool followUpOnly;
-};
-
-void* PackWork(const Work& work) {
-  return reinterpret_cast<void*>(static_cast<intptr_t>(work.socket) << 1 | (work.followUpOnly ? 1 : 0));
-}
-
-Work UnpackWork(void* packed) {
-  const intptr_t bits = reinterpret_cast<intptr_t>(packed);
-  return Work{static_cast<int>(bits >> 1), (bits & 1) != 0};
-}
-
 bool Standby::Hand(const Work& work) {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (!m_waiting || m_given)
     return false;
-  m_socket = work.socket;
-  m_followUpOnly = work.followUpOnly;
+  m_work = work;
   m_given = true;
   m_handed.notify_one();
   return true;
@@ -456,7 +445,7 @@ bool Standby::Wait(Work* work) {
     return false;
   m_waiting = true;
   m_handed.wait(lock, [this] { return m_given; });
-  *work = Work{m_socket, m_followUpOnly};
+  *work = m_work;
   m_given = false;
   m_waiting = false;
   return true;
@@ -464,14 +453,15 @@ bool Standby::Wait(Work* work) {
 
 void Serve(const Work& work) {
   SetTimeouts(work.socket, kReplyWriteTimeoutMs);
-  if (work.followUpOnly || ServeRequest(work.socket))
+  if (work.followUpOnly || ServeRequest(work.socket, work.deadlineMs))
     ServeFollowUp(work.socket);
   close(work.socket);
   ReleaseSlot(TheEndpoint().slots);
 }
 
 void* WorkerThread(void* argument) {
-  Work work = UnpackWork(argument);
+  Work work = *static_cast<Work*>(argument);
+  delete static_cast<Work*>(argument);
   do {
     Serve(work);
   } while (TheEndpoint().standby.Wait(&work));
@@ -489,7 +479,9 @@ void StartConnection(const Work& work, ConnectionSlots& slots) {
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, WorkerThread, PackWork(work)) != 0) {
+  Work* given = new (std::nothrow) Work(work);
+  if (!given || pthread_create(&thread, &attributes, WorkerThread, given) != 0) {
+    delete given;
     close(work.socket);
     ReleaseSlot(slots);
   }
@@ -539,7 +531,7 @@ void AnswerLookUp(int socket, const WireRequest& request, const FramePayload& pa
   // that is gone loses it.
   const bool answered = send(socket, &reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL) == sizeof reply;
   if (answered && (request.flags & kWireKeepsConnection) && reply.error == 0 && reply.result != 0) {
-    StartConnection(Work{socket, true}, slots);
+    StartConnection(Work{socket, true, 0}, slots);
     return;
   }
   close(socket);
@@ -555,7 +547,8 @@ struct Arriving {
 
 // False once the connection has left the listener (answered, given to a
 // thread, or closed).
-bool StillArriving(int socket, ConnectionSlots& slots) {
+bool StillArriving(const Arriving& arriving, ConnectionSlots& slots) {
+  const int socket = arriving.socket;
   WireRequest request;
   FramePayload payload;
   switch (TakeArrivedLookUp(socket, &request, &payload)) {
@@ -565,7 +558,7 @@ bool StillArriving(int socket, ConnectionSlots& slots) {
       AnswerLookUp(socket, request, payload, slots);
       return false;
     case Head::Other:
-      StartConnection(Work{socket, false}, slots);
+      StartConnection(Work{socket, false, arriving.deadlineMs}, slots);
       return false;
     case Head::Gone:
       break;
@@ -612,7 +605,7 @@ void CollectArriving(const std::vector<pollfd>& watched, std::vector<Arriving>* 
   for (size_t i = 0; i < arriving->size(); ++i) {
     const Arriving& each = (*arriving)[i];
     const bool seen = i + 2 >= watched.size() || watched[i + 2].revents != 0;
-    if (seen && !StillArriving(each.socket, slots))
+    if (seen && !StillArriving(each, slots))
       continue;
     if (each.deadlineMs > now) {
       still.push_back(each);
