@@ -108,11 +108,10 @@ bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
   return true;
 }
 
-bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
-  *result = 0;
-  if (IsRemoteHandle(window))
-    return ipc::SendRemote(window, message, wParam, lParam, timeoutMs == INFINITE ? ipc::kRemoteSendTimeoutMs : timeoutMs,
-                           result);
+// A send to a window of this process: called at once on the window's own
+// thread, else sent to it.
+bool SendLocal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result,
+               const std::function<void(LRESULT)>& answer = nullptr) {
   DWORD threadId = ThreadOfWindow(window);
   if (!threadId) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -122,7 +121,15 @@ bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     *result = CallProcedure(window, message, wParam, lParam);
     return true;
   }
-  return SendToThread(threadId, window, message, wParam, lParam, timeoutMs, result);
+  return SendToThread(threadId, window, message, wParam, lParam, timeoutMs, result, answer);
+}
+
+bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  *result = 0;
+  if (IsRemoteHandle(window))
+    return ipc::SendRemote(window, message, wParam, lParam, timeoutMs == INFINITE ? ipc::kRemoteSendTimeoutMs : timeoutMs,
+                           result);
+  return SendLocal(window, message, wParam, lParam, timeoutMs, result);
 }
 
 }  // namespace
@@ -130,16 +137,7 @@ bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 bool SendForAnotherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                            const std::function<void(LRESULT)>& answer, LRESULT* result) {
   *result = 0;
-  DWORD threadId = ThreadOfWindow(window);
-  if (!threadId) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
-  if (threadId == GetCurrentThreadId()) {
-    *result = CallProcedure(window, message, wParam, lParam);
-    return true;
-  }
-  return SendToThread(threadId, window, message, wParam, lParam, INFINITE, result, answer);
+  return SendLocal(window, message, wParam, lParam, INFINITE, result, answer);
 }
 
 }  // namespace platform::user

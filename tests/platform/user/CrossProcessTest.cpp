@@ -82,6 +82,14 @@ class CrossProcess : public testing::Test {
     return senders;
   }
 
+  // The answer on a raw connection, within twice the frame time.
+  static bool ReadReply(int connection, platform::ipc::WireReply* reply) {
+    size_t got = 0;
+    return platform::ipc::ReadBefore(connection, reply, sizeof(*reply),
+                                     platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs,
+                                     &got) == platform::ipc::ReadEnd::Complete;
+  }
+
   static platform::ipc::WireRequest CopyDataRequest(HWND window, uint32_t payloadBytes) {
     platform::ipc::WireRequest request = {};
     request.magic = platform::ipc::kWireMagic;
@@ -287,17 +295,13 @@ TEST_F(CrossProcess, LookUpIsAnsweredInWholeOrInPiecesBehindSilentConnections) {
     }
     ASSERT_TRUE(platform::ipc::WriteAll(connection, frame.data() + from, frame.size() - from));
     platform::ipc::WireReply reply = {};
-    size_t got = 0;
-    const uint64_t deadline = platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs;
-    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
-              platform::ipc::ReadEnd::Complete);
+    ASSERT_TRUE(ReadReply(connection, &reply));
     EXPECT_EQ(reply.error, 0u);
     EXPECT_EQ(reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result)), m_window);
     const std::u16string text = copy++ ? u"cd" : u"ab";
     platform::ipc::WireRequest send = CopyDataRequest(m_window, 4);
     ASSERT_TRUE(platform::ipc::WriteAllOf(connection, &send, sizeof(send), text.data(), 4));
-    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
-              platform::ipc::ReadEnd::Complete);
+    ASSERT_TRUE(ReadReply(connection, &reply));
     EXPECT_EQ(reply.result, 1004);
     EXPECT_EQ(m_peer->ReadLine(), "copydata 0 4 " + Hex(text.data(), 4));
     close(connection);
@@ -315,28 +319,27 @@ TEST_F(CrossProcess, SenderGetsOneAnswerFromTheProcedureOrFromReplyMessage) {
   StartPeer();
   struct Case {
     UINT message;
-    uint32_t payloadBytes;
     int64_t result;
     const char* line;
   };
-  const Case cases[] = {{WM_COPYDATA, 0, 1000, "copydata 0 0 "}, {WM_USER + 3, 0, 42, "replied"}};
+  const Case cases[] = {{WM_COPYDATA, 1000, "copydata 0 0 "}, {WM_USER + 3, 42, "replied"}};
   for (const Case& each : cases) {
     SCOPED_TRACE(each.line);
     int connection = ConnectToPeer();
     ASSERT_GE(connection, 0);
-    platform::ipc::WireRequest request = CopyDataRequest(m_window, each.payloadBytes);
+    platform::ipc::WireRequest request = CopyDataRequest(m_window, 0);
     request.message = each.message;
     request.wParam = 41;
     ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
     platform::ipc::WireReply reply = {};
-    size_t got = 0;
-    const uint64_t deadline = platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs;
-    ASSERT_EQ(platform::ipc::ReadBefore(connection, &reply, sizeof(reply), deadline, &got),
-              platform::ipc::ReadEnd::Complete);
+    ASSERT_TRUE(ReadReply(connection, &reply));
     EXPECT_EQ(reply.error, 0u);
     EXPECT_EQ(reply.result, each.result);
     char more[sizeof(reply)];
-    EXPECT_EQ(platform::ipc::ReadBefore(connection, more, sizeof more, deadline, &got), platform::ipc::ReadEnd::Closed);
+    size_t got = 0;
+    EXPECT_EQ(platform::ipc::ReadBefore(connection, more, sizeof more,
+                                        platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs, &got),
+              platform::ipc::ReadEnd::Closed);
     EXPECT_EQ(got, 0u) << "a second answer";
     close(connection);
     EXPECT_EQ(m_peer->ReadLine(), each.line);
