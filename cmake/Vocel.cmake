@@ -34,3 +34,19 @@ function(vocel_link_system target)
     endif()
   endforeach()
 endfunction()
+
+# vocel_load_platform_beside(<target>)
+# A program that lies beside the platform library (bin/, and a staged program
+# folder) names it by the path "$ORIGIN/libvocelplatform.so" and has no run
+# path: the loader opens the library there at once instead of first trying a
+# dozen subfolders of "$ORIGIN" that never exist, at every start. Plug-ins it
+# loads, which name the library plainly, get the one loaded by its soname.
+# The link leaves that path in the program's strings as its run path; the
+# device tool's helper loadbeside then points the dependency at it.
+function(vocel_load_platform_beside target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/libvocelplatform.so")
+  add_dependencies(${target} loadbeside)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND loadbeside $<TARGET_FILE:${target}> libvocelplatform.so
+                     VERBATIM)
+endfunction()

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <sys/platform/x86.h>
+#endif
+
 namespace {
 
 const RECT kUnsetRect = {-1, -1, -1, -1};
@@ -84,38 +88,65 @@ bool ReadablePicture(HBITMAP picture, PictureRows* rows) {
 // each channel, grey is the mean of the three. Written for the compiler to
 // vectorise, with a form for processors with 256-bit integer vectors: the
 // pictures of a skin pass through here once, about a million pixels. The
-// form is chosen by a resolver that runs while the program is relocated,
-// before ThreadSanitizer's runtime is set up: that build keeps one form.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define SKIN_VECTOR_FORMS __attribute__((target_clones("avx2", "default")))
+// form is chosen at the first conversion, from what the loader found out
+// about the processor: a resolver run while the program is relocated would
+// cost every start of the program, one that only hands its command line
+// over too.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SKIN_AVX2_FORM 1
 #define SKIN_VECTORISE_BEGIN _Pragma("GCC push_options") _Pragma("GCC optimize(\"tree-vectorize\")")
 #define SKIN_VECTORISE_END _Pragma("GCC pop_options")
 #else
-#define SKIN_VECTOR_FORMS
+#define SKIN_AVX2_FORM 0
 #define SKIN_VECTORISE_BEGIN
 #define SKIN_VECTORISE_END
 #endif
 SKIN_VECTORISE_BEGIN
-SKIN_VECTOR_FORMS void Convert24RowTo565(const BYTE* __restrict source, int count, uint16_t* __restrict target) {
+[[gnu::always_inline]] inline void Convert24RowTo565(const BYTE* __restrict source, int count,
+                                                     uint16_t* __restrict target) {
   for (int i = 0; i < count; ++i) {
     const BYTE* pixel = source + 3 * i;
     target[i] = static_cast<uint16_t>(((pixel[2] >> 3) << 11) | ((pixel[1] >> 2) << 5) | (pixel[0] >> 3));
   }
 }
 
-SKIN_VECTOR_FORMS void Convert24RowToGrey(const BYTE* __restrict source, int count, BYTE* __restrict target) {
+[[gnu::always_inline]] inline void Convert24RowToGrey(const BYTE* __restrict source, int count,
+                                                      BYTE* __restrict target) {
   for (int i = 0; i < count; ++i) {
     const BYTE* pixel = source + 3 * i;
     target[i] = static_cast<BYTE>((pixel[0] + pixel[1] + pixel[2] + 1) / 3);
   }
 }
-SKIN_VECTORISE_END
 
-void Convert24Row(const BYTE* source, int count, int bitsPerPixel, BYTE* target) {
+[[gnu::always_inline]] inline void Convert24RowTo(const BYTE* __restrict source, int count, int bitsPerPixel,
+                                                  BYTE* __restrict target) {
   if (bitsPerPixel == 16)
     Convert24RowTo565(source, count, reinterpret_cast<uint16_t*>(target));
   else
     Convert24RowToGrey(source, count, target);
+}
+
+void Convert24RowPlain(const BYTE* __restrict source, int count, int bitsPerPixel, BYTE* __restrict target) {
+  Convert24RowTo(source, count, bitsPerPixel, target);
+}
+
+#if SKIN_AVX2_FORM
+__attribute__((target("avx2"))) void Convert24RowAvx2(const BYTE* __restrict source, int count, int bitsPerPixel,
+                                                      BYTE* __restrict target) {
+  Convert24RowTo(source, count, bitsPerPixel, target);
+}
+#endif
+SKIN_VECTORISE_END
+
+void Convert24Row(const BYTE* source, int count, int bitsPerPixel, BYTE* target) {
+#if SKIN_AVX2_FORM
+  static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
+  if (avx2) {
+    Convert24RowAvx2(source, count, bitsPerPixel, target);
+    return;
+  }
+#endif
+  Convert24RowPlain(source, count, bitsPerPixel, target);
 }
 
 // Fills a prepared bitmap straight from the picture's pixels; false when

@@ -175,16 +175,13 @@ void Application::PublishAppId() {
     device::PublishInstanceNote(m_keyPath, m_appId, readAfter);
 }
 
-// Saves the registry's open at every hand-over. A note whose window no
-// longer answers (its instance was killed) is let go with the lock of its
-// AppID, and the start goes on as without a note.
-StartRole Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
-  if (!device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars))
-    return StartRole::kRunAsInstance;
-  const StartRole role = m_singleInstance.HandOverToRunningInstance(m_appId, commandLine);
-  if (role == StartRole::kRunAsInstance)
-    m_singleInstance.Forget();
-  return role;
+// Saves the registry's open at every hand-over, and the instance lock: the
+// note is there only while the instance's window exists. A note whose
+// window no longer answers (its instance was killed) is passed by, and the
+// start goes on as without a note.
+BOOL Application::HandOverWithPublishedAppId(const WCHAR* commandLine) {
+  return device::ReadInstanceNote(m_keyPath, m_appId, kIdentityChars) &&
+         m_singleInstance.HandOverToWindowOf(m_appId, commandLine);
 }
 
 // The box speaks the user's language under the program's title; nothing is
@@ -369,11 +366,12 @@ int Application::Run(HINSTANCE instance, const WCHAR* commandLine) {
   if (!CreateAllocator())
     return -1;
   BuildPaths();
-  StartRole role = HandOverWithPublishedAppId(commandLine);
-  if (role == StartRole::kRunAsInstance) {
-    ReadAppId();
-    role = m_singleInstance.HandOverToRunningInstance(m_appId, commandLine);
+  if (HandOverWithPublishedAppId(commandLine)) {
+    DestroyAllocator();
+    return 0;
   }
+  ReadAppId();
+  const StartRole role = m_singleInstance.HandOverToRunningInstance(m_appId, commandLine);
   if (role == StartRole::kOtherStillStarting)
     return EndWhileAnotherStarts();
   if (role == StartRole::kHandedOver) {

@@ -36,9 +36,8 @@ class Application final : public AppServices {
   void ReadAppId();
   // A later start hands over with the AppID the running instance of this
   // install published, while the registry is as it was when that AppID was
-  // read. kRunAsInstance when it did not: the AppID is read from the
-  // registry then.
-  StartRole HandOverWithPublishedAppId(const WCHAR* commandLine);
+  // read. FALSE when it did not: the AppID is read from the registry then.
+  BOOL HandOverWithPublishedAppId(const WCHAR* commandLine);
   // Shows why a start that found another one still starting ends; -1.
   int EndWhileAnotherStarts();
   void PublishAppId();

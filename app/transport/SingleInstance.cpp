@@ -40,10 +40,7 @@ StartRole SingleInstance::HandOverToRunningInstance(const WCHAR* appId, const WC
   if (!running)
     return StartRole::kRunAsInstance;  // the lock stays held
   Release();
-  if (commandLine && commandLine[0])
-    ForwardCommandLine(running, commandLine);
-  else
-    SetForegroundWindow(WithOwnedPopups(running));
+  HandOver(running, commandLine);
   return StartRole::kHandedOver;
 }
 
@@ -62,17 +59,27 @@ bool SingleInstance::TakeLock(const WCHAR* appId) {
   return !m_held;
 }
 
+BOOL SingleInstance::HandOverToWindowOf(const WCHAR* appId, const WCHAR* commandLine) {
+  HWND running = FindWindowW(appId, nullptr);
+  if (!running)
+    return FALSE;
+  HandOver(running, commandLine);
+  return TRUE;
+}
+
+void SingleInstance::HandOver(HWND running, const WCHAR* commandLine) {
+  if (commandLine && commandLine[0])
+    ForwardCommandLine(running, commandLine);
+  else
+    SetForegroundWindow(WithOwnedPopups(running));
+}
+
 void SingleInstance::Release() {
   if (m_lock && m_held)
     m_lock->Release();
   m_held = FALSE;
 }
 
-void SingleInstance::Forget() {
-  Release();
-  delete m_lock;
-  m_lock = nullptr;
-}
 
 BOOL ForwardCommandLine(HWND window, const WCHAR* commandLine) {
   const size_t chars = wcslen(commandLine) + 1;

@@ -45,15 +45,18 @@ class SingleInstance {
   // must end, as a second instance would break the first.
   // Without a usable lock the look-up still runs, unguarded.
   [[nodiscard]] StartRole HandOverToRunningInstance(const WCHAR* appId, const WCHAR* commandLine);
+  // The same without the lock, for a start that knows an instance's window
+  // exists (it published its AppID once its window was made): only the
+  // start that becomes the instance needs the lock. FALSE when no window
+  // answers.
+  [[nodiscard]] BOOL HandOverToWindowOf(const WCHAR* appId, const WCHAR* commandLine);
   void Release();
-  // Lets go of the lock and drops it, so that the next hand-over takes the
-  // lock of its own AppID.
-  void Forget();
 
  private:
   // Opens the lock of appId unless it is open and takes it; true when it
   // could not be taken within the patience.
   bool TakeLock(const WCHAR* appId);
+  static void HandOver(HWND running, const WCHAR* commandLine);
 
   device::NamedMutex* m_lock;
   BOOL m_held;

@@ -1,16 +1,23 @@
 #include "audio/filters/SimdPath.h"
 
+#ifdef VOCEL_SIMD_X86
+#include <sys/platform/x86.h>
+#endif
+
 namespace {
 
 #ifdef VOCEL_SIMD_X86
+// Asked of what the loader found out about the processor (usable by this
+// system, not only present): the compiler's own check would bring a
+// constructor that asks the processor again at every start of the program.
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
   return has;
 }
 
 bool HasAvx512() {
-  static const bool has = HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl");
+  static const bool has =
+      HasAvx2() && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL);
   return has;
 }
 #else

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +122,8 @@ std::string ModeText(mode_t mode) {
 }
 
 // Empty when the folder is fine (or missing); else what is wrong and the fix.
-std::string FolderProblem(const std::string& path) {
+// owner: the effective user, asked once for all folders.
+std::string FolderProblem(const std::string& path, uid_t owner) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0)
     return errno == ENOENT ? std::string() : "cannot look at the device root's folder " + path + ": " + std::strerror(errno);
@@ -131,7 +133,7 @@ std::string FolderProblem(const std::string& path) {
   if (!S_ISDIR(info.st_mode))
     return path + " in the device root is not a folder; remove it, or use a device root of your own (" +
            kRootVariable + ")";
-  if (info.st_uid != geteuid())
+  if (info.st_uid != owner)
     return "the device root's folder " + path + " belongs to another user (uid " + std::to_string(info.st_uid) +
            "); use a device root of your own (" + kRootVariable + ")";
   if (info.st_mode & (S_IWGRP | S_IWOTH))
@@ -184,10 +186,11 @@ bool AcceptRoot(std::string* problem, std::string* notice) {
   for (const char* folder : kGuardedFolders)
     folders.push_back(root + folder);
   const std::string programFolder = ProgramFolderInRoot(FileSystemRoot());
-  if (!programFolder.empty())
+  if (!programFolder.empty() && std::find(folders.begin(), folders.end(), programFolder) == folders.end())
     folders.push_back(programFolder);
+  const uid_t owner = geteuid();
   for (const std::string& folder : folders) {
-    *problem = FolderProblem(folder);
+    *problem = FolderProblem(folder, owner);
     if (!problem->empty())
       return false;
   }

@@ -8,6 +8,8 @@
 #include <vocel/device.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -50,13 +52,57 @@ int StepInto(int folder, const std::string& name, bool create, mode_t mode) {
   return OpenBeneath(folder, name, O_RDONLY | O_DIRECTORY, 0);
 }
 
+// The run folder of the root in force, kept open between calls: the
+// layer's files are reached through it many times in a run (a short-lived
+// start reads notes, stamps and sockets there). It is opened as any root
+// folder is, once, and taken again while its path still names that very
+// folder; another root, or a folder removed and made again, is opened
+// afresh. Users share the descriptor, so that none is closed under another.
+class RunFolder {
+ public:
+  std::shared_ptr<const HostFd> Get() {
+    const std::string root = device::Root();
+    struct stat now;
+    const bool there = lstat((root + "/" + kRunFolderName).c_str(), &now) == 0 && S_ISDIR(now.st_mode);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (there && m_folder && m_root == root && now.st_dev == m_device && now.st_ino == m_inode)
+      return m_folder;
+    auto folder = std::make_shared<HostFd>(OpenRootFolder(kRunFolderName, true, 0755));
+    struct stat opened;
+    if (!folder->IsOpen() || fstat(folder->Get(), &opened) != 0)
+      return nullptr;
+    m_root = root;
+    m_device = opened.st_dev;
+    m_inode = opened.st_ino;
+    m_folder = folder;
+    return m_folder;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::string m_root;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
+  std::shared_ptr<const HostFd> m_folder;
+};
+
+RunFolder& TheRunFolder() {
+  static RunFolder* folder = new RunFolder;  // never destroyed: the layer's files are reached during static destruction
+  return *folder;
+}
+
 }  // namespace
 
 int OpenRootFolder(const std::string& relative, bool create, mode_t mode) {
   const std::string root = device::Root();
-  if (create && mkdir(root.c_str(), mode) != 0 && errno != EEXIST)
-    return -1;
+  // The root is there but at a device's first start: opened first, made
+  // only when missing.
   HostFd folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen() && errno == ENOENT && create) {
+    if (mkdir(root.c_str(), mode) != 0 && errno != EEXIST)
+      return -1;
+    folder = HostFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   if (!folder.IsOpen())
     return -1;
   for (const std::string& part : SplitRelative(relative)) {
@@ -77,10 +123,10 @@ int OpenRunSubfolder(const std::string& name) {
     errno = EINVAL;
     return -1;
   }
-  HostFd run(OpenRootFolder(kRunFolderName, true, 0755));
-  if (!run.IsOpen())
+  std::shared_ptr<const HostFd> run = TheRunFolder().Get();
+  if (!run)
     return -1;
-  HostFd folder(StepInto(run.Get(), name, true, 0700));
+  HostFd folder(StepInto(run->Get(), name, true, 0700));
   struct stat status;
   if (!folder.IsOpen() || fstat(folder.Get(), &status) != 0)
     return -1;

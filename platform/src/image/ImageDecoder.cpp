@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <sys/platform/x86.h>
 #include <tmmintrin.h>
 #endif
 
@@ -139,8 +140,11 @@ __attribute__((target("ssse3"))) int SwapRedAndBlueBlocks(uint8_t* row, int coun
   return i;
 }
 
+// Asked of what the loader found out about the processor: the compiler's
+// own check would bring a constructor of its runtime that asks the
+// processor again, in every process, at every start.
 bool HasBlockSwap() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = CPU_FEATURE_ACTIVE(SSSE3);
   return has;
 }
 #endif

@@ -53,6 +53,7 @@ class KeptConnection {
     m_path = path;
     m_socket = socket;
   }
+  bool Holds(const std::string& path) const { return m_socket >= 0 && m_path == path; }
   // The kept connection when it leads to path; -1 (and none kept) otherwise.
   int Take(const std::string& path) {
     if (m_socket < 0 || m_path != path) {
@@ -82,8 +83,7 @@ enum class Answered { Yes, No, NotRead };
 // NotRead: the peer closed the connection before it took the request (a
 // kept connection it had let go), so asking anew cannot run it twice.
 Answered ExchangeOn(int connection, const WireRequest& request, const std::vector<char>& payload, WireReply* reply) {
-  if (!WriteAll(connection, &request, sizeof(request)) ||
-      (!payload.empty() && !WriteAll(connection, payload.data(), payload.size())))
+  if (!WriteAllOf(connection, &request, sizeof(request), payload.data(), payload.size()))
     return errno == EPIPE || errno == ECONNRESET ? Answered::NotRead : Answered::No;
   ssize_t got;
   while ((got = recv(connection, reply, sizeof(*reply), 0)) < 0 && errno == EINTR) {
@@ -124,12 +124,15 @@ bool Exchange(const std::string& path, const WireRequest& request, const std::ve
   return ok;
 }
 
+// The socket of a window's process, in the folder checked just now: by the
+// look-up of this thread that found the window there and kept its
+// connection, else here.
 bool PathOfWindow(HWND window, std::string* path) {
-  std::string folder;
-  if (!user::IsRemoteHandle(window) || !EnsurePrivateFolder(&folder))
+  if (!user::IsRemoteHandle(window))
     return false;
-  *path = SocketPathOf(folder, user::ProcessOfHandle(window));
-  return true;
+  *path = SocketPathOf(PrivateFolderPath(), user::ProcessOfHandle(window));
+  std::string folder;
+  return t_kept.Holds(*path) || EnsurePrivateFolder(&folder);
 }
 
 // Sends a request about one window and sets the caller's last error from

@@ -16,13 +16,24 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::ipc {
 
+namespace {
+
+constexpr char kWindowsFolder[] = "windows";
+
+}  // namespace
+
 bool EnsurePrivateFolder(std::string* folder) {
-  return EnsureRunSubfolder("windows", folder);
+  return EnsureRunSubfolder(kWindowsFolder, folder);
+}
+
+std::string PrivateFolderPath() {
+  return device::RunFolder() + "/" + kWindowsFolder;
 }
 
 std::string SocketPathOf(const std::string& folder, DWORD processId) {
@@ -126,6 +137,22 @@ bool WriteAll(int socket, const void* data, size_t count) {
     count -= static_cast<size_t>(written);
   }
   return true;
+}
+
+bool WriteAllOf(int socket, const void* head, size_t headCount, const void* rest, size_t restCount) {
+  iovec parts[2] = {{const_cast<void*>(head), headCount}, {const_cast<void*>(rest), restCount}};
+  msghdr message = {};
+  message.msg_iov = parts;
+  message.msg_iovlen = restCount ? 2 : 1;
+  const ssize_t written = sendmsg(socket, &message, MSG_NOSIGNAL);
+  if (written < 0 && errno != EINTR)
+    return false;
+  // What a full buffer or a signal left goes out piece by piece.
+  const size_t sent = written < 0 ? 0 : static_cast<size_t>(written);
+  if (sent < headCount)
+    return WriteAll(socket, static_cast<const char*>(head) + sent, headCount - sent) &&
+           WriteAll(socket, rest, restCount);
+  return WriteAll(socket, static_cast<const char*>(rest) + (sent - headCount), restCount - (sent - headCount));
 }
 
 bool ReadAll(int socket, void* data, size_t count) {

@@ -15,6 +15,8 @@ namespace platform::ipc {
 // <run folder>/windows: created with mode 0700 and refused when it is not a
 // real folder of this user (a link or a folder others can enter).
 bool EnsurePrivateFolder(std::string* folder);
+// The same folder's path, unchecked.
+std::string PrivateFolderPath();
 std::string SocketPathOf(const std::string& folder, DWORD processId);
 
 // The address of the socket file at path; false when the path is too long
@@ -39,6 +41,9 @@ void SetTimeouts(int socket, DWORD timeoutMs);
 
 // Whole-buffer I/O; false on an error, a time-out or the end of the stream.
 bool WriteAll(int socket, const void* data, size_t count);
+// A header and what follows it, in one write when the socket takes it: the
+// peer wakes once, to a whole request.
+bool WriteAllOf(int socket, const void* head, size_t headCount, const void* rest, size_t restCount);
 bool ReadAll(int socket, void* data, size_t count);
 
 // Milliseconds of a clock that only moves forward, for deadlines.

@@ -54,17 +54,17 @@ void Count(const std::string& name) {
 
 // A key never written since the run folder was made has no count file: it
 // reads as none (file 0), which the file that the first write makes ends.
-// Reading makes nothing.
+// Reading makes nothing. The name is one component of a folder opened
+// without links, and a link in its place is not followed.
 bool ReadCount(int folder, const std::string& name, device::RegistryCount* count) {
-  const int opened = OpenBeneath(folder, name, O_RDONLY, 0);
-  const bool missing = opened < 0 && errno == ENOENT;
-  HostFd file(opened);
-  if (missing) {
+  struct stat status;
+  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT)
+      return false;
     *count = device::RegistryCount();
     return true;
   }
-  struct stat status;
-  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+  if (!S_ISREG(status.st_mode))
     return false;
   count->file = status.st_ino;
   count->size = static_cast<unsigned long long>(status.st_size);

@@ -93,6 +93,18 @@ bool MessageQueue::PostLocked(const MSG& msg, bool atFront) {
   return true;
 }
 
+void SentMessage::NotifyDone() const {
+  if (senderThreadId)
+    WaitCore::NotifyThread(senderThreadId);
+  else
+    WaitCore::NotifyAll();
+}
+
+void SentMessage::Answer(LRESULT result) {
+  if (answer && !m_answerGiven.exchange(true))
+    answer(result);
+}
+
 void MessageQueue::AddSentLocked(const std::shared_ptr<SentMessage>& sent) {
   m_sent.push_back(sent);
   WaitCore::NotifyThread(m_threadId);
@@ -365,11 +377,12 @@ void MessageQueue::ServeSent(std::unique_lock<std::mutex>& lock) {
     m_serving = sent.get();
     LRESULT result = CallProcedure(sent->window, sent->message, sent->wParam, sent->lParam);
     m_serving = outer;
+    sent->Answer(result);
     lock.lock();
     if (!sent->done) {  // ReplyMessage may have answered already
       sent->result = result;
       sent->done = true;
-      WaitCore::NotifyAll();
+      sent->NotifyDone();
     }
   }
 }

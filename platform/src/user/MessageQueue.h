@@ -9,6 +9,7 @@
 
 #include "kernel/KernelObject.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,6 +29,22 @@ struct SentMessage {
   LRESULT result = 0;
   bool done = false;        // result is valid (or the receiver is gone)
   bool wantsReply = true;   // false for SendNotifyMessageW
+  DWORD senderThreadId = 0;  // the thread that waits for the result; 0 when none does
+  // Called by the receiving thread with the result once it is known, before
+  // the sender wakes to it, when set: the sending thread serves a process
+  // that waits for the result itself.
+  std::function<void(LRESULT)> answer;
+
+  // Wakes the thread that waits for the result (every waiter when that is
+  // not known): the answer matters to nobody else, and waking every waiting
+  // thread of the process would delay the one that needs it.
+  void NotifyDone() const;
+  // Gives the result to answer, once: the first result given counts (that
+  // of ReplyMessage, when the procedure calls it).
+  void Answer(LRESULT result);
+
+ private:
+  std::atomic<bool> m_answerGiven{false};
 };
 
 // One stylus or key event on its way to a window. Where it goes is decided

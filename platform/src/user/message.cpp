@@ -79,7 +79,7 @@ bool PeekLocked(MessageQueue* queue, std::unique_lock<std::mutex>& lock, MSG* ms
 // Sends to a window of another thread of this process and waits for the
 // answer, serving what is sent to this thread meanwhile.
 bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                  LRESULT* result) {
+                  LRESULT* result, const std::function<void(LRESULT)>& answer = nullptr) {
   MessageQueue* self = MessageQueue::Current();
   auto sent = std::make_shared<SentMessage>();
   if (!self || !sent) {
@@ -90,6 +90,8 @@ bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
   sent->message = message;
   sent->wParam = wParam;
   sent->lParam = lParam;
+  sent->senderThreadId = GetCurrentThreadId();
+  sent->answer = answer;
   std::unique_lock<std::mutex> lock(WaitCore::Mutex());
   std::shared_ptr<MessageQueue> target = MessageQueue::ForThreadLocked(threadId);
   if (!target) {
@@ -106,11 +108,10 @@ bool SendToThread(DWORD threadId, HWND window, UINT message, WPARAM wParam, LPAR
   return true;
 }
 
-bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
-  *result = 0;
-  if (IsRemoteHandle(window))
-    return ipc::SendRemote(window, message, wParam, lParam, timeoutMs == INFINITE ? ipc::kRemoteSendTimeoutMs : timeoutMs,
-                           result);
+// A send to a window of this process: called at once on the window's own
+// thread, else sent to it.
+bool SendLocal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result,
+               const std::function<void(LRESULT)>& answer = nullptr) {
   DWORD threadId = ThreadOfWindow(window);
   if (!threadId) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -120,10 +121,24 @@ bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     *result = CallProcedure(window, message, wParam, lParam);
     return true;
   }
-  return SendToThread(threadId, window, message, wParam, lParam, timeoutMs, result);
+  return SendToThread(threadId, window, message, wParam, lParam, timeoutMs, result, answer);
+}
+
+bool SendLocalOrRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  *result = 0;
+  if (IsRemoteHandle(window))
+    return ipc::SendRemote(window, message, wParam, lParam, timeoutMs == INFINITE ? ipc::kRemoteSendTimeoutMs : timeoutMs,
+                           result);
+  return SendLocal(window, message, wParam, lParam, timeoutMs, result);
 }
 
 }  // namespace
+
+bool SendForAnotherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           const std::function<void(LRESULT)>& answer, LRESULT* result) {
+  *result = 0;
+  return SendLocal(window, message, wParam, lParam, INFINITE, result, answer);
+}
 
 }  // namespace platform::user
 
@@ -234,7 +249,8 @@ BOOL ReplyMessage(LRESULT result) {
     return FALSE;
   sent->result = result;
   sent->done = true;
-  WaitCore::NotifyAll();
+  sent->Answer(result);
+  sent->NotifyDone();
   return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -134,6 +135,12 @@ void ReleaseCaptureWithin(HWND window);
 // The first top-level window of this process with that class and title
 // (null matches anything), compared without case.
 HWND FindLocalWindow(const std::u16string* className, const std::u16string* title);
+// Sends to a local window for a sender in another process, waiting without
+// a time-out (the sender has its own): answer gets the result on the
+// window's thread as soon as it is known, before this thread wakes to it,
+// unless the window's thread ends first.
+bool SendForAnotherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           const std::function<void(LRESULT)>& answer, LRESULT* result);
 
 // Case-insensitive equality of UTF-16 names.
 bool NamesEqual(const std::u16string& first, LPCWSTR second);

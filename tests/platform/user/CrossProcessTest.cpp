@@ -82,6 +82,14 @@ class CrossProcess : public testing::Test {
     return senders;
   }
 
+  // The answer on a raw connection, within twice the frame time.
+  static bool ReadReply(int connection, platform::ipc::WireReply* reply) {
+    size_t got = 0;
+    return platform::ipc::ReadBefore(connection, reply, sizeof(*reply),
+                                     platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs,
+                                     &got) == platform::ipc::ReadEnd::Complete;
+  }
+
   static platform::ipc::WireRequest CopyDataRequest(HWND window, uint32_t payloadBytes) {
     platform::ipc::WireRequest request = {};
     request.magic = platform::ipc::kWireMagic;
@@ -252,6 +260,89 @@ TEST_F(CrossProcess, RequestAfterALookUpArrivesOnceOnTheKeptConnectionOrANewOne)
     sender.join();
     EXPECT_EQ(m_peer->ReadLine(), "copydata 7 4 " + Hex(u"ef", 4));
     EXPECT_EQ(m_peer->ReadLine(), "copydata 8 4 " + Hex(u"gh", 4)) << "the first arrived once";
+  }
+}
+
+// A look-up is answered however its bytes come (whole, or in pieces some
+// time apart) and while other connections stay silent, and the connection
+// it keeps carries the request that follows, once.
+TEST_F(CrossProcess, LookUpIsAnsweredInWholeOrInPiecesBehindSilentConnections) {
+  StartPeer();
+  std::vector<int> silent;
+  for (int i = 0; i < 4; ++i)
+    silent.push_back(ConnectToPeer());
+  const std::u16string className = u"PeerClass";
+  platform::ipc::WireRequest request = {};
+  request.magic = platform::ipc::kWireMagic;
+  request.kind = static_cast<uint32_t>(platform::ipc::WireKind::Find);
+  request.classLength = static_cast<uint32_t>(className.size());
+  request.titleLength = platform::ipc::kAnyText;
+  request.payloadBytes = static_cast<uint32_t>(className.size() * sizeof(char16_t));
+  request.flags = platform::ipc::kWireKeepsConnection;
+  std::string frame(reinterpret_cast<const char*>(&request), sizeof(request));
+  frame.append(reinterpret_cast<const char*>(className.data()), request.payloadBytes);
+  const std::vector<std::vector<size_t>> cuts = {{}, {10, sizeof(request), sizeof(request) + 3}};
+  int copy = 0;
+  for (const std::vector<size_t>& cut : cuts) {
+    SCOPED_TRACE(cut.size());
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    size_t from = 0;
+    for (size_t to : cut) {
+      ASSERT_TRUE(platform::ipc::WriteAll(connection, frame.data() + from, to - from));
+      from = to;
+      Sleep(30);
+    }
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, frame.data() + from, frame.size() - from));
+    platform::ipc::WireReply reply = {};
+    ASSERT_TRUE(ReadReply(connection, &reply));
+    EXPECT_EQ(reply.error, 0u);
+    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result)), m_window);
+    const std::u16string text = copy++ ? u"cd" : u"ab";
+    platform::ipc::WireRequest send = CopyDataRequest(m_window, 4);
+    ASSERT_TRUE(platform::ipc::WriteAllOf(connection, &send, sizeof(send), text.data(), 4));
+    ASSERT_TRUE(ReadReply(connection, &reply));
+    EXPECT_EQ(reply.result, 1004);
+    EXPECT_EQ(m_peer->ReadLine(), "copydata 0 4 " + Hex(text.data(), 4));
+    close(connection);
+  }
+  for (int connection : silent)
+    close(connection);
+  COPYDATASTRUCT record{5, 2, const_cast<char16_t*>(u"q")};
+  EXPECT_EQ(SendMessageW(m_window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 1002);
+  EXPECT_EQ(m_peer->ReadLine(), "copydata 5 2 " + Hex(u"q", 2)) << "each copy arrived once";
+}
+
+// The sender gets one answer, however the receiver gives it: its window
+// procedure's result, or the earlier one of ReplyMessage.
+TEST_F(CrossProcess, SenderGetsOneAnswerFromTheProcedureOrFromReplyMessage) {
+  StartPeer();
+  struct Case {
+    UINT message;
+    int64_t result;
+    const char* line;
+  };
+  const Case cases[] = {{WM_COPYDATA, 1000, "copydata 0 0 "}, {WM_USER + 3, 42, "replied"}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.line);
+    int connection = ConnectToPeer();
+    ASSERT_GE(connection, 0);
+    platform::ipc::WireRequest request = CopyDataRequest(m_window, 0);
+    request.message = each.message;
+    request.wParam = 41;
+    ASSERT_TRUE(platform::ipc::WriteAll(connection, &request, sizeof(request)));
+    platform::ipc::WireReply reply = {};
+    ASSERT_TRUE(ReadReply(connection, &reply));
+    EXPECT_EQ(reply.error, 0u);
+    EXPECT_EQ(reply.result, each.result);
+    char more[sizeof(reply)];
+    size_t got = 0;
+    EXPECT_EQ(platform::ipc::ReadBefore(connection, more, sizeof more,
+                                        platform::ipc::MonotonicMs() + 2 * platform::ipc::kMaxFrameMs, &got),
+              platform::ipc::ReadEnd::Closed);
+    EXPECT_EQ(got, 0u) << "a second answer";
+    close(connection);
+    EXPECT_EQ(m_peer->ReadLine(), each.line);
   }
 }
 

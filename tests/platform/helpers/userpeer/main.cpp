@@ -4,7 +4,9 @@
 //   dwData 99 it first sends WM_USER + 5 to the window of class "HostClass"
 //   and prints "host answered <result>"),
 //   "user <wParam> <lParam>" for WM_USER + 1, "activate <state>",
-//   WM_USER + 2 blocks until standard input ends, then prints "released".
+//   WM_USER + 2 blocks until standard input ends, then prints "released";
+//   WM_USER + 3 answers wParam + 1 by ReplyMessage, prints "replied" and
+//   returns 0 (an answer nobody gets).
 //   WM_CLOSE ends the program after "bye".
 // userpeer metrics: prints screen width, height, border and small icon size.
 
@@ -61,6 +63,10 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       Say("released");
       return 7;
     }
+    case WM_USER + 3:
+      ReplyMessage(static_cast<LRESULT>(wParam + 1));
+      Say("replied");
+      return 0;
     case WM_ACTIVATE:
       Say("activate " + std::to_string(LOWORD(wParam)));
       return 0;
