@@ -127,6 +127,8 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
 
   // path becomes the current file, held open as the player holds it until
   // the list says it moves.
+  // As the player does: asked to let its file go, it closes it, and its
+  // close event tells the list that no file is current.
   void OpenInThePlayer(const WCHAR* path) {
     m_list->SetCurrentFile(path);
     m_held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -134,6 +136,7 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     m_listener.onCurrentMoving = [this] {
       CloseHandle(m_held);
       m_held = INVALID_HANDLE_VALUE;
+      m_list->SetCurrentFile(nullptr);
     };
   }
 
@@ -453,6 +456,30 @@ TEST_F(FileListElementTest, RenameOntoTheCurrentFileClosesItFirst) {
   EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 4u);
   EXPECT_EQ(m_listener.Codes(), (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed,
                                                   kCurrentMoved, kLabelEditEnds}));
+}
+
+// A rename of the open recording onto another file's name that the user
+// refuses leaves both files as they were: the player opens again the file
+// it had, not the one whose name was asked for.
+TEST_F(FileListElementTest, RefusedRenameOfTheCurrentFileReopensIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFile(u"\\Rec\\n.wav", 7));
+  Show(u"\\Rec");
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Rec\\b.wav"));
+  Select({Row(u"b.wav")});
+  m_listener.renameTo = u"\\Rec\\n.wav";
+  dialog_test::AnswerBoxes({IDNO});  // keep n.wav
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 7u);
+  EXPECT_EQ(m_listener.Codes(),
+            (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kCurrentMoved, kLabelEditEnds}));
+  std::u16string reopened;
+  for (const Event& event : m_listener.events) {
+    if (event.code == kCurrentMoved)
+      reopened = event.value;
+  }
+  EXPECT_EQ(reopened, u"\\Rec\\b.wav");
 }
 
 // The chooser sees buffers of its own, empty, and answers "\Dest".
