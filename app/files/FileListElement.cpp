@@ -915,7 +915,10 @@ BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   // A name too long for its folder still goes to the command, which says
   // so: the edit must not just snap back to the old name.
   const BOOL fits = ReplaceFileName(newPath, oldPath, newName) != nullptr;
-  if (fits && IsCurrentFile(oldPath)) {
+  // Closing the current file forgets which it was: whether it is the one
+  // renamed is kept here.
+  const BOOL renamesCurrent = fits && IsCurrentFile(oldPath);
+  if (renamesCurrent) {
     FireWideEvent(this, kCurrentMoving, reinterpret_cast<intptr_t>(oldPath), 0);
     NoteNewPath(newPath);
   } else if (fits && IsCurrentFile(newPath)) {
@@ -933,7 +936,7 @@ BOOL FileListElement::RenameItem(ShellItem* item, const WCHAR* newName) {
   }
   if (renamed)
     FireWideEvent(this, kFileRenamed, reinterpret_cast<intptr_t>(newPath), reinterpret_cast<intptr_t>(oldPath));
-  else if (IsCurrentFile(oldPath))
+  else if (renamesCurrent)
     NoteNewPath(oldPath);  // the closed file opens again where it stayed
   ReportNewPath();
   return renamed;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kIconLeft = 3;
 constexpr int kTextGap = 4;
-constexpr int kTextSlack = 10;
+// Room kept free before the right frame line (two pixels of frame and a
+// gap), so the last letter of the path is never cut by the frame.
+constexpr int kTextRightMargin = 4;
 const WCHAR kEllipsis[] = u"...";
 
 int TextWidth(HDC dc, const WCHAR* text) {
@@ -35,12 +37,14 @@ void ShortenFolderPath(HDC dc, const WCHAR* path, int maxWidth, WCHAR* out, int 
     out[outChars - 1] = 0;
     return;
   }
+  // The "..." is shown too, so a tail fits in what it leaves.
+  const int tailWidth = maxWidth - TextWidth(dc, kEllipsis);
   const WCHAR* tail = nullptr;
   for (const WCHAR* p = path + 1; *p; ++p) {
     if (*p != u'\\')
       continue;
     tail = p;  // the last one stays when none fits
-    if (TextWidth(dc, p) <= maxWidth)
+    if (TextWidth(dc, p) <= tailWidth)
       break;
   }
   if (!tail)
@@ -163,9 +167,11 @@ void FolderLabelWindow::Paint() {
   if (lineHeight > textRect.bottom - textRect.top)
     textRect.top = textRect.bottom - lineHeight;
   textRect.left = iconWidth + kTextGap;
+  textRect.right = rect.right - kTextRightMargin;
   WCHAR shown[MAX_PATH + 4];
-  ShortenFolderPath(dc, path, rect.right - rect.left - kTextSlack, shown, MAX_PATH + 4);
-  DrawTextW(dc, shown, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  ShortenFolderPath(dc, path, textRect.right - textRect.left, shown, MAX_PATH + 4);
+  // A last folder name wider than the label on its own ends in "...".
+  DrawTextW(dc, shown, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS);
   if (previousFont)
     SelectObject(dc, previousFont);
   EndPaint(m_hwnd, &paint);

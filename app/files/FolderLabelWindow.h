@@ -17,7 +17,8 @@ constexpr UINT kLabelAnswerOne1 = 0x7FCF;
 constexpr UINT kLabelAnswerOne2 = 0x7FF3;
 
 // The path cut to the first tail that starts at a '\' and fits maxWidth
-// (or to its last component when none does), "..." before a cut path.
+// together with the "..." put before a cut path (or to its last component
+// when none does).
 void ShortenFolderPath(HDC dc, const WCHAR* path, int maxWidth, WCHAR* out, int outChars);
 
 class FolderLabelWindow final : public Window {

@@ -4,6 +4,7 @@
 
 #include "filemanager/dialogs/FileDialogResults.h"
 #include "filemanager/views/FolderTreeView.h"
+#include "filemanager/items/ShellFolder.h"
 #include "filemanager/items/ShellItem.h"
 #include "filemanager/items/ShellLibrary.h"
 #include "foundation/WindowHelpers.h"
@@ -22,6 +23,14 @@ constexpr UINT kToggleCommand = IDC_FOLDER_SUBFOLDERS;
 constexpr WPARAM kPathKind = 16;
 constexpr WORD kItemKindMask = 0xFFF0;
 constexpr WPARAM kNumPad1 = 0x61;
+
+// True when path is the item's own full path (the bin has one that no
+// folder of the file system has).
+BOOL IsItemPath(ShellItem* item, const WCHAR* path) {
+  WCHAR own[MAX_PATH] = {};
+  item->folder->GetDisplayNameOf(item, kDisplayFullPath, own, MAX_PATH);
+  return own[0] && _wcsicmp(own, path) == 0;
+}
 
 }  // namespace
 
@@ -108,8 +117,11 @@ void SelectFolderDialog::AddRoots() {
   ShellItem* item = nullptr;
   if (GetSpecialFolderItem(m_hwnd, kSpecialFolderRoot, &item) == 0 && item)
     m_tree->Populate(item, expandRoot ? kPopulateExpand : 0);
-  if (HasFlag(kFolderRecycleBin) && GetSpecialFolderItem(m_hwnd, kSpecialFolderRecycleBin, &item) == 0 && item)
-    m_tree->Populate(item, kPopulateTestChildren);
+  if (HasFlag(kFolderRecycleBin) && GetSpecialFolderItem(m_hwnd, kSpecialFolderRecycleBin, &item) == 0 && item) {
+    // Opened while the bin is shown, the dialog starts at the bin.
+    const DWORD select = file && IsItemPath(item, file) ? kPopulateSelect : 0;
+    m_tree->Populate(item, kPopulateTestChildren | select);
+  }
   // No network root is provided, whatever kFolderNoNetwork says.
   if (HasFlag(kFolderRegistryRoot) && GetRegistryRootItem(&item) == 0 && item)
     m_tree->Populate(item, 0);

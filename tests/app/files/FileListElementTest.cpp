@@ -127,6 +127,8 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
 
   // path becomes the current file, held open as the player holds it until
   // the list says it moves.
+  // As the player does: asked to let its file go, it closes it, and its
+  // close event tells the list that no file is current.
   void OpenInThePlayer(const WCHAR* path) {
     m_list->SetCurrentFile(path);
     m_held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -134,6 +136,7 @@ class FileListElementTest : public shell_test::ShellLibraryTest {
     m_listener.onCurrentMoving = [this] {
       CloseHandle(m_held);
       m_held = INVALID_HANDLE_VALUE;
+      m_list->SetCurrentFile(nullptr);
     };
   }
 
@@ -453,6 +456,30 @@ TEST_F(FileListElementTest, RenameOntoTheCurrentFileClosesItFirst) {
   EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 4u);
   EXPECT_EQ(m_listener.Codes(), (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kFileRenamed,
                                                   kCurrentMoved, kLabelEditEnds}));
+}
+
+// A rename of the open recording onto another file's name that the user
+// refuses leaves both files as they were: the player opens again the file
+// it had, not the one whose name was asked for.
+TEST_F(FileListElementTest, RefusedRenameOfTheCurrentFileReopensIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeRecFolder());
+  ASSERT_TRUE(MakeFile(u"\\Rec\\n.wav", 7));
+  Show(u"\\Rec");
+  ASSERT_NO_FATAL_FAILURE(OpenInThePlayer(u"\\Rec\\b.wav"));
+  Select({Row(u"b.wav")});
+  m_listener.renameTo = u"\\Rec\\n.wav";
+  dialog_test::AnswerBoxes({IDNO});  // keep n.wav
+  EXPECT_TRUE(m_list->HandleCommand(kCmdRenameFile, nullptr));
+  EXPECT_TRUE(Exists(u"\\Rec\\b.wav"));
+  EXPECT_EQ(testing_support::ReadHostFile(testing_support::HostPath("\\Rec\\n.wav")).size(), 7u);
+  EXPECT_EQ(m_listener.Codes(),
+            (std::vector<int>{kLabelEditStarts, kRenameAsked, kCurrentMoving, kCurrentMoved, kLabelEditEnds}));
+  std::u16string reopened;
+  for (const Event& event : m_listener.events) {
+    if (event.code == kCurrentMoved)
+      reopened = event.value;
+  }
+  EXPECT_EQ(reopened, u"\\Rec\\b.wav");
 }
 
 // The chooser sees buffers of its own, empty, and answers "\Dest".
@@ -804,6 +831,44 @@ TEST_P(FolderLabelSizes, LineFitsBetweenTheFrameLines) {
   EXPECT_LE(line.bottom - line.top, size.rect.bottom - size.rect.top - GetSystemMetrics(SM_CYBORDER));
 }
 
+// A path too long for the label is cut so that its end stays clear of the
+// right frame line: no letter is drawn in the columns just inside it,
+// whatever the length of the last folder's name, also when that name alone
+// is wider than the label.
+TEST_P(FolderLabelSizes, LongPathEndsBeforeTheRightFrameLine) {
+  const LabelSize& size = GetParam();
+  if (!testing_support::RunsOnScreen(size.screenWidth, size.screenHeight))
+    return;
+  const std::u16string twenty(20, u'W');
+  const std::u16string parent = u"\\" + twenty + u"\\" + twenty;
+  ASSERT_TRUE(MakeFolder((u"\\" + twenty).c_str()));
+  ASSERT_TRUE(MakeFolder(parent.c_str()));
+  FrameStandIn frame;
+  SetWindowPos(frame.Handle(), nullptr, 0, 0, size.screenWidth, size.screenHeight, SWP_NOZORDER);
+  FileDirElement* element = frame.MakeLabel(size.rect);
+  ASSERT_NE(element, nullptr);
+  HWND label = element->LabelWindow();
+  std::vector<int> reachingTheFrame;  // lengths of the last name
+  for (int length = 1; length <= 50; ++length) {
+    const std::u16string folder = parent + u"\\" + std::u16string(length, u'W');
+    ASSERT_TRUE(MakeFolder(folder.c_str()));
+    SetWindowTextW(label, folder.c_str());
+    testing_support::PumpUntilIdle();
+    HDC screen = GetDC(nullptr);
+    SetPixel(screen, 0, size.screenHeight - 1, GetSysColor(COLOR_BTNFACE));
+    const COLORREF face = GetPixel(screen, 0, size.screenHeight - 1);  // as the screen keeps it
+    int letters = 0;
+    for (int y = size.rect.top + 2; y < size.rect.bottom - 2; ++y) {
+      for (int x = size.rect.right - 4; x < size.rect.right - 2; ++x)
+        letters += GetPixel(screen, x, y) != face;
+    }
+    ReleaseDC(nullptr, screen);
+    if (letters)
+      reachingTheFrame.push_back(length);
+  }
+  EXPECT_TRUE(reachingTheFrame.empty()) << "first: a last name of " << reachingTheFrame.front() << " letters";
+}
+
 INSTANTIATE_TEST_SUITE_P(Skins, FolderLabelSizes,
                          testing::Values(LabelSize{240, 320, {4, 162, 236, 178}}, LabelSize{480, 640, {8, 324, 472, 356}},
                                          LabelSize{480, 800, {8, 324, 472, 356}}, LabelSize{176, 220, {0, 0, 176, 18}}),
@@ -822,11 +887,35 @@ TEST(FolderPathShortening, CutsFromTheLeftAtABackslash) {
   WCHAR out[MAX_PATH];
   ShortenFolderPath(dc, path, whole.cx, out, MAX_PATH);
   EXPECT_EQ(S(out), S(path));
-  ShortenFolderPath(dc, path, tail.cx, out, MAX_PATH);
+  SIZE ellipsis = {};
+  GetTextExtentPoint32W(dc, u"...", 3, &ellipsis);
+  ShortenFolderPath(dc, path, tail.cx + ellipsis.cx, out, MAX_PATH);
   EXPECT_EQ(S(out), u"...\\Recordings\\2026");
   ShortenFolderPath(dc, path, 1, out, MAX_PATH);
   EXPECT_EQ(S(out), u"...\\2026");
   DeleteDC(dc);
+}
+
+// What is shown, "..." included, is never wider than the room it was cut
+// for, whenever a tail fits at all.
+TEST(FolderPathShortening, ShownTextFitsItsRoom) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  const WCHAR* path = u"\\My Documents\\Meetings\\Sub folder";
+  SIZE last = {};
+  GetTextExtentPoint32W(dc, u"...\\Sub folder", 14, &last);
+  SIZE whole = {};
+  GetTextExtentPoint32W(dc, path, static_cast<int>(wcslen(path)), &whole);
+  std::vector<int> overflowing;
+  for (int room = last.cx; room < whole.cx; ++room) {
+    WCHAR out[MAX_PATH];
+    ShortenFolderPath(dc, path, room, out, MAX_PATH);
+    SIZE shown = {};
+    GetTextExtentPoint32W(dc, out, static_cast<int>(wcslen(out)), &shown);
+    if (shown.cx > room)
+      overflowing.push_back(room);
+  }
+  DeleteDC(dc);
+  EXPECT_TRUE(overflowing.empty()) << "first room too small for what is shown: " << overflowing.front();
 }
 
 }  // namespace

@@ -761,6 +761,24 @@ TEST_F(FileDialogsTest, FolderDialogReturnsTheFolderUnlessRejectedOrTooLong) {
   EXPECT_EQ(m_owner.Codes(), (std::vector<UINT>{CDN_INITDONE, CDN_FILEOK, CDN_FILEOK}));
 }
 
+// Opened at the folder shown, the Recycle Bin included when the dialog
+// offers it, so that Select at once keeps what is shown.
+TEST_F(FileDialogsTest, FolderDialogStartsAtTheShownFolderOrTheBin) {
+  MakeRecFolder();
+  ShellItem* bin = nullptr;
+  ASSERT_EQ(GetSpecialFolderItem(nullptr, kSpecialFolderRecycleBin, &bin), 0);
+  WCHAR binPath[MAX_PATH] = {};
+  bin->folder->GetDisplayNameOf(bin, kDisplayFullPath, binPath, MAX_PATH);
+  FreeShellItem(bin);
+  for (const std::u16string start : {std::u16string(u"\\Rec"), std::u16string(binPath)}) {
+    SetFile(start);
+    m_params.Flags = kFolderRecycleBin;
+    Script([&](HWND dialog) { dialog_test::Command(dialog, IDOK); });
+    EXPECT_TRUE(ShowFolderDialog(&m_params, nullptr)) << dialog_test::Utf8(start.c_str());
+    EXPECT_EQ(ResultText(m_file, MAX_PATH), start);
+  }
+}
+
 TEST_F(FileDialogsTest, FolderDialogKeyOneTogglesTheSubfoldersBox) {
   MakeRecFolder();
   SetFile(u"\\Rec");
