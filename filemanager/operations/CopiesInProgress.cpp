@@ -355,6 +355,21 @@ BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity) {
   return TRUE;
 }
 
+BOOL GetCopiedFileStateOfHandle(HANDLE file, CopiedFileState* identity, FILETIME* accessed) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information))
+    return FALSE;
+  identity->size = static_cast<ULONGLONG>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+  identity->created = information.ftCreationTime;
+  identity->written = information.ftLastWriteTime;
+  identity->attributes = information.dwFileAttributes;
+  identity->identified = FALSE;
+  identity->file = FileIdentity();
+  if (accessed)
+    *accessed = information.ftLastAccessTime;
+  return TRUE;
+}
+
 BOOL GetIdentifiedFileState(const WCHAR* path, CopiedFileState* state) {
   if (!GetCopiedFileState(path, state) || !ReadFileIdentity(path, &state->file))
     return FALSE;
