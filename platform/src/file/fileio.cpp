@@ -449,6 +449,10 @@ BOOL SetEndOfFile(HANDLE handle) {
   std::lock_guard<std::mutex> guard(file->Lock());
   if (!CardHoldsEndAtPosition(*file.get()))
     return FailWith(ERROR_DISK_FULL);
+  // A file that ends there already keeps its end: the host would still
+  // journal a change of its times (a written copy is ended where it ends).
+  if (SizeOf(*file.get()) == static_cast<long long>(file->Position()))
+    return TRUE;
   if (ftruncate(file->Fd(), static_cast<off_t>(file->Position())) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
