@@ -481,6 +481,21 @@ BOOL FileOp::IsSameVolume(const WCHAR* source, const WCHAR* target) {
 // target and ".$" with one hex byte, starting from a random value and
 // trying each of the 256 once.
 BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
+  int start;
+  if (!FirstTempName(target, &start))
+    return FALSE;
+  for (int i = 0; i < 256; ++i) {
+    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    if (!Exists(name))
+      return TRUE;
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return FALSE;
+}
+
+// Where the 256 temporary names of target start (random); FALSE with the
+// last error set when target is too long to have any.
+BOOL FileOp::FirstTempName(const WCHAR* target, int* start) {
   if (!m_randomSeeded) {
     srand(GetTickCount());
     m_randomSeeded = TRUE;
@@ -489,14 +504,8 @@ BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
-  int start = rand() & 0xFF;
-  for (int i = 0; i < 256; ++i) {
-    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
-    if (!Exists(name))
-      return TRUE;
-  }
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return FALSE;
+  *start = rand() & 0xFF;
+  return TRUE;
 }
 
 // The old file's temporary name, in the state's buffer.
@@ -699,15 +708,9 @@ BOOL FileOp::OpenSource(const WCHAR* source, BOOL allowShared, SourceFile* from)
 // by the create itself: a name taken meanwhile, in any case, fails it and
 // the next is tried.
 HANDLE FileOp::CreatePartial(const WCHAR* target, WCHAR* partial) {
-  if (!m_randomSeeded) {
-    srand(GetTickCount());
-    m_randomSeeded = TRUE;
-  }
-  if (wcslen(target) + 4 >= MAX_PATH) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  int start;
+  if (!FirstTempName(target, &start))
     return INVALID_HANDLE_VALUE;
-  }
-  int start = rand() & 0xFF;
   for (int i = 0; i < 256; ++i) {
     swprintf(partial, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
     HANDLE to = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN,

@@ -100,6 +100,7 @@ class FileOp {
  private:
   BOOL AllocateCopyBuffer();
   BOOL MakeFreeName(const WCHAR* target, WCHAR* name);
+  BOOL FirstTempName(const WCHAR* target, int* start);
   BOOL MakeTempName(const WCHAR* target);
   BOOL SetAside(const WCHAR* source, const WCHAR* target);
   void ListWhatIsLeft(const WCHAR* target, BOOL asideLeft);
