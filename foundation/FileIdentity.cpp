@@ -48,6 +48,15 @@ BOOL ReadFileIdentity(const WCHAR* path, FileIdentity* identity) {
   return TRUE;
 }
 
+BOOL ReadFileIdentityOfHandle(HANDLE file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information))
+    return FALSE;
+  identity->objectId = information.dwOID;
+  identity->created = information.ftCreationTime;
+  return TRUE;
+}
+
 BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second) {
   return first.objectId == second.objectId && first.created.dwLowDateTime == second.created.dwLowDateTime &&
          first.created.dwHighDateTime == second.created.dwHighDateTime;

@@ -20,6 +20,8 @@ constexpr int kFileIdentityChars = 26;
 // wildcards); FALSE for a folder, a missing file or a path that is no
 // single file's.
 BOOL ReadFileIdentity(const WCHAR* path, FileIdentity* identity);
+// The same for the file open in file, whatever its name is now.
+BOOL ReadFileIdentityOfHandle(HANDLE file, FileIdentity* identity);
 BOOL IsSameFile(const FileIdentity& first, const FileIdentity& second);
 // Whether the plain file at path is the one identity was taken from.
 BOOL StillSameFile(const WCHAR* path, const FileIdentity& identity);

@@ -342,16 +342,36 @@ BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
 
 }  // namespace
 
-BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return FALSE;
+namespace {
+
+// What the file's description says of it; its identity stays unknown.
+template <typename Description>
+void TakeState(const Description& data, CopiedFileState* identity) {
   identity->size = static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   identity->created = data.ftCreationTime;
   identity->written = data.ftLastWriteTime;
   identity->attributes = data.dwFileAttributes;
   identity->identified = FALSE;
   identity->file = FileIdentity();
+}
+
+}  // namespace
+
+BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FALSE;
+  TakeState(data, identity);
+  return TRUE;
+}
+
+BOOL GetCopiedFileStateOfHandle(HANDLE file, CopiedFileState* identity, FILETIME* accessed) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information))
+    return FALSE;
+  TakeState(information, identity);
+  if (accessed)
+    *accessed = information.ftLastAccessTime;
   return TRUE;
 }
 

@@ -481,6 +481,21 @@ BOOL FileOp::IsSameVolume(const WCHAR* source, const WCHAR* target) {
 // target and ".$" with one hex byte, starting from a random value and
 // trying each of the 256 once.
 BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
+  int start;
+  if (!FirstTempName(target, &start))
+    return FALSE;
+  for (int i = 0; i < 256; ++i) {
+    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    if (!Exists(name))
+      return TRUE;
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return FALSE;
+}
+
+// Where the 256 temporary names of target start (random); FALSE with the
+// last error set when target is too long to have any.
+BOOL FileOp::FirstTempName(const WCHAR* target, int* start) {
   if (!m_randomSeeded) {
     srand(GetTickCount());
     m_randomSeeded = TRUE;
@@ -489,14 +504,8 @@ BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;
   }
-  int start = rand() & 0xFF;
-  for (int i = 0; i < 256; ++i) {
-    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
-    if (!Exists(name))
-      return TRUE;
-  }
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return FALSE;
+  *start = rand() & 0xFF;
+  return TRUE;
 }
 
 // The old file's temporary name, in the state's buffer.
@@ -645,23 +654,23 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
   m_partialLeft[0] = 0;
   m_partialIdentified = FALSE;
-  CopiedFileState copied;
-  if (!GetCopiedFileState(source, &copied))
+  SourceFile from = {INVALID_HANDLE_VALUE, {}, {}};
+  if (!OpenSource(source, allowShared, &from))
     return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-  WCHAR partial[kTempNameChars];
-  if (!MakeFreeName(target, partial))
+  WCHAR partial[kTempNameChars] = u"";
+  if (from.handle == INVALID_HANDLE_VALUE && !MakeFreeName(target, partial))
     return GetLastError();
   if (!m_setAside)
     m_old = CopiedFileState();
-  m_copied = copied;
+  m_copied = from.state;
   SetCopyInHand(target);
   BOOL made = FALSE;
-  DWORD error = m_state.copyBuffer ? CopyThroughBuffer(source, target, partial, allowShared, &made)
-                                   : CopyWhole(source, target, partial, &made);
+  DWORD error = from.handle != INVALID_HANDLE_VALUE ? CopyThroughBuffer(source, target, &from, partial, &made)
+                                                    : CopyWhole(source, target, partial, &made);
   if (!error && !MoveFileW(partial, target))
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   if (!error)
-    SetFileAttributesW(target, copied.attributes & kSettableAttributes);
+    SetFileAttributesW(target, from.state.attributes & kSettableAttributes);
   else if (made && !RemoveMadePartial(partial))
     wcscpy(m_partialLeft, partial);
   if (!m_setAside && m_partialLeft[0])
@@ -672,8 +681,54 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }
 
-BOOL FileOp::ListMadePartial(const WCHAR* target, const WCHAR* partial) {
-  m_partialIdentified = ReadFileIdentity(partial, &m_partialMade);
+// With a copy buffer the source is opened here and described through its
+// handle; without one (the platform copies) it is described by its name.
+// FALSE with the last error set when it cannot be read.
+BOOL FileOp::OpenSource(const WCHAR* source, BOOL allowShared, SourceFile* from) {
+  from->handle = INVALID_HANDLE_VALUE;
+  if (!m_state.copyBuffer)
+    return GetCopiedFileState(source, &from->state);
+  HANDLE file = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE && allowShared &&
+      (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
+    file = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return FALSE;
+  if (!GetCopiedFileStateOfHandle(file, &from->state, &from->accessed)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return FALSE;
+  }
+  from->handle = file;
+  return TRUE;
+}
+
+// The partial under the first free name beside target (into partial), made
+// by the create itself: a name taken meanwhile, in any case, fails it and
+// the next is tried.
+HANDLE FileOp::CreatePartial(const WCHAR* target, WCHAR* partial) {
+  int start;
+  if (!FirstTempName(target, &start))
+    return INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 256; ++i) {
+    swprintf(partial, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    HANDLE to = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN,
+                            nullptr);
+    if (to != INVALID_HANDLE_VALUE)
+      return to;
+    const DWORD error = GetLastError();
+    // A folder under the name refuses the create as denied.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && !(error == ERROR_ACCESS_DENIED && Exists(partial)))
+      return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL FileOp::ListMadePartial(const WCHAR* target, const WCHAR* partial, HANDLE made) {
+  m_partialIdentified = made != INVALID_HANDLE_VALUE ? ReadFileIdentityOfHandle(made, &m_partialMade)
+                                                     : ReadFileIdentity(partial, &m_partialMade);
   // The whole copy is the partial under the target's name.
   m_copied.identified = m_partialIdentified;
   m_copied.file = m_partialMade;
@@ -704,7 +759,7 @@ DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* p
   }
   *made = TRUE;
   SetFileAttributesW(partial, FILE_ATTRIBUTE_HIDDEN);
-  if (!ListMadePartial(target, partial))
+  if (!ListMadePartial(target, partial, INVALID_HANDLE_VALUE))
     return ERROR_WRITE_FAULT;  // the list of copies would not take it
   StepTotal(GetFileSizeByName(partial), 1);
   if (m_state.twoBars)
@@ -712,22 +767,16 @@ DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* p
   return 0;
 }
 
-// Into a new, hidden partial; 0, or the error (after a cancel the copy is
-// incomplete whatever it says).
-DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL allowShared,
+// From the open source into a new, hidden partial (its name into partial);
+// closes the source. 0, or the error (after a cancel the copy is incomplete
+// whatever it says).
+DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, SourceFile* from, WCHAR* partial,
                                 BOOL* made) {
   *made = FALSE;
-  HANDLE from = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (from == INVALID_HANDLE_VALUE && allowShared &&
-      (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
-    from = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (from == INVALID_HANDLE_VALUE)
-    return GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-  HANDLE to = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN,
-                          nullptr);
+  HANDLE to = CreatePartial(target, partial);
   if (to == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    CloseHandle(from);
+    CloseHandle(from->handle);
     return error;
   }
   *made = TRUE;
@@ -735,14 +784,17 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
   // read: the times set when it is finished then leave that identity as it is.
   // The source is open without write sharing: its times are read once.
   SourceTimes times = {};
-  times.read = GetFileTime(from, &times.created, &times.accessed, &times.written);
-  times.createdSet = times.read && SetFileTime(to, &times.created, nullptr, nullptr);
-  if (!ListMadePartial(target, partial)) {
-    CloseHandle(from);
+  times.read = TRUE;
+  times.created = from->state.created;
+  times.accessed = from->accessed;
+  times.written = from->state.written;
+  times.createdSet = SetFileTime(to, &times.created, nullptr, nullptr);
+  if (!ListMadePartial(target, partial, to)) {
+    CloseHandle(from->handle);
     CloseHandle(to);
     return ERROR_WRITE_FAULT;  // the list of copies would not take it
   }
-  DWORD size = GetFileSize(from, nullptr);
+  DWORD size = static_cast<DWORD>(from->state.size);
   if (!size || size == INVALID_FILE_SIZE)
     size = GetFileSizeByName(source);
   if (m_state.progressWindow) {
@@ -752,14 +804,14 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const 
     }
     SendProgress(kProgressRestartSpeed, 0, 0);
   }
-  DWORD error = CopyBytes(from, to, size);
+  DWORD error = CopyBytes(from->handle, to, size);
   if (!error)
     error = FinishCopiedFile(to, times);
   else if (error == ERROR_DISK_FULL) {
     SetFilePointer(to, 0, nullptr, FILE_BEGIN);
     SetEndOfFile(to);
   }
-  CloseHandle(from);
+  CloseHandle(from->handle);
   if (!CloseHandle(to) && !error)
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   return error;

@@ -100,14 +100,24 @@ class FileOp {
  private:
   BOOL AllocateCopyBuffer();
   BOOL MakeFreeName(const WCHAR* target, WCHAR* name);
+  BOOL FirstTempName(const WCHAR* target, int* start);
   BOOL MakeTempName(const WCHAR* target);
   BOOL SetAside(const WCHAR* source, const WCHAR* target);
   void ListWhatIsLeft(const WCHAR* target, BOOL asideLeft);
+  // The source of a copy: open (with a copy buffer) or not (handle
+  // INVALID_HANDLE_VALUE), and as it is.
+  struct SourceFile {
+    HANDLE handle;
+    CopiedFileState state;
+    FILETIME accessed;
+  };
+  BOOL OpenSource(const WCHAR* source, BOOL allowShared, SourceFile* from);
+  HANDLE CreatePartial(const WCHAR* target, WCHAR* partial);
   DWORD CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL* made);
-  DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL allowShared,
-                          BOOL* made);
-  // Lists the partial the copy to target just made, with its identity.
-  BOOL ListMadePartial(const WCHAR* target, const WCHAR* partial);
+  DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* target, SourceFile* from, WCHAR* partial, BOOL* made);
+  // Lists the partial the copy to target just made, with its identity (read
+  // through made, its open handle, or else by its name).
+  BOOL ListMadePartial(const WCHAR* target, const WCHAR* partial, HANDLE made);
   // Removes the partial this copy made while it is still that file; TRUE
   // when nothing of it is left.
   BOOL RemoveMadePartial(const WCHAR* partial);

@@ -26,9 +26,9 @@ namespace platform {
 namespace {
 
 // Below this a listing costs less than keeping the names. A listing costs
-// seven calls and reads every entry; a kept folder answers after two (what
-// the folder is, the queued notices), so a folder filled one name at a
-// time by a copy is worth keeping early.
+// seven calls and reads every entry; a kept folder answers after one (the
+// queued notices; and what the folder is, for a descriptor no walk holds),
+// so a folder filled one name at a time by a copy is worth keeping early.
 constexpr size_t kMinKeptEntries = 32;
 // Folders kept at once; the one looked at least recently goes first.
 constexpr size_t kMaxKeptFolders = 8;
@@ -46,6 +46,9 @@ struct KeptFolder {
   dev_t device = 0;
   ino_t inode = 0;
   int watch = -1;
+  // A descriptor of this folder that walks hand out: while the cache holds
+  // it, no other folder can get its number, so the number tells the folder.
+  SharedHostFd held;
   // Folded name -> the host names that fold to it, in byte order.
   std::unordered_map<std::u16string, std::vector<std::string>> names;
 
@@ -69,11 +72,13 @@ struct KeptFolder {
 
 class FolderNameCache {
  public:
-  CachedLookup LookUp(int folder, const std::u16string& name, std::string* found);
-  void NoteListed(int folder, size_t entries);
+  CachedLookup LookUp(int folder, const SharedHostFd* shared, const std::u16string& name, std::string* found);
+  void NoteListed(int folder, const SharedHostFd* shared, size_t entries);
 
  private:
   bool Identify(int folder, dev_t* device, ino_t* inode) const;
+  // The kept folder that folder is, or end.
+  std::list<KeptFolder>::iterator FindOpen(int folder, const SharedHostFd* shared);
   std::list<KeptFolder>::iterator Find(dev_t device, ino_t inode);
   // Applies every queued notice; all is dropped when the queue overflowed.
   void Drain();
@@ -154,16 +159,28 @@ bool FolderNameCache::List(int folder, KeptFolder* kept) const {
   return true;
 }
 
-CachedLookup FolderNameCache::LookUp(int folder, const std::u16string& name, std::string* found) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_folders.empty())
-    return CachedLookup::Unknown;
+std::list<KeptFolder>::iterator FolderNameCache::FindOpen(int folder, const SharedHostFd* shared) {
+  auto kept = std::find_if(m_folders.begin(), m_folders.end(),
+                           [folder](const KeptFolder& candidate) { return candidate.held.Get() == folder; });
+  if (kept != m_folders.end())
+    return kept;
   dev_t device;
   ino_t inode;
   if (!Identify(folder, &device, &inode))
+    return m_folders.end();
+  kept = Find(device, inode);
+  if (kept != m_folders.end() && shared)
+    kept->held = *shared;
+  return kept;
+}
+
+CachedLookup FolderNameCache::LookUp(int folder, const SharedHostFd* shared, const std::u16string& name,
+                                     std::string* found) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_folders.empty())
     return CachedLookup::Unknown;
   Drain();
-  auto kept = Find(device, inode);
+  auto kept = FindOpen(folder, shared);
   if (kept == m_folders.end())
     return CachedLookup::Unknown;
   m_folders.splice(m_folders.begin(), m_folders, kept);
@@ -174,7 +191,7 @@ CachedLookup FolderNameCache::LookUp(int folder, const std::u16string& name, std
   return CachedLookup::Found;
 }
 
-void FolderNameCache::NoteListed(int folder, size_t entries) {
+void FolderNameCache::NoteListed(int folder, const SharedHostFd* shared, size_t entries) {
   if (entries < kMinKeptEntries)
     return;
   std::lock_guard<std::mutex> guard(m_lock);
@@ -189,6 +206,8 @@ void FolderNameCache::NoteListed(int folder, size_t entries) {
   KeptFolder kept;
   kept.device = device;
   kept.inode = inode;
+  if (shared)
+    kept.held = *shared;
   // Watched first, listed second: a change during the listing is queued and
   // applied over it.
   kept.watch = inotify_add_watch(m_notices, DescriptorPath(folder).c_str(), kWatchedEvents);
@@ -210,12 +229,12 @@ FolderNameCache& Cache() {
 
 }  // namespace
 
-CachedLookup LookUpCachedName(int folder, const std::u16string& name, std::string* found) {
-  return Cache().LookUp(folder, name, found);
+CachedLookup LookUpCachedName(int folder, const SharedHostFd* shared, const std::u16string& name, std::string* found) {
+  return Cache().LookUp(folder, shared, name, found);
 }
 
-void NoteFolderListed(int folder, size_t entries) {
-  Cache().NoteListed(folder, entries);
+void NoteFolderListed(int folder, const SharedHostFd* shared, size_t entries) {
+  Cache().NoteListed(folder, shared, entries);
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 // When the kernel's queue overflows, everything kept is dropped.
 #pragma once
 
+#include "file/HostFd.h"
+
 #include <string>
 
 namespace platform {
@@ -21,12 +23,15 @@ enum class CachedLookup {
   Found,    // *found is the entry (the first in byte order of those that match)
 };
 
-// folder: an open descriptor of the folder; name: the device name as given.
-CachedLookup LookUpCachedName(int folder, const std::u16string& name, std::string* found);
+// folder: an open descriptor of the folder; shared: the same descriptor as
+// a walk holds it (null when it is no such), which the cache then keeps a
+// hold of, so that the descriptor tells the folder without a look at it;
+// name: the device name as given.
+CachedLookup LookUpCachedName(int folder, const SharedHostFd* shared, const std::u16string& name, std::string* found);
 
 // Tells the cache how many entries a listing of folder had just found; a
 // folder at or above the size worth keeping is then watched and listed once
 // more into the cache.
-void NoteFolderListed(int folder, size_t entries);
+void NoteFolderListed(int folder, const SharedHostFd* shared, size_t entries);
 
 }  // namespace platform

@@ -72,8 +72,8 @@ std::atomic<bool> g_noOpenat2{false};
 
 // The entry of folder that equals name without case, for a name that is
 // not on the host as spelled.
-bool FindEntryInListing(int folder, const std::u16string& name, std::string* found) {
-  switch (LookUpCachedName(folder, name, found)) {
+bool FindEntryInListing(int folder, const SharedHostFd* shared, const std::u16string& name, std::string* found) {
+  switch (LookUpCachedName(folder, shared, name, found)) {
     case CachedLookup::Found:
       return true;
     case CachedLookup::Absent:
@@ -98,7 +98,7 @@ bool FindEntryInListing(int folder, const std::u16string& name, std::string* fou
     any = true;
   }
   closedir(dir);
-  NoteFolderListed(folder, entries);
+  NoteFolderListed(folder, shared, entries);
   return any;
 }
 
@@ -108,14 +108,15 @@ bool FindEntryInListing(int folder, const std::u16string& name, std::string* fou
 // folder's names are kept, so that a name it lacks costs no listing. For the
 // exact spelling, *info gets what the entry is (not through a link) and
 // *stated is set; a name found otherwise still needs its look.
-bool FindEntry(int folder, const std::u16string& name, const std::string& utf8Name, std::string* found,
-               struct stat* info, bool* stated) {
+// shared: the folder's descriptor as held by the walk, when it is one.
+bool FindEntry(int folder, const SharedHostFd* shared, const std::u16string& name, const std::string& utf8Name,
+               std::string* found, struct stat* info, bool* stated) {
   *stated = fstatat(folder, utf8Name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
   if (*stated) {
     *found = utf8Name;
     return true;
   }
-  return FindEntryInListing(folder, name, found);
+  return FindEntryInListing(folder, shared, name, found);
 }
 
 std::string CanonicalRoot() {
@@ -221,7 +222,7 @@ bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* f
 
 bool FindEntryWithoutCase(int folder, const std::u16string& name, std::string* found, struct stat* info,
                           bool* stated) {
-  return FindEntry(folder, name, ToUtf8(name), found, info, stated);
+  return FindEntry(folder, nullptr, name, ToUtf8(name), found, info, stated);
 }
 
 bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mapped, DWORD* error) {
@@ -272,7 +273,7 @@ bool ResolveDevicePath(LPCWSTR devicePath, LastComponent last, MappedPath* mappe
     struct stat info;
     bool stated = false;
     bool exists = !(isLast && last != LastComponent::Name) &&
-                  FindEntry(folderFd.Get(), component, utf8, &found, &info, &stated);
+                  FindEntry(folderFd.Get(), &folderFd, component, utf8, &found, &info, &stated);
     if (!isLast) {
       // A link is never a folder, so nothing can pass through one.
       SharedHostFd next(exists ? OpenFolderBeneath(folderFd.Get(), found) : -1);

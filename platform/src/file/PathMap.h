@@ -128,6 +128,9 @@ DIR* OpenListing(int folder);
 // Makes the look-ups walk with openat and O_NOFOLLOW even where the kernel
 // has openat2, so that tests cover both ways.
 void UseOpenat2ForTesting(bool use);
+// The same for the extended attributes of an entry: named in its folder's
+// descriptor (getxattrat, setxattrat) or through /proc.
+void UseXattrAtForTesting(bool use);
 
 // A path the xattr calls can take for the entry, resolved through the
 // descriptors (/proc/self/fd/...). followsLastLink tells whether the call

@@ -3,9 +3,14 @@
 
 #include "file/file_private.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -65,15 +70,56 @@ bool MapExisting(LPCWSTR fileName, MappedPath* mapped) {
   return true;
 }
 
+// The calls that name an entry in a folder's descriptor (Linux 6.13 on);
+// their numbers are the same on every architecture.
+constexpr long kSetXattrAt = 463;
+constexpr long kGetXattrAt = 464;
+
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+// Set once the kernel has answered that it lacks them: the entry is then
+// named through /proc, which costs the kernel a walk of that name.
+std::atomic<bool> s_noXattrAt{false};
+
+// The result of an *xattrat call on the entry itself, or false when the
+// call must go through /proc instead (a kernel without it; a sandbox that
+// refuses it, which the /proc call then answers again).
+bool CallXattrAt(long call, const MappedPath& mapped, const char* name, const void* value, size_t size,
+                 long* result) {
+  if (mapped.linkTarget.IsOpen() || s_noXattrAt.load(std::memory_order_relaxed))
+    return false;
+  XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+  *result = syscall(call, mapped.parent.Get(), mapped.hostName.c_str(), AT_SYMLINK_NOFOLLOW, name, &args, sizeof args);
+  if (*result >= 0 || (errno != ENOSYS && errno != EPERM))
+    return true;
+  if (errno == ENOSYS)
+    s_noXattrAt.store(true, std::memory_order_relaxed);
+  return false;
+}
+
 }  // namespace
 
+void UseXattrAtForTesting(bool use) {
+  s_noXattrAt.store(!use);
+}
+
 ssize_t GetEntryAttribute(const MappedPath& mapped, const char* name, void* value, size_t size) {
+  long result;
+  if (CallXattrAt(kGetXattrAt, mapped, name, value, size, &result))
+    return static_cast<ssize_t>(result);
   bool followsLastLink = false;
   std::string path = EntryAttributePath(mapped, &followsLastLink);
   return followsLastLink ? getxattr(path.c_str(), name, value, size) : lgetxattr(path.c_str(), name, value, size);
 }
 
 int SetEntryAttribute(const MappedPath& mapped, const char* name, const void* value, size_t size) {
+  long result;
+  if (CallXattrAt(kSetXattrAt, mapped, name, value, size, &result))
+    return static_cast<int>(result);
   bool followsLastLink = false;
   std::string path = EntryAttributePath(mapped, &followsLastLink);
   return followsLastLink ? setxattr(path.c_str(), name, value, size, 0) : lsetxattr(path.c_str(), name, value, size, 0);

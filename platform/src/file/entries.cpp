@@ -157,6 +157,8 @@ bool CopyMetadata(int from, int to, DWORD* error) {
 // A move within one volume takes no room; one onto a storage card from
 // elsewhere needs room there for all it carries.
 bool MoveFitsOnCard(const MappedPath& from, const MappedPath& to) {
+  if (from.parentPath == to.parentPath)
+    return true;  // a new name in the same folder takes no room
   std::string toCard;
   std::string fromCard;
   if (!CardFolderOf(to.hostPath, &toCard) || (CardFolderOf(from.hostPath, &fromCard) && fromCard == toCard))

@@ -36,8 +36,10 @@ struct EntryTimes {
 EntryTimes TimesOf(const MappedPath& mapped);
 EntryTimes TimesOfOpenFile(int fd, const struct stat& info);
 // The same for an open file not yet looked at: its times and birth are read
-// in one call. False with errno set when the file cannot be read.
-[[nodiscard]] bool ReadTimesOfOpenFile(int fd, EntryTimes* times);
+// in one call, with its size, inode, links and device into *facts when
+// asked (its other fields are then not all filled). False with errno set
+// when the file cannot be read.
+[[nodiscard]] bool ReadTimesOfOpenFile(int fd, EntryTimes* times, struct stat* facts = nullptr);
 [[nodiscard]] bool StoreCreationTime(int fd, const FILETIME& created);
 
 // --- attributes ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "storage/StorageCards.h"
 #include "storage/Volume.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -64,6 +65,31 @@ bool CheckEntry(const MappedPath& mapped, const OpenRequest& request, DWORD* err
   }
 }
 
+// Set once the kernel refused to link a descriptor by itself (before Linux
+// 6.10 that needs a privilege): the name through /proc is used from then on.
+std::atomic<bool> s_linkThroughProc{false};
+
+// Gives the unnamed file open at fd the name hostName in folder (failing
+// like O_EXCL when the name is taken). Linking the descriptor itself spares
+// the kernel the walk of the /proc name.
+bool LinkUnnamedFile(int fd, int folder, const std::string& hostName) {
+  if (!s_linkThroughProc.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", folder, hostName.c_str(), AT_EMPTY_PATH) == 0)
+      return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+      return false;
+    // ENOENT is also what an unprivileged caller gets on older kernels: the
+    // name through /proc answers which it was.
+    s_linkThroughProc.store(errno != ENOENT, std::memory_order_relaxed);
+  }
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, unnamed.c_str(), folder, hostName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    s_linkThroughProc.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
 // A new file that must carry attributes gets them before it has a name:
 // made unnamed in its folder, marked, then linked in under its name (which
 // fails like O_EXCL when the name was taken meanwhile). A crash can then
@@ -86,8 +112,7 @@ int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, const Op
   }
   if (fd < 0)
     return CreateEntry(mapped, flags, mode);
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, unnamed.c_str(), mapped.parent.Get(), mapped.hostName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (!LinkUnnamedFile(fd, mapped.parent.Get(), mapped.hostName)) {
     const int linkError = errno;
     close(fd);
     errno = linkError;
@@ -424,6 +449,10 @@ BOOL SetEndOfFile(HANDLE handle) {
   std::lock_guard<std::mutex> guard(file->Lock());
   if (!CardHoldsEndAtPosition(*file.get()))
     return FailWith(ERROR_DISK_FULL);
+  // A file that ends there already keeps its end: the host would still
+  // journal a change of its times (a written copy is ended where it ends).
+  if (SizeOf(*file.get()) == static_cast<long long>(file->Position()))
+    return TRUE;
   if (ftruncate(file->Fd(), static_cast<off_t>(file->Position())) != 0)
     return FailWith(ErrorFromErrno(errno));
   return TRUE;
@@ -476,6 +505,42 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creationTime, LPFILETIME lastAccessTi
     *lastAccessTime = times.accessed;
   if (lastWriteTime)
     *lastWriteTime = times.written;
+  return TRUE;
+}
+
+// --- GetFileInformationByHandle ----------------------------------------------
+// Answers what GetFileAttributesExW and a find would for the file's name,
+// from the open file itself: its times, size, attributes and object id in
+// three host calls, whatever name the file has now.
+BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (FileCallFails("GetFileInformationByHandle"))
+    return FALSE;
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (!information)
+    return FailWith(ERROR_INVALID_PARAMETER);
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
+  EntryTimes times;
+  struct stat facts;
+  if (!ReadTimesOfOpenFile(file->Fd(), &times, &facts))
+    return FailWith(ErrorFromErrno(errno));
+  const DWORD stored = ReadStoredAttributes(file->Fd()) & kSettableAttributes;
+  const unsigned long long size = static_cast<unsigned long long>(facts.st_size);
+  const unsigned long long index = static_cast<unsigned long long>(facts.st_ino);
+  *information = BY_HANDLE_FILE_INFORMATION();
+  information->dwFileAttributes = stored ? stored : FILE_ATTRIBUTE_NORMAL;
+  information->ftCreationTime = times.created;
+  information->ftLastAccessTime = times.accessed;
+  information->ftLastWriteTime = times.written;
+  information->dwVolumeSerialNumber = static_cast<DWORD>(facts.st_dev);
+  information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  information->nFileSizeLow = static_cast<DWORD>(size);
+  information->nNumberOfLinks = static_cast<DWORD>(facts.st_nlink);
+  information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  information->nFileIndexLow = static_cast<DWORD>(index);
+  information->dwOID = static_cast<DWORD>(index);  // as a find reports it
   return TRUE;
 }
 

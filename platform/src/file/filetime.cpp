@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 namespace platform {
@@ -99,20 +100,31 @@ EntryTimes TimesOfOpenFile(int fd, const struct stat& info) {
   return times;
 }
 
-bool ReadTimesOfOpenFile(int fd, EntryTimes* times) {
+bool ReadTimesOfOpenFile(int fd, EntryTimes* times, struct stat* facts) {
   constexpr unsigned kBaseTimes = STATX_ATIME | STATX_MTIME;
+  constexpr unsigned kFacts = STATX_SIZE | STATX_INO | STATX_NLINK;
+  const unsigned wanted = kBaseTimes | (facts ? kFacts : 0);
   struct statx extended;
-  if (statx(fd, "", AT_EMPTY_PATH, kBaseTimes | STATX_BTIME, &extended) != 0 ||
-      (extended.stx_mask & kBaseTimes) != kBaseTimes) {
+  if (statx(fd, "", AT_EMPTY_PATH, wanted | STATX_BTIME, &extended) != 0 ||
+      (extended.stx_mask & wanted) != wanted) {
     struct stat info;
     if (fstat(fd, &info) != 0)
       return false;
     *times = TimesOfOpenFile(fd, info);
+    if (facts)
+      *facts = info;
     return true;
   }
   struct stat info = {};
   info.st_atim = TimespecOf(extended.stx_atime);
   info.st_mtim = TimespecOf(extended.stx_mtime);
+  if (facts) {
+    *facts = info;
+    facts->st_size = static_cast<off_t>(extended.stx_size);
+    facts->st_ino = static_cast<ino_t>(extended.stx_ino);
+    facts->st_nlink = static_cast<nlink_t>(extended.stx_nlink);
+    facts->st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+  }
   *times = BaseTimes(info);
   unsigned char bytes[8];
   if (!DecodeCreated(bytes, fgetxattr(fd, kCreatedName, bytes, sizeof bytes), &times->created))

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
@@ -42,14 +43,43 @@ void SpoilCount(int folder, const std::string& name) {
   unlinkat(folder, name.c_str(), 0);
 }
 
+// The counts folder stays open for the device root it lies in: a file
+// operation writes the registry once per file, and opening the folder anew
+// each time took most of the count's calls. One removed since (no links
+// left) is opened anew, so a new run folder counts from its own start.
+class CountsFolder {
+ public:
+  // Appends one byte to the count file name.
+  void Count(const std::string& name) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int folder = OpenLocked();
+    if (folder < 0)
+      return;
+    HostFd count(OpenBeneath(folder, name, O_WRONLY | O_APPEND | O_CREAT, 0600));
+    if (!count.IsOpen() || write(count.Get(), "w", 1) != 1)
+      SpoilCount(folder, name);
+  }
+
+ private:
+  int OpenLocked() {
+    const std::string root = device::Root();
+    struct stat status;
+    if (m_folder.IsOpen() && m_root == root && fstat(m_folder.Get(), &status) == 0 && status.st_nlink > 0)
+      return m_folder.Get();
+    m_folder.Reset(OpenRunSubfolder(kCountsFolder));
+    m_root = root;
+    return m_folder.Get();
+  }
+
+  std::mutex m_lock;  // everything below
+  std::string m_root;
+  HostFd m_folder;
+};
+
 void Count(const std::string& name) {
   s_writesOfThisProcess.fetch_add(1);
-  HostFd folder(OpenRunSubfolder(kCountsFolder));
-  if (!folder.IsOpen())
-    return;
-  HostFd count(OpenBeneath(folder.Get(), name, O_WRONLY | O_APPEND | O_CREAT, 0600));
-  if (!count.IsOpen() || write(count.Get(), "w", 1) != 1)
-    SpoilCount(folder.Get(), name);
+  static CountsFolder* folder = new CountsFolder;  // never destroyed: the registry is written until the very end
+  folder->Count(name);
 }
 
 // A key never written since the run folder was made has no count file: it

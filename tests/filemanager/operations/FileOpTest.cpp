@@ -190,6 +190,42 @@ TEST_F(FileOpTest, CopyOntoReadOnlyAsksWithTheBitAndKeepsTheOldFileWhenTold) {
   EXPECT_EQ(device::MessageBoxes().size(), 0u);
 }
 
+// A copy through the buffer makes its partial under the first name beside
+// the target that nothing holds, in any case: files and a folder under the
+// other names stay as they are, and with no name left the copy fails and
+// touches none of them.
+TEST_F(FileOpTest, ACopyWritesUnderAFreePartialNameAndLeavesTakenOnesAlone) {
+  state.copyBuffer = new BYTE[kCopyBufferBytes];
+  state.copyBufferSize = kCopyBufferBytes;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "copied"));
+  auto partialName = [](int byte) {
+    char16_t name[32];
+    swprintf(name, 32, byte % 3 ? u"\\Work\\b.txt.$%X" : u"\\Work\\B.TXT.$%X", byte);
+    return std::u16string(name);
+  };
+  constexpr int kFree = 0x5A;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 0x21)
+      ASSERT_TRUE(CreateDirectoryW(partialName(byte).c_str(), nullptr));
+    else if (byte != kFree)
+      ASSERT_TRUE(WriteDeviceFile(partialName(byte).c_str(), "taken", FILE_ATTRIBUTE_HIDDEN));
+  }
+  EXPECT_EQ(op.CopyOne(u"\\Work\\a.txt", u"\\Work\\b.txt"), 1);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "copied");
+  EXPECT_EQ(GetFileAttributesW(partialName(kFree).c_str()), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_TRUE(DeleteFileW(u"\\Work\\b.txt"));
+  ASSERT_TRUE(WriteDeviceFile(partialName(kFree).c_str(), "taken", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(op.CopyOne(u"\\Work\\a.txt", u"\\Work\\b.txt"), 0);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "<missing>");
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 0x21)
+      EXPECT_EQ(GetFileAttributesW(partialName(byte).c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    else
+      EXPECT_EQ(ReadDeviceFile(partialName(byte).c_str()), "taken") << byte;
+  }
+}
+
 // Without confirmations nothing is asked, except about read-only files.
 TEST_F(FileOpTest, NoConfirmationsStillAsksAboutReadOnlyFiles) {
   state.flags = kCmdFlagNoConfirm;

@@ -315,6 +315,48 @@ TEST(FileTime, AFileFromOutsideReadsAlikeThroughHandleAndFind) {
   EXPECT_TRUE(SameTime(w, data.ftLastWriteTime));
 }
 
+// What a handle tells of its file at once is what a find of the file's
+// name tells: for a file of the device (attributes, a creation time of its
+// own) and for one put there from outside; it stays that file's after a
+// rename.
+TEST(FileTime, HandleInformationMatchesAFindOfTheFile) {
+  const FILETIME created = MakeFileTime(127625472000000000ull);
+  ASSERT_TRUE(WriteDeviceFile(kFile, "device file"));
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  {
+    ScopedHandle file(Open(kFile, GENERIC_WRITE, 0, OPEN_EXISTING));
+    ASSERT_TRUE(SetFileTime(file.get(), &created, nullptr, nullptr));
+  }
+  const std::string hostPath = device::FileSystemRoot() + "/My Documents/outside.bin";
+  {
+    std::ofstream host(hostPath, std::ios::binary);
+    host << "from outside";
+  }
+  for (const char16_t* path : {kFile, u"\\My Documents\\outside.bin"}) {
+    SCOPED_TRACE(std::u16string(path).size());
+    ScopedHandle file(Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(path, &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    const std::u16string moved = std::u16string(path) + u".moved";
+    ASSERT_TRUE(MoveFileW(path, moved.c_str()));
+    BY_HANDLE_FILE_INFORMATION information;
+    ASSERT_TRUE(GetFileInformationByHandle(file.get(), &information));
+    EXPECT_EQ(information.dwFileAttributes, found.dwFileAttributes);
+    EXPECT_TRUE(SameTime(information.ftCreationTime, found.ftCreationTime));
+    EXPECT_TRUE(SameTime(information.ftLastAccessTime, found.ftLastAccessTime));
+    EXPECT_TRUE(SameTime(information.ftLastWriteTime, found.ftLastWriteTime));
+    EXPECT_EQ(information.nFileSizeHigh, found.nFileSizeHigh);
+    EXPECT_EQ(information.nFileSizeLow, found.nFileSizeLow);
+    EXPECT_EQ(information.dwOID, found.dwOID);
+    EXPECT_EQ(information.nNumberOfLinks, 1u);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  EXPECT_FALSE(GetFileInformationByHandle(nullptr, &information));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(FileIo, FlushNeedsWriteAccess) {
   ScopedHandle file(Open(kFile, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW));
   EXPECT_TRUE(FlushFileBuffers(file.get()));

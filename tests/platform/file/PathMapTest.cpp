@@ -210,11 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
 // A racer swaps entries for links to the outside folder (atomically, with
 // RENAME_EXCHANGE) while the file calls run on them: whatever the calls
 // meet, nothing outside the root is read, written, made, renamed, deleted
-// or marked.
+// or marked: with the kernel's descriptor-relative calls (openat2,
+// getxattrat, setxattrat) and with the older ways.
 class PathRace : public testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { platform::UseOpenat2ForTesting(GetParam()); }
-  void TearDown() override { platform::UseOpenat2ForTesting(true); }
+  void SetUp() override {
+    platform::UseOpenat2ForTesting(GetParam());
+    platform::UseXattrAtForTesting(GetParam());
+  }
+  void TearDown() override {
+    platform::UseOpenat2ForTesting(true);
+    platform::UseXattrAtForTesting(true);
+  }
 };
 
 // Swaps a and b until stopped.
