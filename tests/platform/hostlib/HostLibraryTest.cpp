@@ -77,23 +77,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "vocel_function_no_library_has"}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
-// The program starts with what every process needs; what only some need
-// (the screen, fonts, sound card, picture codecs, HTTP) comes through tables.
-// SQLite and libogg are linked in: loading them cost every start more than
-// the rest of what it does when it hands its command line over.
-TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
-  // The dynamic loader lists what a program maps at start and stops there.
+// What the dynamic loader maps for a program of the build at start (it
+// lists them and stops there).
+std::string LoadedAtStart(const char* program) {
   const std::string command =
-      std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VOCEL_BUILD_DIR + "/bin/Vocel.exe' 2>&1";
+      std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VOCEL_BUILD_DIR + "/bin/" + program + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
+  if (!pipe)
+    return std::string();
   std::string listing;
   char buffer[4096];
   for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     listing.append(buffer, read);
   pclose(pipe);
+  return listing;
+}
+
+// The program starts with what every process needs; what only some need
+// (the screen, fonts, sound card, picture codecs, HTTP) comes through tables.
+// SQLite and libogg are linked in: loading them cost every start more than
+// the rest of what it does when it hands its command line over.
+TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
+  const std::string listing = LoadedAtStart("Vocel.exe.main");
   ASSERT_NE(std::string::npos, listing.find("libvocelplatform.so")) << listing;
   for (const char* library : {"libSDL2", "libfreetype", "libpng", "libjpeg", "libgif", "libcurl", "libsqlite3", "libogg"})
+    EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
+}
+
+// Its starter, which hands a later start's command line over, maps the C
+// library alone.
+TEST(HostLibrary, StarterStartsWithTheCLibraryAlone) {
+  const std::string listing = LoadedAtStart("Vocel.exe");
+  ASSERT_NE(std::string::npos, listing.find("libc.so")) << listing;
+  for (const char* library : {"libvocelplatform", "libstdc++", "libSDL2", "libsqlite3", "libm."})
     EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
 }
 
