@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <elf.h>
 
 extern "C" double vocel_function_no_library_has(double);
 
@@ -104,13 +107,25 @@ TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
     EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
 }
 
-// Its starter, which hands a later start's command line over, maps the C
-// library alone.
-TEST(HostLibrary, StarterStartsWithTheCLibraryAlone) {
-  const std::string listing = LoadedAtStart("Vocel.exe");
-  ASSERT_NE(std::string::npos, listing.find("libc.so")) << listing;
-  for (const char* library : {"libvocelplatform", "libstdc++", "libSDL2", "libsqlite3", "libm."})
-    EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
+// Its starter, which hands a later start's command line over, is linked
+// whole: it names no program interpreter, so no dynamic loader runs and no
+// library is mapped.
+TEST(HostLibrary, StarterStartsWithNoLibraryToMap) {
+  const std::string starter = std::string(VOCEL_BUILD_DIR) + "/bin/Vocel.exe";
+  FILE* file = fopen(starter.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << starter;
+  Elf64_Ehdr header;
+  ASSERT_EQ(fread(&header, sizeof header, 1, file), 1u);
+  ASSERT_EQ(memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+  bool interpreter = false;
+  for (int index = 0; index < header.e_phnum; ++index) {
+    Elf64_Phdr segment;
+    ASSERT_EQ(fseek(file, static_cast<long>(header.e_phoff + index * header.e_phentsize), SEEK_SET), 0);
+    ASSERT_EQ(fread(&segment, sizeof segment, 1, file), 1u);
+    interpreter = interpreter || segment.p_type == PT_INTERP;
+  }
+  fclose(file);
+  EXPECT_FALSE(interpreter);
 }
 
 }  // namespace
