@@ -6,6 +6,7 @@
 #include "app/bookmarks/BookmarkStore.h"
 #include "audio/engine/AudioEngine.h"
 #include "app/settings/SettingsStore.h"
+#include "app/system/ProgramKey.h"
 #include "app/window/MainWindow.h"
 #include "app/settings/SystemIntegration.h"
 #include "filemanager/items/ShellLibrary.h"
@@ -29,13 +30,11 @@ AppServices& TheAppServices = TheApplication;
 
 namespace {
 
-const WCHAR kKeyRoot[] = u"\\Software\\Tarvo";
-const WCHAR kBookmarksFile[] = u"bookmarks.bin";
 const WCHAR kLanguageModule[] = u"Lang\\Vocel";
 const WCHAR kVersionValue[] = u"Version";
 const WCHAR kLanguageValue[] = u"Language";
 
-constexpr int kIdentityChars = 64;
+constexpr int kIdentityChars = kAppIdChars;
 
 void CopyCut(WCHAR* out, const WCHAR* text, size_t outChars) {
   wcsncpy(out, text, outChars - 1);
@@ -124,12 +123,12 @@ void Application::BuildPaths() {
   *fileName = 0;
   const WCHAR* folderName = wcsrchr(folder, u'\\');
   folderName = folderName ? folderName + 1 : folder;
-  if (wcslen(kKeyRoot) + 1 + wcslen(folderName) >= MAX_PATH ||
-      wcslen(folder) + 1 + wcslen(kBookmarksFile) >= MAX_PATH)
+  if (wcslen(kProgramKeyRoot) + 1 + wcslen(folderName) >= MAX_PATH ||
+      wcslen(folder) + 1 + wcslen(kProgramBookmarksFile) >= MAX_PATH)
     return;
   wcscpy(m_keyName, folderName);
-  swprintf(m_keyPath, MAX_PATH, u"%s\\%s", kKeyRoot, m_keyName);
-  swprintf(m_bookmarksPath, MAX_PATH, u"%s\\%s", folder, kBookmarksFile);
+  swprintf(m_keyPath, MAX_PATH, u"%s\\%s", kProgramKeyRoot, m_keyName);
+  swprintf(m_bookmarksPath, MAX_PATH, u"%s\\%s", folder, kProgramBookmarksFile);
 }
 
 void Application::LoadSettings() {

@@ -36,8 +36,17 @@ std::u16string HandedOverPath(const std::string& executable) {
 
 }  // namespace
 
+std::string StartedProgramFile(const std::string& executable) {
+  const size_t suffix = sizeof kStartedProgramSuffix - 1;
+  const size_t slash = executable.rfind('/');
+  const size_t nameLength = slash == std::string::npos ? executable.size() : executable.size() - slash - 1;
+  if (nameLength <= suffix || executable.compare(executable.size() - suffix, suffix, kStartedProgramSuffix) != 0)
+    return executable;
+  return executable.substr(0, executable.size() - suffix);
+}
+
 std::u16string ProgramDevicePath() {
-  const std::string executable = HostExecutablePath();
+  const std::string executable = StartedProgramFile(HostExecutablePath());
   std::u16string path = HandedOverPath(executable);
   if (!path.empty())
     return path;

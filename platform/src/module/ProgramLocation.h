@@ -17,6 +17,16 @@ constexpr char kProgramPathVariable[] = "VOCEL_PROGRAM_PATH";
 // Names the program folder of programs outside the device root.
 constexpr char kProgramFolderVariable[] = "VOCEL_PROGRAM_FOLDER";
 
+// A program may be started through a starter: a small program under the
+// program's own name that hands a command line to a running instance
+// itself, and otherwise runs the program kept beside it under the
+// starter's file name with this suffix ("Vocel.exe.main"), as the same
+// process. The program answers the starter's name as its own.
+constexpr char kStartedProgramSuffix[] = ".main";
+
+// The host file a program is started as: its own, without that suffix.
+std::string StartedProgramFile(const std::string& executable);
+
 // The program's device path ("\Program Files\Vocel\Vocel.exe").
 std::u16string ProgramDevicePath();
 

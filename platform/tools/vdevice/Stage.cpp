@@ -29,7 +29,7 @@ const char16_t kProgramFolderDevicePath[] = u"\\Program Files\\Vocel";
 // Files copied when the build made them; the platform library and its
 // device processes go beside the programs so that the staged folder runs on
 // its own.
-const char* const kDeliverables[] = {"Vocel.exe", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
+const char* const kDeliverables[] = {"Vocel.exe", "Vocel.exe.main", "Sonarix.dll", "Callward.dll", "Callwardkick.exe",
                                      "libvocelplatform.so", "vnotifyd", "vservices", "vshell", "vbluetooth"};
 const char* const kDataFolders[] = {"Skins", "Lang"};
 // Codec plug-ins from outside the system that a device comes with, built

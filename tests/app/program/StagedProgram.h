@@ -50,6 +50,7 @@ class StagedProgram {
 
   bool Started() const { return m_started; }
   HANDLE Handle() const { return m_info.hProcess; }
+  DWORD ProcessId() const { return m_info.dwProcessId; }
   bool Running() const { return WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
 
   // The exit code once the program has ended, serving this thread's

@@ -517,6 +517,81 @@ TEST_F(ApplicationStart, UnreadableNoteIsPassedBy) {
   }
 }
 
+std::string StagedHostFile(const char* name) {
+  return testing_support::HostPath("\\Program Files\\Vocel") + "/" + name;
+}
+
+std::string ExecutableOf(DWORD process) {
+  char path[4096];
+  const ssize_t length = readlink(("/proc/" + std::to_string(process) + "/exe").c_str(), path, sizeof path);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+// Vocel.exe is a small starter; a start that finds no instance to hand its
+// line to (no note, a stale one, or one whose window is gone) goes on into
+// the program beside it as the same process, which becomes the instance.
+TEST_F(ApplicationStart, StartThatCannotHandOverBecomesTheInstanceAsTheSameProcess) {
+  const std::string cases[] = {"no note", "stale note", "note of a gone window"};
+  for (const std::string& name : cases) {
+    if (name != "no note") {
+      RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+      ASSERT_TRUE(key.Open(nullptr, TRUE));
+      device::RegistryStamp stamp;
+      ASSERT_TRUE(device::ReadKeyStamp(key.Handle(), &stamp));
+      ASSERT_TRUE(device::PublishInstanceNote(kStagedAppKey, kStagedAppId, stamp));
+      if (name == "stale note")
+        ASSERT_TRUE(key.SetDword(u"StaleNote", 1));
+    }
+    ASSERT_EQ(PublishedAppId(), name == "note of a gone window" ? kStagedAppId : u"") << name;
+    Program program(u"");
+    ASSERT_TRUE(program.Started()) << name;
+    HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr) << name;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    EXPECT_EQ(owner, program.ProcessId()) << name;
+    EXPECT_EQ(ExecutableOf(program.ProcessId()), StagedHostFile("Vocel.exe.main")) << name;
+    EXPECT_TRUE(WaitUntil([] { return PublishedAppId() == kStagedAppId; })) << name << ": under its own key";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0u) << name;
+  }
+}
+
+// The starter hands the line over alone: with the program beside it gone,
+// the line still reaches the instance, once.
+TEST_F(ApplicationStart, HandOverThroughTheStarterRunsTheLineOnce) {
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  device::RegistryStamp stamp;
+  ASSERT_TRUE(device::ReadKeyStamp(key.Handle(), &stamp));
+  ASSERT_TRUE(device::PublishInstanceNote(kStagedAppKey, kStagedAppId, stamp));
+  const std::string program = StagedHostFile("Vocel.exe.main");
+  ASSERT_EQ(rename(program.c_str(), (program + ".away").c_str()), 0);
+  {
+    FakeInstance running;
+    Program second(u"-rec -b");
+    EXPECT_TRUE(second.Started());
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(FakeInstance::s_copies, 1u);
+    EXPECT_EQ(FakeInstance::s_received, std::u16string(u"-rec -b", 8));
+    FakeInstance::s_copies = 0;
+    WNDCLASSW otherClass = {};
+    otherClass.lpfnWndProc = DefWindowProcW;
+    otherClass.lpszClassName = u"OtherProgram";
+    RegisterClassW(&otherClass);
+    HWND other = CreateWindowExW(0, u"OtherProgram", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(other));
+    Program bringForward(u"");
+    EXPECT_TRUE(bringForward.Started());
+    EXPECT_EQ(bringForward.ExitCode(), 0u);
+    EXPECT_TRUE(BecomesForeground(running.window)) << "brought to the front";
+    EXPECT_EQ(FakeInstance::s_copies, 0u);
+    DestroyWindow(other);
+    UnregisterClassW(u"OtherProgram", nullptr);
+  }
+  ASSERT_EQ(rename((program + ".away").c_str(), program.c_str()), 0);
+}
+
 // The text a WM_COPYDATA carries, read safely whatever its size says.
 struct ForwardedText {
   const char* name;

@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <elf.h>
 
 extern "C" double vocel_function_no_library_has(double);
 
@@ -77,24 +80,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "vocel_function_no_library_has"}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
-// The program starts with what every process needs; what only some need
-// (the screen, fonts, sound card, picture codecs, HTTP) comes through tables.
-// SQLite and libogg are linked in: loading them cost every start more than
-// the rest of what it does when it hands its command line over.
-TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
-  // The dynamic loader lists what a program maps at start and stops there.
+// What the dynamic loader maps for a program of the build at start (it
+// lists them and stops there).
+std::string LoadedAtStart(const char* program) {
   const std::string command =
-      std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VOCEL_BUILD_DIR + "/bin/Vocel.exe' 2>&1";
+      std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VOCEL_BUILD_DIR + "/bin/" + program + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
+  if (!pipe)
+    return std::string();
   std::string listing;
   char buffer[4096];
   for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     listing.append(buffer, read);
   pclose(pipe);
+  return listing;
+}
+
+// The program starts with what every process needs; what only some need
+// (the screen, fonts, sound card, picture codecs, HTTP) comes through tables.
+// SQLite and libogg are linked in: loading them cost every start more than
+// the rest of what it does when it hands its command line over.
+TEST(HostLibrary, ProgramStartsWithoutTheLibrariesOpenedOnFirstUse) {
+  const std::string listing = LoadedAtStart("Vocel.exe.main");
   ASSERT_NE(std::string::npos, listing.find("libvocelplatform.so")) << listing;
   for (const char* library : {"libSDL2", "libfreetype", "libpng", "libjpeg", "libgif", "libcurl", "libsqlite3", "libogg"})
     EXPECT_EQ(std::string::npos, listing.find(library)) << library << " in:\n" << listing;
+}
+
+// Its starter, which hands a later start's command line over, is linked
+// whole: it names no program interpreter, so no dynamic loader runs and no
+// library is mapped.
+TEST(HostLibrary, StarterStartsWithNoLibraryToMap) {
+  const std::string starter = std::string(VOCEL_BUILD_DIR) + "/bin/Vocel.exe";
+  FILE* file = fopen(starter.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << starter;
+  Elf64_Ehdr header;
+  ASSERT_EQ(fread(&header, sizeof header, 1, file), 1u);
+  ASSERT_EQ(memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+  bool interpreter = false;
+  for (int index = 0; index < header.e_phnum; ++index) {
+    Elf64_Phdr segment;
+    ASSERT_EQ(fseek(file, static_cast<long>(header.e_phoff + index * header.e_phentsize), SEEK_SET), 0);
+    ASSERT_EQ(fread(&segment, sizeof segment, 1, file), 1u);
+    interpreter = interpreter || segment.p_type == PT_INTERP;
+  }
+  fclose(file);
+  EXPECT_FALSE(interpreter);
 }
 
 }  // namespace

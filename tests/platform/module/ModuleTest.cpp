@@ -3,6 +3,7 @@
 // language modules read as data files.
 
 #include "module/ModuleTable.h"
+#include "module/ProgramLocation.h"
 #include "platform/module/StagedHelper.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,23 @@ TEST(Module, ProgramOutsideTheDeviceAnswersAPathInItsProgramFolder) {
   setenv("VOCEL_PROGRAM_PATH", "\\Program Files\\Other\\Vocel.exe", 1);
   EXPECT_EQ(ModulePath(nullptr), u"\\Program Files\\Vocel\\platform_tests");
   unsetenv("VOCEL_PROGRAM_PATH");
+}
+
+// A program started through its starter lies beside it under the starter's
+// name and a suffix, and answers the starter's file as its own.
+TEST(Module, ProgramBehindAStarterAnswersTheStartersFile) {
+  const struct {
+    const char* executable;
+    const char* startedAs;
+  } cases[] = {
+      {"/d/fs/Program Files/Vocel/Vocel.exe.main", "/d/fs/Program Files/Vocel/Vocel.exe"},
+      {"/d/fs/Program Files/Vocel/Vocel.exe", "/d/fs/Program Files/Vocel/Vocel.exe"},
+      {"/d/fs/Program Files/Vocel/Vocel.exe.mains", "/d/fs/Program Files/Vocel/Vocel.exe.mains"},
+      {"/d/fs/Program Files/Vocel.main/.main", "/d/fs/Program Files/Vocel.main/.main"},  // no name but the suffix
+      {".main", ".main"},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(platform::StartedProgramFile(row.executable), row.startedAs) << row.executable;
 }
 
 TEST(Module, ShortBufferGetsTheCutPathAndInsufficientBuffer) {
