@@ -4,7 +4,8 @@
 # $FILEOPS_BENCH_MB MB (default 1024) against `cp -r`, and deleting it into
 # the Recycle Bin against moving every file into one folder with `mv`. Each
 # side runs $FILEOPS_BENCH_RUNS times (default 3) by turns on a fresh copy of
-# the tree; only the operation is timed. Prints the median and best wall
+# the tree; only the operation is timed, each side starting with nothing
+# left to write back. Prints the median and best wall
 # seconds and the time ratios ours/peer (below 1: ours is faster).
 # Both sides must copy every byte and empty the source. Needs a build
 # (script/build); the tree lives in a
@@ -53,6 +54,8 @@ bench_case() {
   for ((i = 0; i < runs; i++)); do
     fresh_tree
     ours_times+="$(bench_seconds "$ours")"$'\n'
+    # What one side left to write back must not slow the other's run.
+    sync
     peer_times+="$(bench_seconds "$peer")"$'\n'
   done
   read -r ours_median ours_best < <(printf "%s" "$ours_times" | bench_median_best)
