@@ -1200,10 +1200,8 @@ void MainWindow::AddMark(DWORD second, DWORD tag) {
 }
 
 void MainWindow::ShowMarks(BOOL show) {
-  // Marks switched on after the file was opened without them are loaded now.
-  if (show && TheAudioEngine.GetMode() == kEnginePlayerOpen)
-    LoadMarks();
-  m_positionSlider->ShowMarks(show);
+  BookmarkStore* store = TheAudioEngine.GetMode() == kEnginePlayerOpen ? TheAppServices.GetBookmarkStore() : nullptr;
+  m_positionSlider->ShowMarks(show, store ? store->GetCollection() : nullptr, TheRecordingPath.GetPath());
 }
 
 void MainWindow::ReloadMarks() {
