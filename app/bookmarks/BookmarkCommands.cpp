@@ -210,12 +210,14 @@ void BookmarkCommands::ShowManager() {
   }
   BookmarkManagerDialog manager(m_view->DialogParent(), copy);
   const int result = manager.DoModal();
+  // The kept bookmarks are stored before a jump, so that the jump's file
+  // moves to the front of them and its marks come from them.
+  BookmarkStore* store = m_store();
+  if ((result == kBookmarkOpenResult || result == IDOK) && store && store->ReplaceCollection(copy))
+    m_view->ReloadMarks();  // out of memory keeps the stored bookmarks and their marks
   const Bookmark* chosen = manager.GetChosenBookmark();
   if (result == kBookmarkOpenResult && chosen && chosen->GetOwner())
     JumpTo(chosen->GetOwner()->GetName(), chosen->GetPosition());
-  BookmarkStore* store = m_store();
-  if ((result == kBookmarkOpenResult || result == IDOK) && store)
-    (void)store->ReplaceCollection(copy);  // out of memory keeps the stored bookmarks
   delete copy;
 }
 

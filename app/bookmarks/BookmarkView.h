@@ -13,6 +13,9 @@ class BookmarkView {
   virtual void ShowStatus(const WCHAR* text) = 0;
   virtual void AddMark(DWORD second, DWORD tag) = 0;
   virtual void ShowMarks(BOOL show) = 0;
+  // The stored bookmarks changed as a whole: the marks of the open file are
+  // drawn again from them.
+  virtual void ReloadMarks() = 0;
   // The slider and the time display show the play position second.
   virtual void ShowPlayPosition(DWORD second) = 0;
 

@@ -448,6 +448,8 @@ void TransportController::OnPlayerRewind(BOOL ok, BOOL on) {
 }
 
 void TransportController::OnPlayerClosed(BOOL) {
+  if (m_chain == Chain::Record)
+    return;  // the next recording's, made before this close came
   m_engine->ReleaseBitDepthFilters();
   ReleaseFilters();
 }
@@ -468,6 +470,7 @@ BOOL TransportController::CreateFilter(const WCHAR* name, AudioFilter** out) {
 }
 
 BOOL TransportController::BuildRecordChain() {
+  m_chain = Chain::Record;
   if (!CreateFilter(kVolumeFilterName, &m_volumeFilter) || !CreateFilter(kNoiseFilterName, &m_noiseFilter) ||
       !CreateFilter(kVasFilterName, &m_vasFilter) || !CreateFilter(kGainFilterName, &m_gainFilter))
     return FALSE;
@@ -501,6 +504,7 @@ void TransportController::ApplyRecordSettings() {
 }
 
 BOOL TransportController::BuildPlayChain() {
+  m_chain = Chain::Play;
   if (!CreateFilter(kVolumeFilterName, &m_volumeFilter) || !CreateFilter(kEqFilterName, &m_eqFilter))
     return FALSE;
   AudioFilter* chain[] = {m_volumeFilter, m_eqFilter};
@@ -529,6 +533,7 @@ BOOL TransportController::BuildPlayChain() {
 }
 
 void TransportController::ReleaseFilters() {
+  m_chain = Chain::None;
   ReleaseAndForget(&m_eqFilter);
   ReleaseAndForget(&m_volumeFilter);
   ReleaseAndForget(&m_noiseFilter);

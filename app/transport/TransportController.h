@@ -182,6 +182,11 @@ class TransportController {
   AudioFilter* m_gainFilter = nullptr;
   AudioFilter* m_eqFilter = nullptr;
   BOOL m_recordChainMissing = FALSE;  // the recording runs without its filters
+  // Whose filters the controller holds. A recorder's opening is sent ahead
+  // of a playback's close posted before it, so a close may arrive when the
+  // filters already belong to the next recording.
+  enum class Chain : BYTE { None, Record, Play };
+  Chain m_chain = Chain::None;
 
   PendingAction m_pendingAction = PendingAction::None;
   BYTE m_isCall = 0;

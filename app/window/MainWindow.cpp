@@ -584,10 +584,14 @@ void MainWindow::SetupTimesForPlaying() {
   m_timeDisplay.SetupForPlaying(durationMs, position);
   const BOOL showMarks = TheSettings.GetDword(kSettingBMShow) != 0;
   m_positionSlider->SetupForPlaying(durationMs, position, showMarks);
-  if (showMarks) {
-    BookmarkStore* store = TheAppServices.GetBookmarkStore();
-    m_positionSlider->LoadMarks(store ? store->GetCollection() : nullptr, TheRecordingPath.GetPath());
-  }
+  if (showMarks)
+    LoadMarks();
+}
+
+// The open file's marks from the stored bookmarks, once per opening.
+void MainWindow::LoadMarks() {
+  BookmarkStore* store = TheAppServices.GetBookmarkStore();
+  m_positionSlider->LoadMarks(store ? store->GetCollection() : nullptr, TheRecordingPath.GetPath());
 }
 
 void MainWindow::OnRecorderOpened(BOOL ok) {
@@ -1196,7 +1200,16 @@ void MainWindow::AddMark(DWORD second, DWORD tag) {
 }
 
 void MainWindow::ShowMarks(BOOL show) {
-  m_positionSlider->ShowMarks(show);
+  BookmarkStore* store = TheAudioEngine.GetMode() == kEnginePlayerOpen ? TheAppServices.GetBookmarkStore() : nullptr;
+  m_positionSlider->ShowMarks(show, store ? store->GetCollection() : nullptr, TheRecordingPath.GetPath());
+}
+
+void MainWindow::ReloadMarks() {
+  if (TheAudioEngine.GetMode() != kEnginePlayerOpen)
+    return;
+  m_positionSlider->ClearMarks();
+  if (TheSettings.GetDword(kSettingBMShow))
+    LoadMarks();
 }
 
 void MainWindow::ShowPlayPosition(DWORD second) {

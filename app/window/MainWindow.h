@@ -155,6 +155,7 @@ class MainWindow : public FrameWindow,
   void CheckCpuLoad();
   void SetupTimesForRecording();
   void SetupTimesForPlaying();
+  void LoadMarks();
   void StartLevelDisplay();
   void StopLevelDisplay();
   void ToggleSetting(const WCHAR* name, UINT labelId);
@@ -185,6 +186,7 @@ class MainWindow : public FrameWindow,
   void ShowStatus(const WCHAR* text) override;
   void AddMark(DWORD second, DWORD tag) override;
   void ShowMarks(BOOL show) override;
+  void ReloadMarks() override;
   void ShowPlayPosition(DWORD second) override;
   const WCHAR* CurrentFileName() const;
 

@@ -69,7 +69,9 @@ void PositionSlider::AddMark(DWORD second, DWORD tag) {
     m_slider->AddMark(second, tag);
 }
 
-void PositionSlider::ShowMarks(BOOL show) {
+void PositionSlider::ShowMarks(BOOL show, const BookmarkCollection* bookmarks, const WCHAR* path) {
+  if (show)
+    LoadMarks(bookmarks, path);
   if (m_slider)
     m_slider->ShowMarks(show != 0);
 }

@@ -29,7 +29,9 @@ class PositionSlider {
   void ClearMarks();
   // The marks of path from bookmarks, once per file.
   void LoadMarks(const BookmarkCollection* bookmarks, const WCHAR* path);
-  void ShowMarks(BOOL show);
+  // Marks switched on after the file was set up without them are loaded
+  // from bookmarks (null: none to load, as when nothing plays).
+  void ShowMarks(BOOL show, const BookmarkCollection* bookmarks, const WCHAR* path);
   // A mark at second for a bookmark just added (tag: its index).
   void AddMark(DWORD second, DWORD tag);
   BOOL MarksLoaded() const { return m_marksLoaded; }

@@ -304,6 +304,7 @@ class LoggingView final : public BookmarkView {
   void ShowStatus(const WCHAR* text) override { Add("status " + Utf8(text)); }
   void AddMark(DWORD second, DWORD tag) override { Add("mark " + std::to_string(second) + " " + std::to_string(tag)); }
   void ShowMarks(BOOL show) override { Add(show ? "marks on" : "marks off"); }
+  void ReloadMarks() override { Add("marks reloaded"); }
   void ShowPlayPosition(DWORD second) override { Add("at " + std::to_string(second)); }
   std::string Take() {
     std::string taken;
@@ -499,6 +500,7 @@ struct ManagerRun {
   UINT end;  // 0: open the first bookmark
   std::string stored;
   std::string log;
+  bool reloadsMarks;  // the slider's marks are drawn again from what was stored
 };
 
 class BookmarkManagerCommand : public BookmarkCommandsTest, public testing::WithParamInterface<ManagerRun> {};
@@ -526,15 +528,31 @@ TEST_P(BookmarkManagerCommand, StoresOnlyWhatOpenOrDoneKeeps) {
   const std::string log = Run(kCmdBookmarkManager);
   EXPECT_EQ(Describe(*Collection()), GetParam().stored);
   EXPECT_EQ(log.substr(0, GetParam().log.size()), GetParam().log) << log;
+  EXPECT_EQ(log.find("marks reloaded") != std::string::npos, GetParam().reloadsMarks) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, BookmarkManagerCommand,
-                         testing::Values(ManagerRun{"DoneStores", {IDYES, IDYES}, 1, "s:10", ""},
-                                         ManagerRun{"CancelDiscards", {IDYES}, IDCANCEL, "o:30 s:10", ""},
-                                         ManagerRun{"NotSavingDiscards", {IDYES, IDNO}, 1, "o:30 s:10", ""},
+                         testing::Values(ManagerRun{"DoneStores", {IDYES, IDYES}, 1, "s:10", "", true},
+                                         ManagerRun{"CancelDiscards", {IDYES}, IDCANCEL, "o:30 s:10", "", false},
+                                         ManagerRun{"NotSavingDiscards", {IDYES, IDNO}, 1, "o:30 s:10", "", false},
                                          ManagerRun{"OpenJumpsAndStores", {IDYES, IDYES}, 0, "s:10",
-                                                    "play open song.wav"}),
+                                                    "play open song.wav", true}),
                          [](const testing::TestParamInfo<ManagerRun>& info) { return std::string(info.param.name); });
+
+TEST_F(BookmarkCommandsTest, OpenFromTheManagerMovesTheFileToTheFrontOfTheStoredBookmarks) {
+  Mark(kSong, {10});
+  Mark(kOther, {30});
+  Collection()->MoveToFront(kOther);
+  WhenDialogRuns([](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_BOOKMARK_LIST);
+    Select(list, 2);   // other opens expanded: its entry, its bookmark, then song
+    Activate(dialog);  // expands song and selects its bookmark
+    Activate(dialog);  // opens it
+  });
+  const std::string log = Run(kCmdBookmarkManager);
+  EXPECT_NE(log.find("play open song.wav"), std::string::npos) << log;
+  EXPECT_EQ(Describe(*Collection()), "s:10 o:30");
+}
 
 TEST_F(BookmarkCommandsTest, ShowMarksSwitchIsStoredAndTold) {
   EXPECT_EQ(Run(kCmdToggleBookmarkMarks), "status Show bookmarks: on; marks on");

@@ -301,6 +301,7 @@ class MarksView final : public BookmarkView {
   void ShowStatus(const WCHAR*) override { m_log += "status;"; }
   void AddMark(DWORD, DWORD) override { m_log += "mark;"; }
   void ShowMarks(BOOL show) override { m_log += show ? "on" : "off"; }
+  void ReloadMarks() override { m_log += "reload;"; }
   void ShowPlayPosition(DWORD) override {}
   std::string m_log;
 };

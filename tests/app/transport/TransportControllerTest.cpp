@@ -75,7 +75,7 @@ const SequenceCase kSequences[] = {
     {"RecordKeyWhilePlayingClosesThePlayerWithoutStop",
      {{Action::Open, 1, "play open song.wav; ev play open; play play; ev play play; timer keep-awake", kNone, kOff},
       {Action::RecordKey, 0,
-       "play close; rec open Recording.mp3; ev play close; ev rec opening; ev rec open; beep begin; rec start; "
+       "play close; rec open Recording.mp3; ev rec opening; ev play close; ev rec open; beep begin; rec start; "
        "ev rec start",
        kNone, kBlink}}},
     {"StopKeyEndsTheRecordingAndOpensIt",
@@ -301,6 +301,22 @@ TEST_F(TransportFixture, AStoppedRecordingIsKeptAndAnEmptyOneLeavesNoTrace) {
   EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW(kept.c_str()));
   EXPECT_EQ(0, _wcsicmp(kept.c_str(), m_path.GetPath())) << "the player has the recording";
   EXPECT_EQ(kEnginePlayerOpen, m_engine.GetMode());
+}
+
+// Record after a stopped recording closes the playback that holds it; that
+// close reaches the controller after the new recording's filters were made
+// and must leave them, or the level display and the filter settings lose it.
+TEST_F(TransportFixture, RecordingAfterAPlaybackKeepsItsFiltersThroughThePlaybacksClose) {
+  Run(Action::RecordKey, 0);
+  Run(Action::Advance, 1500);
+  Run(Action::StopKey, 0);
+  ASSERT_EQ(kEnginePlayerOpen, m_engine.GetMode());
+  const std::string log = Run(Action::RecordKey, 0);
+  ASSERT_LT(log.find("ev rec opening"), log.find("ev play close")) << log;
+  AudioFilter* volume = m_controller.GetVolumeFilter();
+  EXPECT_NE(nullptr, volume) << "the recording's level meter";
+  if (volume)
+    volume->Release();
 }
 
 TEST_F(TransportFixture, ACallLowersTheInterfacePriorityUntilItCloses) {

@@ -548,10 +548,21 @@ void SetPlayPosition(DWORD ms) {
   s_playPositionMs = ms;
 }
 
+// The recorder's opening is sent, not posted: the main window handles it
+// before any event posted earlier, such as the close of a playback.
+std::deque<Event>::iterator NextEvent() {
+  for (auto it = s_events.begin(); it != s_events.end(); ++it) {
+    if (it->recorder && it->code == 0)
+      return it;
+  }
+  return s_events.begin();
+}
+
 void Pump() {
   while (!s_events.empty()) {
-    const Event event = s_events.front();
-    s_events.pop_front();
+    const auto next = NextEvent();
+    const Event event = *next;
+    s_events.erase(next);
     if (event.recorder)
       HandleRecorderEvent(event);
     else

@@ -2,6 +2,8 @@
 // and drags over a fake player), the status line's texts through the
 // engine's events, the level feeder's levels per tick and the level
 // timer's states; and their texts through a language module.
+#include "app/bookmarks/Bookmark.h"
+#include "app/bookmarks/BookmarkCollection.h"
 #include "app/window/LevelFeeder.h"
 #include "app/window/LevelTimer.h"
 #include "app/window/PositionSlider.h"
@@ -142,6 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"DragOverAPauseThenTapWhilePlayingPlaysOn", 0, {"M10", "E10", "K", "E40"},
                  "play seek 10000; play play; ev play play; play seek 40000", kPlayerPlaying}),
     [](const testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+
+// A file opened while the marks were off gets its marks when they are
+// switched on, once however often the switch goes.
+TEST_F(PositionSliderTest, MarksSwitchedOnLaterAreLoadedOnce) {
+  BookmarkCollection bookmarks;
+  for (DWORD second : {10, 40}) {
+    Bookmark bookmark;
+    ASSERT_TRUE(bookmark.SetPosition(second));
+    ASSERT_GE(bookmarks.AddBookmark(u"\\Rec\\song.wav", &bookmark), 0);
+  }
+  PositionSlider position(&m_engine, &m_controller);
+  position.Bind(m_slider);
+  position.SetupForPlaying(100000, 0, FALSE);
+  EXPECT_EQ(m_slider->MarkCount(), 0);
+  position.ShowMarks(TRUE, &bookmarks, u"\\Rec\\song.wav");
+  EXPECT_EQ(m_slider->MarkCount(), 2);
+  position.ShowMarks(FALSE, &bookmarks, u"\\Rec\\song.wav");
+  position.ShowMarks(TRUE, &bookmarks, u"\\Rec\\song.wav");
+  EXPECT_EQ(m_slider->MarkCount(), 2);
+}
 
 TEST_F(PositionSliderTest, WithoutAPlayerADragShowsNothingAndDoesNotPlay) {
   PositionSlider position(&m_engine, &m_controller);
