@@ -166,6 +166,9 @@ BOOL TransportController::PrepareRecording(const RecordRequest& request) {
   m_beepMode = request.beepMode;
   // The recorder captures no more audio than the limit; the limit's timer
   // then stops the recording (ArmMaxLength).
+  // The filters held now are an earlier recorder's or player's, until this
+  // recorder's opening builds its own.
+  m_chain = Chain::None;
   if (!m_engine->OpenRecorder(m_path->GetPath(), format.encoderName, &format.format, MaxLengthMs())) {
     m_path->Reset();  // no recorder took the name over
     return FALSE;
@@ -396,10 +399,26 @@ BOOL TransportController::OnRecorderClosed(BOOL ok) {
   }
   SetLed(FALSE);
   StopMaxLength();
+  StopKeepAwake();
+  if (ClosedAnEarlierRecorder())
+    return result;  // the filters are the open recorder's, made before this close came
   m_engine->ReleaseBitDepthFilters();
   ReleaseFilters();
-  StopKeepAwake();
   return result;
+}
+
+// A recorder's opening is sent ahead of the close an earlier recorder
+// posted before it: the close of the recording a new one replaces can come
+// when the filters held already belong to the new one, which is still open.
+BOOL TransportController::ClosedAnEarlierRecorder() {
+  if (m_chain != Chain::Record)
+    return FALSE;
+  Recorder* recorder = m_engine->GetRecorder();
+  if (!recorder)
+    return FALSE;
+  const BOOL open = recorder->GetState(TRUE) != kRecorderStateClosed;
+  recorder->Release();
+  return open;
 }
 
 BOOL TransportController::OnPlayerOpened(BOOL ok) {

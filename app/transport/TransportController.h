@@ -154,6 +154,8 @@ class TransportController {
   BOOL CreateFilter(const WCHAR* name, AudioFilter** out);
   void ApplyRecordSettings();
   void ReleaseFilters();
+  // Whether a recorder's close came after a newer recorder's opening.
+  BOOL ClosedAnEarlierRecorder();
 
   void BeginSignal();
   void EndSignal();
@@ -183,8 +185,8 @@ class TransportController {
   AudioFilter* m_eqFilter = nullptr;
   BOOL m_recordChainMissing = FALSE;  // the recording runs without its filters
   // Whose filters the controller holds. A recorder's opening is sent ahead
-  // of a playback's close posted before it, so a close may arrive when the
-  // filters already belong to the next recording.
+  // of a playback's or an earlier recording's close posted before it, so a
+  // close may arrive when the filters already belong to the next recording.
   enum class Chain : BYTE { None, Record, Play };
   Chain m_chain = Chain::None;
 

@@ -319,6 +319,33 @@ TEST_F(TransportFixture, RecordingAfterAPlaybackKeepsItsFiltersThroughThePlaybac
     volume->Release();
 }
 
+// A recording asked for while another recorder is open (the one the start
+// prepares, or a running recording) replaces it: the replaced recorder's
+// close reaches the controller after the new one's filters were made and
+// must leave them; the new recording's own close still lets them go.
+TEST_F(TransportFixture, ARecordingThatReplacesAnotherKeepsItsFiltersThroughTheOthersClose) {
+  struct LeadIn {
+    const char* name;
+    Action action;
+    DWORD advanceMs;
+  };
+  const LeadIn kLeadIns[] = {{"prepared", Action::Prepare, 0}, {"recording", Action::Request, 1500}};
+  for (const LeadIn& leadIn : kLeadIns) {
+    SCOPED_TRACE(leadIn.name);
+    Run(leadIn.action, 0);
+    Run(Action::Advance, leadIn.advanceMs);
+    const std::string log = Run(Action::Request, 0);
+    ASSERT_LT(log.find("ev rec opening"), log.find("ev rec close")) << log;
+    AudioFilter* volume = m_controller.GetVolumeFilter();
+    EXPECT_NE(nullptr, volume) << "the recording's level meter";
+    if (volume)
+      volume->Release();
+    Run(Action::StopKey, 0);
+    ASSERT_EQ(kEngineIdle, m_engine.GetMode());
+    EXPECT_EQ(nullptr, m_controller.GetVolumeFilter()) << "the closed recording's filters";
+  }
+}
+
 TEST_F(TransportFixture, ACallLowersTheInterfacePriorityUntilItCloses) {
   Run(Action::Call, 0);
   EXPECT_TRUE(m_controller.IsCallRecording());
