@@ -410,8 +410,8 @@ BOOL UnlistCopy(const WCHAR* target) {
   return ListCopy(target, nullptr, nullptr, CopiedFileState(), CopiedFileState());
 }
 
-void UnlistCopyLater(const WCHAR* target) {
-  if (!target || wcslen(target) >= MAX_PATH) {
+void UnlistCopyLater(const WCHAR* target, BOOL partialIdentified) {
+  if (!partialIdentified || !target || wcslen(target) >= MAX_PATH) {
     UnlistCopy(target);
     return;
   }

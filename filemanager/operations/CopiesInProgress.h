@@ -63,7 +63,10 @@ BOOL UnlistCopy(const WCHAR* target);
 // (a bounded number wait). Until then it still names only the partial
 // the copy made, by its identity, which is gone: settling it meanwhile
 // removes nothing, and a file that took the partial's name is not that one.
-void UnlistCopyLater(const WCHAR* target);
+// A copy whose partial was listed without its identity (partialIdentified
+// FALSE) leaves the list at once: nothing would tell a file that took the
+// partial's name from it.
+void UnlistCopyLater(const WCHAR* target, BOOL partialIdentified);
 // Takes the finished copies off the list now (the end of an operation);
 // FALSE when the list would not take it: they stay listed until settled.
 BOOL UnlistFinishedCopies();

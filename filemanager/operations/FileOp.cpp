@@ -676,7 +676,7 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
   if (!m_setAside && m_partialLeft[0])
     ListWhatIsLeft(target, FALSE);
   else if (!m_setAside)
-    UnlistCopyLater(target);
+    UnlistCopyLater(target, m_partialIdentified);
   SetCopyInHand(nullptr);
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
 }

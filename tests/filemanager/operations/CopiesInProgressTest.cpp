@@ -247,14 +247,14 @@ TEST(CopiesInProgress, AFinishedCopyLeavesTheListWithTheNextWriteAndTouchesNothi
   FileIdentity made = {};
   ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied, &made));
   ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy, FILE_ATTRIBUTE_READONLY));
-  UnlistCopyLater(kTarget);
+  UnlistCopyLater(kTarget, TRUE);
   EXPECT_TRUE(Listed(kTarget)) << "waits for the next write";
 
   ASSERT_TRUE(ListCopy(second, u"\\Card\\b.wav.$3A", nullptr, CopiedFileState(), copied, &made));
   EXPECT_FALSE(Listed(kTarget));
   EXPECT_TRUE(Listed(second));
 
-  UnlistCopyLater(second);
+  UnlistCopyLater(second, TRUE);
   EXPECT_EQ(SettleInterruptedCopies(u"\\Card"), 0);
   EXPECT_FALSE(Listed(second));
   EXPECT_TRUE(UnlistFinishedCopies()) << "a value settled meanwhile is passed over";
@@ -282,6 +282,37 @@ TEST(CopiesInProgress, AWholeCopyGetsItsAttributesOnlyWhileStillHiddenAsWritten)
     EXPECT_EQ(GetFileAttributesW(kTarget), expected) << now;
     SetFileAttributesW(kTarget, FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A finished copy whose partial was listed without its identity leaves the
+// list at once: its entry, left for a later write, would have a settling
+// after a crash take a hidden file of the user's under the partial's name
+// for a cut copy.
+TEST(CopiesInProgress, AFinishedCopyWhosePartialHadNoIdentityLeavesTheListAtOnce) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+  DeleteTree(kTarget);
+  DeleteTree(kLeftover);
+  CopiedFileState copied = {};
+  copied.size = kCopy.size();
+  ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied));
+  ASSERT_TRUE(WriteDeviceFile(kTarget, kCopy));
+  UnlistCopyLater(kTarget, FALSE);
+  EXPECT_FALSE(Listed(kTarget));
+  const std::string user = Contents("user").substr(0, 500);
+  ASSERT_TRUE(WriteDeviceFile(kLeftover, user));
+  ASSERT_TRUE(SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_HIDDEN));
+  SettleInterruptedCopies(u"\\Card");
+  EXPECT_EQ(ReadDeviceFile(kLeftover), user);
+  EXPECT_EQ(ReadDeviceFile(kTarget), kCopy);
+  UnlistFinishedCopies();
+  SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(kLeftover);
 }
 
 }  // namespace
