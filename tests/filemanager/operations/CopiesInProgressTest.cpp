@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
+#include <vocel/filefaults.h>
 #include <windows.h>
 
 #include <string>
@@ -313,6 +314,42 @@ TEST(CopiesInProgress, AFinishedCopyWhosePartialHadNoIdentityLeavesTheListAtOnce
   UnlistFinishedCopies();
   SetFileAttributesW(kLeftover, FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(kLeftover);
+}
+
+}  // namespace
+
+namespace {
+
+DWORD DenyCallAt(unsigned long ordinal, const char*, void* context) {
+  return ordinal == *static_cast<unsigned long*>(context) ? ERROR_ACCESS_DENIED : 0;
+}
+
+// A file call that fails while an old file set aside is settled takes
+// nothing and forgets nothing: the next settling gives it its name back.
+TEST(CopiesInProgress, AFailedCallWhileSettlingLeavesTheOldFileForTheNextSettling) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  for (unsigned long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+    DeleteTree(kTarget);
+    DeleteTree(kLeftover);
+    ASSERT_TRUE(WriteDeviceFile(kLeftover, kOld, FILE_ATTRIBUTE_HIDDEN));
+    CopiedFileState old;
+    ASSERT_TRUE(GetIdentifiedFileState(kLeftover, &old));
+    old.attributes = FILE_ATTRIBUTE_NORMAL;
+    ASSERT_TRUE(ListCopy(kTarget, nullptr, kLeftover, old, CopiedFileState()));
+    device::SetFileCallHook(DenyCallAt, &failAt);
+    SettleInterruptedCopies(u"\\Card");
+    const unsigned long calls = device::FileCallCount();
+    device::SetFileCallHook(nullptr, nullptr);
+    SettleInterruptedCopies(u"\\Card");
+    EXPECT_EQ(ReadDeviceFile(kTarget), kOld);
+    EXPECT_FALSE(Listed(kTarget));
+    if (calls < failAt)
+      break;
+    ASSERT_LT(failAt, 500u) << "the settling does not end";
+  }
 }
 
 }  // namespace
