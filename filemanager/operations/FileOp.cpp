@@ -436,6 +436,12 @@ void CopyWithBackslashes(WCHAR* to, const WCHAR* from) {
   } while (*from++);
 }
 
+// The try-th of target's 256 temporary names counted from start: target
+// and ".$" with one hex byte.
+void FormatTempName(const WCHAR* target, int start, int tryNumber, WCHAR* name) {
+  swprintf(name, kTempNameChars, u"%s.$%X", target, (start + tryNumber) & 0xFF);
+}
+
 }  // namespace
 
 int FileOp::CheckDestination(WCHAR* offending, const WCHAR* source, const WCHAR* target) {
@@ -485,7 +491,7 @@ BOOL FileOp::MakeFreeName(const WCHAR* target, WCHAR* name) {
   if (!FirstTempName(target, &start))
     return FALSE;
   for (int i = 0; i < 256; ++i) {
-    swprintf(name, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    FormatTempName(target, start, i, name);
     if (!Exists(name))
       return TRUE;
   }
@@ -712,7 +718,7 @@ HANDLE FileOp::CreatePartial(const WCHAR* target, WCHAR* partial) {
   if (!FirstTempName(target, &start))
     return INVALID_HANDLE_VALUE;
   for (int i = 0; i < 256; ++i) {
-    swprintf(partial, kTempNameChars, u"%s.$%X", target, (start + i) & 0xFF);
+    FormatTempName(target, start, i, partial);
     HANDLE to = CreateFileW(partial, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN,
                             nullptr);
     if (to != INVALID_HANDLE_VALUE)
