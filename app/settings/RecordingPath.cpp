@@ -361,7 +361,7 @@ BOOL RecordingPath::MakeUniqueName(const WCHAR* folder, const WCHAR* name, const
       // file: a claim a crash leaves behind is then removed at the next
       // start, and nothing else is. Its identity, read while it is held,
       // tells it from any file that takes the name later.
-      m_claimIdentified = ReadFileIdentity(candidate, &m_claimMade);
+      m_claimIdentified = ReadFileIdentityOfHandle(claim, &m_claimMade);
       (void)ListRecording(candidate);
       CloseHandle(claim);
       if (claimed)
