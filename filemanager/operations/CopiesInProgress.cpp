@@ -312,7 +312,10 @@ BOOL SettleSetAside(const WCHAR* target, CopyRecord* record) {
       record->aside[0] = 0;
     return FALSE;
   }
-  record->aside[0] = 0;
+  // Let go only once another file is seen to hold the name: a target out
+  // of reach now keeps the file set aside listed for a later settling.
+  if (GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES)
+    record->aside[0] = 0;
   return FALSE;
 }
 
