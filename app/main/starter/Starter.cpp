@@ -36,6 +36,7 @@ extern char** environ;
 namespace {
 
 using platform::ipc::Exchange;
+using platform::ipc::NewWireRequest;
 using platform::ipc::WireKind;
 using platform::ipc::WireReply;
 using platform::ipc::WireRequest;
@@ -64,38 +65,17 @@ std::u16string ProgramKeyPath() {
   return key;
 }
 
-WireRequest MakeRequest(WireKind kind, uint64_t window) {
-  WireRequest request = {};
-  request.magic = platform::ipc::kWireMagic;
-  request.kind = static_cast<uint32_t>(kind);
-  request.window = window;
-  request.classLength = platform::ipc::kAnyText;
-  request.titleLength = platform::ipc::kAnyText;
-  return request;
-}
-
 // The top-level window of class appId in another process of the device, as
 // FindWindowW finds one there; the connection to its process is kept for
 // the hand-over that follows.
 bool FindInstanceWindow(const std::u16string& appId, uint64_t* window, std::string* peer) {
-  WireRequest request = MakeRequest(WireKind::Find, 0);
+  WireRequest request = NewWireRequest(WireKind::Find, 0);
   const char* bytes = reinterpret_cast<const char*>(appId.data());
   const std::vector<char> payload(bytes, bytes + appId.size() * sizeof(char16_t));
   request.classLength = static_cast<uint32_t>(appId.size());
   request.payloadBytes = static_cast<uint32_t>(payload.size());
-  for (const auto& [process, path] : platform::ipc::PeerSockets()) {
-    WireReply reply;
-    if (!Exchange(path, request, payload, &reply, platform::ipc::kQuickTimeoutMs, true) || reply.error ||
-        !reply.result)
-      continue;
-    // A window's handle carries its process in the high half.
-    if (static_cast<uint64_t>(reply.result) >> 32 == process) {
-      *window = static_cast<uint64_t>(reply.result);
-      *peer = path;
-      return true;
-    }
-  }
-  return false;
+  *window = platform::ipc::FindPeerWindow(request, payload, true, peer);
+  return *window != 0;
 }
 
 // The line as WM_COPYDATA (dwData 0, the text with its NUL), answered once
@@ -104,10 +84,10 @@ bool FindInstanceWindow(const std::u16string& appId, uint64_t* window, std::stri
 void HandOver(uint64_t window, const std::string& peer, const std::u16string& commandLine) {
   WireReply reply;
   if (commandLine.empty()) {
-    Exchange(peer, MakeRequest(WireKind::Foreground, window | 1), {}, &reply, platform::ipc::kQuickTimeoutMs);
+    Exchange(peer, NewWireRequest(WireKind::Foreground, window | 1), {}, &reply, platform::ipc::kQuickTimeoutMs);
     return;
   }
-  WireRequest request = MakeRequest(WireKind::Send, window);
+  WireRequest request = NewWireRequest(WireKind::Send, window);
   request.message = WM_COPYDATA;
   request.timeoutMs = platform::ipc::kRemoteSendTimeoutMs;
   const char* bytes = reinterpret_cast<const char*>(commandLine.c_str());

@@ -32,34 +32,32 @@ bool WriteWhole(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool ReplaceHostFile(const std::string& path, const std::string& bytes) {
-  std::string name;
-  HostFd folder(platform::OpenFolderOf(path, false, &name));
-  if (!folder.IsOpen())
-    return false;
+bool ReplaceFileIn(int folder, const std::string& name, const std::string& bytes, mode_t mode) {
   // A name of this writer's own, made fresh in the folder's descriptor: two
   // writers never share it, and nothing planted under it is ever opened.
   const std::string temporary = platform::UniqueTemporaryName(name);
-  int fd = platform::CreateFreshFile(folder.Get(), temporary, 0644);
+  int fd = platform::CreateFreshFile(folder, temporary, mode);
   if (fd < 0)
     return false;
   bool written = WriteWhole(fd, bytes);
   written = close(fd) == 0 && written;
-  if (!written || renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
-    unlinkat(folder.Get(), temporary.c_str(), 0);
+  if (!written || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;
 }
 
-bool ReadSmallHostFile(const std::string& path, size_t maxBytes, std::string* bytes) {
+bool ReplaceHostFile(const std::string& path, const std::string& bytes) {
   std::string name;
   HostFd folder(platform::OpenFolderOf(path, false, &name));
-  if (!folder.IsOpen())
-    return false;
+  return folder.IsOpen() && ReplaceFileIn(folder.Get(), name, bytes, 0644);
+}
+
+bool ReadSmallFileIn(int folder, const std::string& name, size_t maxBytes, std::string* bytes) {
   // Non-blocking until it is known to be a plain file: a fifo in its place
   // must not hang the reader.
-  HostFd file(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  HostFd file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
   if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
@@ -75,6 +73,12 @@ bool ReadSmallHostFile(const std::string& path, size_t maxBytes, std::string* by
     if (bytes->size() > maxBytes)
       return false;
   }
+}
+
+bool ReadSmallHostFile(const std::string& path, size_t maxBytes, std::string* bytes) {
+  std::string name;
+  HostFd folder(platform::OpenFolderOf(path, false, &name));
+  return folder.IsOpen() && ReadSmallFileIn(folder.Get(), name, maxBytes, bytes);
 }
 
 }  // namespace device

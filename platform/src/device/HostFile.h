@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace device {
 
 // Writes bytes to a fresh temporary beside path, then renames it over path,
@@ -15,5 +17,10 @@ bool ReplaceHostFile(const std::string& path, const std::string& bytes);
 // The whole file, up to maxBytes; false when it cannot be read, is no plain
 // file or is longer.
 bool ReadSmallHostFile(const std::string& path, size_t maxBytes, std::string* bytes);
+
+// The same two on a name in an open folder, for a caller that holds the
+// folder (and perhaps its lock) already.
+bool ReplaceFileIn(int folder, const std::string& name, const std::string& bytes, mode_t mode);
+bool ReadSmallFileIn(int folder, const std::string& name, size_t maxBytes, std::string* bytes);
 
 }  // namespace device

@@ -6,6 +6,7 @@
 
 #include <vocel/instancenote.h>
 
+#include "device/HostFile.h"
 #include "device/RootFiles.h"
 #include "file/HostFd.h"
 #include "ipc/RunFiles.h"
@@ -39,20 +40,8 @@ struct Note {
   std::u16string text;
 };
 
-bool ReadWhole(int file, std::string* bytes) {
-  char buffer[sizeof(NoteHeader) + kMaxTextChars * sizeof(WCHAR) + 1];
-  size_t total = 0;
-  while (total < sizeof buffer) {
-    const ssize_t got = read(file, buffer + total, sizeof buffer - total);
-    if (got < 0)
-      return false;
-    if (got == 0)
-      break;
-    total += static_cast<size_t>(got);
-  }
-  bytes->assign(buffer, total);
-  return true;
-}
+// Anything longer is no note.
+constexpr size_t kMaxNoteBytes = sizeof(NoteHeader) + kMaxTextChars * sizeof(WCHAR);
 
 // A note is taken only when its size is exactly what its header says and
 // its text holds no NUL.
@@ -72,20 +61,8 @@ bool ParseNote(const std::string& bytes, Note* note) {
 }
 
 bool ReadNote(int folder, const std::string& stem, Note* note) {
-  HostFd file(openat(folder, stem.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   std::string bytes;
-  return file.IsOpen() && ReadWhole(file.Get(), &bytes) && ParseNote(bytes, note);
-}
-
-bool WriteAll(int file, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = write(file, bytes.data() + written, bytes.size() - written);
-    if (put <= 0)
-      return false;
-    written += static_cast<size_t>(put);
-  }
-  return true;
+  return device::ReadSmallFileIn(folder, stem, kMaxNoteBytes, &bytes) && ParseNote(bytes, note);
 }
 
 std::string NoteBytes(const WCHAR* text, const device::RegistryStamp& stamp) {
@@ -116,17 +93,7 @@ bool PublishInstanceNote(const WCHAR* name, const WCHAR* text, const RegistrySta
   if (!text || std::char_traits<char16_t>::length(text) > kMaxTextChars || !platform::ipc::RunFileStem(name, &stem))
     return false;
   HostFd folder(OpenNotesFolder(true));
-  if (!folder.IsOpen())
-    return false;
-  const std::string temporary = platform::UniqueTemporaryName(stem);
-  HostFd file(platform::CreateFreshFile(folder.Get(), temporary, 0600));
-  if (!file.IsOpen())
-    return false;
-  if (!WriteAll(file.Get(), NoteBytes(text, readAfter)) || renameat(folder.Get(), temporary.c_str(), folder.Get(), stem.c_str()) != 0) {
-    unlinkat(folder.Get(), temporary.c_str(), 0);
-    return false;
-  }
-  return true;
+  return folder.IsOpen() && ReplaceFileIn(folder.Get(), stem, NoteBytes(text, readAfter), 0600);
 }
 
 bool ReadInstanceNote(const WCHAR* name, WCHAR* text, int textChars) {

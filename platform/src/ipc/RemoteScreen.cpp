@@ -3,6 +3,7 @@
 #include "ipc/RemoteScreen.h"
 
 #include "ipc/SocketIo.h"
+#include "ipc/WireExchange.h"
 
 #include <unistd.h>
 
@@ -17,12 +18,7 @@ constexpr DWORD kAnswerTimeoutMs = 5000;
 constexpr int64_t kMaxSide = 8192;
 
 WireRequest MakeRequest(WireKind kind) {
-  WireRequest request = {};
-  request.magic = kWireMagic;
-  request.kind = static_cast<uint32_t>(kind);
-  request.classLength = kAnyText;
-  request.titleLength = kAnyText;
-  return request;
+  return NewWireRequest(kind, 0);
 }
 
 // One request and its reply header; the connection stays open for what

@@ -26,15 +26,10 @@ namespace {
 constexpr UINT kCompareItem = 0x0039;  // owner-drawn list sorting: pointers to two item records
 
 WireRequest MakeRequest(WireKind kind, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WireRequest request = {};
-  request.magic = kWireMagic;
-  request.kind = static_cast<uint32_t>(kind);
-  request.window = reinterpret_cast<uintptr_t>(window);
+  WireRequest request = NewWireRequest(kind, reinterpret_cast<uintptr_t>(window));
   request.message = message;
   request.wParam = wParam;
   request.lParam = lParam;
-  request.classLength = kAnyText;
-  request.titleLength = kAnyText;
   return request;
 }
 
@@ -185,15 +180,9 @@ HWND FindRemoteWindow(const std::u16string* className, const std::u16string* tit
   // over) talks to the peer itself, so the request it makes next can use
   // the same connection; another's sends go through a helper thread.
   const bool keepIfFound = !user::MessageQueue::CurrentExists();
-  for (const auto& [process, path] : PeerSockets()) {
-    WireReply reply;
-    if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs, keepIfFound) || reply.error || !reply.result)
-      continue;
-    HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(reply.result));
-    if (user::IsRemoteHandle(found) && user::ProcessOfHandle(found) == process)
-      return found;
-  }
-  return nullptr;
+  std::string peer;
+  HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(FindPeerWindow(request, payload, keepIfFound, &peer)));
+  return user::IsRemoteHandle(found) ? found : nullptr;
 }
 
 bool SendRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {

@@ -99,4 +99,29 @@ bool KeepsConnectionTo(const std::string& path) {
   return t_kept.Holds(path);
 }
 
+WireRequest NewWireRequest(WireKind kind, uint64_t window) {
+  WireRequest request = {};
+  request.magic = kWireMagic;
+  request.kind = static_cast<uint32_t>(kind);
+  request.window = window;
+  request.classLength = kAnyText;
+  request.titleLength = kAnyText;
+  return request;
+}
+
+uint64_t FindPeerWindow(const WireRequest& request, const std::vector<char>& payload, bool keepIfFound,
+                        std::string* peer) {
+  for (const auto& [process, path] : PeerSockets()) {
+    WireReply reply;
+    if (!Exchange(path, request, payload, &reply, kQuickTimeoutMs, keepIfFound) || reply.error || !reply.result)
+      continue;
+    const uint64_t window = static_cast<uint64_t>(reply.result);
+    if (window >> 32 == process) {
+      *peer = path;
+      return window;
+    }
+  }
+  return 0;
+}
+
 }  // namespace platform::ipc

@@ -27,4 +27,14 @@ bool Exchange(const std::string& path, const WireRequest& request, const std::ve
 // Whether this thread keeps a connection to the peer at path.
 bool KeepsConnectionTo(const std::string& path);
 
+// A request of kind about window, matching any class and title.
+WireRequest NewWireRequest(WireKind kind, uint64_t window);
+
+// The window a Find request finds in another process of the device: each
+// peer is asked in turn, and the first answer whose handle carries that
+// peer's process in its high half is taken, with the peer's socket path.
+// 0 when none.
+uint64_t FindPeerWindow(const WireRequest& request, const std::vector<char>& payload, bool keepIfFound,
+                        std::string* peer);
+
 }  // namespace platform::ipc
