@@ -14,7 +14,6 @@
 
 namespace {
 
-
 struct PropertyRow {
   int label;
   int value;
