@@ -1,6 +1,7 @@
 // An open file: the kernel object behind a CreateFileW handle.
 #pragma once
 
+#include "file/HostFd.h"
 #include "kernel/KernelObject.h"
 
 #include <mutex>
@@ -26,6 +27,19 @@ class FileObject final : public KernelObject {
   // card is back.
   bool OnPulledCard() const;
 
+  // A file made without a name keeps where its name is to go until it
+  // takes it (NameUnnamedFile).
+  void AwaitName(SharedHostFd folder, std::string hostName, std::u16string name) {
+    m_nameFolder = std::move(folder);
+    m_pendingName = std::move(hostName);
+    m_pendingDeviceName = std::move(name);
+  }
+  bool AwaitsName() const { return m_nameFolder.IsOpen(); }
+  int NameFolder() const { return m_nameFolder.Get(); }
+  const std::string& PendingName() const { return m_pendingName; }
+  const std::u16string& PendingDeviceName() const { return m_pendingDeviceName; }
+  void Named() { m_nameFolder.Reset(); }
+
   // The file pointer belongs to the handle; calls that move it hold Lock().
   std::mutex& Lock() { return m_mutex; }
   unsigned long long Position() const { return m_position; }
@@ -38,6 +52,9 @@ class FileObject final : public KernelObject {
   const unsigned long long m_cardMountId;
   std::mutex m_mutex;
   unsigned long long m_position = 0;
+  SharedHostFd m_nameFolder;
+  std::string m_pendingName;
+  std::u16string m_pendingDeviceName;
 };
 
 }  // namespace platform

@@ -121,6 +121,7 @@ struct OpenResult {
   // Where a new file was made, for taking it back when the work fails.
   SharedHostFd parent;
   std::string hostName;
+  std::u16string deviceName;  // the name as the caller spelled it
   std::string cardFolder;  // the storage card the file lies on, or empty
   unsigned long long cardMountId = 0;  // which insertion of that card
 };

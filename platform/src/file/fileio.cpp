@@ -5,6 +5,8 @@
 #include "storage/StorageCards.h"
 #include "storage/Volume.h"
 
+#include <vocel/unnamedfile.h>
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -90,26 +92,33 @@ bool LinkUnnamedFile(int fd, int folder, const std::string& hostName) {
   return false;
 }
 
+// A new file without a name in the folder mapped names, already carrying
+// its attributes and share-mode claims (while it has no name no other open
+// can reach it, so the claims need no probe for conflicts). -1 with errno
+// set; EOPNOTSUPP (or EISDIR, EINVAL) where the host cannot make one.
+int MakeUnnamedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD flagsAndAttributes, DWORD access,
+                     DWORD share) {
+  DWORD ignored = ERROR_SUCCESS;
+  const DWORD attributes = flagsAndAttributes & kSettableAttributes;
+  int fd = openat(mapped.parent.Get(), ".", flags | O_TMPFILE | O_CLOEXEC, mode);
+  if (fd >= 0 && (!WriteStoredAttributes(fd, attributes, &ignored) || !PlaceShareMarkers(fd, access, share))) {
+    const int markError = errno ? errno : EIO;
+    close(fd);
+    errno = markError;
+    fd = -1;
+  }
+  return fd;
+}
+
 // A new file that must carry attributes gets them before it has a name:
 // made unnamed in its folder, marked, then linked in under its name (which
 // fails like O_EXCL when the name was taken meanwhile). A crash can then
 // never leave the file without them: a hidden recording never shows as an
-// empty file. While it has no name no other open can reach it, so its
-// share-mode claims need no probe for conflicts. Hosts without unnamed
-// files create it the plain way (result->marked stays false).
+// empty file. Hosts without unnamed files create it the plain way
+// (result->marked stays false).
 int CreateMarkedEntry(const MappedPath& mapped, int flags, mode_t mode, const OpenRequest& request,
                       OpenResult* result) {
-  DWORD ignored = ERROR_SUCCESS;
-  const DWORD attributes = request.flagsAndAttributes & kSettableAttributes;
-  int fd = openat(mapped.parent.Get(), ".", flags | O_TMPFILE | O_CLOEXEC, mode);
-  if (fd >= 0 && !WriteStoredAttributes(fd, attributes, &ignored)) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd >= 0 && !PlaceShareMarkers(fd, request.access, request.share)) {
-    close(fd);
-    fd = -1;
-  }
+  int fd = MakeUnnamedEntry(mapped, flags, mode, request.flagsAndAttributes, request.access, request.share);
   if (fd < 0)
     return CreateEntry(mapped, flags, mode);
   if (!LinkUnnamedFile(fd, mapped.parent.Get(), mapped.hostName)) {
@@ -292,6 +301,40 @@ bool FindCardOf(const std::string& hostPath, std::string* cardFolder, unsigned l
 
 using namespace platform;
 
+namespace {
+
+bool CannotHoldUnnamed(int hostError) {
+  return hostError == EOPNOTSUPP || hostError == EISDIR || hostError == EINVAL;
+}
+
+// A handle on a new file object, which takes over the descriptor opened
+// describes; one that awaitsName takes the name opened gives it later.
+HANDLE InsertFileObject(DWORD access, OpenResult* opened, bool awaitsName) {
+  FileObject* file =
+      new (std::nothrow) FileObject(opened->fd, access, std::move(opened->cardFolder), opened->cardMountId);
+  if (!file) {
+    close(opened->fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (awaitsName)
+    file->AwaitName(std::move(opened->parent), std::move(opened->hostName), std::move(opened->deviceName));
+  HANDLE handle = InsertHandle(file);
+  if (!handle) {
+    file->Release();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+HANDLE FailedOpen(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 // --- CreateFileW --------------------------------------------------------------
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
@@ -311,22 +354,64 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file =
-      new (std::nothrow) FileObject(opened.fd, request.access, std::move(opened.cardFolder), opened.cardMountId);
-  if (!file) {
-    close(opened.fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle = InsertHandle(file);
-  if (!handle) {
-    file->Release();
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
+  HANDLE handle = InsertFileObject(request.access, &opened, false);
+  if (handle == INVALID_HANDLE_VALUE)
+    return handle;
   bool reportsExisting = opened.existed && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
+}
+
+// --- files made without a name ----------------------------------------------
+
+HANDLE device::CreateUnnamedFileW(LPCWSTR path, DWORD flagsAndAttributes) {
+  if (FileCallFails("CreateUnnamedFileW"))
+    return INVALID_HANDLE_VALUE;
+  MappedPath mapped;
+  DWORD error = ERROR_SUCCESS;
+  if (!ResolveDevicePath(path, LastComponent::Name, &mapped, &error))
+    return FailedOpen(error);
+  if (mapped.isRoot)
+    return FailedOpen(ERROR_ACCESS_DENIED);
+  constexpr DWORD kAccess = kAccessRead | kAccessWrite;
+  int fd = MakeUnnamedEntry(mapped, O_RDWR, kNewFileMode, flagsAndAttributes, kAccess, 0);
+  if (fd < 0)
+    return FailedOpen(CannotHoldUnnamed(errno) ? ERROR_NOT_SUPPORTED : ErrorFromErrno(errno));
+  OpenResult opened;
+  opened.fd = fd;
+  if (!FindCardOf(mapped.hostPath, &opened.cardFolder, &opened.cardMountId)) {
+    close(fd);
+    return FailedOpen(ERROR_NOT_READY);
+  }
+  opened.parent = std::move(mapped.parent);
+  opened.hostName = std::move(mapped.hostName);
+  opened.deviceName = std::move(mapped.givenName);
+  HANDLE handle = InsertFileObject(kAccess, &opened, true);
+  if (handle != INVALID_HANDLE_VALUE)
+    SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+// The name is looked for without case once more: another file may have
+// taken it in any spelling while this one was written.
+BOOL device::NameUnnamedFile(HANDLE handle) {
+  if (FileCallFails("NameUnnamedFile"))
+    return FALSE;
+  ObjectRef<FileObject> file(ReferenceFile(handle));
+  if (!file)
+    return FALSE;
+  if (FailsOnPulledCard(*file.get()))
+    return FALSE;
+  std::lock_guard<std::mutex> guard(file->Lock());
+  if (!file->AwaitsName())
+    return FailWith(ERROR_INVALID_PARAMETER);
+  std::string taken;
+  if (FindEntryWithoutCase(file->NameFolder(), file->PendingDeviceName(), &taken))
+    return FailWith(ERROR_FILE_EXISTS);
+  if (!LinkUnnamedFile(file->Fd(), file->NameFolder(), file->PendingName()))
+    return FailWith(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+  file->Named();
+  return TRUE;
 }
 
 // --- ReadFile -----------------------------------------------------------------

@@ -1,0 +1,133 @@
+// Files made without a name: nothing of them shows before they take their
+// name, and taking it never replaces a file that holds it.
+
+#include "platform/file/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vocel/cards.h>
+#include <vocel/unnamedfile.h>
+#include <windows.h>
+
+#include <string>
+
+using file_test::Open;
+using file_test::ReadDeviceFile;
+using file_test::ScopedHandle;
+using file_test::WriteDeviceFile;
+
+namespace {
+
+// The names in a device folder, in the order a search gives them.
+std::u16string Listing(const char16_t* pattern) {
+  std::u16string names;
+  WIN32_FIND_DATAW data = {};
+  HANDLE search = FindFirstFileW(pattern, &data);
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
+  do
+    names += std::u16string(data.cFileName) + u";";
+  while (FindNextFileW(search, &data));
+  FindClose(search);
+  return names;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+class UnnamedFile : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateDirectoryW(u"\\Unnamed", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS); }
+  void TearDown() override {
+    for (const char16_t* name : {u"\\Unnamed\\take.wav", u"\\Unnamed\\TAKE.WAV", u"\\Unnamed\\other.wav"}) {
+      SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(name);
+    }
+    RemoveDirectoryW(u"\\Unnamed");
+  }
+};
+
+TEST_F(UnnamedFile, ShowsOnlyOnceNamedWithItsAttributesAndContents) {
+  ScopedHandle file(device::CreateUnnamedFileW(u"\\Unnamed\\take.wav", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(file.IsValid()) << GetLastError();
+  ASSERT_TRUE(WriteAll(file.get(), "whole"));
+  EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+  EXPECT_EQ(GetFileAttributesW(u"\\Unnamed\\take.wav"), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_TRUE(device::NameUnnamedFile(file.get())) << GetLastError();
+  EXPECT_FALSE(device::NameUnnamedFile(file.get()));  // named once only
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The handle still writes after the naming; nothing shares it meanwhile.
+  ASSERT_TRUE(WriteAll(file.get(), "!"));
+  EXPECT_EQ(ReadDeviceFile(u"\\Unnamed\\take.wav"), "<missing>");
+  file.Close();
+  EXPECT_EQ(ReadDeviceFile(u"\\Unnamed\\take.wav"), "whole!");
+  EXPECT_EQ(GetFileAttributesW(u"\\Unnamed\\take.wav"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+TEST_F(UnnamedFile, ClosedUnnamedLeavesNothing) {
+  {
+    ScopedHandle file(device::CreateUnnamedFileW(u"\\Unnamed\\take.wav", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(file.IsValid());
+    ASSERT_TRUE(WriteAll(file.get(), std::string(100000, 'x')));
+  }
+  EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+}
+
+// A file that took the name, in any spelling, while the new one was
+// written, stays as it is.
+TEST_F(UnnamedFile, NeverReplacesAFileThatTookTheName) {
+  for (const char16_t* taker : {u"\\Unnamed\\take.wav", u"\\Unnamed\\TAKE.WAV"}) {
+    SCOPED_TRACE(std::string(taker, taker + std::char_traits<char16_t>::length(taker)));
+    ScopedHandle file(device::CreateUnnamedFileW(u"\\Unnamed\\take.wav", 0));
+    ASSERT_TRUE(file.IsValid());
+    ASSERT_TRUE(WriteAll(file.get(), "copy"));
+    ASSERT_TRUE(WriteDeviceFile(taker, "user's"));
+    EXPECT_FALSE(device::NameUnnamedFile(file.get()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    file.Close();
+    EXPECT_EQ(ReadDeviceFile(taker), "user's");
+    ASSERT_TRUE(DeleteFileW(taker));
+    EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+  }
+}
+
+TEST_F(UnnamedFile, RefusedWhereNoFileCanBeMade) {
+  struct Case {
+    const char16_t* path;
+    DWORD error;
+  } cases[] = {
+      {u"\\No such folder\\take.wav", ERROR_PATH_NOT_FOUND},
+      {u"\\Unnamed\\bad|name", ERROR_INVALID_NAME},
+      {u"\\", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(device::CreateUnnamedFileW(c.path, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  ScopedHandle named(Open(u"\\Unnamed\\other.wav", GENERIC_WRITE, 0, CREATE_NEW));
+  ASSERT_TRUE(named.IsValid());
+  EXPECT_FALSE(device::NameUnnamedFile(named.get()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A card pulled while the file is written takes it with it: nothing is
+// named, and nothing shows once the card is back.
+TEST_F(UnnamedFile, PulledCardLeavesNothingOnIt) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Unnamed Card", 0, &error)) << error;
+  ScopedHandle file(device::CreateUnnamedFileW(u"\\Unnamed Card\\take.wav", 0));
+  ASSERT_TRUE(file.IsValid());
+  ASSERT_TRUE(WriteAll(file.get(), "copy"));
+  ASSERT_TRUE(device::RemoveCard(u"Unnamed Card", &error)) << error;
+  EXPECT_FALSE(device::NameUnnamedFile(file.get()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  file.Close();
+  ASSERT_TRUE(device::InsertCard(u"Unnamed Card", 0, &error)) << error;
+  EXPECT_EQ(Listing(u"\\Unnamed Card\\*"), u"");
+  ASSERT_TRUE(device::RemoveCard(u"Unnamed Card", &error)) << error;
+}
+
+}  // namespace
