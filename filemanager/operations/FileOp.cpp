@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <vocel/unnamedfile.h>
+
 namespace {
 
 constexpr DWORD kProgressUpdateBytes = 131072;
@@ -650,13 +652,15 @@ DWORD FileOp::CopyBytes(HANDLE from, HANDLE to, DWORD size) {
   }
 }
 
-// The copy is written under a name of its own (the partial, hidden) and
-// takes the target's name only once it is whole, so no cut-off file ever
-// holds a real name. The partial is listed with its identity as soon as it
-// exists: one that a pulled card keeps from being removed now goes when the
-// card is back, and only while it is still that file. Whatever holds
-// target's name already is never replaced: the rename into place refuses
-// it. A failure before the partial was made removes nothing.
+// The copy takes the target's name only once it is whole, so no cut-off
+// file ever holds a real name. Where the storage can, it is written without
+// any name: a crash, a cancel or a pulled card then leaves nothing of it,
+// and nothing needs listing. Elsewhere it is written under a name of its
+// own (the partial, hidden), listed with its identity as soon as it exists:
+// one that a pulled card keeps from being removed now goes when the card is
+// back, and only while it is still that file. Whatever holds target's name
+// already is never replaced: the naming refuses it. A failure before the
+// copy's file was made removes nothing.
 DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShared) {
   m_partialLeft[0] = 0;
   m_partialIdentified = FALSE;
@@ -673,15 +677,16 @@ DWORD FileOp::CopyData(const WCHAR* source, const WCHAR* target, BOOL allowShare
   BOOL made = FALSE;
   DWORD error = from.handle != INVALID_HANDLE_VALUE ? CopyThroughBuffer(source, target, &from, partial, &made)
                                                     : CopyWhole(source, target, partial, &made);
-  if (!error && !MoveFileW(partial, target))
+  const BOOL named = partial[0] != 0;
+  if (!error && named && !MoveFileW(partial, target))
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-  if (!error)
+  if (!error && named)
     SetFileAttributesW(target, from.state.attributes & kSettableAttributes);
-  else if (made && !RemoveMadePartial(partial))
+  else if (error && made && !RemoveMadePartial(partial))
     wcscpy(m_partialLeft, partial);
   if (!m_setAside && m_partialLeft[0])
     ListWhatIsLeft(target, FALSE);
-  else if (!m_setAside)
+  else if (!m_setAside && named)
     UnlistCopyLater(target, m_partialIdentified);
   SetCopyInHand(nullptr);
   return error && m_state.cancelled ? ERROR_CANCELLED : error;
@@ -732,6 +737,17 @@ HANDLE FileOp::CreatePartial(const WCHAR* target, WCHAR* partial) {
   return INVALID_HANDLE_VALUE;
 }
 
+// The file the copy to target writes: without a name where the storage
+// can make one (partial stays empty), else a partial (its name into
+// partial).
+HANDLE FileOp::CreateCopyFile(const WCHAR* target, DWORD attributes, WCHAR* partial) {
+  partial[0] = 0;
+  HANDLE to = device::CreateUnnamedFileW(target, attributes);
+  if (to == INVALID_HANDLE_VALUE && GetLastError() == ERROR_NOT_SUPPORTED)
+    return CreatePartial(target, partial);
+  return to;
+}
+
 BOOL FileOp::ListMadePartial(const WCHAR* target, const WCHAR* partial, HANDLE made) {
   m_partialIdentified = made != INVALID_HANDLE_VALUE ? ReadFileIdentityOfHandle(made, &m_partialMade)
                                                      : ReadFileIdentity(partial, &m_partialMade);
@@ -773,19 +789,21 @@ DWORD FileOp::CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* p
   return 0;
 }
 
-// From the open source into a new, hidden partial (its name into partial);
+// From the open source into the copy's new file (see CreateCopyFile);
 // closes the source. 0, or the error (after a cancel the copy is incomplete
-// whatever it says).
+// whatever it says); a copy written without a name has taken target's name
+// when it answers 0.
 DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, SourceFile* from, WCHAR* partial,
                                 BOOL* made) {
   *made = FALSE;
-  HANDLE to = CreatePartial(target, partial);
+  HANDLE to = CreateCopyFile(target, from->state.attributes & kSettableAttributes, partial);
   if (to == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     CloseHandle(from->handle);
     return error;
   }
-  *made = TRUE;
+  const BOOL unnamed = !partial[0];
+  *made = !unnamed;  // a file without a name goes with its handle
   // The partial takes the source's creation time before its identity is
   // read: the times set when it is finished then leave that identity as it is.
   // The source is open without write sharing: its times are read once.
@@ -795,7 +813,10 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, Source
   times.accessed = from->accessed;
   times.written = from->state.written;
   times.createdSet = SetFileTime(to, &times.created, nullptr, nullptr);
-  if (!ListMadePartial(target, partial, to)) {
+  // A partial is listed; so is a copy without a name that replaces an old
+  // file set aside, so that settling after a crash knows the copy that took
+  // the old file's name.
+  if ((!unnamed || m_setAside) && !ListMadePartial(target, unnamed ? nullptr : partial, to)) {
     CloseHandle(from->handle);
     CloseHandle(to);
     return ERROR_WRITE_FAULT;  // the list of copies would not take it
@@ -813,10 +834,12 @@ DWORD FileOp::CopyThroughBuffer(const WCHAR* source, const WCHAR* target, Source
   DWORD error = CopyBytes(from->handle, to, size);
   if (!error)
     error = FinishCopiedFile(to, times);
-  else if (error == ERROR_DISK_FULL) {
+  else if (error == ERROR_DISK_FULL && !unnamed) {
     SetFilePointer(to, 0, nullptr, FILE_BEGIN);
     SetEndOfFile(to);
   }
+  if (!error && unnamed && !device::NameUnnamedFile(to))
+    error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
   CloseHandle(from->handle);
   if (!CloseHandle(to) && !error)
     error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;

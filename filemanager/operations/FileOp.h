@@ -113,10 +113,12 @@ class FileOp {
   };
   BOOL OpenSource(const WCHAR* source, BOOL allowShared, SourceFile* from);
   HANDLE CreatePartial(const WCHAR* target, WCHAR* partial);
+  HANDLE CreateCopyFile(const WCHAR* target, DWORD attributes, WCHAR* partial);
   DWORD CopyWhole(const WCHAR* source, const WCHAR* target, const WCHAR* partial, BOOL* made);
   DWORD CopyThroughBuffer(const WCHAR* source, const WCHAR* target, SourceFile* from, WCHAR* partial, BOOL* made);
-  // Lists the partial the copy to target just made, with its identity (read
-  // through made, its open handle, or else by its name).
+  // Lists the partial the copy to target just made (null: a copy without a
+  // name), with its identity (read through made, its open handle, or else
+  // by its name).
   BOOL ListMadePartial(const WCHAR* target, const WCHAR* partial, HANDLE made);
   // Removes the partial this copy made while it is still that file; TRUE
   // when nothing of it is left.

@@ -20,4 +20,9 @@ void SetFileCallHook(FileCallHook hook, void* context);
 // Counted file calls since the last SetFileCallHook.
 unsigned long FileCallCount();
 
+// Makes the storage behave as one that cannot hold a file without a name
+// (true) or as it is (false): new files are then made under their names
+// from the start, so that tests cover both ways.
+void RefuseUnnamedFiles(bool refuse);
+
 }  // namespace device

@@ -5,6 +5,7 @@
 #include "storage/StorageCards.h"
 #include "storage/Volume.h"
 
+#include <vocel/filefaults.h>
 #include <vocel/unnamedfile.h>
 
 #include <atomic>
@@ -92,6 +93,8 @@ bool LinkUnnamedFile(int fd, int folder, const std::string& hostName) {
   return false;
 }
 
+std::atomic<bool> s_refuseUnnamed{false};
+
 // A new file without a name in the folder mapped names, already carrying
 // its attributes and share-mode claims (while it has no name no other open
 // can reach it, so the claims need no probe for conflicts). -1 with errno
@@ -100,6 +103,10 @@ int MakeUnnamedEntry(const MappedPath& mapped, int flags, mode_t mode, DWORD fla
                      DWORD share) {
   DWORD ignored = ERROR_SUCCESS;
   const DWORD attributes = flagsAndAttributes & kSettableAttributes;
+  if (s_refuseUnnamed.load(std::memory_order_relaxed)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   int fd = openat(mapped.parent.Get(), ".", flags | O_TMPFILE | O_CLOEXEC, mode);
   if (fd >= 0 && (!WriteStoredAttributes(fd, attributes, &ignored) || !PlaceShareMarkers(fd, access, share))) {
     const int markError = errno ? errno : EIO;
@@ -363,6 +370,10 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 }
 
 // --- files made without a name ----------------------------------------------
+
+void device::RefuseUnnamedFiles(bool refuse) {
+  s_refuseUnnamed.store(refuse, std::memory_order_relaxed);
+}
 
 HANDLE device::CreateUnnamedFileW(LPCWSTR path, DWORD flagsAndAttributes) {
   if (FileCallFails("CreateUnnamedFileW"))

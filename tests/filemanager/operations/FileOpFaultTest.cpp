@@ -26,6 +26,27 @@ namespace {
 
 using namespace fileop_test;
 
+// Each operation runs on storage that holds files without a name (copies
+// are written so) and on storage that cannot (copies are written under a
+// temporary name of their own).
+enum class Storage { Unnamed, Named };
+
+template <typename Case>
+class EveryStorage : public testing::TestWithParam<std::tuple<Case, Storage>> {
+ public:
+  static std::string Name(const testing::TestParamInfo<std::tuple<Case, Storage>>& info) {
+    return std::string(NameOf(std::get<0>(info.param))) + (std::get<1>(info.param) == Storage::Named ? "Named" : "");
+  }
+
+ protected:
+  const Case& Param() const { return std::get<0>(this->GetParam()); }
+  void SetUp() override { device::RefuseUnnamedFiles(std::get<1>(this->GetParam()) == Storage::Named); }
+  void TearDown() override {
+    device::SetFileCallHook(nullptr, nullptr);
+    device::RefuseUnnamedFiles(false);
+  }
+};
+
 void MakeTree() {
   ASSERT_TRUE(CreateDirectoryW(u"\\Work", nullptr));
   ASSERT_TRUE(CreateDirectoryW(u"\\Work\\src", nullptr));
@@ -154,18 +175,22 @@ const Scenario kScenarios[] = {
     {"RenameOverFile", MakeTree, RenameOverFile, {{u"\\Work\\src\\b.txt", u"\\Work\\src\\a.wav"}}},
 };
 
-class FileOpFaults : public testing::TestWithParam<Scenario> {
+const char* NameOf(const Scenario& scenario) {
+  return scenario.name;
+}
+
+class FileOpFaults : public EveryStorage<Scenario> {
  protected:
   void SetUp() override {
+    EveryStorage::SetUp();
     std::string error;
     ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
   }
-  void TearDown() override { device::SetFileCallHook(nullptr, nullptr); }
 
   void Reset() {
     device::SetFileCallHook(nullptr, nullptr);
     EmptyRoots();
-    GetParam().setUp();
+    Param().setUp();
   }
 
   static DWORD FailAt(unsigned long ordinal, const char* call, void* context) {
@@ -187,10 +212,10 @@ TEST_P(FileOpFaults, AFailureAtAnyFileCallLosesNothing) {
     state.owner = owner.Handle();
     FileOp op(state);
     device::SetFileCallHook(FailAt, &failAt);
-    GetParam().run(op, nullptr);
+    Param().run(op, nullptr);
     unsigned long calls = device::FileCallCount();
     device::SetFileCallHook(nullptr, nullptr);
-    std::vector<std::u16string> lost = LostFromRoots(before, GetParam().replacements);
+    std::vector<std::u16string> lost = LostFromRoots(before, Param().replacements);
     ASSERT_TRUE(lost.empty()) << "failing call " << failAt << " lost " << lost.size() << " file(s), first "
                               << std::string(lost[0].begin(), lost[0].end());
     if (calls < failAt)
@@ -209,8 +234,8 @@ TEST_P(FileOpFaults, ACancelAtAnyProgressStepLosesNothing) {
     state.flags = kCmdFlagNoProgress;
     FileOp op(state);
     FakeProgressWindow progress(cancelAt);
-    GetParam().run(op, progress.Handle());
-    std::vector<std::u16string> lost = LostFromRoots(before, GetParam().replacements);
+    Param().run(op, progress.Handle());
+    std::vector<std::u16string> lost = LostFromRoots(before, Param().replacements);
     ASSERT_TRUE(lost.empty()) << "cancel at " << cancelAt << " lost " << lost.size() << " file(s)";
     if (!progress.cancelled)
       break;
@@ -218,8 +243,9 @@ TEST_P(FileOpFaults, ACancelAtAnyProgressStepLosesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FileOpFaults, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, FileOpFaults,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::Values(Storage::Unnamed, Storage::Named)),
+                         FileOpFaults::Name);
 
 // --- a card pulled in the middle -------------------------------------------------
 
@@ -313,18 +339,25 @@ DWORD ListedCopies() {
   return values;
 }
 
-class FileOpCardPulls : public testing::TestWithParam<PullScenario> {
+const char* NameOf(const PullScenario& pull) {
+  return pull.scenario.name;
+}
+
+class FileOpCardPulls : public EveryStorage<PullScenario> {
  protected:
-  void SetUp() override { ASSERT_TRUE(device::InsertCard(u"Card", 0, &m_error)) << m_error; }
+  void SetUp() override {
+    EveryStorage::SetUp();
+    ASSERT_TRUE(device::InsertCard(u"Card", 0, &m_error)) << m_error;
+  }
   void TearDown() override {
-    device::SetFileCallHook(nullptr, nullptr);
+    EveryStorage::TearDown();
     device::InsertCard(u"Card", 0, &m_error);
   }
 
   void Reset() {
     EmptyRoots();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
-    GetParam().scenario.setUp();
+    Param().scenario.setUp();
   }
 
   static DWORD PullAt(unsigned long ordinal, const char*, void* context) {
@@ -344,7 +377,7 @@ class FileOpCardPulls : public testing::TestWithParam<PullScenario> {
 // name is left or listed, and an operation that reported no failure did
 // all of its work.
 TEST_P(FileOpCardPulls, APulledCardLeavesEveryFileWholeUnderItsName) {
-  const PullScenario& pull = GetParam();
+  const PullScenario& pull = Param();
   OwnerWindow owner;
   for (unsigned long pullAt = 1;; ++pullAt) {
     Reset();
@@ -375,7 +408,9 @@ TEST_P(FileOpCardPulls, APulledCardLeavesEveryFileWholeUnderItsName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FileOpCardPulls, testing::ValuesIn(kPullScenarios),
-                         [](const testing::TestParamInfo<PullScenario>& info) { return info.param.scenario.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, FileOpCardPulls,
+                         testing::Combine(testing::ValuesIn(kPullScenarios),
+                                          testing::Values(Storage::Unnamed, Storage::Named)),
+                         FileOpCardPulls::Name);
 
 }  // namespace

@@ -190,11 +190,14 @@ TEST_F(FileOpTest, CopyOntoReadOnlyAsksWithTheBitAndKeepsTheOldFileWhenTold) {
   EXPECT_EQ(device::MessageBoxes().size(), 0u);
 }
 
-// A copy through the buffer makes its partial under the first name beside
-// the target that nothing holds, in any case: files and a folder under the
-// other names stay as they are, and with no name left the copy fails and
-// touches none of them.
-TEST_F(FileOpTest, ACopyWritesUnderAFreePartialNameAndLeavesTakenOnesAlone) {
+// A copy through the buffer is written without a name and takes the
+// target's name at the end: with every temporary name beside the target
+// taken, it still copies and touches none of them. Where the storage cannot
+// hold a file without a name, it makes its partial under the first name
+// beside the target that nothing holds, in any case: files and a folder
+// under the other names stay as they are, and with no name left the copy
+// fails and touches none of them.
+TEST_F(FileOpTest, ACopyLeavesFilesUnderItsTemporaryNamesAlone) {
   state.copyBuffer = new BYTE[kCopyBufferBytes];
   state.copyBufferSize = kCopyBufferBytes;
   ASSERT_TRUE(WriteDeviceFile(u"\\Work\\a.txt", "copied"));
@@ -203,6 +206,14 @@ TEST_F(FileOpTest, ACopyWritesUnderAFreePartialNameAndLeavesTakenOnesAlone) {
     swprintf(name, 32, byte % 3 ? u"\\Work\\b.txt.$%X" : u"\\Work\\B.TXT.$%X", byte);
     return std::u16string(name);
   };
+  auto expectTakenNamesAsTheyWere = [&] {
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == 0x21)
+        EXPECT_EQ(GetFileAttributesW(partialName(byte).c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+      else
+        EXPECT_EQ(ReadDeviceFile(partialName(byte).c_str()), "taken") << byte;
+    }
+  };
   constexpr int kFree = 0x5A;
   for (int byte = 0; byte < 256; ++byte) {
     if (byte == 0x21)
@@ -210,6 +221,7 @@ TEST_F(FileOpTest, ACopyWritesUnderAFreePartialNameAndLeavesTakenOnesAlone) {
     else if (byte != kFree)
       ASSERT_TRUE(WriteDeviceFile(partialName(byte).c_str(), "taken", FILE_ATTRIBUTE_HIDDEN));
   }
+  device::RefuseUnnamedFiles(true);
   EXPECT_EQ(op.CopyOne(u"\\Work\\a.txt", u"\\Work\\b.txt"), 1);
   EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "copied");
   EXPECT_EQ(GetFileAttributesW(partialName(kFree).c_str()), INVALID_FILE_ATTRIBUTES);
@@ -217,13 +229,13 @@ TEST_F(FileOpTest, ACopyWritesUnderAFreePartialNameAndLeavesTakenOnesAlone) {
   ASSERT_TRUE(DeleteFileW(u"\\Work\\b.txt"));
   ASSERT_TRUE(WriteDeviceFile(partialName(kFree).c_str(), "taken", FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(op.CopyOne(u"\\Work\\a.txt", u"\\Work\\b.txt"), 0);
+  device::RefuseUnnamedFiles(false);
   EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "<missing>");
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte == 0x21)
-      EXPECT_EQ(GetFileAttributesW(partialName(byte).c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    else
-      EXPECT_EQ(ReadDeviceFile(partialName(byte).c_str()), "taken") << byte;
-  }
+  expectTakenNamesAsTheyWere();
+
+  EXPECT_EQ(op.CopyOne(u"\\Work\\a.txt", u"\\Work\\b.txt"), 1);
+  EXPECT_EQ(ReadDeviceFile(u"\\Work\\b.txt"), "copied");
+  expectTakenNamesAsTheyWere();
 }
 
 // Without confirmations nothing is asked, except about read-only files.
