@@ -239,13 +239,20 @@ long long SizeOf(const FileObject& file) {
   return fstat(file.Fd(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+// What a card's count of its bytes holds of a file of size bytes: nothing
+// while the file awaits its name (no listing of the card reaches it), so
+// all of it counts as growth then.
+unsigned long long CountedSize(const FileObject& file, long long size) {
+  return file.AwaitsName() ? 0 : static_cast<unsigned long long>(size);
+}
+
 // How many of count bytes written at the handle's position fit on the
 // storage card the file lies on (all of them elsewhere).
 DWORD BytesThatFitOnCard(const FileObject& file, DWORD count) {
   long long size = file.CardFolder().empty() ? -1 : SizeOf(file);
   if (size < 0)
     return count;  // on no card, or the write itself will report the failure
-  return static_cast<DWORD>(BytesThatFit(file.CardFolder(), static_cast<unsigned long long>(size), file.Position(), count));
+  return static_cast<DWORD>(BytesThatFit(file.CardFolder(), CountedSize(file, size), file.Position(), count));
 }
 
 // Whether the card the file lies on has room for the file to end at the
@@ -254,9 +261,9 @@ bool CardHoldsEndAtPosition(const FileObject& file) {
   long long size = file.CardFolder().empty() ? -1 : SizeOf(file);
   if (size < 0 || file.Position() <= static_cast<unsigned long long>(size))
     return true;
-  unsigned long long growth = file.Position() - static_cast<unsigned long long>(size);
-  return BytesThatFit(file.CardFolder(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(size),
-                      growth) == growth;
+  const unsigned long long counted = CountedSize(file, size);
+  const unsigned long long growth = file.Position() - counted;
+  return BytesThatFit(file.CardFolder(), counted, counted, growth) == growth;
 }
 
 void StoreCount(LPDWORD count, DWORD value) {

@@ -1200,6 +1200,20 @@ uintmax_t TotalSize(const std::map<std::string, uintmax_t>& sizes) {
   return total;
 }
 
+// The bytes a process holds in files of a host folder that have no name
+// (yet): no listing shows them, the process's open files do.
+uintmax_t UnnamedBytesIn(pid_t processId, const fs::path& folder) {
+  uintmax_t total = 0;
+  std::error_code error;
+  const std::string prefix = folder.string() + "/";
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(processId) + "/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(prefix, 0) == 0 && target.find(" (deleted)") != std::string::npos)
+      total += fs::file_size(entry.path(), error);
+  }
+  return total;
+}
+
 }  // namespace
 
 // A large recording copied onto the storage card over an older file of its
@@ -1231,7 +1245,9 @@ TEST_F(MainWindowProgram, CopyOntoACardPulledMidwayLeavesTheOldFileUnderItsName)
     return box && box != FindWindowW(kStagedAppId, nullptr);
   })) << "the replace question";
   ASSERT_TRUE(PressKeys({"left", "action"}));  // Yes
-  ASSERT_TRUE(WaitUntil([&] { return TotalSize(FileSizesIn(card)) > old.size() + (1u << 20); })) << "copying";
+  ASSERT_TRUE(WaitUntil([&] {
+    return TotalSize(FileSizesIn(card)) + UnnamedBytesIn(m_program->Process(), card) > old.size() + (1u << 20);
+  })) << "copying";
   ASSERT_EQ(RunDeviceTool({"card", "remove", "Storage Card"}).exitCode, 0);
   const fs::path pulled = fs::path(testing_support::DeviceRoot()) / "cards" / "Storage Card";
   for (const auto& [name, size] : FileSizesIn(pulled))

@@ -131,3 +131,32 @@ TEST_F(UnnamedFile, PulledCardLeavesNothingOnIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Its bytes count against the card's size before any listing sees them:
+// it never grows past what the card holds, also by its end.
+TEST_F(UnnamedFile, CountsAgainstTheCardsSizeWhileWritten) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Small", 64 * 1024, &error)) << error;
+  ASSERT_TRUE(WriteDeviceFile(u"\\Small\\a.bin", std::string(24 * 1024, 'a')));
+  ScopedHandle file(device::CreateUnnamedFileW(u"\\Small\\b.bin", 0));
+  ASSERT_TRUE(file.IsValid());
+  const std::string block(30 * 1024, 'b');
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr));
+  EXPECT_FALSE(WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 10u * 1024);
+  ASSERT_EQ(SetFilePointer(file.get(), 41 * 1024, nullptr, FILE_BEGIN), 41u * 1024);
+  EXPECT_FALSE(SetEndOfFile(file.get()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  ASSERT_TRUE(device::NameUnnamedFile(file.get()));
+  file.Close();
+  EXPECT_EQ(ReadDeviceFile(u"\\Small\\b.bin").size(), 40u * 1024);
+  ASSERT_TRUE(DeleteFileW(u"\\Small\\b.bin"));
+  ASSERT_TRUE(DeleteFileW(u"\\Small\\a.bin"));
+  ASSERT_TRUE(device::RemoveCard(u"Small", &error)) << error;
+}
+
+}  // namespace
