@@ -3,7 +3,8 @@
 // sends LBN_DBLCLK, the arrow keys and Home/End move the selection; with
 // LBS_NOTIFY each change the user makes sends LBN_SELCHANGE (LB_SETCURSEL,
 // a program's change, sends nothing). A list box one row high shows its
-// selected row: the device's spinner shows its choices that way.
+// selected row: the device's spinner shows its choices that way. One made
+// with WS_VSCROLL shows its scroll bar only while its rows do not all fit.
 
 #include "user/ControlSupport.h"
 
@@ -27,6 +28,7 @@ struct ListBoxState {
   int itemHeight = 0;  // 0: the font's line height
   HFONT font = nullptr;
   bool focused = false;
+  bool scrolls = false;  // made with WS_VSCROLL: the bar comes and goes with the need
 };
 
 DWORD StyleOf(HWND list) {
@@ -55,6 +57,16 @@ void Redraw(HWND list) {
   InvalidateRect(list, nullptr, FALSE);
 }
 
+// The bar shows the rows as its range, the rows that fit as its page. Only
+// the width changes with it, so the rows that fit stay as they are.
+void UpdateScrollBar(HWND list, const ListBoxState& state) {
+  if (!state.scrolls)
+    return;
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count(state) - 1),
+                  static_cast<UINT>(VisibleRows(list, state)), state.top, 0};
+  SetScrollInfo(list, SB_VERT, &info, TRUE);
+}
+
 void SetTop(HWND list, ListBoxState* state, int top) {
   int most = std::max(0, Count(*state) - VisibleRows(list, *state));
   top = std::clamp(top, 0, most);
@@ -62,6 +74,31 @@ void SetTop(HWND list, ListBoxState* state, int top) {
     state->top = top;
     Redraw(list);
   }
+  UpdateScrollBar(list, *state);
+}
+
+// A step of the scroll bar: by a row, by the rows that fit, or to where the
+// thumb was dragged.
+void Scroll(HWND list, ListBoxState* state, WORD code) {
+  const int rows = VisibleRows(list, *state);
+  int top = state->top;
+  switch (code) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= rows; break;
+    case SB_PAGEDOWN: top += rows; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = Count(*state); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(list, SB_VERT, &info))
+        top = info.nTrackPos;
+      break;
+    }
+    default: return;
+  }
+  SetTop(list, state, top);
 }
 
 void EnsureVisible(HWND list, ListBoxState* state, int index) {
@@ -116,6 +153,7 @@ LRESULT Insert(HWND list, ListBoxState* state, int index, LPCWSTR text) {
   if (state->selection >= index)
     ++state->selection;
   Redraw(list);
+  UpdateScrollBar(list, *state);
   return index;
 }
 
@@ -241,6 +279,7 @@ LRESULT HandleListMessage(HWND list, ListBoxState* state, UINT message, WPARAM w
       state->selection = -1;
       state->top = 0;
       Redraw(list);
+      UpdateScrollBar(list, *state);
       return LB_OKAY;
     case LB_GETCOUNT: return Count(*state);
     case LB_SETCURSEL: {
@@ -304,6 +343,7 @@ LRESULT HandleListMessage(HWND list, ListBoxState* state, UINT message, WPARAM w
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
         return LB_ERR;
       state->itemHeight = LOWORD(lParam);
+      SetTop(list, state, state->top);
       Redraw(list);
       return LB_OKAY;
     case LB_GETITEMRECT: {
@@ -331,6 +371,10 @@ LRESULT HandleListBox(HWND list, ListBoxState* state, UINT message, WPARAM wPara
   if (IsListMessage(message))
     return HandleListMessage(list, state, message, wParam, lParam);
   switch (message) {
+    case WM_CREATE:
+      state->scrolls = (StyleOf(list) & WS_VSCROLL) != 0;
+      UpdateScrollBar(list, *state);
+      return 0;
     case WM_PAINT: Paint(list, state); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE:
@@ -340,6 +384,7 @@ LRESULT HandleListBox(HWND list, ListBoxState* state, UINT message, WPARAM wPara
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       state->font = reinterpret_cast<HFONT>(wParam);
+      SetTop(list, state, state->top);
       if (lParam)
         Redraw(list);
       return 0;
@@ -354,6 +399,7 @@ LRESULT HandleListBox(HWND list, ListBoxState* state, UINT message, WPARAM wPara
         NotifyParent(list, state->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
       return 0;
     case WM_KEYDOWN: KeyDown(list, state, wParam); return 0;
+    case WM_VSCROLL: Scroll(list, state, LOWORD(wParam)); return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != list)
         SetFocus(list);

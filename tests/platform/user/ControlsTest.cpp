@@ -392,6 +392,40 @@ TEST_F(Controls, ListBoxTellsItsParentAboutTheUsersChoicesOnly) {
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
 }
 
+// A list box made with a scroll bar shows it only while its rows do not all
+// fit, and the bar moves its rows.
+TEST_F(Controls, ListBoxShowsItsScrollBarOnlyWhileRowsDoNotFit) {
+  HWND list = FillList(Control(WC_LISTBOX, WS_VSCROLL | LBS_NOTIFY, 4, u"", RECT{0, 0, 80, 80}), {u"one peer"});
+  auto showsBar = [list] { return (GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL) != 0; };
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_FALSE(showsBar());
+  EXPECT_EQ(client.right, 80);
+  const int rows = 80 / static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  for (int i = 0; i < rows + 3; ++i)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"peer"));
+  EXPECT_TRUE(showsBar());
+  GetClientRect(list, &client);
+  EXPECT_LT(client.right, 80);
+
+  struct Step {
+    WORD code;
+    int top;
+  } steps[] = {{SB_LINEDOWN, 1}, {SB_PAGEDOWN, 4}, {SB_LINEUP, 3}, {SB_TOP, 0}, {SB_BOTTOM, 4}, {SB_PAGEUP, 0}};
+  for (const Step& step : steps) {
+    SendMessageW(list, WM_VSCROLL, MAKEWPARAM(step.code, 0), 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), std::min(step.top, 4)) << step.code;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nPos, SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  }
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(showsBar());
+  // One made without a bar never gets one.
+  HWND plain = FillList(Control(WC_LISTBOX, 0, 5, u"", RECT{0, 0, 80, 40}), {u"a", u"b", u"c", u"d", u"e", u"f"});
+  EXPECT_EQ(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL, 0);
+}
+
 // ---- Up-down controls ----
 
 struct Stepping {
