@@ -263,7 +263,7 @@ struct DialogKind {
 
 const DialogKind kDialogs[] = {
     {"Send", RunSend, IDC_SEND_DEVICE_LIST, true, true,
-     {0x7e0f9bdae261af33ull, 0xfbb7767dd1b97ddbull, 0xa7efebcd2816e62bull}},
+     {0xd783cfc53a9ea28eull, 0x857a4c092427b87bull, 0x7c1e3f1bc397ed16ull}},
     {"ConfirmDelete", RunConfirmDelete, IDC_CONFIRM_NO_BIN, false, true,
      {0xc6055f4c9882708dull, 0x2f125ace108e397eull, 0x08a95e8809844a12ull}},
     {"ConfirmReplace", RunConfirmReplace, IDC_CONFIRM_OVERWRITE, false, true,
