@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 
 #include <shlobj.h>
+#include <vocel/unnamedfile.h>
 
 #include <cstring>
 
@@ -353,24 +354,55 @@ BOOL RecordingPath::MakeUniqueName(const WCHAR* folder, const WCHAR* name, const
     WCHAR candidate[MAX_PATH];
     if (!PathText(candidate).Add(stem).Add(digits).Add(u'.').Add(extension).Fits())
       return FALSE;
-    HANDLE claim = CreateFileW(candidate, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (claim == INVALID_HANDLE_VALUE && Exists(candidate))
+    if (Exists(candidate))
       continue;  // taken, by a file or a folder
-    if (claim != INVALID_HANDLE_VALUE) {
-      // Listed while it is held, so that what the list names is this
-      // file: a claim a crash leaves behind is then removed at the next
-      // start, and nothing else is. Its identity, read while it is held,
-      // tells it from any file that takes the name later.
-      m_claimIdentified = ReadFileIdentityOfHandle(claim, &m_claimMade);
-      (void)ListRecording(candidate);
-      CloseHandle(claim);
-      if (claimed)
-        *claimed = TRUE;
-    }
+    ClaimResult result = ClaimUnnamed(candidate);
+    if (result == ClaimResult::kUnsupported)
+      result = ClaimNamed(candidate);
+    if (result == ClaimResult::kTaken)
+      continue;
+    if (claimed)
+      *claimed = result == ClaimResult::kClaimed;
     wcscpy(out, candidate);
     return TRUE;
   }
   return FALSE;
+}
+
+// The claim is made without a name, listed with the identity read from its
+// handle, and only then named: a start killed at any moment leaves either
+// nothing, or a claim the list names, which the next start removes.
+RecordingPath::ClaimResult RecordingPath::ClaimUnnamed(const WCHAR* candidate) {
+  HANDLE claim = device::CreateUnnamedFileW(candidate, FILE_ATTRIBUTE_HIDDEN);
+  if (claim == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_NOT_SUPPORTED ? ClaimResult::kUnsupported : ClaimResult::kRefused;
+  m_claimIdentified = ReadFileIdentityOfHandle(claim, &m_claimMade);
+  const BOOL listed = m_claimIdentified && ListRecordingAs(candidate, m_claimMade);
+  const BOOL named = device::NameUnnamedFile(claim);
+  const DWORD error = GetLastError();
+  CloseHandle(claim);
+  if (named)
+    return ClaimResult::kClaimed;
+  if (listed)
+    (void)UnlistRecordingOf(candidate, m_claimMade);
+  m_claimIdentified = FALSE;
+  return error == ERROR_FILE_EXISTS ? ClaimResult::kTaken : ClaimResult::kRefused;
+}
+
+// Where the storage cannot hold a file without a name: the claim is made
+// under its name and listed while it is held, so that what the list names
+// is this file. A start killed between the two leaves the empty claim.
+RecordingPath::ClaimResult RecordingPath::ClaimNamed(const WCHAR* candidate) {
+  HANDLE claim = CreateFileW(candidate, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (claim == INVALID_HANDLE_VALUE)
+    return Exists(candidate) ? ClaimResult::kTaken : ClaimResult::kRefused;
+  // Its identity, read while it is held, tells it from any file that
+  // takes the name later.
+  m_claimIdentified = ReadFileIdentityOfHandle(claim, &m_claimMade);
+  if (m_claimIdentified)
+    (void)ListRecordingAs(candidate, m_claimMade);
+  CloseHandle(claim);
+  return ClaimResult::kClaimed;
 }
 
 void RecordingPath::CreateFolders(const WCHAR* path) {

@@ -69,7 +69,9 @@ class RecordingPath {
   // expansion would not fit.
   BOOL ExpandNames(WCHAR* namePattern, WCHAR* datePattern, const WCHAR* callerName);
   // The first free path folder\name.extension, folder\name001.extension,
-  // ... into out (MAX_PATH), claimed with an exclusive create. A name that
+  // ... into out (MAX_PATH), claimed with an empty hidden file that is
+  // made without a name, listed among the recordings in progress and only
+  // then named, never over a file that took the name. A name that
   // cannot be claimed for another reason than being taken (a missing
   // folder, a full card) is given unclaimed: creating the recording then
   // fails and says why. *claimed (may be null) tells which; a claim is the
@@ -82,6 +84,15 @@ class RecordingPath {
   void RemoveCreatedFolders();
 
  private:
+  // What claiming a free-looking name came to.
+  enum class ClaimResult {
+    kClaimed,      // an empty hidden file of ours holds the name
+    kTaken,        // another file took the name first
+    kRefused,      // no claim could be made (a missing folder, a full card)
+    kUnsupported,  // the storage holds no file without a name
+  };
+  ClaimResult ClaimUnnamed(const WCHAR* candidate);
+  ClaimResult ClaimNamed(const WCHAR* candidate);
   BOOL PrepareGivenFile(const RecordingPathRequest& request);
   BOOL PrepareNewName(const RecordingPathRequest& request);
   void RemoveUnusedClaim();

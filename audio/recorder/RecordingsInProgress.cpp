@@ -53,7 +53,11 @@ ListedState SettleListed(const WCHAR* path, const WCHAR* identityText) {
 
 BOOL ListRecording(const WCHAR* path) {
   FileIdentity identity;
-  if (!path || !ReadFileIdentity(path, &identity))
+  return path && ReadFileIdentity(path, &identity) && ListRecordingAs(path, identity);
+}
+
+BOOL ListRecordingAs(const WCHAR* path, const FileIdentity& identity) {
+  if (!path)
     return FALSE;
   WCHAR text[kFileIdentityChars];
   FormatFileIdentity(identity, text);
@@ -67,6 +71,18 @@ BOOL UnlistRecording(const WCHAR* path) {
     return TRUE;  // no list, nothing on it
   const LONG result = RegDeleteValueW(key.Handle(), path);
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+BOOL UnlistRecordingOf(const WCHAR* path, const FileIdentity& identity) {
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  if (!path || !key.Open(nullptr, FALSE))
+    return TRUE;
+  WCHAR text[kFileIdentityChars + 2] = {};
+  FileIdentity listed;
+  if (!key.QueryString(path, text, kFileIdentityChars + 1) || !ParseFileIdentity(text, &listed) ||
+      !IsSameFile(listed, identity))
+    return TRUE;  // not listed, or listed for another file
+  return UnlistRecording(path);
 }
 
 int SettleListedRecordings(const WCHAR* folder, const WCHAR* skipPath) {

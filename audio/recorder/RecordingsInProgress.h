@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include "foundation/FileIdentity.h"
+
 // The list's key, under HKEY_LOCAL_MACHINE.
 extern const WCHAR kRecordingsInProgressKey[];
 
@@ -22,8 +24,14 @@ extern const WCHAR kRecordingsInProgressKey[];
 // it. The recording goes on either way: it is then not recovered after a
 // crash.
 [[nodiscard]] BOOL ListRecording(const WCHAR* path);
+// The same with the identity the caller read from its handle: the file
+// may not hold path's name yet. FALSE when the registry would not take it.
+[[nodiscard]] BOOL ListRecordingAs(const WCHAR* path, const FileIdentity& identity);
 // Takes path off the list (nothing when it is not listed).
 BOOL UnlistRecording(const WCHAR* path);
+// Takes path off the list only while the listing still names identity's
+// file: one that another process made for the same path since stays.
+BOOL UnlistRecordingOf(const WCHAR* path, const FileIdentity& identity);
 
 // Settles every listed recording (audio/recorder/RecordingRepair) that
 // lies in folder (null: all) and is not skipPath (the one being made).

@@ -1,6 +1,7 @@
 #include "support/TestDevice.h"
 
 #include <vocel/device.h>
+#include <windows.h>
 
 #include <fstream>
 #include <sstream>
@@ -58,6 +59,19 @@ bool WriteArgumentsRecorder(const std::string& hostPath, bool oneArgumentPerLine
   return WriteHostFile(hostPath, "#!/bin/sh\n" + print + " > '" + hostPath + ".tmp' && mv '" + hostPath + ".tmp' '" +
                                      hostPath + ".args'\n") &&
          chmod(hostPath.c_str(), 0755) == 0;
+}
+
+std::u16string DeviceNames(const char16_t* pattern) {
+  std::u16string names;
+  WIN32_FIND_DATAW data = {};
+  HANDLE search = FindFirstFileW(pattern, &data);
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
+  do
+    names += std::u16string(data.cFileName) + u";";
+  while (FindNextFileW(search, &data));
+  FindClose(search);
+  return names;
 }
 
 }  // namespace testing_support

@@ -21,6 +21,10 @@ std::string BuildToolFolder();
 std::string ReadHostFile(const std::string& hostPath);
 bool WriteHostFile(const std::string& hostPath, const std::string& bytes);
 
+// The names a device search for pattern finds (u"\\Rec\\*"), in the order it
+// finds them, each followed by ';'; empty when it finds none.
+std::u16string DeviceNames(const char16_t* pattern);
+
 // Writes an executable stand-in program at hostPath that writes its
 // arguments into hostPath + ".args" (whole, once it is done): joined by
 // blanks, or each on a line of its own.

@@ -291,13 +291,6 @@ TEST_P(RecordingCrashProgram, EveryRecordingSurvivesKillsAtRandomMoments) {
     }
     const Recording& recording = found->second;
     SCOPED_TRACE(recording.hostPath + " had " + std::to_string(length) + " ms");
-    // A start killed after claiming its name and before listing the claim
-    // leaves the claim's empty hidden file: it holds no audio, and nothing
-    // shows it to be the program's, so it stays as it is, as good as gone.
-    if (recording.hidden && fs::file_size(recording.hostPath) == 0) {
-      EXPECT_LT(length, kAllowedLossMs) << "a recording of " << length << " ms is an empty claim";
-      continue;
-    }
     EXPECT_FALSE(recording.hidden) << "listed";
     EXPECT_EQ(fs::path(recording.hostPath).extension(), c.extension);
     const long played = PlayedMs(recording.hostPath, std::string(c.extension) == ".ogg");

@@ -5,17 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/recorder/RecordingsInProgress.h"
 #include "filemanager/items/ShellItem.h"
 #include "foundation/ErrorStack.h"
+#include "foundation/RegKey.h"
 #include "foundation/ResourceStrings.h"
 #include "resources/resource.h"
 #include "support/DeviceTime.h"
+#include "support/TestDevice.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vocel/cards.h>
 #include <vocel/device.h>
+#include <vocel/filefaults.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+using testing_support::DeviceNames;
 
 namespace {
 
@@ -95,6 +104,111 @@ TEST_F(RecordingPathTest, AClaimReplacedByAnotherFileIsNotRemoved) {
   m_path.Reset();
   EXPECT_TRUE(Exists(u"\\My Documents\\Recording.mp3"));
 }
+
+// The paths listed as recordings in progress, each followed by ';'.
+std::u16string ListedRecordings() {
+  std::u16string paths;
+  RegKey key(kRecordingsInProgressKey, HKEY_LOCAL_MACHINE);
+  if (!key.Open(nullptr, FALSE))
+    return paths;
+  WCHAR name[MAX_PATH];
+  DWORD chars = MAX_PATH;
+  for (DWORD index = 0; RegEnumValueW(key.Handle(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) ==
+                        ERROR_SUCCESS;
+       ++index, chars = MAX_PATH)
+    paths += std::u16string(name) + u";";
+  return paths;
+}
+
+// Ends the process just before the file call of the given ordinal, as a
+// kill at that moment would.
+constexpr int kKilledExit = 2;
+
+DWORD KillAtCall(unsigned long ordinal, const char*, void* context) {
+  if (ordinal == *static_cast<unsigned long*>(context))
+    _exit(kKilledExit);
+  return 0;
+}
+
+// A start killed at any moment of its naming leaves nothing that the next
+// start's recovery does not clear: no claim the list does not name, and
+// no listing of a claim that never got its name.
+TEST_F(RecordingPathTest, ClaimKilledAtAnyMomentLeavesNothingAfterRecovery) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  int exitCode = kKilledExit;
+  for (unsigned long killAt = 1; exitCode == kKilledExit && killAt < 100 && !HasFailure(); ++killAt) {
+    SCOPED_TRACE("killed before file call " + std::to_string(killAt));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      device::SetFileCallHook(KillAtCall, &killAt);
+      RecordingPath naming;
+      _exit(naming.Prepare(NewRecording(u"\\Rec")) ? 0 : 1);  // exits with its claim, unused
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    exitCode = WEXITSTATUS(status);
+    SettleListedRecordings(nullptr, nullptr);
+    EXPECT_EQ(DeviceNames(u"\\Rec\\*"), u"");
+    EXPECT_EQ(ListedRecordings(), u"");
+  }
+  EXPECT_EQ(exitCode, 0) << "a naming that ran to its end";
+}
+
+// What happens at the naming of a claim: a file that took the name
+// meanwhile stays and the next number is claimed; storage that cannot
+// hold a file without a name gets its claim under the name at once.
+struct NamingEvent {
+  const char* name;
+  const char* call;  // the file call it happens at
+  bool takeName;     // a user's file takes the name just before the call
+  DWORD error;       // else the call fails with this
+  const char16_t* claimed;
+};
+
+class ClaimNamingCases : public testing::TestWithParam<NamingEvent> {
+ protected:
+  static DWORD AtCall(unsigned long, const char* call, void* context) {
+    const NamingEvent& event = *static_cast<const NamingEvent*>(context);
+    if (std::strcmp(call, event.call) != 0 || s_happened)
+      return 0;
+    s_happened = true;
+    if (!event.takeName)
+      return event.error;
+    return MakeFile(u"\\Rec\\Recording.mp3", FILE_ATTRIBUTE_HIDDEN, "") ? 0 : ERROR_GEN_FAILURE;
+  }
+  static bool s_happened;
+};
+
+bool ClaimNamingCases::s_happened = false;
+
+TEST_P(ClaimNamingCases, ClaimedNameIsTheOneListed) {
+  const NamingEvent& event = GetParam();
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  s_happened = false;
+  device::SetFileCallHook(AtCall, const_cast<NamingEvent*>(&event));
+  RecordingPath naming;
+  BOOL claimed = FALSE;
+  WCHAR path[MAX_PATH] = {};
+  const BOOL made = naming.MakeUniqueName(u"\\Rec", u"Recording", u"mp3", path, &claimed);
+  device::SetFileCallHook(nullptr, nullptr);
+  ASSERT_TRUE(s_happened);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(claimed);
+  const std::u16string expected = std::u16string(u"\\Rec\\") + event.claimed;
+  EXPECT_EQ(std::u16string(path), expected);
+  EXPECT_EQ(GetFileAttributesW(path), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(ListedRecordings(), expected + u";") << "only the claim the name holds";
+  SettleListedRecordings(nullptr, nullptr);
+  EXPECT_EQ(DeviceNames(u"\\Rec\\*"), event.takeName ? u"Recording.mp3;" : u"") << "the user's file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordingPath, ClaimNamingCases,
+    testing::Values(NamingEvent{"NameTaken", "NameUnnamedFile", true, 0, u"Recording001.mp3"},
+                    NamingEvent{"NoUnnamedFiles", "CreateUnnamedFileW", false, ERROR_NOT_SUPPORTED, u"Recording.mp3"}),
+    [](const testing::TestParamInfo<NamingEvent>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingPathTest, RootFolderHasNoDoubleBackslash) {
   ASSERT_TRUE(m_path.Prepare(NewRecording(u"\\", u"Recording", nullptr, nullptr, u"wav")));

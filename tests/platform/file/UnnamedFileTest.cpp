@@ -2,6 +2,7 @@
 // name, and taking it never replaces a file that holds it.
 
 #include "platform/file/FileTestSupport.h"
+#include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <vocel/cards.h>
@@ -14,22 +15,9 @@ using file_test::Open;
 using file_test::ReadDeviceFile;
 using file_test::ScopedHandle;
 using file_test::WriteDeviceFile;
+using testing_support::DeviceNames;
 
 namespace {
-
-// The names in a device folder, in the order a search gives them.
-std::u16string Listing(const char16_t* pattern) {
-  std::u16string names;
-  WIN32_FIND_DATAW data = {};
-  HANDLE search = FindFirstFileW(pattern, &data);
-  if (search == INVALID_HANDLE_VALUE)
-    return names;
-  do
-    names += std::u16string(data.cFileName) + u";";
-  while (FindNextFileW(search, &data));
-  FindClose(search);
-  return names;
-}
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
   DWORD written = 0;
@@ -52,7 +40,7 @@ TEST_F(UnnamedFile, ShowsOnlyOnceNamedWithItsAttributesAndContents) {
   ScopedHandle file(device::CreateUnnamedFileW(u"\\Unnamed\\take.wav", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   ASSERT_TRUE(file.IsValid()) << GetLastError();
   ASSERT_TRUE(WriteAll(file.get(), "whole"));
-  EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+  EXPECT_EQ(DeviceNames(u"\\Unnamed\\*"), u"");
   EXPECT_EQ(GetFileAttributesW(u"\\Unnamed\\take.wav"), INVALID_FILE_ATTRIBUTES);
 
   ASSERT_TRUE(device::NameUnnamedFile(file.get())) << GetLastError();
@@ -72,7 +60,7 @@ TEST_F(UnnamedFile, ClosedUnnamedLeavesNothing) {
     ASSERT_TRUE(file.IsValid());
     ASSERT_TRUE(WriteAll(file.get(), std::string(100000, 'x')));
   }
-  EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+  EXPECT_EQ(DeviceNames(u"\\Unnamed\\*"), u"");
 }
 
 // A file that took the name, in any spelling, while the new one was
@@ -89,7 +77,7 @@ TEST_F(UnnamedFile, NeverReplacesAFileThatTookTheName) {
     file.Close();
     EXPECT_EQ(ReadDeviceFile(taker), "user's");
     ASSERT_TRUE(DeleteFileW(taker));
-    EXPECT_EQ(Listing(u"\\Unnamed\\*"), u"");
+    EXPECT_EQ(DeviceNames(u"\\Unnamed\\*"), u"");
   }
 }
 
@@ -126,7 +114,7 @@ TEST_F(UnnamedFile, PulledCardLeavesNothingOnIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
   file.Close();
   ASSERT_TRUE(device::InsertCard(u"Unnamed Card", 0, &error)) << error;
-  EXPECT_EQ(Listing(u"\\Unnamed Card\\*"), u"");
+  EXPECT_EQ(DeviceNames(u"\\Unnamed Card\\*"), u"");
   ASSERT_TRUE(device::RemoveCard(u"Unnamed Card", &error)) << error;
 }
 
