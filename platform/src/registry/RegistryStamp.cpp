@@ -67,6 +67,16 @@ bool GrowPastEverySize(int count) {
   return grown;
 }
 
+// The count name in folder, opened for appending (made when missing). What
+// stands in its place and cannot be opened (a link) is replaced first.
+int OpenCountFile(int folder, const std::string& name) {
+  const int flags = O_WRONLY | O_APPEND | O_CREAT;
+  const int count = OpenBeneath(folder, name, flags, 0600);
+  if (count >= 0 || errno == EMFILE || errno == ENFILE || !ReplaceByEmptyFile(folder, name))
+    return count;
+  return OpenBeneath(folder, name, flags, 0600);
+}
+
 // The counts folder stays open for the device root it lies in: a file
 // operation writes the registry once per file, and opening the folder anew
 // each time took most of the count's calls. One removed since (no links
@@ -84,7 +94,7 @@ class CountsFolder {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!OpenLocked())
       return false;
-    count->Reset(OpenBeneath(m_folder.Get(), name, O_WRONLY | O_APPEND | O_CREAT, 0600));
+    count->Reset(OpenCountFile(m_folder.Get(), name));
     *folder = m_folder;
     return count->IsOpen();
   }

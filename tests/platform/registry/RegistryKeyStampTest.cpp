@@ -175,6 +175,12 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
       {"no descriptor for the count", false, [](const std::string&) { std::filesystem::remove_all(CountsFolder()); },
        ERROR_CANTWRITE, false},
       {"count cannot grow; replaced", true, atSizeLimit, ERROR_SUCCESS, true},
+      {"a link in the count's place", true,
+       [](const std::string& count) {
+         std::filesystem::remove(count);
+         std::filesystem::create_symlink("elsewhere", count);
+       },
+       ERROR_SUCCESS, true},
       {"count cannot grow nor be replaced", true,
        [&](const std::string& count) {
          atSizeLimit(count);
@@ -186,7 +192,8 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
   for (const Fault& fault : faults) {
     const std::u16string path = u"Software\\KeyStampFault" + std::u16string(1, u'0' + index++);
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
     device::RegistryStamp neverWritten;
     ASSERT_TRUE(device::ReadKeyStamp(key, &neverWritten)) << fault.name;
     if (fault.writtenBefore)
@@ -194,7 +201,7 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
     const std::string count = CountsFolder() + "/" + std::to_string(neverWritten.key);
     fault.make(count);
     device::RegistryStamp latest;
-    ASSERT_TRUE(device::ReadKeyStamp(key, &latest)) << fault.name;
+    const bool stamped = device::ReadKeyStamp(key, &latest);  // not while a link stands for the count
     const std::u16string before = ReadText(key, u"AppID");
     LONG result;
     {
@@ -212,7 +219,7 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
     if (fault.committed) {
       EXPECT_FALSE(device::RegistryStampHolds(neverWritten)) << fault.name << ": the stamp of a key never written";
     }
-    if (result == ERROR_SUCCESS) {
+    if (result == ERROR_SUCCESS && stamped) {
       EXPECT_FALSE(device::RegistryStampHolds(latest)) << fault.name << ": the stamp taken last";
     }
     RegCloseKey(key);
