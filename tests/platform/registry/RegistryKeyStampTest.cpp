@@ -164,8 +164,9 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
   };
   struct Fault {
     const char* name;
-    bool writtenBefore;                             // the key's values were written once already
-    std::function<void(const std::string&)> make;   // given the count file's host path
+    bool writtenBefore;                            // the key's values were written once already
+    std::function<void(const std::string&)> make;  // given the count file's host path
+    bool noDescriptorLeft;                         // while the write is made
     LONG result;
     bool committed;
   };
@@ -173,20 +174,22 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
       // The counts folder is opened anew (it was removed), with no
       // descriptor left: the write is not made.
       {"no descriptor for the count", false, [](const std::string&) { std::filesystem::remove_all(CountsFolder()); },
-       ERROR_CANTWRITE, false},
-      {"count cannot grow; replaced", true, atSizeLimit, ERROR_SUCCESS, true},
+       true, ERROR_CANTWRITE, false},
+      {"count cannot grow; replaced", true, atSizeLimit, false, ERROR_SUCCESS, true},
       {"a link in the count's place", true,
        [](const std::string& count) {
          std::filesystem::remove(count);
          std::filesystem::create_symlink("elsewhere", count);
        },
-       ERROR_SUCCESS, true},
+       false, ERROR_SUCCESS, true},
+      // Nothing can mark the count: the value is written, but the write is
+      // not answered as a success.
       {"count cannot grow nor be replaced", true,
        [&](const std::string& count) {
          atSizeLimit(count);
          noReplacement(count);
        },
-       ERROR_CANTWRITE, true},
+       false, ERROR_CANTWRITE, true},
   };
   int index = 0;
   for (const Fault& fault : faults) {
@@ -208,7 +211,7 @@ TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
       void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
       int probe = dup(0);
       close(probe);
-      LimitScope descriptors(RLIMIT_NOFILE, fault.writtenBefore ? RLIM_INFINITY : static_cast<rlim_t>(probe));
+      LimitScope descriptors(RLIMIT_NOFILE, fault.noDescriptorLeft ? static_cast<rlim_t>(probe) : RLIM_INFINITY);
       LimitScope fileSize(RLIMIT_FSIZE, off_t(1) << 29);
       const WCHAR text[] = u"New";
       result = RegSetValueExW(key, u"AppID", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
