@@ -2,7 +2,8 @@
 // record each (a header, then the text without its NUL). Written under a
 // temporary name and renamed into place, so a reader sees a whole note or
 // none; writers and removers take the folder's lock, so a removal that
-// checked the note is its own never removes one written meanwhile.
+// checked the note is its own never removes one written meanwhile. A writer
+// also removes the temporaries that writers killed before their rename left.
 
 #include <vocel/instancenote.h>
 
@@ -11,12 +12,16 @@
 #include "file/HostFd.h"
 #include "ipc/RunFiles.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +81,50 @@ std::string NoteBytes(const WCHAR* text, const device::RegistryStamp& stamp) {
   return bytes;
 }
 
+// A note's name as RunFileStem spells it: lower-case hex, two digits a byte.
+bool IsNoteStem(const std::string& stem) {
+  return !stem.empty() && stem.size() % 2 == 0 &&
+         stem.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool ProcessRuns(pid_t process) {
+  return kill(process, 0) == 0 || errno != ESRCH;
+}
+
+// A note's temporary whose writer died between making it and renaming it
+// into place. Asked only under the folder's lock, which every writer holds
+// from making its temporary until it is renamed or removed: none is being
+// written then. Besides, the process its name gives must be gone, and it
+// must be a plain file of this user's, under a name only a note's writer
+// makes.
+bool IsAbandonedTemporary(int folder, const std::string& name) {
+  std::string stem;
+  pid_t writer;
+  struct stat status;
+  return platform::ParseTemporaryName(name, &stem, &writer) && IsNoteStem(stem) && !ProcessRuns(writer) &&
+         fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == getuid();
+}
+
+// Removes what writers that died left in the locked notes folder.
+void SweepAbandonedTemporaries(int folder) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+  if (!entries) {
+    if (listing >= 0)
+      close(listing);
+    return;
+  }
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(entries)) {
+    if (IsAbandonedTemporary(folder, entry->d_name))
+      abandoned.push_back(entry->d_name);
+  }
+  closedir(entries);
+  for (const std::string& name : abandoned)
+    unlinkat(folder, name.c_str(), 0);
+}
+
 // The notes' folder, locked for writing when lock is set.
 int OpenNotesFolder(bool lock) {
   HostFd folder(platform::OpenRunSubfolder(kNotesFolder));
@@ -93,7 +142,10 @@ bool PublishInstanceNote(const WCHAR* name, const WCHAR* text, const RegistrySta
   if (!text || std::char_traits<char16_t>::length(text) > kMaxTextChars || !platform::ipc::RunFileStem(name, &stem))
     return false;
   HostFd folder(OpenNotesFolder(true));
-  return folder.IsOpen() && ReplaceFileIn(folder.Get(), stem, NoteBytes(text, readAfter), 0600);
+  if (!folder.IsOpen())
+    return false;
+  SweepAbandonedTemporaries(folder.Get());
+  return ReplaceFileIn(folder.Get(), stem, NoteBytes(text, readAfter), 0600);
 }
 
 bool ReadInstanceNote(const WCHAR* name, WCHAR* text, int textChars) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -202,6 +203,42 @@ std::string PathWithoutLinks(const std::string& hostPath) {
 
 std::string UniqueTemporaryName(const std::string& stem) {
   return stem + "." + std::to_string(getpid()) + "." + std::to_string(++s_temporaryCount) + ".new";
+}
+
+namespace {
+
+// A positive decimal number without a leading zero, as std::to_string
+// spells one; false for anything else or one beyond max.
+bool ParseCount(const std::string& digits, unsigned long long max, unsigned long long* value) {
+  if (digits.empty() || digits.size() > 19 || digits[0] == '0')
+    return false;
+  *value = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9')
+      return false;
+    *value = *value * 10 + static_cast<unsigned>(digit - '0');
+  }
+  return *value <= max;
+}
+
+}  // namespace
+
+bool ParseTemporaryName(const std::string& name, std::string* stem, pid_t* writer) {
+  static const std::string kSuffix = ".new";
+  if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return false;
+  const std::string rest = name.substr(0, name.size() - kSuffix.size());
+  const size_t countDot = rest.rfind('.');
+  const size_t pidDot = countDot == std::string::npos || countDot == 0 ? std::string::npos : rest.rfind('.', countDot - 1);
+  unsigned long long count;
+  unsigned long long pid;
+  if (pidDot == std::string::npos || pidDot == 0 ||
+      !ParseCount(rest.substr(countDot + 1), UINT32_MAX, &count) ||
+      !ParseCount(rest.substr(pidDot + 1, countDot - pidDot - 1), static_cast<unsigned long long>(INT32_MAX), &pid))
+    return false;
+  *stem = rest.substr(0, pidDot);
+  *writer = static_cast<pid_t>(pid);
+  return true;
 }
 
 int CreateFreshFile(int folder, const std::string& name, mode_t mode) {

@@ -54,6 +54,10 @@ std::string PathWithoutLinks(const std::string& hostPath);
 // even a name taken meanwhile is never opened.
 std::string UniqueTemporaryName(const std::string& stem);
 
+// Whether name is one UniqueTemporaryName gives, spelled exactly as it
+// spells it; *stem and *writer get its stem and the process id it names.
+bool ParseTemporaryName(const std::string& name, std::string* stem, pid_t* writer);
+
 // Opens a new file at folder/name for writing (O_CREAT | O_EXCL, never
 // through a link); a leftover of that name from a writer that died is
 // removed first. -1 with errno set.

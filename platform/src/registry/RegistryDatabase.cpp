@@ -195,19 +195,25 @@ class RegistryDatabase::Transaction {
     return error;
   }
   // What a committed write changed is counted, so that a process that read
-  // a value before can tell that it may have changed.
+  // a value before can tell that it may have changed. A count that cannot be
+  // opened keeps the write from being committed (rolled back: nothing
+  // changes); one that can be kept neither by its byte nor by spoiling it
+  // answers the committed write as ERROR_CANTWRITE, never as a success.
   void ChangesValuesOf(KeyId key) { m_changedKey = key; }
   void DeletesKeys() { m_deletesKeys = true; }
   LONG Commit() {
+    PendingCount keyWrites;
+    PendingCount deletions;
+    if ((m_changedKey != 0 && !keyWrites.PrepareKeyWrite(m_changedKey)) ||
+        (m_deletesKeys && !deletions.PrepareDeletion()))
+      return ERROR_CANTWRITE;
     LONG error = Run(kCommit);
     if (error != ERROR_SUCCESS)
       return error;
     m_open = false;
-    if (m_changedKey != 0)
-      CountKeyWrite(m_changedKey);
-    if (m_deletesKeys)
-      CountKeyDeletion();
-    return error;
+    const bool keyWritesCounted = keyWrites.Advance();
+    const bool deletionsCounted = deletions.Advance();
+    return keyWritesCounted && deletionsCounted ? ERROR_SUCCESS : ERROR_CANTWRITE;
   }
 
  private:

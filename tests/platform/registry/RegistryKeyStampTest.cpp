@@ -2,16 +2,24 @@
 // a running program's note is read only while the stamp it carries holds,
 // and only its own note is withdrawn by a process.
 
+#include "file/HostFd.h"
+#include "registry/RegistryStamp.h"
+
 #include <gtest/gtest.h>
 #include <vocel/device.h>
 #include <vocel/instancenote.h>
 #include <vocel/registry.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +120,135 @@ TEST_F(RegistryKeyStamp, KeyNeverWrittenHasAStampWithoutAFileThatItsFirstWriteEn
   SetText(fresh, u"AppID", u"Again");
   EXPECT_FALSE(device::RegistryStampHolds(stamp)) << "a later write";
   RegCloseKey(fresh);
+}
+
+// A resource limit of this process, lowered for a scope.
+class LimitScope {
+ public:
+  LimitScope(int resource, rlim_t limit) : m_resource(resource) {
+    getrlimit(resource, &m_saved);
+    struct rlimit lowered = m_saved;
+    lowered.rlim_cur = std::min(limit, m_saved.rlim_max);
+    setrlimit(resource, &lowered);
+  }
+  ~LimitScope() { setrlimit(m_resource, &m_saved); }
+
+ private:
+  int m_resource;
+  struct rlimit m_saved;
+};
+
+std::string CountsFolder() {
+  return device::RunFolder() + "/registry-counts";
+}
+
+std::u16string ReadText(HKEY key, const WCHAR* name) {
+  WCHAR text[32] = {};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS
+             ? text
+             : u"(none)";
+}
+
+// A write whose count cannot be kept is either not made at all (answered
+// as an error, the stored value unchanged) or leaves no stamp taken before
+// it holding; a write answered as a success leaves none holding.
+TEST_F(RegistryKeyStamp, WriteWhoseCountCannotBeKeptIsNotAnsweredAsASuccess) {
+  // A count file that a byte more would take past the size limit set below.
+  const auto atSizeLimit = [](const std::string& count) {
+    ASSERT_EQ(truncate(count.c_str(), off_t(1) << 30), 0);
+  };
+  // Something of this process's in the place of the count's replacement.
+  const auto noReplacement = [](const std::string& count) {
+    ASSERT_TRUE(std::filesystem::create_directory(count + "." + std::to_string(getpid())));
+  };
+  struct Fault {
+    const char* name;
+    bool writtenBefore;                            // the key's values were written once already
+    std::function<void(const std::string&)> make;  // given the count file's host path
+    bool noDescriptorLeft;                         // while the write is made
+    LONG result;
+    bool committed;
+  };
+  const Fault faults[] = {
+      // The counts folder is opened anew (it was removed), with no
+      // descriptor left: the write is not made.
+      {"no descriptor for the count", false, [](const std::string&) { std::filesystem::remove_all(CountsFolder()); },
+       true, ERROR_CANTWRITE, false},
+      {"count cannot grow; replaced", true, atSizeLimit, false, ERROR_SUCCESS, true},
+      {"a link in the count's place", true,
+       [](const std::string& count) {
+         std::filesystem::remove(count);
+         std::filesystem::create_symlink("elsewhere", count);
+       },
+       false, ERROR_SUCCESS, true},
+      // Nothing can mark the count: the value is written, but the write is
+      // not answered as a success.
+      {"count cannot grow nor be replaced", true,
+       [&](const std::string& count) {
+         atSizeLimit(count);
+         noReplacement(count);
+       },
+       false, ERROR_CANTWRITE, true},
+  };
+  int index = 0;
+  for (const Fault& fault : faults) {
+    const std::u16string path = u"Software\\KeyStampFault" + std::u16string(1, u'0' + index++);
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
+    device::RegistryStamp neverWritten;
+    ASSERT_TRUE(device::ReadKeyStamp(key, &neverWritten)) << fault.name;
+    if (fault.writtenBefore)
+      SetText(key, u"AppID", u"Old");
+    const std::string count = CountsFolder() + "/" + std::to_string(neverWritten.key);
+    fault.make(count);
+    device::RegistryStamp latest;
+    const bool stamped = device::ReadKeyStamp(key, &latest);  // not while a link stands for the count
+    const std::u16string before = ReadText(key, u"AppID");
+    LONG result;
+    {
+      void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+      int probe = dup(0);
+      close(probe);
+      LimitScope descriptors(RLIMIT_NOFILE, fault.noDescriptorLeft ? static_cast<rlim_t>(probe) : RLIM_INFINITY);
+      LimitScope fileSize(RLIMIT_FSIZE, off_t(1) << 29);
+      const WCHAR text[] = u"New";
+      result = RegSetValueExW(key, u"AppID", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+      signal(SIGXFSZ, savedHandler);
+    }
+    EXPECT_EQ(result, fault.result) << fault.name;
+    EXPECT_EQ(ReadText(key, u"AppID"), fault.committed ? u"New" : before) << fault.name;
+    if (fault.committed) {
+      EXPECT_FALSE(device::RegistryStampHolds(neverWritten)) << fault.name << ": the stamp of a key never written";
+    }
+    if (result == ERROR_SUCCESS && stamped) {
+      EXPECT_FALSE(device::RegistryStampHolds(latest)) << fault.name << ": the stamp taken last";
+    }
+    RegCloseKey(key);
+  }
+}
+
+// A spoiled count ends every stamp taken before, by a new file in its place
+// or, when none can be made (a full disk), by growing the same one.
+TEST_F(RegistryKeyStamp, SpoiledCountEndsEveryEarlierStamp) {
+  for (const bool replaceable : {true, false}) {
+    SetText(m_key, u"AppID", u"Counted");
+    device::RegistryStamp stamp;
+    ASSERT_TRUE(device::ReadKeyStamp(m_key, &stamp));
+    const std::string name = std::to_string(stamp.key);
+    const std::string replacement = CountsFolder() + "/" + name + "." + std::to_string(getpid());
+    if (!replaceable) {
+      ASSERT_TRUE(std::filesystem::create_directory(replacement));
+    }
+    platform::HostFd folder(open(CountsFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::HostFd count(openat(folder.Get(), name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(folder.IsOpen() && count.IsOpen());
+    EXPECT_TRUE(platform::SpoilCount(folder.Get(), name, count.Get())) << replaceable;
+    EXPECT_FALSE(device::RegistryStampHolds(stamp)) << replaceable;
+    EXPECT_EQ(std::filesystem::exists(CountsFolder() + "/" + name), true) << "a count is never removed";
+    std::filesystem::remove(replacement);
+  }
 }
 
 TEST_F(RegistryKeyStamp, ThisProcesssWritesAreCountedAndItsReadsAreNot) {
