@@ -34,7 +34,8 @@ class WaveOutDevice {
   // device thread, which reports OnDeviceEnd, also when the device had
   // closed itself already; from the device thread itself (during a refill)
   // it returns at once and the thread ends after the current notification.
-  // TRUE when nothing is open.
+  // TRUE when nothing is open; FALSE when the driver refuses, leaving the
+  // device open.
   BOOL Close();
   // Takes every queued buffer back; from another thread it waits until the
   // device thread has seen them all (no refill happens for them).
@@ -53,6 +54,8 @@ class WaveOutDevice {
   // Closes and waits for the device thread, which may still be reporting
   // OnDeviceEnd after closing itself. The owner calls it, holding none of
   // the locks the sink takes, before it tears down what the sink calls use.
+  // The thread ends even when the driver refuses to close: the device then
+  // takes its buffers back and gives the driver's handle up.
   void Shutdown();
   // Buffers handed to the driver and not yet seen back by the device thread.
   LONG QueuedCount() const { return m_queued; }

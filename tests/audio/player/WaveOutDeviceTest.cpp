@@ -269,3 +269,31 @@ TEST_F(WaveOutDeviceFixture, CloseAfterTheDeviceClosedItselfWaitsForItsEnd) {
   EXPECT_TRUE(ended.device.Close());
   EXPECT_EQ(1, ended.sink.ends.load());
 }
+
+// A driver that will not close must not leave the device's thread running:
+// the owner frees what that thread's sink calls use right after its shutdown.
+TEST_F(WaveOutDeviceFixture, ShutdownEndsTheThreadWhenTheDriverRefusesToClose) {
+  device::SetAudioClock("manual");  // the queued buffers stay with the driver
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+  struct RefusalCase {
+    const char* name;
+    unsigned refusals;
+  };
+  const RefusalCase cases[] = {{"refused once", 1}, {"refused every time", 1000}};
+  for (const RefusalCase& refusal : cases) {
+    SCOPED_TRACE(refusal.name);
+    RecordingSink sink;
+    WaveOutDevice device(&sink);
+    sink.device = &device;
+    ASSERT_TRUE(device.Open(&format, 400));
+    ASSERT_TRUE(device.Write(400, 0));
+    ASSERT_TRUE(device.Write(400, 1));
+    device::RefuseWaveOutCloses(refusal.refusals);
+    device.Shutdown();
+    device::RefuseWaveOutCloses(0);
+    EXPECT_EQ(1, sink.ends.load()) << "the device thread ran to its end";
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(0, device.QueuedCount()) << "every buffer came back before it was freed";
+    EXPECT_EQ(0, sink.doneCalls.load()) << "returned buffers are not refilled";
+  }
+}
