@@ -61,6 +61,10 @@ bool WaveOutDevice::OnOwnThread() const { return m_threadId != 0 && GetCurrentTh
 
 BOOL WaveOutDevice::Open(const WAVEFORMATEX* format, DWORD bufferBytes) {
   if (format == nullptr || m_output != nullptr || bufferBytes == 0) return FALSE;
+  // The device thread's notifications cannot start the next playback: a
+  // new thread would start beside it, and its own end would then be
+  // reported into that playback. The owner opens from another thread.
+  if (OnOwnThread()) return FALSE;
   // The owner may hold the lock the last thread's end report waits for, so
   // the wait is bounded; a playback started beside that thread would take
   // its end report for its own.

@@ -27,8 +27,9 @@ class WaveOutDevice {
 
   // Opens device 0 with format and two buffers of bufferBytes, rounded up to
   // whole frames. FALSE when the driver refuses the format, memory ran out,
-  // the device is open already, or the thread of a device that closed
-  // itself is still reporting its end (the two would overlap).
+  // the device is open already, the thread of a device that closed itself
+  // is still reporting its end (the two would overlap), or the call comes
+  // from the device thread itself (a sink call).
   [[nodiscard]] BOOL Open(const WAVEFORMATEX* format, DWORD bufferBytes);
   // Returns every buffer and closes. From another thread it waits for the
   // device thread, which reports OnDeviceEnd, also when the device had
