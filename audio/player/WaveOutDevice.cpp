@@ -25,7 +25,29 @@ WaveOutDevice::~WaveOutDevice() {
   DeleteCriticalSection(&m_lock);
 }
 
-void WaveOutDevice::Shutdown() { Close(); }
+void WaveOutDevice::Shutdown() {
+  // On its own thread the device cannot wait for itself; the owner shuts
+  // it down from elsewhere.
+  if (Close() || OnOwnThread()) return;
+  // The driver would not close. The thread still ends here, since the
+  // owner frees what its sink uses next, but buffers the driver may still
+  // play are never freed under it.
+  Reset();
+  Lock();
+  HWAVEOUT output = m_output;
+  m_output = nullptr;
+  // Tried once more now that the reset took the buffers back; refused
+  // again, the handle is given up.
+  if (output != nullptr) waveOutClose(output);
+  Unlock();
+  EndThread();
+  if (m_queued == 0) {
+    FreeBuffers();
+  } else {
+    for (BYTE*& buffer : m_buffers) buffer = nullptr;  // left to the driver
+    m_bufferBytes = 0;
+  }
+}
 
 DWORD WaveOutDevice::RoundedBufferBytes(DWORD bufferBytes, DWORD blockAlign) {
   if (blockAlign <= 1) return bufferBytes;
@@ -39,6 +61,10 @@ bool WaveOutDevice::OnOwnThread() const { return m_threadId != 0 && GetCurrentTh
 
 BOOL WaveOutDevice::Open(const WAVEFORMATEX* format, DWORD bufferBytes) {
   if (format == nullptr || m_output != nullptr || bufferBytes == 0) return FALSE;
+  // The device thread's notifications cannot start the next playback: a
+  // new thread would start beside it, and its own end would then be
+  // reported into that playback. The owner opens from another thread.
+  if (OnOwnThread()) return FALSE;
   // The owner may hold the lock the last thread's end report waits for, so
   // the wait is bounded; a playback started beside that thread would take
   // its end report for its own.

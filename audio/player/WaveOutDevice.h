@@ -27,14 +27,16 @@ class WaveOutDevice {
 
   // Opens device 0 with format and two buffers of bufferBytes, rounded up to
   // whole frames. FALSE when the driver refuses the format, memory ran out,
-  // the device is open already, or the thread of a device that closed
-  // itself is still reporting its end (the two would overlap).
+  // the device is open already, the thread of a device that closed itself
+  // is still reporting its end (the two would overlap), or the call comes
+  // from the device thread itself (a sink call).
   [[nodiscard]] BOOL Open(const WAVEFORMATEX* format, DWORD bufferBytes);
   // Returns every buffer and closes. From another thread it waits for the
   // device thread, which reports OnDeviceEnd, also when the device had
   // closed itself already; from the device thread itself (during a refill)
   // it returns at once and the thread ends after the current notification.
-  // TRUE when nothing is open.
+  // TRUE when nothing is open; FALSE when the driver refuses, leaving the
+  // device open.
   BOOL Close();
   // Takes every queued buffer back; from another thread it waits until the
   // device thread has seen them all (no refill happens for them).
@@ -53,6 +55,8 @@ class WaveOutDevice {
   // Closes and waits for the device thread, which may still be reporting
   // OnDeviceEnd after closing itself. The owner calls it, holding none of
   // the locks the sink takes, before it tears down what the sink calls use.
+  // The thread ends even when the driver refuses to close: the device then
+  // takes its buffers back and gives the driver's handle up.
   void Shutdown();
   // Buffers handed to the driver and not yet seen back by the device thread.
   LONG QueuedCount() const { return m_queued; }

@@ -28,6 +28,10 @@ std::string AudioOutput();
 // each call lets every open device play or capture that many milliseconds.
 void AdvanceAudioClock(unsigned milliseconds);
 
+// The next count waveOutClose calls of the process refuse (MMSYSERR_ERROR)
+// and leave their device open, as a failing driver can; 0 ends that.
+void RefuseWaveOutCloses(unsigned count);
+
 // Bytes that every output device of the process has played and every input
 // device has captured since the last ResetAudioCounters; consumed: captured
 // bytes whose buffer the program queued again, so it was done with them.

@@ -4,6 +4,7 @@
 
 #include "mmsystem/WaveOutDriver.h"
 #include "mmsystem/mmsystem_private.h"
+#include "vocel/audio.h"
 
 using platform::ObjectRef;
 using platform::audio::WaveDirection;
@@ -14,6 +15,16 @@ namespace {
 
 // The volume that new outputs start with (waveOutSetVolume on no handle).
 std::atomic<DWORD> s_defaultVolume{0xFFFFFFFFu};
+
+// Closes still to refuse (tests only).
+std::atomic<unsigned> s_closesToRefuse{0};
+
+bool TakeRefusedClose() {
+  unsigned left = s_closesToRefuse.load();
+  while (left != 0 && !s_closesToRefuse.compare_exchange_weak(left, left - 1)) {
+  }
+  return left != 0;
+}
 
 WaveOutDriver* ReferenceOutput(HWAVEOUT hwo) {
   return static_cast<WaveOutDriver*>(WaveDriver::Reference(reinterpret_cast<HANDLE>(hwo), WaveDirection::Output));
@@ -45,6 +56,14 @@ MMRESULT OpenOutput(const std::string& setting, LPHWAVEOUT phwo, LPCWAVEFORMATEX
 }
 
 }  // namespace
+
+namespace device {
+
+void RefuseWaveOutCloses(unsigned count) {
+  s_closesToRefuse = count;
+}
+
+}  // namespace device
 
 // ---- waveOutGetNumDevs ----
 UINT waveOutGetNumDevs() {
@@ -83,7 +102,9 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX format, DW
 // ---- waveOutClose ----
 MMRESULT waveOutClose(HWAVEOUT hwo) {
   ObjectRef<WaveOutDriver> driver(ReferenceOutput(hwo));
-  return driver ? driver->Close() : MMSYSERR_INVALHANDLE;
+  if (!driver)
+    return MMSYSERR_INVALHANDLE;
+  return TakeRefusedClose() ? MMSYSERR_ERROR : driver->Close();
 }
 
 // ---- waveOutPrepareHeader ----

@@ -269,3 +269,93 @@ TEST_F(WaveOutDeviceFixture, CloseAfterTheDeviceClosedItselfWaitsForItsEnd) {
   EXPECT_TRUE(ended.device.Close());
   EXPECT_EQ(1, ended.sink.ends.load());
 }
+
+// A driver that will not close must not leave the device's thread running:
+// the owner frees what that thread's sink calls use right after its shutdown.
+TEST_F(WaveOutDeviceFixture, ShutdownEndsTheThreadWhenTheDriverRefusesToClose) {
+  device::SetAudioClock("manual");  // the queued buffers stay with the driver
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+  struct RefusalCase {
+    const char* name;
+    unsigned refusals;
+  };
+  const RefusalCase cases[] = {{"refused once", 1}, {"refused every time", 1000}};
+  for (const RefusalCase& refusal : cases) {
+    SCOPED_TRACE(refusal.name);
+    RecordingSink sink;
+    WaveOutDevice device(&sink);
+    sink.device = &device;
+    ASSERT_TRUE(device.Open(&format, 400));
+    ASSERT_TRUE(device.Write(400, 0));
+    ASSERT_TRUE(device.Write(400, 1));
+    device::RefuseWaveOutCloses(refusal.refusals);
+    device.Shutdown();
+    device::RefuseWaveOutCloses(0);
+    EXPECT_EQ(1, sink.ends.load()) << "the device thread ran to its end";
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(0, device.QueuedCount()) << "every buffer came back before it was freed";
+    EXPECT_EQ(0, sink.doneCalls.load()) << "returned buffers are not refilled";
+  }
+}
+
+namespace {
+
+// Starts the next playback from inside the device thread's notifications:
+// when the last buffer is back (closing the device first) and on the end.
+class ReplayingSink : public WaveOutSink {
+ public:
+  ReplayingSink() { ended = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+  ~ReplayingSink() { CloseHandle(ended); }
+
+  BOOL OnBufferDone(WAVEHDR*, DWORD) override {
+    if (device->QueuedCount() == 0 && device->Close()) reopenedOnRefill = device->Open(format, 400);
+    return FALSE;
+  }
+  void OnDeviceEnd() override {
+    reopenedOnEnd = device->Open(format, 400);
+    ++ends;
+    SetEvent(ended);
+  }
+
+  WaveOutDevice* device = nullptr;
+  const WAVEFORMATEX* format = nullptr;
+  std::atomic<BOOL> reopenedOnRefill{FALSE};
+  std::atomic<BOOL> reopenedOnEnd{FALSE};
+  std::atomic<int> ends{0};
+  HANDLE ended;
+};
+
+}  // namespace
+
+// The device thread cannot start its own successor: the two would overlap,
+// and the old one's end would land in the new playback.
+TEST_F(WaveOutDeviceFixture, OpenFromTheDeviceThreadIsRefused) {
+  device::SetAudioClock("manual");
+  const WAVEFORMATEX format = playertest::Pcm(8000, 1, 16);
+  struct EndCase {
+    const char* name;
+    bool closedByOwner;
+  };
+  const EndCase cases[] = {{"closed by its owner", true}, {"closed itself", false}};
+  for (const EndCase& end : cases) {
+    SCOPED_TRACE(end.name);
+    ReplayingSink sink;
+    WaveOutDevice device(&sink);
+    sink.device = &device;
+    sink.format = &format;
+    ASSERT_TRUE(device.Open(&format, 400));
+    ASSERT_TRUE(device.Write(400, 0));
+    ASSERT_TRUE(device.Write(400, 1));
+    if (!end.closedByOwner) {
+      device::AdvanceAudioClock(1000);
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sink.ended, 30000));
+    }
+    EXPECT_TRUE(device.Close());
+    EXPECT_EQ(1, sink.ends.load());
+    EXPECT_FALSE(sink.reopenedOnRefill.load());
+    EXPECT_FALSE(sink.reopenedOnEnd.load());
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(device.Open(&format, 400)) << "opens again from another thread";
+    EXPECT_TRUE(device.Close());
+  }
+}
