@@ -2,6 +2,7 @@
 // they still are the files that were listed.
 
 #include "filemanager/operations/CopiesInProgress.h"
+#include "filemanager/operations/FileOp.h"
 #include "foundation/FileFinder.h"
 #include "foundation/RegKey.h"
 
@@ -12,7 +13,11 @@
 #include <vocel/filefaults.h>
 #include <windows.h>
 
+#include <map>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -350,6 +355,68 @@ TEST(CopiesInProgress, AFailedCallWhileSettlingLeavesTheOldFileForTheNextSettlin
       break;
     ASSERT_LT(failAt, 500u) << "the settling does not end";
   }
+}
+
+// Ends the process just before the file call of the given ordinal, as a
+// kill at that moment would.
+constexpr int kKilledExit = 7;
+
+DWORD KillAtCall(unsigned long ordinal, const char*, void* context) {
+  if (ordinal == *static_cast<unsigned long*>(context))
+    _exit(kKilledExit);
+  return 0;
+}
+
+// A copy over an older file, killed at any of its file calls: once what it
+// left is settled, the target's name holds the old file or the whole copy,
+// nothing else is left beside it and nothing stays listed.
+TEST(CopiesInProgress, ACopyOverAFileKilledAtAnyCallLeavesOneWholeFileOnceSettled) {
+  std::string error;
+  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
+  const WCHAR source[] = u"\\Card\\source.wav";
+  ASSERT_TRUE(WriteDeviceFile(source, kCopy));
+  int exitCode = kKilledExit;
+  for (unsigned long killAt = 1; exitCode == kKilledExit && !HasFailure(); ++killAt) {
+    SCOPED_TRACE("killed before file call " + std::to_string(killAt));
+    ASSERT_LT(killAt, 100u) << "the copy does not end";
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
+    ASSERT_TRUE(WriteDeviceFile(kTarget, kOld));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OwnerWindow owner;
+      CommandState state;
+      state.owner = owner.Handle();
+      state.flags = kCmdFlagNoConfirm | kCmdFlagNoProgress;
+      state.copyBuffer = new BYTE[kCopyBufferBytes];
+      state.copyBufferSize = kCopyBufferBytes;
+      FileOp op(state);
+      device::SetFileCallHook(KillAtCall, &killAt);
+      const int copied = op.CopyOne(source, kTarget);
+      device::SetFileCallHook(nullptr, nullptr);
+      _exit(copied == 1 && UnlistFinishedCopies() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    exitCode = WEXITSTATUS(status);
+    SettleInterruptedCopies(nullptr);
+    std::map<std::u16string, std::string> files;
+    Census(u"\\Card", &files);
+    std::string held;  // what each name holds
+    for (const auto& [path, bytes] : files) {
+      held += std::string(path.begin(), path.end()) + ": ";
+      held += bytes == kOld ? "old; " : bytes == kCopy ? "copy; " : std::to_string(bytes.size()) + " bytes; ";
+    }
+    EXPECT_TRUE(held == "\\Card\\a.wav: old; \\Card\\source.wav: copy; " ||
+                held == "\\Card\\a.wav: copy; \\Card\\source.wav: copy; ")
+        << held;
+    EXPECT_FALSE(Listed(kTarget));
+  }
+  EXPECT_EQ(exitCode, 0) << "a copy that ran to its end";
+  EXPECT_EQ(ReadDeviceFile(kTarget), kCopy);
+  EXPECT_EQ(ReadDeviceFile(source), kCopy);
+  DeleteFileW(source);
 }
 
 }  // namespace
