@@ -165,6 +165,13 @@ bool ButtonElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam,
       if (button->m_pressed)
         button->SetPressed(false, true, lParam);
       return true;
+    case WM_CANCELMODE:
+      // The stylus was taken away: released, as outside the button.
+      if (button->m_pressed) {
+        button->m_inside = 0;
+        button->SetPressed(false, true, 0);
+      }
+      return true;
     case kSkinDrawMessage:
       button->Draw(*reinterpret_cast<const RECT*>(wParam));
       return true;

@@ -68,9 +68,12 @@ void SkinFrame::SetCapture(SkinElement* element) {
   ::SetCapture(m_window.Handle());
 }
 
+// Only the frame's own hold is let go: after a cancel another window may
+// hold the stylus by now.
 void SkinFrame::ReleaseCapture() {
-  ::ReleaseCapture();
   m_captured = nullptr;
+  if (::GetCapture() == m_window.Handle())
+    ::ReleaseCapture();
 }
 
 void SkinFrame::StartSharedTimer() { SetTimer(m_window.Handle(), kSkinSharedTimerId, kSkinSharedTimerPeriod, nullptr); }
@@ -176,12 +179,28 @@ bool SkinFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
       return true;
     case WM_TIMER:
       return DispatchTimer(wParam, lParam, result);
+    case WM_CAPTURECHANGED:
+      CancelHeldElement(reinterpret_cast<HWND>(lParam));
+      return false;
     default:
       break;
   }
   if (IsMouseMessage(msg))
     return DispatchMouse(msg, wParam, lParam, result);
   return OfferToAll(msg, wParam, lParam, result, true);
+}
+
+// The frame lost the stylus while an element held it (a box came up over
+// the window): the element lets go without acting, as for a release
+// outside it; its release would never come.
+void SkinFrame::CancelHeldElement(HWND newHolder) {
+  SkinElement* held = m_captured;
+  if (!held || newHolder == m_window.Handle())
+    return;
+  m_captured = nullptr;
+  LRESULT ignored = 0;
+  if (held->MessageHandler())
+    held->MessageHandler()(held, WM_CANCELMODE, 0, 0, &ignored);
 }
 
 bool SkinFrame::DispatchTimer(WPARAM id, LPARAM lParam, LRESULT* result) {

@@ -49,6 +49,7 @@ class SkinFrame : public SkinComponent, public SkinContainer, public SkinMessage
 
  private:
   bool DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void CancelHeldElement(HWND newHolder);
   bool DispatchTimer(WPARAM id, LPARAM lParam, LRESULT* result);
   bool OfferToAll(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, bool untilHandled);
   void StartSharedTimer();

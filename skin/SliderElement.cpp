@@ -300,6 +300,15 @@ bool SliderElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam,
       if (slider->IsEnabled() && slider->m_dragging && slider->MoveTo(x, y))
         slider->FireEvent(slider, kSkinEventSliderChange, static_cast<int>(slider->m_value), 0);
       return true;
+    case WM_CANCELMODE:
+      // The stylus was taken away: the drag ends where the thumb is.
+      if (slider->m_dragging) {
+        slider->Container()->ReleaseCapture();
+        slider->m_dragging = 0;
+        if (slider->IsEnabled())
+          slider->FireEvent(slider, kSkinEventSliderRelease, static_cast<int>(slider->m_value), 0);
+      }
+      return true;
     case WM_LBUTTONUP:
       if (!slider->m_dragging)
         return true;

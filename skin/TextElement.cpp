@@ -249,7 +249,7 @@ void TextElement::OnMove(int x) {
   m_lastX = x;
 }
 
-void TextElement::OnRelease() {
+void TextElement::OnRelease(bool tapEnds) {
   if (!m_pressed)
     return;
   // Let go also when a new, narrower text came meanwhile: the frame must
@@ -258,7 +258,7 @@ void TextElement::OnRelease() {
   m_pressed = 0;
   if (!AcceptsPointer() || !m_scrolling)
     return;
-  if (GetTickCount() - m_pressTime < kTapMilliseconds)
+  if (tapEnds && GetTickCount() - m_pressTime < kTapMilliseconds)
     m_scrollingOn = !m_scrollingOn;
   if (m_scrollingOn)
     StartMarquee();
@@ -278,7 +278,10 @@ bool TextElement::HandleMessage(SkinElement* element, UINT msg, WPARAM wParam, L
       text->OnMove(SkinPointX(lParam));
       return true;
     case WM_LBUTTONUP:
-      text->OnRelease();
+      text->OnRelease(true);
+      return true;
+    case WM_CANCELMODE:
+      text->OnRelease(false);  // no tap: the stylus was taken away
       return true;
     case kSkinDrawMessage:
       text->Draw();

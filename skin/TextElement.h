@@ -45,7 +45,9 @@ class TextElement : public SkinElement {
   void Draw();
   void OnPress(int x);
   void OnMove(int x);
-  void OnRelease();
+  // tapEnds: a release the user made (a quick one is a tap); false for a
+  // cancel.
+  void OnRelease(bool tapEnds);
 
   WCHAR m_text[kMaxTextChars + 1];
   int m_textWidth;

@@ -113,6 +113,30 @@ TEST_F(ButtonElementTest, DisabledWhileHeldItStillLetsGoOfThePointer) {
   EXPECT_TRUE(m_listener.events.empty());
 }
 
+// A box that comes up while the button is held disables the window: the
+// release would never come. The button lets go without a click, and the
+// next tap reaches what lies under it, not the button.
+TEST_F(ButtonElementTest, HeldWhenItsWindowIsDisabledItLetsGoWithoutAClick) {
+  Picture(u"strip.bmp", 240, 40);
+  ASSERT_TRUE(BuildElements("<button [10,10,40,40] name=\"B\" file=\"strip.bmp\" src=[0,0,240,40]/>"
+                            "<button [60,10,40,40] name=\"Other\" file=\"strip.bmp\" src=[0,0,240,40]/>"));
+  ButtonElement* button = Get<ButtonElement>("B");
+  ButtonElement* other = Get<ButtonElement>("Other");
+  button->SetListener(&m_listener);
+  other->SetListener(&m_listener);
+  Mouse(WM_LBUTTONDOWN, 20, 20);
+  EnableWindow(m_frame->Handle(), FALSE);
+  EXPECT_FALSE(button->IsPressed());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Codes(), (std::vector<int>{kSkinEventPress, kSkinEventRelease}));
+  EnableWindow(m_frame->Handle(), TRUE);
+  m_listener.events.clear();
+  Mouse(WM_LBUTTONDOWN, 70, 20);
+  Mouse(WM_LBUTTONUP, 70, 20);
+  EXPECT_EQ(Codes(), (std::vector<int>{kSkinEventPress, kSkinEventRelease, kSkinEventClick}));
+  EXPECT_EQ(m_listener.events[2].sender, other);
+}
+
 TEST_F(ButtonElementTest, ATextOverTheButtonPressesIt) {
   ButtonElement* button = Make("<text [5,5,30,30] name=\"Label\" font=\"Sans\"/>");
   Mouse(WM_LBUTTONDOWN, 20, 20);  // the text's layer is on top there

@@ -110,6 +110,23 @@ TEST_F(SliderElementTest, PressDragAndReleaseReportTheValue) {
   EXPECT_TRUE(m_listener.events.empty());
 }
 
+// A box that comes up during a drag ends it where the thumb is.
+TEST_F(SliderElementTest, DragEndsWhereItIsWhenItsWindowIsDisabled) {
+  SliderElement* slider = Make("[0,0,200,20]");
+  slider->SetMax(100);
+  Mouse(WM_LBUTTONDOWN, 99, 5);
+  m_listener.events.clear();
+  EnableWindow(m_frame->Handle(), FALSE);
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_EQ(m_listener.events.size(), 1u);
+  EXPECT_EQ(m_listener.events[0].code, kSkinEventSliderRelease);
+  EXPECT_EQ(m_listener.events[0].value, 50);
+  EnableWindow(m_frame->Handle(), TRUE);
+  m_listener.events.clear();
+  Mouse(WM_MOUSEMOVE, 150, 5);  // not dragging any more
+  EXPECT_TRUE(m_listener.events.empty());
+}
+
 TEST_F(SliderElementTest, DisabledDuringADragStillLetsGoOfThePointer) {
   SliderElement* slider = Make("[0,0,200,20]");
   slider->SetMax(100);

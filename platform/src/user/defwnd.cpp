@@ -177,6 +177,14 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_MOUSEACTIVATE:
       return MouseActivate(window, wParam, lParam);
+    case WM_CANCELMODE: {
+      // The holder of the stylus, this window or one inside it, lets go
+      // (WM_CAPTURECHANGED tells it).
+      const HWND holder = GetCapture();
+      if (holder && (holder == window || IsChild(window, holder)))
+        ReleaseCapture();
+      return 0;
+    }
     case WM_NCLBUTTONDOWN:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         TrackScrollBarPress(window, wParam, PointOf(lParam));

@@ -243,6 +243,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   }
   if (!enable && IsWithin(window, GetFocus()))
     SetFocus(nullptr);
+  // A window disabled while it holds the stylus (a box came up over it)
+  // lets go of it: the release would never reach it.
+  if (!enable)
+    SendMessageW(window, WM_CANCELMODE, 0, 0);
   SendMessageW(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
 }

@@ -346,6 +346,28 @@ TEST_F(Controls, ClipboardBelongsToOneThreadAtATime) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CLIPBOARD_NOT_OPEN));
 }
 
+// A window disabled while a control inside it holds the stylus (a box came
+// up over it) takes the stylus away: the control is told and lets go; the
+// release never reaches it.
+TEST_F(Controls, DisablingAWindowTakesTheStylusFromWhatHoldsItInside) {
+  HWND button = Control(WC_BUTTON, BS_PUSHBUTTON, 3, u"OK");
+  SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ASSERT_EQ(GetCapture(), button);
+  ASSERT_TRUE(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  m_log.Clear();
+  EnableWindow(m_parent, FALSE);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_TRUE(Notifications(button).empty()) << "no click";
+  EnableWindow(m_parent, TRUE);
+  // A capture elsewhere stays where it is.
+  HWND edit = Control(WC_EDIT, 0, 6, u"", RECT{0, 30, 80, 50});
+  SetCapture(edit);
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(GetCapture(), edit);
+  ReleaseCapture();
+}
+
 // ---- List boxes ----
 
 HWND FillList(HWND list, std::initializer_list<const WCHAR*> items) {
