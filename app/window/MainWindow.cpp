@@ -961,7 +961,7 @@ void MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
 void MainWindow::RunForwarded(const WCHAR* commandLine) {
   m_commandLine.Execute(commandLine);
   if (!m_commandLine.StaysInBackground())
-    SetForegroundWindow(Handle());
+    BringForwardWithOpenDialog(Handle());
 }
 
 void MainWindow::HoldForwarded() { ++m_forwardHolds; }
