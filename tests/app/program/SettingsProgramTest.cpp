@@ -250,6 +250,45 @@ TEST_F(SettingsProgram, PageOpenWhenALaterStartRecordsKeepsItsKeys) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
 }
 
+// Boxes wait for their user, who answers them with the keys.
+class SettingsProgramBoxes : public SettingsProgram {
+ protected:
+  void SetUp() override {
+    unsetenv("VOCEL_MESSAGEBOX");
+    SettingsProgram::SetUp();
+    setenv("VOCEL_MESSAGEBOX", "default", 1);
+  }
+};
+
+// A failure the program tells while a settings page is open (a file a
+// later start asked to play cannot be read): once the box is answered, the
+// page has the keys again, and its Done ends it rather than starting a
+// recording behind it.
+TEST_F(SettingsProgramBoxes, PageKeepsItsKeysAfterAFailureIsTold) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\broken.wav"),
+                                             std::string(4000, 'x')));
+  HWND main = nullptr;
+  HWND settings = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
+  Tool({"key", "1"});
+  HWND input = WaitForTitle(u"Input");
+  ASSERT_NE(input, nullptr);
+
+  {
+    testing_support::StagedProgram later(u"-play -f \"\\Recordings\\broken.wav\" -b");
+    ASSERT_TRUE(later.Started());
+    EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
+  }
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") != nullptr; })) << "the failure";
+  Tool({"key", "action"});
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") == nullptr; }));
+
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(input); })) << "the page's Done went elsewhere";
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, SettingsProgramEnd,
                          testing::Values(EndCase{"Done", "soft1", true}, EndCase{"Back", "back", false}),
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
