@@ -13,12 +13,6 @@ namespace {
 const WCHAR kLockPrefix[] = u"Instance lock of ";
 constexpr int kLockNameChars = 128;
 
-// SetForegroundWindow with the lowest bit set brings the window's topmost
-// owned window (an open dialog) forward with it.
-HWND WithOwnedPopups(HWND window) {
-  return reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(window) | 1);
-}
-
 }  // namespace
 
 SingleInstance::SingleInstance(DWORD patienceMs) : m_lock(nullptr), m_held(FALSE), m_patienceMs(patienceMs) {}
@@ -71,7 +65,7 @@ void SingleInstance::HandOver(HWND running, const WCHAR* commandLine) {
   if (commandLine && commandLine[0])
     ForwardCommandLine(running, commandLine);
   else
-    SetForegroundWindow(WithOwnedPopups(running));
+    BringForwardWithOpenDialog(running);
 }
 
 void SingleInstance::Release() {
@@ -80,6 +74,12 @@ void SingleInstance::Release() {
   m_held = FALSE;
 }
 
+
+// SetForegroundWindow with the lowest bit set brings the window's topmost
+// owned window (an open dialog) forward in its place.
+BOOL BringForwardWithOpenDialog(HWND window) {
+  return SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(window) | 1));
+}
 
 BOOL ForwardCommandLine(HWND window, const WCHAR* commandLine) {
   const size_t chars = wcslen(commandLine) + 1;

@@ -63,6 +63,12 @@ class SingleInstance {
   DWORD m_patienceMs;
 };
 
+// Brings the program forward as its user left it: the window, or the dialog
+// open over it, which keeps the keys. The window itself made foreground
+// under an open dialog would take the keys the dialog's soft keys name
+// (the page's Done stopping a recording).
+BOOL BringForwardWithOpenDialog(HWND window);
+
 // Sends a command line to the running instance's window, as a starting
 // instance does: dwData 0, the text with its NUL, synchronously.
 BOOL ForwardCommandLine(HWND window, const WCHAR* commandLine);

@@ -394,7 +394,12 @@ void MainWindow::ShowVolume() {
     m_volumeSlider->SetValue(TheAudioEngine.GetVolume());
 }
 
-void MainWindow::ShowError() { TheErrorStack->Show(Handle()); }
+void MainWindow::ShowError() { TheErrorStack->Show(BoxOwner()); }
+
+// A box goes above whatever the user has open over the window: one owned by
+// the window itself gives the keys back to it once answered, and under an
+// open dialog the dialog's soft keys would then act on the window unseen.
+HWND MainWindow::BoxOwner() const { return GetLastActivePopup(Handle()); }
 
 const WCHAR* MainWindow::CurrentFileName() const { return TheRecordingPath.GetFileName(); }
 
@@ -896,7 +901,7 @@ void MainWindow::ShowRecovered(int count) {
   if (!FormatRecoveredText(count, text, kSharedTextBufferChars))
     return;
   HoldForwarded();
-  MessageBoxW(Handle(), text, TheAppServices.GetTitle(), MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(BoxOwner(), text, TheAppServices.GetTitle(), MB_OK | MB_ICONINFORMATION);
   RunHeldForwarded();
 }
 
@@ -961,7 +966,7 @@ void MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
 void MainWindow::RunForwarded(const WCHAR* commandLine) {
   m_commandLine.Execute(commandLine);
   if (!m_commandLine.StaysInBackground())
-    SetForegroundWindow(Handle());
+    BringForwardWithOpenDialog(Handle());
 }
 
 void MainWindow::HoldForwarded() { ++m_forwardHolds; }

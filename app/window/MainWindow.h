@@ -169,6 +169,7 @@ class MainWindow : public FrameWindow,
   void ToggleEqualizer();
   void UpdateMenu(HMENU menu) override;
   void ShowError();
+  HWND BoxOwner() const;
   // Tells once how many recordings a crash or a pulled card had left hidden.
   void ShowRecovered(int count);
   BOOL IsPlayerRunning(BOOL openCounts);

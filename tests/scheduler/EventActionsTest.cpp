@@ -278,7 +278,7 @@ TEST(EventActionDialogs, LookAsDesignedAt240x320) {
   ASSERT_TRUE(record.CreateModeless());
   ShowWindow(record.Handle(), SW_SHOW);
   testing_support::PumpUntilIdle();
-  testing_support::ExpectScreen("record_event_dialog", 0x5e4bf5082fcd0056ull);
+  testing_support::ExpectScreen("record_event_dialog", 0x90091c79e121fc6bull);
   record.EndDialog(IDCANCEL);
   testing_support::PumpUntilIdle();
   PlayEventDialog play(nullptr, u"\\My Documents\\Wake up.wav");

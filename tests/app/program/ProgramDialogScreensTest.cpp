@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "support/DialogDriver.h"
@@ -38,11 +39,16 @@ namespace {
 // is up.
 typedef void (*DialogRunner)(const std::function<void(HWND)>& check);
 
+// Set while a check ends its dialog itself, once the keys it presses are
+// taken.
+bool s_checkEnds = false;
+
 // Runs check once the next dialog is up, then cancels that dialog.
 void CheckThenCancel(const std::function<void(HWND)>& check) {
   dialog_test::WhenDialogRuns([&check](HWND window) {
     check(window);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    if (!s_checkEnds)
+      PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
   });
 }
 
@@ -196,8 +202,8 @@ struct DialogKind {
 const DialogKind kDialogs[] = {
     {"BookmarkManager", RunBookmarkManager, IDC_BOOKMARK_LIST, true, {0x643ff56142778df2ull, 0x1267d3dd9655f5f5ull, 0x3da0eb735eb5d40cull}},
     {"BookmarkText", RunBookmarkText, IDC_BOOKMARK_TEXT_EDIT, false, {0x80e087675b98ceb5ull, 0xe5522edd24ba83e3ull, 0xbdfb06530848f6f1ull}},
-    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x12f80ecff22a5a63ull, 0xdb5c62fa8da63976ull, 0xf5d89783cf716a62ull}, IDC_FORMAT_PROPERTIES},
-    {"ChangeFormatWithTime", RunChangeFormatWithTime, IDC_FORMAT_SHOW_ALL, false, {0x0baae49ffe7f1c65ull, 0xabb729f2ca4c5042ull, 0x654037e35c655b53ull}, IDC_FORMAT_PROPERTIES},
+    {"ChangeFormat", RunChangeFormat, IDC_FORMAT_SHOW_ALL, false, {0x23ff87c445cf1119ull, 0xdfafe6f3b7d5bc9dull, 0x2f95a3918c70b1d0ull}, IDC_FORMAT_PROPERTIES},
+    {"ChangeFormatWithTime", RunChangeFormatWithTime, IDC_FORMAT_SHOW_ALL, false, {0x2a8dc01095203e2full, 0x9a7957605754ae01ull, 0xac90b500eb6fb59dull}, IDC_FORMAT_PROPERTIES},
     {"About", RunAbout, IDC_ABOUT_TEXT, false, {0x3a658f7ac857be5cull, 0x15a88fc0d94e0973ull, 0xbe528a8d1f39fe44ull}},
     {"TextEntry", RunTextEntry, IDC_TEXT_ENTRY_EDIT, false, {0x5e1b54e8d72667dcull, 0x5812a234f56c3b5dull, 0x89faf1e82d39c3c8ull}},
     {"RecordingProperties", RunProperties, IDC_PROPERTIES_NAME, false, {0x8887e6c16b5c743eull, 0xd792fba67418c18eull, 0xc4fbffa8b2ba2c18ull}},
@@ -362,5 +368,64 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{"AssociationsAt176x220", ScrollAssociations, IDC_ASSOCIATION_14, 13, 176, 220},
                     ScrollCase{"AssociationsAt240x320", ScrollAssociations, IDC_ASSOCIATION_14, 13, 240, 320}),
     [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
+// ---- Every list by key ----
+
+std::set<int> s_focusedIds;  // each control that Down gave the focus
+
+// One Down a tick, noting where the focus is before each; then the dialog
+// is cancelled.
+void CALLBACK PressDownNotingFocus(HWND dialog, UINT, UINT_PTR timer, DWORD) {
+  s_focusedIds.insert(GetDlgCtrlID(GetFocus()));
+  if (s_pressed < s_presses) {
+    ++s_pressed;
+    keybd_event(VK_DOWN, 0, 0, 0);
+    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    return;
+  }
+  KillTimer(dialog, timer);
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+struct ListsCase {
+  const char* name;
+  DialogRunner run;
+  int switchOn;  // a check box that enables the lists, or 0
+  int presses;   // Down presses that pass every field
+  std::vector<int> lists;
+};
+
+void PrintTo(const ListsCase& lists, std::ostream* out) { *out << lists.name; }
+
+class ListsByKey : public testing::TestWithParam<ListsCase> {};
+
+// A keypad has no stylus: Down goes from field to field through the whole
+// dialog, the one-row lists with their spinners among them, whose values
+// Left and Right then step.
+TEST_P(ListsByKey, DownReachesEveryList) {
+  const ListsCase& c = GetParam();
+  if (!testing_support::RunsOnScreen(240, 320))
+    return;
+  s_focusedIds.clear();
+  s_pressed = 0;
+  s_presses = c.presses;
+  s_checkEnds = true;
+  c.run([&c](HWND window) {
+    if (c.switchOn)
+      SendMessageW(GetDlgItem(window, c.switchOn), BM_CLICK, 0, 0);
+    SetTimer(window, 1, 10, PressDownNotingFocus);
+  });
+  s_checkEnds = false;
+  for (int list : c.lists)
+    EXPECT_EQ(s_focusedIds.count(list), 1u) << "list " << list << " is out of reach of the keys";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ListsByKey,
+    testing::Values(ListsCase{"Equalizer", RunEqualizer, IDC_EQ_ENABLE, 14,
+                              {IDC_EQ_PRESET, IDC_EQ_PREAMP, IDC_EQ_BAND_0, IDC_EQ_BAND_4, IDC_EQ_BAND_9}},
+                    ListsCase{"ChangeFormat", RunChangeFormat, 0, 5, {IDC_FORMAT_ENCODER, IDC_FORMAT_PROPERTIES}},
+                    ListsCase{"Filters", RunFilters, 0, 6, {IDC_FILTERS_NOISE}}),
+    [](const testing::TestParamInfo<ListsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

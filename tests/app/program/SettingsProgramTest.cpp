@@ -132,6 +132,18 @@ HWND WaitForTitle(const char16_t* title) {
   return window;
 }
 
+// Options - General from the soft key's menu, once the program is up and
+// painted.
+void OpenSettings(HWND* main, HWND* settings) {
+  ASSERT_TRUE(WaitUntil([&] { return (*main = FindWindowW(kStagedAppId, nullptr)) != nullptr; }));
+  ASSERT_TRUE(WaitForSteadyScreen());
+  Tool({"key", "soft2"});
+  Tool({"tap", "160", "223"});  // Options
+  Tool({"tap", "55", "223"});   // General
+  *settings = WaitForTitle(u"Settings");
+  ASSERT_NE(*settings, nullptr);
+}
+
 struct EndCase {
   const char* name;
   const char* key;  // that ends the settings dialog
@@ -146,13 +158,8 @@ class SettingsProgramEnd : public SettingsProgram, public testing::WithParamInte
 TEST_P(SettingsProgramEnd, FolderAndFormatReachTheNextRecordingOnlyAfterDone) {
   const EndCase& c = GetParam();
   HWND main = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (main = FindWindowW(kStagedAppId, nullptr)) != nullptr; }));
-  ASSERT_TRUE(WaitForSteadyScreen());
-  Tool({"key", "soft2"});
-  Tool({"tap", "160", "223"});  // Options
-  Tool({"tap", "55", "223"});   // General
-  HWND settings = WaitForTitle(u"Settings");
-  ASSERT_NE(settings, nullptr);
+  HWND settings = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
 
   Tool({"key", "3"});
   HWND files = WaitForTitle(u"Files");
@@ -213,6 +220,73 @@ TEST_P(SettingsProgramEnd, FolderAndFormatReachTheNextRecordingOnlyAfterDone) {
   ASSERT_TRUE(key.Open(nullptr, FALSE));
   key.QueryString(u"RecDir", recDir, MAX_PATH);
   EXPECT_EQ(std::u16string(recDir), c.done ? u"\\New" : u"\\Recordings");
+}
+
+// A recording begun by a later start (a scheduled event, a call) while a
+// settings page is open leaves the page in front with its keys: the page's
+// Done ends the page and the recording goes on.
+TEST_F(SettingsProgram, PageOpenWhenALaterStartRecordsKeepsItsKeys) {
+  HWND main = nullptr;
+  HWND settings = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
+  Tool({"key", "1"});
+  HWND input = WaitForTitle(u"Input");
+  ASSERT_NE(input, nullptr);
+
+  {
+    testing_support::StagedProgram later(u"-rec");
+    ASSERT_TRUE(later.Started());
+    EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
+  }
+  uintmax_t size = 0;
+  auto heldMs = [&] { return HeldMs(LargestFile("\\Recordings", ".wav", &size), false); };
+  ASSERT_TRUE(WaitUntil([&] { return heldMs() >= 500; })) << "no recording";
+
+  Tool({"key", "soft1"});
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(input); })) << "the page's Done went elsewhere";
+  const DWORD heldAtDone = heldMs();
+  EXPECT_TRUE(WaitUntil([&] { return heldMs() >= heldAtDone + 1000; })) << "the recording stopped";
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+}
+
+// Boxes wait for their user, who answers them with the keys.
+class SettingsProgramBoxes : public SettingsProgram {
+ protected:
+  void SetUp() override {
+    unsetenv("VOCEL_MESSAGEBOX");
+    SettingsProgram::SetUp();
+    setenv("VOCEL_MESSAGEBOX", "default", 1);
+  }
+};
+
+// A failure the program tells while a settings page is open (a file a
+// later start asked to play cannot be read): once the box is answered, the
+// page has the keys again, and its Done ends it rather than starting a
+// recording behind it.
+TEST_F(SettingsProgramBoxes, PageKeepsItsKeysAfterAFailureIsTold) {
+  ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\broken.wav"),
+                                             std::string(4000, 'x')));
+  HWND main = nullptr;
+  HWND settings = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
+  Tool({"key", "1"});
+  HWND input = WaitForTitle(u"Input");
+  ASSERT_NE(input, nullptr);
+
+  {
+    testing_support::StagedProgram later(u"-play -f \"\\Recordings\\broken.wav\" -b");
+    ASSERT_TRUE(later.Started());
+    EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
+  }
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") != nullptr; })) << "the failure";
+  Tool({"key", "action"});
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") == nullptr; }));
+
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(input); })) << "the page's Done went elsewhere";
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SettingsProgramEnd,
