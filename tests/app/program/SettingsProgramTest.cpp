@@ -144,6 +144,24 @@ void OpenSettings(HWND* main, HWND* settings) {
   ASSERT_NE(*settings, nullptr);
 }
 
+// Settings open on its Input page.
+void OpenInputPage(HWND* settings, HWND* input) {
+  HWND main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, settings));
+  Tool({"key", "1"});
+  *input = WaitForTitle(u"Input");
+  ASSERT_NE(*input, nullptr);
+}
+
+// The page's Done ends the page (not anything behind it), the dialog's then
+// the dialog.
+void EndPageAndSettingsByDone(HWND settings, HWND input) {
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(input); })) << "the page's Done went elsewhere";
+  Tool({"key", "soft1"});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+}
+
 struct EndCase {
   const char* name;
   const char* key;  // that ends the settings dialog
@@ -226,12 +244,9 @@ TEST_P(SettingsProgramEnd, FolderAndFormatReachTheNextRecordingOnlyAfterDone) {
 // settings page is open leaves the page in front with its keys: the page's
 // Done ends the page and the recording goes on.
 TEST_F(SettingsProgram, PageOpenWhenALaterStartRecordsKeepsItsKeys) {
-  HWND main = nullptr;
   HWND settings = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
-  Tool({"key", "1"});
-  HWND input = WaitForTitle(u"Input");
-  ASSERT_NE(input, nullptr);
+  HWND input = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInputPage(&settings, &input));
 
   {
     testing_support::StagedProgram later(u"-rec");
@@ -267,12 +282,9 @@ class SettingsProgramBoxes : public SettingsProgram {
 TEST_F(SettingsProgramBoxes, PageKeepsItsKeysAfterAFailureIsTold) {
   ASSERT_TRUE(testing_support::WriteHostFile(testing_support::HostPath("\\Recordings\\broken.wav"),
                                              std::string(4000, 'x')));
-  HWND main = nullptr;
   HWND settings = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenSettings(&main, &settings));
-  Tool({"key", "1"});
-  HWND input = WaitForTitle(u"Input");
-  ASSERT_NE(input, nullptr);
+  HWND input = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInputPage(&settings, &input));
 
   {
     testing_support::StagedProgram later(u"-play -f \"\\Recordings\\broken.wav\" -b");
@@ -282,11 +294,7 @@ TEST_F(SettingsProgramBoxes, PageKeepsItsKeysAfterAFailureIsTold) {
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") != nullptr; })) << "the failure";
   Tool({"key", "action"});
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") == nullptr; }));
-
-  Tool({"key", "soft1"});
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(input); })) << "the page's Done went elsewhere";
-  Tool({"key", "soft1"});
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings); }));
+  EndPageAndSettingsByDone(settings, input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SettingsProgramEnd,
