@@ -271,13 +271,19 @@ int s_pressed = 0;
 // One Down a tick, so that the dialog paints every step; after the last,
 // the last control must show and the dialog look as it does drawn again
 // from nothing. Then it is cancelled.
+// The next of s_presses Downs; false once all were pressed.
+bool PressNextDown() {
+  if (s_pressed >= s_presses)
+    return false;
+  ++s_pressed;
+  keybd_event(VK_DOWN, 0, 0, 0);
+  keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+  return true;
+}
+
 void CALLBACK PressDownThenLookAgain(HWND dialog, UINT, UINT_PTR timer, DWORD) {
-  if (s_pressed < s_presses) {
-    ++s_pressed;
-    keybd_event(VK_DOWN, 0, 0, 0);
-    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+  if (PressNextDown())
     return;
-  }
   KillTimer(dialog, timer);
   s_shownAfterDown = LastControlShows(dialog);
   std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -377,12 +383,8 @@ std::set<int> s_focusedIds;  // each control that Down gave the focus
 // is cancelled.
 void CALLBACK PressDownNotingFocus(HWND dialog, UINT, UINT_PTR timer, DWORD) {
   s_focusedIds.insert(GetDlgCtrlID(GetFocus()));
-  if (s_pressed < s_presses) {
-    ++s_pressed;
-    keybd_event(VK_DOWN, 0, 0, 0);
-    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+  if (PressNextDown())
     return;
-  }
   KillTimer(dialog, timer);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
