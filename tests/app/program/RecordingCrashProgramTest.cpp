@@ -13,6 +13,7 @@
 #include "app/settings/QualityPreset.h"
 #include "app/program/StagedProgram.h"
 #include "foundation/RegKey.h"
+#include "support/DeviceTool.h"
 #include "support/OggTools.h"
 #include "support/TestDevice.h"
 #include "support/TestPlugins.h"
@@ -366,7 +367,8 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   std::string error;
   ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
   EXPECT_TRUE(WaitUntil([&] { return !program.HoldsOpen(name); })) << "the recording stops";
-  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, "The storage card was removed!") > 0; }))
+  const std::string kept = "The storage card was removed! The recording is kept on it.";
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, kept) > 0; }))
       << testing_support::ReadHostFile(log);
   EXPECT_EQ(Occurrences(log, "Check free space"), 0);
 
@@ -377,6 +379,33 @@ TEST_P(PulledCardProgram, RecordingIsRecoveredWhenTheCardIsBack) {
   EXPECT_TRUE(program.Close());
   const long played = PlayedMs(HostPath("\\Storage Card\\Rec\\Recording") + c.extension, extension == u".ogg");
   EXPECT_GE(played, lengthMs - kAllowedLossMs) << "it had " << lengthMs << " ms";
+}
+
+// The card that holds the prepared recording is pulled before Record is
+// pressed: nothing was recorded, so the error says the recording could not
+// be made, not that one is kept on the card.
+TEST_P(PulledCardProgram, RecordAfterTheCardWentSaysNothingWasRecorded) {
+  RegKey key(kStagedAppKey, HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(key.Open(nullptr, TRUE));
+  key.SetString(u"RecDir", u"\\Storage Card\\Rec");
+  key.Flush();
+  ASSERT_TRUE(CreateDirectoryW(u"\\Storage Card\\Rec", nullptr));
+  const std::string log = testing_support::DeviceRoot() + "/program.log";
+  Program program({}, log);
+  ASSERT_TRUE(program.Started());
+  const std::u16string extension(GetParam().extension, GetParam().extension + std::strlen(GetParam().extension));
+  const std::u16string path = u"\\Storage Card\\Rec\\Recording" + extension;
+  ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_HIDDEN; })) << "prepared";
+  std::string error;
+  ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+  ASSERT_EQ(testing_support::RunDeviceTool({"key", "soft1"}).exitCode, 0);  // Record
+  EXPECT_TRUE(WaitUntil([&] { return Occurrences(log, "The recording could not be made.") > 0; }))
+      << testing_support::ReadHostFile(log);
+  EXPECT_EQ(Occurrences(log, "The recording is kept on it."), 0);
+  ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }))
+      << "the empty file is gone";
+  EXPECT_TRUE(program.Close());
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PulledCardProgram, kEncoderCases, CaseName);
