@@ -395,7 +395,12 @@ TEST_P(PulledCardProgram, RecordAfterTheCardWentSaysNothingWasRecorded) {
   ASSERT_TRUE(program.Started());
   const std::u16string extension(GetParam().extension, GetParam().extension + std::strlen(GetParam().extension));
   const std::u16string path = u"\\Storage Card\\Rec\\Recording" + extension;
-  ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_HIDDEN; })) << "prepared";
+  // The name is claimed by an empty hidden file, which the recorder then
+  // holds open: prepared once it does.
+  const std::string name = std::string("Recording") + GetParam().extension;
+  ASSERT_TRUE(WaitUntil([&] {
+    return GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_HIDDEN && program.HoldsOpen(name);
+  })) << "prepared";
   std::string error;
   ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
   ASSERT_EQ(testing_support::RunDeviceTool({"key", "soft1"}).exitCode, 0);  // Record
