@@ -36,6 +36,15 @@ BOOL IsItemPath(ShellItem* item, const WCHAR* path) {
   return own[0] && _wcsicmp(own, path) == 0;
 }
 
+// "\A\B" becomes "\A", "\A" becomes "\"; false for "\" itself.
+bool CutLastName(WCHAR* path) {
+  WCHAR* last = wcsrchr(path, u'\\');
+  if (!last || (last == path && !last[1]))
+    return false;
+  last[last == path ? 1 : 0] = 0;
+  return true;
+}
+
 }  // namespace
 
 BOOL ShowFolderDialog(FileDialogParams* params, BOOL* subfolders) {
@@ -156,10 +165,30 @@ LRESULT SelectFolderDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
     return FileDialog::OnMessage(message, wParam, lParam);
   FILECHANGENOTIFY* notify = reinterpret_cast<FILECHANGENOTIFY*>(lParam);
   if (notify && (notify->fci.wEventId & kTopFolderEvents) && m_tree)
-    SendMessageW(m_tree->Window(), kTreeReload, 0, 0);
+    ReloadKeepingSelection();
   if (notify)
     SHChangeNotifyFree(notify);
   return 1;
+}
+
+// The selected folder may go with its card: the nearest folder above it
+// that is still shown is selected then, never a sibling that happened to
+// follow it in the tree.
+void SelectFolderDialog::ReloadKeepingSelection() {
+  HWND tree = m_tree->Window();
+  WCHAR path[MAX_PATH];
+  const BOOL selected = SelectedPath(path);
+  SendMessageW(tree, kTreeReload, 0, 0);
+  if (!selected || NodeOfPath(path))
+    return;
+  while (CutLastName(path) && !NodeOfPath(path)) {
+  }
+  SendMessageW(tree, kTreeSelectPath, kPathKind, reinterpret_cast<LPARAM>(path));
+}
+
+HTREEITEM SelectFolderDialog::NodeOfPath(const WCHAR* path) const {
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageW(m_tree->Window(), kTreeNodeOfPath, kPathKind, reinterpret_cast<LPARAM>(path)));
 }
 
 void SelectFolderDialog::Layout() {

@@ -27,6 +27,8 @@ class SelectFolderDialog : public FileDialog {
   void AddRoots();
   void SelectInitialFolder();
   void WatchTopFolders();
+  void ReloadKeepingSelection();
+  HTREEITEM NodeOfPath(const WCHAR* path) const;
   HTREEITEM SelectedNode() const;
   BOOL SelectedPath(WCHAR* path) const;
   void NewFolder();

@@ -815,7 +815,9 @@ bool PumpUntil(Condition condition) {
 }
 
 // A storage card pulled while the dialog is open leaves its tree, so it
-// cannot be chosen as a folder that is gone; put back, it is there again.
+// cannot be chosen as a folder that is gone, and a folder on it that was
+// selected gives the selection to the root, not to the next folder down;
+// put back, the card is there again.
 TEST_F(FileDialogsTest, FolderDialogFollowsAStorageCardGoingAndComingBack) {
   ASSERT_TRUE(MakeFolder(u"\\Storage Card\\Rec"));
   SetFile(u"\\Storage Card\\Rec");
@@ -831,7 +833,7 @@ TEST_F(FileDialogsTest, FolderDialogFollowsAStorageCardGoingAndComingBack) {
     const HTREEITEM selected = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     WCHAR path[MAX_PATH] = {};
     SendMessageW(tree, kTreeGetPath, reinterpret_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(path));
-    EXPECT_EQ(std::u16string(path).rfind(u"\\Storage Card", 0), std::u16string::npos) << "the selection left it too";
+    EXPECT_EQ(std::u16string(path), u"\\") << "the selection went up to the folder that held the card";
     ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
     EXPECT_TRUE(PumpUntil(cardShown)) << "the card is back";
   });
