@@ -87,8 +87,10 @@
 #define IDS_ERR_OPEN_INPUT_DEVICE 37004
 #define IDS_ERR_ENCODE 37005
 #define IDS_ERR_RECORD_FILTERING 37006
-// A recording whose storage card was pulled while it ran.
+// A recording whose storage card was pulled while it ran, and one whose
+// card went before anything was recorded.
 #define IDS_ERR_CARD_REMOVED 37020
+#define IDS_ERR_CARD_REMOVED_EMPTY 37021
 // The call-recording service could not be activated.
 #define IDS_ERR_CALL_SERVICE 37007
 // Recordings left hidden by a crash or a pulled card, made whole again.

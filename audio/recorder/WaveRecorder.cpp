@@ -29,6 +29,11 @@ constexpr DWORD kSyncEveryMs = 2000;
 
 void PushGeneric(int line) { TheErrorStack->Push(__FILE__, line); }
 
+// The messages a failed write has already left on the stack.
+bool IsWriteFailure(DWORD code) {
+  return code == IDS_ERR_ENCODE || code == IDS_ERR_CARD_REMOVED || code == IDS_ERR_CARD_REMOVED_EMPTY;
+}
+
 void CreateMessageQueue() {
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -235,6 +240,7 @@ BOOL WaveRecorder::DoOpen(const WCHAR* path, const WCHAR* encoderName, const For
   m_syncedMs = 0;
   m_loadPercent = 0;
   m_bytesWritten = 0;
+  m_headerBytes = 0;
   m_allocation = 0;
   m_maxMs = maxMs;
   m_failed = false;
@@ -309,6 +315,7 @@ BOOL WaveRecorder::OpenEncoder(const WCHAR* encoderName) {
     return FALSE;
   }
   m_encoderOpened = true;
+  m_headerBytes = m_output ? m_output->Tell() : 0;
   return TRUE;
 }
 
@@ -537,12 +544,20 @@ BOOL WaveRecorder::FlushWhenDue() {
 
 // A write that fails because the recording's storage card was pulled says
 // so, not "check free space": the file waits on the card, and the program
-// recovers it once the card is back. Asked right after the failing call.
+// recovers it once the card is back. With no audio on the card there is
+// nothing to wait on (the recovery deletes a file without audio), so it
+// says none was made. Asked right after the failing call.
 DWORD WaveRecorder::WriteFailureMessage() const {
   const DWORD error = GetLastError();
   if (error == ERROR_NOT_READY || (m_path && !TopFolderExists(m_path)))
-    return IDS_ERR_CARD_REMOVED;
+    return AudioReachedFile() ? IDS_ERR_CARD_REMOVED : IDS_ERR_CARD_REMOVED_EMPTY;
   return IDS_ERR_ENCODE;
+}
+
+// Right after a failed write the writer's position is where the bytes that
+// reached the file end: audio did when they go past the encoder's header.
+bool WaveRecorder::AudioReachedFile() const {
+  return m_recordedMs.load() > 0 && m_output && m_output->Tell() > m_headerBytes;
 }
 
 // The recording is not lost: the device closes and the file is finished
@@ -625,8 +640,7 @@ BOOL WaveRecorder::FinishFile() {
     m_output->Release();
     m_output = nullptr;
   }
-  const DWORD lastCode = TheErrorStack->GetLastCode();
-  if (!finished && lastCode != IDS_ERR_ENCODE && lastCode != IDS_ERR_CARD_REMOVED)
+  if (!finished && !IsWriteFailure(TheErrorStack->GetLastCode()))
     TheErrorStack->PushCode(__FILE__, __LINE__, failure);
   if (m_path) {
     // Whatever reached the file stays. A recording cut off (a full card)

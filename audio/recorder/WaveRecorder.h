@@ -83,6 +83,7 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   bool LimitReached() const { return m_limitBytes != 0 && m_capturedBytes >= m_limitBytes; }
   void FailBuffer(DWORD messageId);
   DWORD WriteFailureMessage() const;
+  bool AudioReachedFile() const;
   // Writes out the writer's buffer once enough audio has passed since the
   // last time; FALSE when that write failed. Under the state lock.
   [[nodiscard]] BOOL FlushWhenDue();
@@ -136,5 +137,6 @@ class WaveRecorder final : public Recorder, public WaveInSink {
   // recording's.
   std::atomic<bool> m_ignoreDeviceEnd{false};
   std::atomic<DWORD> m_bytesWritten{0};
+  DWORD m_headerBytes = 0;  // what the encoder wrote on opening, before any audio
   LONG m_refCount = 0;
 };

@@ -10,6 +10,8 @@
 #include "foundation/WindowHelpers.h"
 #include "resources/resource.h"
 
+#include <win/changenotify.h>
+
 #include <cwchar>
 
 namespace {
@@ -23,6 +25,8 @@ constexpr UINT kToggleCommand = IDC_FOLDER_SUBFOLDERS;
 constexpr WPARAM kPathKind = 16;
 constexpr WORD kItemKindMask = 0xFFF0;
 constexpr WPARAM kNumPad1 = 0x61;
+// A storage card comes and goes as a folder of the root.
+constexpr DWORD kTopFolderEvents = SHCNE_MKDIR | SHCNE_RMDIR;
 
 // True when path is the item's own full path (the bin has one that no
 // folder of the file system has).
@@ -30,6 +34,15 @@ BOOL IsItemPath(ShellItem* item, const WCHAR* path) {
   WCHAR own[MAX_PATH] = {};
   item->folder->GetDisplayNameOf(item, kDisplayFullPath, own, MAX_PATH);
   return own[0] && _wcsicmp(own, path) == 0;
+}
+
+// "\A\B" becomes "\A", "\A" becomes "\"; false for "\" itself.
+bool CutLastName(WCHAR* path) {
+  WCHAR* last = wcsrchr(path, u'\\');
+  if (!last || (last == path && !last[1]))
+    return false;
+  last[last == path ? 1 : 0] = 0;
+  return true;
 }
 
 }  // namespace
@@ -55,6 +68,7 @@ BOOL SelectFolderDialog::OnInitDialog() {
   }
   AddRoots();
   SelectInitialFolder();
+  WatchTopFolders();
   HWND box = Item(IDC_FOLDER_SUBFOLDERS);
   if (HasFlag(kFolderSubfoldersBox)) {
     CheckDlgButton(m_hwnd, IDC_FOLDER_SUBFOLDERS, m_subfoldersChecked ? BST_CHECKED : BST_UNCHECKED);
@@ -136,6 +150,45 @@ void SelectFolderDialog::SelectInitialFolder() {
   HTREEITEM node = SelectedNode();
   if (node)
     SendMessageW(tree, TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(node));
+}
+
+// A card pulled while the dialog is open leaves the tree, so that it is
+// not chosen as a target that is no longer there; one put in joins it.
+void SelectFolderDialog::WatchTopFolders() {
+  WCHAR root[] = u"\\";
+  SHCHANGENOTIFYENTRY entry = {static_cast<DWORD>(kTopFolderEvents), root, FALSE};
+  (void)SHChangeNotifyRegister(m_hwnd, &entry);
+}
+
+LRESULT SelectFolderDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_FILECHANGEINFO)
+    return FileDialog::OnMessage(message, wParam, lParam);
+  FILECHANGENOTIFY* notify = reinterpret_cast<FILECHANGENOTIFY*>(lParam);
+  if (notify && (notify->fci.wEventId & kTopFolderEvents) && m_tree)
+    ReloadKeepingSelection();
+  if (notify)
+    SHChangeNotifyFree(notify);
+  return 1;
+}
+
+// The selected folder may go with its card: the nearest folder above it
+// that is still shown is selected then, never a sibling that happened to
+// follow it in the tree.
+void SelectFolderDialog::ReloadKeepingSelection() {
+  HWND tree = m_tree->Window();
+  WCHAR path[MAX_PATH];
+  const BOOL selected = SelectedPath(path);
+  SendMessageW(tree, kTreeReload, 0, 0);
+  if (!selected || NodeOfPath(path))
+    return;
+  while (CutLastName(path) && !NodeOfPath(path)) {
+  }
+  SendMessageW(tree, kTreeSelectPath, kPathKind, reinterpret_cast<LPARAM>(path));
+}
+
+HTREEITEM SelectFolderDialog::NodeOfPath(const WCHAR* path) const {
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageW(m_tree->Window(), kTreeNodeOfPath, kPathKind, reinterpret_cast<LPARAM>(path)));
 }
 
 void SelectFolderDialog::Layout() {
@@ -240,6 +293,7 @@ void SelectFolderDialog::Finish() {
 }
 
 void SelectFolderDialog::OnDestroy() {
+  SHChangeNotifyDeregister(m_hwnd);
   if (m_tree) {
     m_tree->Destroy();
     m_tree = nullptr;

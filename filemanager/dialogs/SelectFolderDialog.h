@@ -20,11 +20,15 @@ class SelectFolderDialog : public FileDialog {
   BOOL OnNotify(WPARAM controlId, NMHDR* header, LRESULT* result) override;
   void OnDestroy() override;
   void Layout() override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   BOOL MakeTree();
   void AddRoots();
   void SelectInitialFolder();
+  void WatchTopFolders();
+  void ReloadKeepingSelection();
+  HTREEITEM NodeOfPath(const WCHAR* path) const;
   HTREEITEM SelectedNode() const;
   BOOL SelectedPath(WCHAR* path) const;
   void NewFolder();

@@ -17,6 +17,7 @@
 #include "support/ScreenSupport.h"
 
 #include <commctrl.h>
+#include <vocel/cards.h>
 #include <vocel/testhooks.h>
 
 #include <gtest/gtest.h>
@@ -797,6 +798,46 @@ TEST_F(FileDialogsTest, FolderDialogKeyOneTogglesTheSubfoldersBox) {
     ASSERT_TRUE(ShowFolderDialog(&m_params, &subfolders));
     EXPECT_EQ(subfolders, presses == 2) << presses << " presses";
   }
+}
+
+// Serves this thread's messages until the condition holds; false when it
+// did not within 10 s.
+template <typename Condition>
+bool PumpUntil(Condition condition) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > 10000)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    testing_support::PumpUntilIdle();
+  }
+  return true;
+}
+
+// A storage card pulled while the dialog is open leaves its tree, so it
+// cannot be chosen as a folder that is gone, and a folder on it that was
+// selected gives the selection to the root, not to the next folder down;
+// put back, the card is there again.
+TEST_F(FileDialogsTest, FolderDialogFollowsAStorageCardGoingAndComingBack) {
+  ASSERT_TRUE(MakeFolder(u"\\Storage Card\\Rec"));
+  SetFile(u"\\Storage Card\\Rec");
+  std::string error;
+  Script([&](HWND dialog) {
+    HWND tree = GetDlgItem(dialog, IDC_FOLDER_TREE);
+    const auto cardShown = [tree] {
+      return SendMessageW(tree, kTreeNodeOfPath, 16, reinterpret_cast<LPARAM>(u"\\Storage Card")) != 0;
+    };
+    ASSERT_TRUE(cardShown());
+    ASSERT_TRUE(device::RemoveCard(u"Storage Card", &error)) << error;
+    EXPECT_TRUE(PumpUntil([&] { return !cardShown(); })) << "the pulled card left the tree";
+    const HTREEITEM selected = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    WCHAR path[MAX_PATH] = {};
+    SendMessageW(tree, kTreeGetPath, reinterpret_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(path));
+    EXPECT_EQ(std::u16string(path), u"\\") << "the selection went up to the folder that held the card";
+    ASSERT_TRUE(device::InsertCard(u"Storage Card", 0, &error)) << error;
+    EXPECT_TRUE(PumpUntil(cardShown)) << "the card is back";
+  });
+  EXPECT_FALSE(ShowFolderDialog(&m_params, nullptr));
 }
 
 TEST_F(FileDialogsTest, NewFolderMakesTakesOrRefusesTheName) {
