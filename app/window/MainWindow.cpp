@@ -676,6 +676,8 @@ void MainWindow::OnRecorderClosed(BOOL ok) {
 }
 
 void MainWindow::OnPlayerOpened(BOOL ok) {
+  if (TheTransportController.IsStaleOpenReport(ok))
+    return;
   const PendingAction pending = TheTransportController.GetPendingAction();
   EnableElement(m_playButton, ok);
   EnableElement(m_stopButton, ok);
