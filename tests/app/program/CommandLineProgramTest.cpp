@@ -20,6 +20,8 @@
 #include <notify.h>
 #include <vocel/deviceclock.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -221,6 +223,29 @@ TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
   EXPECT_GE(WaitForFinishedWav("\\Rec\\later.wav"), 500);
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// A call that ends before its recording has opened: held behind the start's
+// box, the prepare and the stop run back to back, so the stop lets the
+// recorder go while its worker still reports the opening to the window.
+// The program goes on (a later -exit ends it) and leaves no file.
+TEST_F(CommandLineProgram, AStopRightAfterARecordingIsPreparedDoesNotHang) {
+  SetSetting(u"RecDir", u"");
+  unsetenv("VOCEL_MESSAGEBOX");
+  StagedProgram program(u"");
+  setenv("VOCEL_MESSAGEBOX", "default", 1);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; })) << "the box shows";
+  for (int round = 0; round < 3; ++round) {
+    HandOver(u"-rec -f \"\\Rec\\quick.wav\" -b");
+    HandOver(u"-stop -b");
+  }
+  ASSERT_EQ(testing_support::RunDeviceTool({"key", "action"}).exitCode, 0);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u) << "the program still answers";
+  if (program.Running())
+    kill(static_cast<pid_t>(program.ProcessId()), SIGKILL);
+  EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{});
 }
 
 // A later start reads only the AppID before it looks for the running
