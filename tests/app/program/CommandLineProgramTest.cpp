@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,19 @@ class CommandLineProgram : public testing::Test {
     return value;
   }
 
+  // A start whose box waits for its user: RecDir is empty, so the recording
+  // the program prepares has no folder.
+  static std::unique_ptr<StagedProgram> StartWithItsBoxWaiting() {
+    SetSetting(u"RecDir", u"");
+    unsetenv("VOCEL_MESSAGEBOX");
+    auto program = std::make_unique<StagedProgram>(u"");
+    setenv("VOCEL_MESSAGEBOX", "default", 1);
+    return program;
+  }
+  static bool WaitForTheStartUpBox(const StagedProgram& program) {
+    return program.Started() && WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; });
+  }
+
   // A later start hands its command line to the running program and ends.
   static void HandOver(const std::u16string& commandLine) {
     StagedProgram later(commandLine);
@@ -209,12 +223,9 @@ TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
 // over meanwhile and ends at once; the program carries it out once the box
 // is answered.
 TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
-  SetSetting(u"RecDir", u"");
-  unsetenv("VOCEL_MESSAGEBOX");
-  StagedProgram program(u"");
-  setenv("VOCEL_MESSAGEBOX", "default", 1);
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; })) << "the box shows";
+  const std::unique_ptr<StagedProgram> started = StartWithItsBoxWaiting();
+  StagedProgram& program = *started;
+  ASSERT_TRUE(WaitForTheStartUpBox(program));
   HandOver(u"-rec -f \"\\Rec\\later.wav\" -b -m 1");
   const std::string host = HostPath("\\Rec\\later.wav");
   Sleep(300);
@@ -230,12 +241,9 @@ TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
 // recorder go while its worker still reports the opening to the window.
 // The program goes on (a later -exit ends it) and leaves no file.
 TEST_F(CommandLineProgram, AStopRightAfterARecordingIsPreparedDoesNotHang) {
-  SetSetting(u"RecDir", u"");
-  unsetenv("VOCEL_MESSAGEBOX");
-  StagedProgram program(u"");
-  setenv("VOCEL_MESSAGEBOX", "default", 1);
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; })) << "the box shows";
+  const std::unique_ptr<StagedProgram> started = StartWithItsBoxWaiting();
+  StagedProgram& program = *started;
+  ASSERT_TRUE(WaitForTheStartUpBox(program));
   for (int round = 0; round < 3; ++round) {
     HandOver(u"-rec -f \"\\Rec\\quick.wav\" -b");
     HandOver(u"-stop -b");
