@@ -421,7 +421,22 @@ BOOL TransportController::ClosedAnEarlierRecorder() {
   return open;
 }
 
+BOOL TransportController::IsStaleOpenReport(BOOL ok) {
+  if (m_engine->GetMode() != kEnginePlayerOpen)
+    return TRUE;
+  if (!ok)
+    return FALSE;  // the open player's own failure
+  // A success while the open player has not opened yet is an earlier one's.
+  Player* player = m_engine->GetPlayer();
+  const BOOL open = player && (player->GetState(TRUE) & kPlayerOpen) != 0;
+  if (player)
+    player->Release();
+  return !open;
+}
+
 BOOL TransportController::OnPlayerOpened(BOOL ok) {
+  if (IsStaleOpenReport(ok))
+    return TRUE;
   if (m_pendingAction != PendingAction::PlayStart)
     StartLiveMonitor();
   if (!ok)

@@ -131,6 +131,10 @@ class TransportController {
   BOOL OnRecorderOpened(BOOL ok);
   void OnRecorderStarted(BOOL ok);
   BOOL OnRecorderClosed(BOOL ok);
+  // Whether an open report comes from a player let go since: a recording or
+  // another file replaced it before the report was handled. Such a report
+  // changes nothing; OnPlayerOpened ignores it.
+  BOOL IsStaleOpenReport(BOOL ok);
   BOOL OnPlayerOpened(BOOL ok);
   void OnPlayerPlaying(BOOL ok);
   void OnPlayerStopped(BOOL ok, BOOL endReached);

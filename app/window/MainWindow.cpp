@@ -70,10 +70,10 @@ int PostPlayerEvent(Player*, int code, int result, int argument, void* user) {
   return 0;
 }
 
-LRESULT PostRecorderEvent(Recorder*, UINT code, BOOL result, LPARAM argument, void* user) {
+LRESULT PostRecorderEvent(Recorder* recorder, UINT code, BOOL result, LPARAM argument, void* user) {
   MainWindow* window = static_cast<MainWindow*>(user);
   if (code == kRecorderEventOpen)
-    window->SendRecorderOpening(result);
+    window->SendRecorderOpening(recorder, result);
   PostMessageW(window->Handle(), kRecorderEventMessage + code, result, argument);
   return 0;
 }
@@ -212,13 +212,14 @@ void MainWindow::RegisterEngineCallbacks() {
 }
 
 // The open event is sent, so that the recorder's worker waits until the
-// recording chain exists. A window that is closing may itself be waiting
-// for that worker to stop: the send gives up then. A send that timed out
-// and is delivered late is recognised by its number and ignored.
-void MainWindow::SendRecorderOpening(BOOL result) {
+// recording chain exists. A window that is closing, or that lets this
+// recorder go (a stop that came before the opening was taken), may itself
+// be waiting for that worker to stop: the send gives up then. A send that
+// timed out and is delivered late is recognised by its number and ignored.
+void MainWindow::SendRecorderOpening(Recorder* recorder, BOOL result) {
   const LPARAM number = ++m_openingNumber;
   DWORD_PTR answer = 0;
-  while (!m_closing.load() && IsWindow(Handle()) &&
+  while (!m_closing.load() && !TheAudioEngine.IsBeingLetGo(recorder) && IsWindow(Handle()) &&
          !SendMessageTimeoutW(Handle(), kRecorderOpeningMessage, result, number, SMTO_NORMAL, kOpeningWaitMs,
                               &answer)) {
   }
@@ -676,6 +677,8 @@ void MainWindow::OnRecorderClosed(BOOL ok) {
 }
 
 void MainWindow::OnPlayerOpened(BOOL ok) {
+  if (TheTransportController.IsStaleOpenReport(ok))
+    return;
   const PendingAction pending = TheTransportController.GetPendingAction();
   EnableElement(m_playButton, ok);
   EnableElement(m_stopButton, ok);

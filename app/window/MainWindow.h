@@ -26,6 +26,7 @@
 #include <atomic>
 
 class ButtonElement;
+class Recorder;
 class SkinContainer;
 class SkinContext;
 class SkinFrameList;
@@ -96,7 +97,7 @@ class MainWindow : public FrameWindow,
 
   void SetVolumeFromSlider(DWORD volume);
   // From the recorder's worker: the recorder's open event, sent.
-  void SendRecorderOpening(BOOL result);
+  void SendRecorderOpening(Recorder* recorder, BOOL result);
 
   // TransportActions.
   void OnRecord() override;

@@ -118,12 +118,27 @@ BOOL AudioEngine::OpenWithRegistry(Recorder* recorder, const RecordParams* param
 }
 
 BOOL AudioEngine::Close() {
-  // Releasing the recorder ends and finalises its recording.
-  ReleaseAndForget(&m_recorder);
+  LetRecorderGo();
   ReleaseAndForget(&m_player);
   m_mode = kEngineIdle;
   StopMonitor();
   return TRUE;
+}
+
+// Releasing the recorder ends and finalises its recording, and waits for
+// its worker; the worker may be waiting for the releasing thread to take its
+// report (the open event is sent), so the report can see it is let go.
+void AudioEngine::LetRecorderGo() {
+  Recorder* recorder = m_recorder;
+  if (recorder == nullptr) return;
+  m_recorder = nullptr;
+  m_recorderLetGo.store(recorder);
+  recorder->Release();
+  m_recorderLetGo.store(nullptr);
+}
+
+BOOL AudioEngine::IsBeingLetGo(const Recorder* recorder) const {
+  return recorder != nullptr && m_recorderLetGo.load() == recorder;
 }
 
 // --- Transport ---------------------------------------------------------------
@@ -140,7 +155,7 @@ BOOL AudioEngine::ToggleRecordPause() {
 
 BOOL AudioEngine::Stop() {
   if (m_mode == kEngineRecorderOpen) {
-    ReleaseAndForget(&m_recorder);
+    LetRecorderGo();
     m_mode = kEngineIdle;
     return TRUE;
   }

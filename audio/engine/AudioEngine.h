@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "audio/filters/AudioFilter.h"
 #include "audio/codecs/CodecRegistry.h"
 #include "audio/codecs/FormatBlock.h"
@@ -64,6 +66,10 @@ class AudioEngine {
 
   // With a reference added, or null.
   Recorder* GetRecorder();
+  // Whether recorder is the one Close or Stop is releasing right now: its
+  // worker's reports then must not wait for the thread that releases it.
+  // Any thread may ask.
+  BOOL IsBeingLetGo(const Recorder* recorder) const;
   Player* GetPlayer();
 
   // The level monitor: a recorder without file and encoder whose chain is one
@@ -104,6 +110,7 @@ class AudioEngine {
   [[nodiscard]] BOOL OpenMonitor();
   // Recorder::Open threaded with a new registry reference (handed over).
   [[nodiscard]] BOOL OpenWithRegistry(Recorder* recorder, const RecordParams* params);
+  void LetRecorderGo();
   void ReleaseRecorderAndMonitorFilter(Recorder* recorder, AudioFilter* filter);
   // Creates the converter name through registry and opens it with format.
   AudioFilter* CreateConverter(CodecRegistry* registry, const WCHAR* name, const WAVEFORMATEX& format);
@@ -117,6 +124,7 @@ class AudioEngine {
   CodecRegistry* m_registry = nullptr;
   int m_mode = kEngineIdle;
   Recorder* m_recorder = nullptr;
+  std::atomic<const Recorder*> m_recorderLetGo{nullptr};
   Player* m_player = nullptr;
   Recorder* m_monitor = nullptr;
   AudioFilter* m_monitorMeter = nullptr;

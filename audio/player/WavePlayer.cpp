@@ -498,6 +498,11 @@ void WavePlayer::ReleaseSourceLocked() {
 
 BOOL WavePlayer::DoClose() {
   TheErrorStack->Clear();
+  // The device's refill may hold the state lock while it waits for a source
+  // that went silent (a stalled server): its read is ended first, so the
+  // close does not wait out the silence. Opens and closes run on this
+  // thread alone, so the source cannot change meanwhile.
+  if (m_ownsStream && m_stream != nullptr) m_stream->Query(kStreamQueryAbortRead, 0);
   LockState();
   if (IsOpenLocked()) {
     if (ModeLocked() != kPlayerStopped) {

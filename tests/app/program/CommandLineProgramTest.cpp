@@ -20,11 +20,14 @@
 #include <notify.h>
 #include <vocel/deviceclock.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,19 @@ class CommandLineProgram : public testing::Test {
     return value;
   }
 
+  // A start whose box waits for its user: RecDir is empty, so the recording
+  // the program prepares has no folder.
+  static std::unique_ptr<StagedProgram> StartWithItsBoxWaiting() {
+    SetSetting(u"RecDir", u"");
+    unsetenv("VOCEL_MESSAGEBOX");
+    auto program = std::make_unique<StagedProgram>(u"");
+    setenv("VOCEL_MESSAGEBOX", "default", 1);
+    return program;
+  }
+  static bool WaitForTheStartUpBox(const StagedProgram& program) {
+    return program.Started() && WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; });
+  }
+
   // A later start hands its command line to the running program and ends.
   static void HandOver(const std::u16string& commandLine) {
     StagedProgram later(commandLine);
@@ -207,12 +223,9 @@ TEST_F(CommandLineProgram, LimitCountsTheAudioCaptured) {
 // over meanwhile and ends at once; the program carries it out once the box
 // is answered.
 TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
-  SetSetting(u"RecDir", u"");
-  unsetenv("VOCEL_MESSAGEBOX");
-  StagedProgram program(u"");
-  setenv("VOCEL_MESSAGEBOX", "default", 1);
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", kErrorCaption) != nullptr; })) << "the box shows";
+  const std::unique_ptr<StagedProgram> started = StartWithItsBoxWaiting();
+  StagedProgram& program = *started;
+  ASSERT_TRUE(WaitForTheStartUpBox(program));
   HandOver(u"-rec -f \"\\Rec\\later.wav\" -b -m 1");
   const std::string host = HostPath("\\Rec\\later.wav");
   Sleep(300);
@@ -221,6 +234,26 @@ TEST_F(CommandLineProgram, LaterStartHandsOverWhileAStartUpBoxWaits) {
   EXPECT_GE(WaitForFinishedWav("\\Rec\\later.wav"), 500);
   HandOver(u"-exit");
   EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// A call that ends before its recording has opened: held behind the start's
+// box, the prepare and the stop run back to back, so the stop lets the
+// recorder go while its worker still reports the opening to the window.
+// The program goes on (a later -exit ends it) and leaves no file.
+TEST_F(CommandLineProgram, AStopRightAfterARecordingIsPreparedDoesNotHang) {
+  const std::unique_ptr<StagedProgram> started = StartWithItsBoxWaiting();
+  StagedProgram& program = *started;
+  ASSERT_TRUE(WaitForTheStartUpBox(program));
+  for (int round = 0; round < 3; ++round) {
+    HandOver(u"-rec -f \"\\Rec\\quick.wav\" -b");
+    HandOver(u"-stop -b");
+  }
+  ASSERT_EQ(testing_support::RunDeviceTool({"key", "action"}).exitCode, 0);
+  HandOver(u"-exit");
+  EXPECT_EQ(program.ExitCode(), 0u) << "the program still answers";
+  if (program.Running())
+    kill(static_cast<pid_t>(program.ProcessId()), SIGKILL);
+  EXPECT_EQ(FilesUnder("\\Rec"), std::vector<std::string>{});
 }
 
 // A later start reads only the AppID before it looks for the running

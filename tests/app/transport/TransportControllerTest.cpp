@@ -346,6 +346,35 @@ TEST_F(TransportFixture, ARecordingThatReplacesAnotherKeepsItsFiltersThroughTheO
   }
 }
 
+// A stopped recording is opened for playback; the call service's next call
+// (or the user's Record key) can prepare a recording before that player's
+// open report is handled. The report is of a player already let go: it
+// reports nothing and leaves the new recording's filters and file alone.
+TEST_F(TransportFixture, APlaybackOpenReportedAfterANewRecordingLeavesTheRecordingAlone) {
+  Run(Action::Call, 0);
+  Run(Action::Advance, 1000);
+  ASSERT_TRUE(Act(Action::StopKey, 0));
+  ASSERT_TRUE(Act(Action::Call, 0));
+  transport_test::Pump();
+  const std::string log = TakeLog();
+  ASSERT_NE(std::string::npos, log.find("ev play open")) << log;
+  EXPECT_EQ(std::string::npos, log.find("show")) << log;
+  EXPECT_EQ(kEngineRecorderOpen, m_engine.GetMode());
+  AudioFilter* volume = m_controller.GetVolumeFilter();
+  AudioFilter* tail = transport_test::RecordingChainFilter(0);
+  EXPECT_NE(nullptr, volume);
+  EXPECT_EQ(tail, volume) << "the level meter reads the recording's own chain";
+  for (AudioFilter* filter : {volume, tail}) {
+    if (filter)
+      filter->Release();
+  }
+  const std::u16string recording = transport_test::LastRecordingPath();
+  EXPECT_EQ(0, _wcsicmp(recording.c_str(), m_path.GetPath())) << "the recording keeps its name";
+  Run(Action::Advance, 1000);
+  Run(Action::StopKey, 0);
+  EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW(recording.c_str())) << "and is kept";
+}
+
 TEST_F(TransportFixture, ACallLowersTheInterfacePriorityUntilItCloses) {
   Run(Action::Call, 0);
   EXPECT_TRUE(m_controller.IsCallRecording());

@@ -123,4 +123,23 @@ TEST_F(HttpPlayback, EndingThePlayerEndsAnOpenThatWaitsOnASilentServer) {
   EXPECT_TRUE(m_server.WaitForClientCloses(1));
 }
 
+// A server that goes silent mid-stream: the device's refill waits for the
+// next bytes while it holds the player's state. Ending the player (another
+// file or address chosen) ends that wait instead of waiting it out.
+TEST_F(HttpPlayback, EndingThePlayerEndsARefillThatWaitsOnAStalledServer) {
+  HttpReply reply;
+  reply.body = playertest::WavFile(Pcm(kRate, 2, 16), playertest::IndexedPcm(Pcm(kRate, 2, 16), kRate * 20));
+  reply.silentAfter = 44 + kRate * 4 * 2;  // two seconds of sound, then nothing
+  m_server.Serve("/stall.wav", reply);
+  ASSERT_EQ(1, Open(m_server.Url("/stall.wav")));
+  PlayAndWait();
+  ASSERT_TRUE(device::WaitForBlockedHttpCalls(1, 20000)) << "the read waits on the server";
+  Sleep(3000);  // what came is played; the refill waits for more
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, m_player->Release());
+  m_player = nullptr;
+  EXPECT_LT(GetTickCount() - start, 5000u) << "the refill's wait was ended, not waited out";
+  EXPECT_FALSE(device::WaitForBlockedHttpCalls(1, 0)) << "no call is left waiting";
+}
+
 }  // namespace
