@@ -143,6 +143,30 @@ void ChoiceList::OnKeyDown(WPARAM key) {
   }
 }
 
+// The row of this page under a point of the client; -1 for none.
+int ChoiceList::RowAt(LPARAM point) const {
+  const int y = static_cast<short>(HIWORD(point));
+  if (y < 0 || m_rowHeight <= 0)
+    return -1;
+  const int row = y / m_rowHeight;
+  return row < RowsOnPage() ? row : -1;
+}
+
+// A tap chooses its row as the row's key does: the stylus goes down on the
+// row, which shows selected, and is lifted on it again.
+void ChoiceList::OnPress(int row) {
+  SetFocus(m_hwnd);
+  m_pressedRow = row;
+  Select(row);
+}
+
+void ChoiceList::OnRelease(int row) {
+  const int pressed = m_pressedRow;
+  m_pressedRow = -1;
+  if (row >= 0 && row == pressed)
+    ChooseSelected();
+}
+
 void ChoiceList::BuildBackground() {
   RECT client;
   GetClientRect(m_hwnd, &client);
@@ -270,6 +294,8 @@ LRESULT ChoiceList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_KEYDOWN: OnKeyDown(wParam); return 0;
+    case WM_LBUTTONDOWN: OnPress(RowAt(lParam)); return 0;
+    case WM_LBUTTONUP: OnRelease(RowAt(lParam)); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(); return 0;
     default: break;

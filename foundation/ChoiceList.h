@@ -50,6 +50,9 @@ class ChoiceList : public Window {
   void ChooseSelected();
   void ShowPage(int firstIndex);
   void OnKeyDown(WPARAM key);
+  int RowAt(LPARAM point) const;
+  void OnPress(int row);
+  void OnRelease(int row);
   void BuildBackground();
   void InvalidateRow(int row);
   void Paint();
@@ -58,6 +61,7 @@ class ChoiceList : public Window {
   PtrArray m_items;
   int m_firstIndex = 0;
   int m_selectedRow = 0;
+  int m_pressedRow = -1;  // the row the stylus went down on, while it is down
   HFONT m_font = nullptr;
   HBITMAP m_background = nullptr;
   HDC m_memoryDc = nullptr;

@@ -53,15 +53,27 @@ class ChoiceListTest : public testing::Test {
   }
 
   // Keys: digits and letters as they are, '^' Up, 'v' Down, '\r' Enter,
-  // '\b' Backspace.
+  // '\b' Backspace; '@' and a row number (0-8): a tap on that row; '~' and
+  // two row numbers: the stylus down on the first, lifted on the second.
   void Press(const std::string& keys) {
-    for (char key : keys) {
-      if (key == '\b')
+    for (size_t at = 0; at < keys.size(); ++at) {
+      const char key = keys[at];
+      if (key == '@' || key == '~') {
+        const int down = keys[++at] - '0';
+        const int up = key == '~' ? keys[++at] - '0' : down;
+        SendMessageW(m_list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, RowPoint(down));
+        SendMessageW(m_list.Handle(), WM_LBUTTONUP, 0, RowPoint(up));
+      } else if (key == '\b')
         SendMessageW(m_list.Handle(), WM_CHAR, VK_BACK, 0);
       else
         SendMessageW(m_list.Handle(), WM_KEYDOWN, key == '^' ? VK_UP : key == 'v' ? VK_DOWN : key == '\r' ? VK_RETURN : key, 0);
     }
     testing_support::PumpUntilIdle();
+  }
+
+  LPARAM RowPoint(int row) const {
+    const int height = m_list.RowHeight();
+    return MAKELPARAM(40, row * height + height / 2);
   }
 
   HWND m_parent = nullptr;
@@ -102,6 +114,10 @@ const KeysCase kKeysCases[] = {
     {"BackspaceGoesAPageBack", 30, "99\b", 8, 0, {}},
     {"BackspaceOnTheFirstPageCancels", 30, "\b", 0, 0, {-1}},
     {"AnEmptyListTakesNoKeys", 0, "v1\r", 0, 0, {}},
+    {"ATapChoosesItsRow", 5, "@3", 0, 3, {3}},
+    {"ATapOnMoreTurnsThePage", 30, "@8@1", 8, 1, {9}},
+    {"ATapBelowTheLastRowDoesNothing", 4, "@6", 0, 0, {}},
+    {"LiftedOnAnotherRowChoosesNothing", 5, "~13", 0, 1, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ChoiceListKeys, testing::ValuesIn(kKeysCases),
                          [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
