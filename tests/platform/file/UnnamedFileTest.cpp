@@ -26,7 +26,14 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 
 class UnnamedFile : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(CreateDirectoryW(u"\\Unnamed", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS); }
+  void SetUp() override {
+    ASSERT_TRUE(CreateDirectoryW(u"\\Unnamed", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    HANDLE probe = device::CreateUnnamedFileW(u"\\Unnamed\\probe", 0);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_NOT_SUPPORTED)
+      GTEST_SKIP() << "this host's storage holds no file without a name";
+    if (probe != INVALID_HANDLE_VALUE)
+      CloseHandle(probe);
+  }
   void TearDown() override {
     for (const char16_t* name : {u"\\Unnamed\\take.wav", u"\\Unnamed\\TAKE.WAV", u"\\Unnamed\\other.wav"}) {
       SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
