@@ -35,6 +35,13 @@ WPARAM CheckState(DWORD on) {
   return on ? BST_CHECKED : BST_UNCHECKED;
 }
 
+// The arrows go with their list: left working beside a greyed list they would
+// still change the level of a filter that is off.
+void EnableLevels(HWND dialog, const GradedFilter& filter, bool on) {
+  EnableWindow(GetDlgItem(dialog, filter.list), on);
+  EnableWindow(GetDlgItem(dialog, filter.spinner), on);
+}
+
 }  // namespace
 
 FiltersDialog::FiltersDialog(HWND parent) : Dialog(IDD_FILTERS, parent) {
@@ -56,7 +63,7 @@ BOOL FiltersDialog::OnInitDialog() {
       SendMessageW(list, LB_SETCURSEL, level, 0);
     const DWORD on = TheSettings.GetDword(filter.onSetting);
     CheckDlgButton(m_hwnd, filter.box, CheckState(on));
-    EnableWindow(list, on != 0);
+    EnableLevels(m_hwnd, filter, on != 0);
   }
   CheckDlgButton(m_hwnd, IDC_FILTERS_VAS_ON, CheckState(TheSettings.GetDword(kSettingVASOn)));
   InitFullScreen(IDR_MENUBAR_DONE_CANCEL);
@@ -69,7 +76,7 @@ BOOL FiltersDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED) {
     for (const GradedFilter& filter : kGradedFilters) {
       if (command == static_cast<UINT>(filter.box)) {
-        EnableWindow(Item(filter.list), IsDlgButtonChecked(m_hwnd, filter.box) == BST_CHECKED);
+        EnableLevels(m_hwnd, filter, IsDlgButtonChecked(m_hwnd, filter.box) == BST_CHECKED);
         return 1;
       }
     }

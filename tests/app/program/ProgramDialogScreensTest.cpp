@@ -211,7 +211,7 @@ const DialogKind kDialogs[] = {
     {"Export", RunExport, IDC_EXPORT_TARGET, false, {0xe3b8ffbe314cd96eull, 0x3758ad6d5fa96056ull, 0x702a281c51f3473full}},
     {"Associations", RunAssociations, IDC_ASSOCIATION_1, false, {0x8f21c6775ecdda52ull, 0x75f06cb915b4af32ull, 0xf158b0f44867ffd2ull}},
     {"BookmarkOptions", RunBookmarkOptions, IDC_BOOKMARK_OPTIONS_ASK, false, {0xfce5aa10cfbf3f12ull, 0x9551d7bb37589f62ull, 0x9d8b76c4e41db4e8ull}},
-    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x83048f59fcc3cb21ull, 0xe11fc0fa57844e10ull, 0x8ed36f1132445a85ull}},
+    {"Filters", RunFilters, IDC_FILTERS_NOISE_ON, false, {0x35de1c010852e1f5ull, 0xcb5b5859021df830ull, 0x9688dab987ea3291ull}},
 };
 
 struct ScreenCase {

@@ -386,11 +386,22 @@ void PrintTo(const FiltersShown& s, std::ostream* out) {
        << " row " << s.gain << " enabled " << s.gainEnabled << ", vas " << s.vasOn << "}";
 }
 
+// Whether a level list can be used; -1 when its arrows do not follow it, as
+// arrows left working beside a greyed list still change its level.
+BOOL LevelsUsable(HWND window, int list, int arrows) {
+  const BOOL listEnabled = IsWindowEnabled(GetDlgItem(window, list));
+  return listEnabled == IsWindowEnabled(GetDlgItem(window, arrows)) ? listEnabled : -1;
+}
+
 FiltersShown ShownFilters(HWND window) {
   HWND noise = GetDlgItem(window, IDC_FILTERS_NOISE);
   HWND gain = GetDlgItem(window, IDC_FILTERS_GAIN);
-  return {Checked(window, IDC_FILTERS_NOISE_ON), SendMessageW(noise, LB_GETCURSEL, 0, 0), IsWindowEnabled(noise),
-          Checked(window, IDC_FILTERS_GAIN_ON),  SendMessageW(gain, LB_GETCURSEL, 0, 0),  IsWindowEnabled(gain),
+  return {Checked(window, IDC_FILTERS_NOISE_ON),
+          SendMessageW(noise, LB_GETCURSEL, 0, 0),
+          LevelsUsable(window, IDC_FILTERS_NOISE, IDC_FILTERS_NOISE_SPIN),
+          Checked(window, IDC_FILTERS_GAIN_ON),
+          SendMessageW(gain, LB_GETCURSEL, 0, 0),
+          LevelsUsable(window, IDC_FILTERS_GAIN, IDC_FILTERS_GAIN_SPIN),
           Checked(window, IDC_FILTERS_VAS_ON)};
 }
 
