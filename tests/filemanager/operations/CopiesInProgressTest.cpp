@@ -199,14 +199,20 @@ TEST(CopiesInProgress, AFileListedWithoutItsIdentityIsLeftAsItIs) {
   }
 }
 
-// A partial listed with its identity goes only while it is that very file:
-// a hidden file that took its name meanwhile, however alike, stays.
-TEST(CopiesInProgress, APartialListedWithItsIdentityGoesOnlyWhileItIsThatFile) {
+// The card in, the list of copies empty, neither the target nor the
+// leftover's name taken.
+void StartWithNothingListed() {
   std::string error;
   ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
   DeleteTree(kTarget);
   DeleteTree(kLeftover);
+}
+
+// A partial listed with its identity goes only while it is that very file:
+// a hidden file that took its name meanwhile, however alike, stays.
+TEST(CopiesInProgress, APartialListedWithItsIdentityGoesOnlyWhileItIsThatFile) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNothingListed());
   CopiedFileState copied = {};
   copied.size = kCopy.size();
   for (const bool sameFile : {false, true}) {
@@ -299,11 +305,7 @@ namespace {
 // after a crash take a hidden file of the user's under the partial's name
 // for a cut copy.
 TEST(CopiesInProgress, AFinishedCopyWhosePartialHadNoIdentityLeavesTheListAtOnce) {
-  std::string error;
-  ASSERT_TRUE(device::InsertCard(u"Card", 0, &error)) << error;
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCopiesInProgressKey);
-  DeleteTree(kTarget);
-  DeleteTree(kLeftover);
+  ASSERT_NO_FATAL_FAILURE(StartWithNothingListed());
   CopiedFileState copied = {};
   copied.size = kCopy.size();
   ASSERT_TRUE(ListCopy(kTarget, kLeftover, nullptr, CopiedFileState(), copied));
