@@ -343,10 +343,6 @@ BOOL SettleCopy(const WCHAR* target, CopyRecord* record) {
   return restored;
 }
 
-}  // namespace
-
-namespace {
-
 // What the file's description says of it; its identity stays unknown.
 template <typename Description>
 void TakeState(const Description& data, CopiedFileState* identity) {

@@ -38,8 +38,8 @@ struct CopiedFileState {
 
 // The identity of the file at path; FALSE for no file (or no reading).
 BOOL GetCopiedFileState(const WCHAR* path, CopiedFileState* identity);
-// The same for the file open in file (its access and write times as well,
-// when times is not null).
+// The same for the file open in file (its access time as well, into
+// accessed when that is not null).
 BOOL GetCopiedFileStateOfHandle(HANDLE file, CopiedFileState* identity, FILETIME* accessed = nullptr);
 // The same with the file's identity (FileIdentity), as a file to be settled
 // later is listed; FALSE when either cannot be read.
