@@ -532,3 +532,27 @@ TEST_F(RecordingPathTest, NamingWhoseReadFailsChangesNothing) {
     EXPECT_EQ(DeviceNames(u"\\Rec\\*"), u"Recording.mp3;") << "the user's file stays, alone";
   }
 }
+
+// A listed claim whose name a look-alike took since (hidden like a claim,
+// empty or with bytes of its own): the recovery drops the listing and
+// leaves that file exactly as it is.
+TEST_F(RecordingPathTest, RecoveryLeavesALookAlikeOfAListedClaim) {
+  static const char* const kLookAlikes[] = {"", "RIFF\x24\x00\x00\x00WAVEfmt "};
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  for (const char* bytes : kLookAlikes) {
+    SCOPED_TRACE(std::to_string(strlen(bytes)) + " bytes");
+    {
+      RecordingPath naming;
+      ASSERT_TRUE(naming.Prepare(NewRecording(u"\\Rec")));
+    }
+    ASSERT_TRUE(DeleteFileW(u"\\Rec\\Recording.mp3"));
+    ASSERT_TRUE(MakeFile(u"\\Rec\\Recording.mp3", FILE_ATTRIBUTE_HIDDEN, bytes));
+    EXPECT_EQ(SettleListedRecordings(nullptr, nullptr), 0);
+    EXPECT_EQ(ListedRecordings(), u"");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(u"\\Rec\\Recording.mp3", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(data.nFileSizeLow, strlen(bytes));
+    ASSERT_TRUE(DeleteFileW(u"\\Rec\\Recording.mp3"));
+  }
+}
