@@ -377,7 +377,13 @@ RecordingPath::ClaimResult RecordingPath::ClaimUnnamed(const WCHAR* candidate) {
   if (claim == INVALID_HANDLE_VALUE)
     return GetLastError() == ERROR_NOT_SUPPORTED ? ClaimResult::kUnsupported : ClaimResult::kRefused;
   m_claimIdentified = ReadFileIdentityOfHandle(claim, &m_claimMade);
-  const BOOL listed = m_claimIdentified && ListRecordingAs(candidate, m_claimMade);
+  if (!m_claimIdentified) {
+    // Named, it could be told from a user's file by no one: it goes with
+    // its handle, and the name is given unclaimed.
+    CloseHandle(claim);
+    return ClaimResult::kRefused;
+  }
+  const BOOL listed = ListRecordingAs(candidate, m_claimMade);
   const BOOL named = device::NameUnnamedFile(claim);
   const DWORD error = GetLastError();
   CloseHandle(claim);

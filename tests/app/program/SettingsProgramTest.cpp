@@ -153,6 +153,14 @@ void OpenInputPage(HWND* settings, HWND* input) {
   ASSERT_NE(*input, nullptr);
 }
 
+// A later start with the given arguments, which hands them over to the
+// running program and ends.
+void HandOverFromLaterStart(const char16_t* arguments) {
+  testing_support::StagedProgram later(arguments);
+  ASSERT_TRUE(later.Started());
+  EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
+}
+
 // The page's Done ends the page (not anything behind it), the dialog's then
 // the dialog.
 void EndPageAndSettingsByDone(HWND settings, HWND input) {
@@ -248,11 +256,7 @@ TEST_F(SettingsProgram, PageOpenWhenALaterStartRecordsKeepsItsKeys) {
   HWND input = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenInputPage(&settings, &input));
 
-  {
-    testing_support::StagedProgram later(u"-rec");
-    ASSERT_TRUE(later.Started());
-    EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
-  }
+  ASSERT_NO_FATAL_FAILURE(HandOverFromLaterStart(u"-rec"));
   uintmax_t size = 0;
   auto heldMs = [&] { return HeldMs(LargestFile("\\Recordings", ".wav", &size), false); };
   ASSERT_TRUE(WaitUntil([&] { return heldMs() >= 500; })) << "no recording";
@@ -286,11 +290,7 @@ TEST_F(SettingsProgramBoxes, PageKeepsItsKeysAfterAFailureIsTold) {
   HWND input = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenInputPage(&settings, &input));
 
-  {
-    testing_support::StagedProgram later(u"-play -f \"\\Recordings\\broken.wav\" -b");
-    ASSERT_TRUE(later.Started());
-    EXPECT_EQ(later.ExitCode(), 0u) << "handed over";
-  }
+  ASSERT_NO_FATAL_FAILURE(HandOverFromLaterStart(u"-play -f \"\\Recordings\\broken.wav\" -b"));
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") != nullptr; })) << "the failure";
   Tool({"key", "action"});
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(u"Dialog", u"Vocello v4.01") == nullptr; }));

@@ -457,3 +457,102 @@ TEST(RecordingPathMessages, ListTheForbiddenCharacters) {
 }
 
 }  // namespace
+
+// Fails the file call of the given ordinal and notes what the process went
+// on to do with the storage after a failed read or open.
+struct ReadFault {
+  unsigned long failAt;
+  std::string failed;    // the call made to fail, if one was reached
+  std::string followed;  // writes, deletes and renames after it, each followed by ';'
+};
+
+DWORD FailReadAt(unsigned long ordinal, const char* call, void* context) {
+  ReadFault& fault = *static_cast<ReadFault*>(context);
+  static const char* const kReads[] = {"CreateFileW", "ReadFile", "GetFileInformationByHandle"};
+  static const char* const kChanges[] = {"WriteFile",  "SetEndOfFile", "DeleteFileW", "MoveFileW",
+                                         "DeleteAndRenameFile", "SetFileAttributesW", "SetFileTime"};
+  if (ordinal == fault.failAt) {
+    for (const char* read : kReads)
+      if (std::strcmp(call, read) == 0) {
+        fault.failed = call;
+        return ERROR_GEN_FAILURE;
+      }
+    return 0;
+  }
+  if (!fault.failed.empty())
+    for (const char* change : kChanges)
+      if (std::strcmp(call, change) == 0)
+        fault.followed += std::string(call) + ";";
+  return 0;
+}
+
+// The recovery of a listed claim whose read or open fails at any step
+// leaves the claim as it is: nothing is written, deleted or renamed.
+TEST_F(RecordingPathTest, RecoveryWhoseReadFailsChangesNothing) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  int readsFailed = 0;
+  for (unsigned long failAt = 1; failAt < 40 && !HasFailure(); ++failAt) {
+    SCOPED_TRACE("failed file call " + std::to_string(failAt));
+    {
+      RecordingPath naming;
+      ASSERT_TRUE(naming.Prepare(NewRecording(u"\\Rec")));
+      ASSERT_EQ(ListedRecordings(), u"\\Rec\\Recording.mp3;");
+    }
+    ReadFault fault{failAt, {}, {}};
+    device::SetFileCallHook(FailReadAt, &fault);
+    SettleListedRecordings(nullptr, nullptr);
+    device::SetFileCallHook(nullptr, nullptr);
+    EXPECT_EQ(fault.followed, "") << "after a failed " << fault.failed;
+    if (!fault.failed.empty()) {
+      ++readsFailed;
+      EXPECT_EQ(DeviceNames(u"\\Rec\\*"), u"Recording.mp3;") << "after a failed " << fault.failed;
+    }
+    SettleListedRecordings(nullptr, nullptr);
+    ASSERT_EQ(DeviceNames(u"\\Rec\\*"), u"") << "settled once the storage answers";
+    ASSERT_EQ(ListedRecordings(), u"");
+  }
+  EXPECT_GT(readsFailed, 0) << "the recovery reads before it changes anything";
+}
+
+// A naming whose read or open fails at any step writes, deletes and
+// renames nothing after it, beside a user's file that holds the first name.
+TEST_F(RecordingPathTest, NamingWhoseReadFailsChangesNothing) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  ASSERT_TRUE(MakeFile(u"\\Rec\\Recording.mp3", FILE_ATTRIBUTE_HIDDEN, ""));
+  for (unsigned long failAt = 1; failAt < 20 && !HasFailure(); ++failAt) {
+    SCOPED_TRACE("failed file call " + std::to_string(failAt));
+    ReadFault fault{failAt, {}, {}};
+    RecordingPath naming;
+    device::SetFileCallHook(FailReadAt, &fault);
+    (void)naming.Prepare(NewRecording(u"\\Rec"));
+    device::SetFileCallHook(nullptr, nullptr);
+    EXPECT_EQ(fault.followed, "") << "after a failed " << fault.failed;
+    naming.Reset();
+    SettleListedRecordings(nullptr, nullptr);
+    EXPECT_EQ(DeviceNames(u"\\Rec\\*"), u"Recording.mp3;") << "the user's file stays, alone";
+  }
+}
+
+// A listed claim whose name a look-alike took since (hidden like a claim,
+// empty or with bytes of its own): the recovery drops the listing and
+// leaves that file exactly as it is.
+TEST_F(RecordingPathTest, RecoveryLeavesALookAlikeOfAListedClaim) {
+  static const char* const kLookAlikes[] = {"", "RIFF\x24\x00\x00\x00WAVEfmt "};
+  ASSERT_TRUE(CreateDirectoryW(u"\\Rec", nullptr));
+  for (const char* bytes : kLookAlikes) {
+    SCOPED_TRACE(std::to_string(strlen(bytes)) + " bytes");
+    {
+      RecordingPath naming;
+      ASSERT_TRUE(naming.Prepare(NewRecording(u"\\Rec")));
+    }
+    ASSERT_TRUE(DeleteFileW(u"\\Rec\\Recording.mp3"));
+    ASSERT_TRUE(MakeFile(u"\\Rec\\Recording.mp3", FILE_ATTRIBUTE_HIDDEN, bytes));
+    EXPECT_EQ(SettleListedRecordings(nullptr, nullptr), 0);
+    EXPECT_EQ(ListedRecordings(), u"");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(u"\\Rec\\Recording.mp3", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(data.nFileSizeLow, strlen(bytes));
+    ASSERT_TRUE(DeleteFileW(u"\\Rec\\Recording.mp3"));
+  }
+}
