@@ -35,7 +35,15 @@ ListedState SettleListed(const WCHAR* path, const WCHAR* identityText) {
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return StateOfMissing(path);
-  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & kNeverRecordings) || !StillSameFile(path, identity))
+  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) || (attributes & kNeverRecordings))
+    return ListedState::kSettled;
+  // An identity that cannot be read now (a busy card) proves nothing: the
+  // listing waits, or the recording it names would never be recovered.
+  FileIdentity now;
+  SetLastError(ERROR_SUCCESS);
+  if (!ReadFileIdentity(path, &now))
+    return StateOfMissing(path);
+  if (!IsSameFile(now, identity))
     return ListedState::kSettled;
   switch (SettleRecording(path, &identity)) {
     case RepairResult::kRecording:
